@@ -1,0 +1,47 @@
+#pragma once
+// Pattern matching (namespace orv::text): the VB `Like` operator and file-name wildcards.
+//
+// The specification matches names in two ways:
+//  - "comparing exactly" (e.g. `CanCopy`: "*.*htm*", "js#.js"; "modello*.htm" with letter case
+//    respected): that is VB's `Like` under Option Compare Binary -> like(name, pattern).
+//  - "by the file system" (folder listings with "*.*", "*.*htm*", deleting by "*.*"): Windows
+//    file-name wildcards, letter case ignored -> matchFileName(name, pattern).
+#include <QString>
+#include <QStringList>
+
+namespace orv::text {
+
+enum class LikeCase {
+    Sensitive,    // Option Compare Binary (the program's setting)
+    Insensitive,  // Option Compare Text
+};
+
+// VB Like: '?' one character, '*' zero or more characters, '#' one digit 0-9, "[abc]" one of the
+// listed characters, "[a-z]" a range, "[!abc]" none of them; "[[]", "[*]", "[?]", "[#]" match the
+// character itself; "]" outside brackets is an ordinary character; "[]" matches the empty text
+// (zero characters); '-' first or last in a list is literal. A malformed pattern (unclosed '[',
+// a descending range) matches nothing.
+bool like(const QString& text, const QString& pattern, LikeCase cs = LikeCase::Sensitive);
+
+// True when the VB Like pattern is well formed (every '[' closed, ranges ascending).
+bool isValidLikePattern(const QString& pattern);
+
+enum class NameCase {
+    Insensitive,  // as the file system matches (default)
+    Exact,        // letter case respected
+};
+
+// Windows file-name wildcards as FindFirstFile applies them (no 8.3 short names):
+// '*' any run of characters, '?' any one character; and the DOS rules: "*" and "*.*" match every
+// name (also names without a dot); a '?' or '*' run before a '.' or at the end may also match
+// nothing ("a?.txt" matches "a.txt"); "x.*" matches "x" too; "*." matches names without a dot; a '*'
+// directly before a '.' stops at the name's last dot ("*.*htm*" matches "index.htm" and "a.html",
+// not "htm.bak"). Nothing else is special ('#' and '[' are ordinary).
+bool matchFileName(const QString& name, const QString& pattern,
+                   NameCase cs = NameCase::Insensitive);
+
+// The names that match, in their given order.
+QStringList filterFileNames(const QStringList& names, const QString& pattern,
+                            NameCase cs = NameCase::Insensitive);
+
+} // namespace orv::text
