@@ -1,0 +1,174 @@
+#include "platform/fs/Fs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace orv::fs {
+
+namespace {
+
+// Plain '*' and '?' wildcards, case ignored; "*" and "*.*" match every name.
+bool wildcardMatch(QStringView name, QStringView pattern)
+{
+    qsizetype n = 0, p = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size()
+                   && (pattern[p] == u'?'
+                       || QStringView(name).mid(n, 1).compare(pattern.mid(p, 1),
+                                                             Qt::CaseInsensitive) == 0)) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool matchesPattern(const QString& name, const QString& pattern)
+{
+    if (pattern.isEmpty() || pattern == u"*" || pattern == u"*.*")
+        return true;
+    return wildcardMatch(name, pattern);
+}
+
+bool lessByName(const Entry& a, const Entry& b)
+{
+    const int c = a.name.compare(b.name, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.name < b.name;
+}
+
+} // namespace
+
+QList<Entry> entries(const QString& folder, Filter filter, const QString& pattern)
+{
+    QList<Entry> result;
+    if (folder.isEmpty())
+        return result;
+    QDir::Filters filters = QDir::NoDotAndDotDot | QDir::NoSymLinks;
+    if (filter != Filter::Folders)
+        filters |= QDir::Files;
+    if (filter != Filter::Files)
+        filters |= QDir::Dirs;
+    const QDir dir(folder);
+    const QFileInfoList infos = dir.entryInfoList(filters, QDir::NoSort);
+    for (const QFileInfo& info : infos) {
+        const QString name = info.fileName();
+        if (name.startsWith(u'.') || !matchesPattern(name, pattern))
+            continue;
+        result.append(Entry{name, info.isDir()});
+    }
+    std::sort(result.begin(), result.end(), lessByName);
+    return result;
+}
+
+QStringList names(const QString& folder, Filter filter, const QString& pattern)
+{
+    QStringList result;
+    for (const Entry& e : entries(folder, filter, pattern))
+        result.append(e.name);
+    return result;
+}
+
+QString findName(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty() || !isPlainFileName(name))
+        return {};
+    const QDir dir(folder);
+    if (QFileInfo::exists(dir.filePath(name)) || QFileInfo(dir.filePath(name)).isSymLink()) {
+        // Exact name present: no need to scan.
+        return name;
+    }
+    QStringList candidates = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                               | QDir::NoDotAndDotDot,
+                                           QDir::NoSort);
+    candidates.removeIf([&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) != 0; });
+    if (candidates.isEmpty())
+        return {};
+    std::sort(candidates.begin(), candidates.end());
+    return candidates.first();
+}
+
+QString findPath(const QString& folder, const QString& name)
+{
+    const QString real = findName(folder, name);
+    return real.isEmpty() ? QString() : QDir(folder).filePath(real);
+}
+
+bool copyFile(const QString& source, const QString& target, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QFileInfo srcInfo(source);
+    if (!srcInfo.isFile())
+        return fail(QStringLiteral("%1: not a file").arg(source));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
+
+    const QFileInfo dstInfo(target);
+    if (dstInfo.isDir())
+        return fail(QStringLiteral("%1: is a folder").arg(target));
+    // A dot name keeps the half-made copy out of every listing.
+    QTemporaryFile out(dstInfo.absolutePath() + QStringLiteral("/.orvcopy-XXXXXX"));
+    if (!out.open())
+        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+    }
+    if (!out.flush())
+        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+    if (!out.setFileTime(srcInfo.lastModified(), QFileDevice::FileModificationTime))
+        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+    out.setPermissions(srcInfo.permissions());
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+
+    // rename(2) replaces the target in one step.
+    const QByteArray from = QFile::encodeName(out.fileName());
+    const QByteArray to = QFile::encodeName(dstInfo.absoluteFilePath());
+    if (std::rename(from.constData(), to.constData()) != 0)
+        return fail(QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    out.setAutoRemove(false);
+    return true;
+}
+
+bool isPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    if (name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)))
+        return false;
+    if (name.size() >= 2 && name[1] == u':' && name[0].isLetter() && name[0].unicode() < 128)
+        return false;
+    return true;
+}
+
+} // namespace orv::fs

@@ -1,0 +1,67 @@
+#include "ui/MessaggiQt.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Brenvalo");
+
+QMessageBox::Icon boxIcon(orv::sys::Messaggi::Icon icon)
+{
+    using Icon = orv::sys::Messaggi::Icon;
+    switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton ask(QWidget* parent, orv::sys::Messaggi::Icon icon, const QString& text,
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton,
+                                QMessageBox::StandardButton escapeButton)
+{
+    QMessageBox box(boxIcon(icon), kTitle, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    box.setEscapeButton(escapeButton);
+    const int result = box.exec();
+    return static_cast<QMessageBox::StandardButton>(result);
+}
+
+} // namespace
+
+MessaggiQt::MessaggiQt(QWidget* parent) : parent_(parent) {}
+
+void MessaggiQt::setParent(QWidget* parent)
+{
+    parent_ = parent;
+}
+
+void MessaggiQt::show(Icon icon, const QString& text)
+{
+    ask(parent_, icon, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool MessaggiQt::askYesNo(const QString& text, Button defaultButton, Icon icon)
+{
+    const auto def = defaultButton == Button::Yes ? QMessageBox::Yes : QMessageBox::No;
+    return ask(parent_, icon, text, QMessageBox::Yes | QMessageBox::No, def, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+bool MessaggiQt::askOkCancel(const QString& text, Button defaultButton, Icon icon)
+{
+    const auto def = defaultButton == Button::Cancel ? QMessageBox::Cancel : QMessageBox::Ok;
+    return ask(parent_, icon, text, QMessageBox::Ok | QMessageBox::Cancel, def,
+               QMessageBox::Cancel)
+           == QMessageBox::Ok;
+}
+
+QString MessaggiQt::chooseFolder(const QString& prompt, const QString& initialFolder)
+{
+    return QFileDialog::getExistingDirectory(parent_, prompt, initialFolder,
+                                             QFileDialog::ShowDirsOnly);
+}
