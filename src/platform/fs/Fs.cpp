@@ -1,5 +1,7 @@
 #include "platform/fs/Fs.h"
 
+#include "platform/text/Like.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,37 +16,9 @@ namespace orv::fs {
 
 namespace {
 
-// Plain '*' and '?' wildcards, case ignored; "*" and "*.*" match every name.
-bool wildcardMatch(QStringView name, QStringView pattern)
-{
-    qsizetype n = 0, p = 0, starP = -1, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == u'*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size()
-                   && (pattern[p] == u'?'
-                       || QStringView(name).mid(n, 1).compare(pattern.mid(p, 1),
-                                                             Qt::CaseInsensitive) == 0)) {
-            ++p;
-            ++n;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
-}
-
 bool matchesPattern(const QString& name, const QString& pattern)
 {
-    if (pattern.isEmpty() || pattern == u"*" || pattern == u"*.*")
-        return true;
-    return wildcardMatch(name, pattern);
+    return pattern.isEmpty() || text::matchFileName(name, pattern);
 }
 
 bool lessByName(const Entry& a, const Entry& b)

@@ -1,0 +1,215 @@
+#include <QtTest>
+
+#include "platform/fs/Fs.h"
+#include "support/TestEnv.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+using namespace orv::fs;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void setTime(const QString& path, const QDateTime& time)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class FsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listingIsSortedWithoutCaseAndHidesDotFilesAndLinks()
+    {
+        TestEnv env;
+        const QString d = env.root() + "/list";
+        for (const char* name : {"b.htm", "A.txt", "c.TXT", "B2", ".hidden", "_u"})
+            writeFile(d + "/" + name, "x");
+        QDir(d).mkpath("Zeta");
+        QDir(d).mkpath("alpha");
+        QDir(d).mkpath(".git");
+        QVERIFY(QFile::link(d + "/b.htm", d + "/link.htm"));
+        QVERIFY(QFile::link(d + "/alpha", d + "/linkdir"));
+
+        QCOMPARE(names(d), (QStringList{"_u", "A.txt", "alpha", "b.htm", "B2", "c.TXT", "Zeta"}));
+        QCOMPARE(names(d, Filter::Files), (QStringList{"_u", "A.txt", "b.htm", "B2", "c.TXT"}));
+        QCOMPARE(names(d, Filter::Folders), (QStringList{"alpha", "Zeta"}));
+        QCOMPARE(names(d, Filter::Files, "*.txt"), (QStringList{"A.txt", "c.TXT"}));
+        QCOMPARE(names(d, Filter::All, "*"), names(d));
+
+        const QList<Entry> all = entries(d);
+        QCOMPARE(all.size(), 7);
+        QVERIFY(all[2].isFolder && all[2].name == "alpha");
+        QVERIFY(!all[3].isFolder);
+    }
+
+    void listingOfMissingFolderIsEmpty()
+    {
+        TestEnv env;
+        QVERIFY(names(env.root() + "/none").isEmpty());
+        QVERIFY(names(QString()).isEmpty());
+    }
+
+    void sameNameInTwoCasesHasAFixedOrder()
+    {
+        TestEnv env;
+        const QString d = env.root() + "/twin";
+        writeFile(d + "/readme", "1");
+        writeFile(d + "/README", "2");
+        QCOMPARE(names(d), (QStringList{"README", "readme"}));
+    }
+
+    void findName_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("exact") << QStringList{"catalog.mdb"} << "catalog.mdb" << "catalog.mdb";
+        QTest::newRow("other case") << QStringList{"Catalog.MDB"} << "catalog.mdb" << "Catalog.MDB";
+        QTest::newRow("exact wins") << QStringList{"Results.htm", "results.htm"} << "results.htm"
+                                    << "results.htm";
+        QTest::newRow("missing") << QStringList{"catalog.db"} << "catalog.mdb" << "";
+        QTest::newRow("folder") << QStringList{"Template/"} << "template" << "Template";
+        QTest::newRow("dot file asked") << QStringList{".Keep"} << ".keep" << ".Keep";
+        QTest::newRow("accented") << QStringList{"CAFFÈ.txt"} << "caffè.txt" << "CAFFÈ.txt";
+        QTest::newRow("path refused") << QStringList{"sub/x.htm"} << "sub/x.htm" << "";
+        QTest::newRow("dotdot refused") << QStringList{"x"} << ".." << "";
+    }
+
+    void findName()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, asked);
+        QFETCH(QString, expected);
+        TestEnv env;
+        const QString d = env.root() + "/find";
+        QDir().mkpath(d);
+        for (const QString& p : present) {
+            if (p.endsWith('/'))
+                QDir(d).mkpath(p);
+            else
+                writeFile(d + "/" + p, "x");
+        }
+        QCOMPARE(orv::fs::findName(d, asked), expected);
+        QCOMPARE(findPath(d, asked), expected.isEmpty() ? QString() : d + "/" + expected);
+    }
+
+    void copyKeepsTimeAndPermissionsAndReplaces()
+    {
+        TestEnv env;
+        const QString src = env.root() + "/src/a.gif";
+        const QString dst = env.root() + "/dst/a.gif";
+        writeFile(src, QByteArray(200000, 'g'));
+        writeFile(dst, "old and longer than nothing");
+        const QDateTime when(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+        setTime(src, when);
+        QFile::setPermissions(src, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+
+        QString error;
+        QVERIFY2(copyFile(src, dst, &error), qPrintable(error));
+        QCOMPARE(readFile(dst), QByteArray(200000, 'g'));
+        QCOMPARE(QFileInfo(dst).lastModified().toUTC(), when);
+        QCOMPARE(QFileInfo(dst).permissions() & 0x0FFF, QFileInfo(src).permissions() & 0x0FFF);
+        QCOMPARE(QDir(env.root() + "/dst").entryList(QDir::AllEntries | QDir::Hidden
+                                                       | QDir::NoDotAndDotDot),
+                 QStringList{"a.gif"});
+    }
+
+    void copyOfEmptyFile()
+    {
+        TestEnv env;
+        writeFile(env.root() + "/e", "");
+        QVERIFY(copyFile(env.root() + "/e", env.root() + "/f"));
+        QCOMPARE(QFileInfo(env.root() + "/f").size(), 0);
+    }
+
+    void failedCopyLeavesTargetAndNoHalfFile_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("targetFolder");
+        QTest::newRow("missing source") << "@/none.gif" << "@/dst";
+        QTest::newRow("source is a folder") << "@/dst" << "@/dst";
+        QTest::newRow("missing target folder") << "@/src.gif" << "@/nofolder";
+        // Reading fails after the temporary copy exists.
+        QTest::newRow("read error midway") << "/proc/self/mem" << "@/dst";
+    }
+
+    void failedCopyLeavesTargetAndNoHalfFile()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, targetFolder);
+        TestEnv env;
+        source.replace("@", env.root());
+        targetFolder.replace("@", env.root());
+        writeFile(env.root() + "/src.gif", "new");
+        writeFile(env.root() + "/dst/a.gif", "old");
+
+        QString error;
+        QVERIFY(!copyFile(source, targetFolder + "/a.gif", &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readFile(env.root() + "/dst/a.gif"), QByteArray("old"));
+        QCOMPARE(QDir(env.root() + "/dst").entryList(QDir::AllEntries | QDir::Hidden
+                                                       | QDir::NoDotAndDotDot),
+                 QStringList{"a.gif"});
+    }
+
+    void copyOntoAFolderFails()
+    {
+        TestEnv env;
+        writeFile(env.root() + "/src.gif", "new");
+        QDir().mkpath(env.root() + "/dst/a.gif");
+        QVERIFY(!copyFile(env.root() + "/src.gif", env.root() + "/dst/a.gif"));
+        QVERIFY(QFileInfo(env.root() + "/dst/a.gif").isDir());
+    }
+
+    void isPlainFileName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("simple") << "index.htm" << true;
+        QTest::newRow("blank inside") << "my page.htm" << true;
+        QTest::newRow("dots inside") << "a..b" << true;
+        QTest::newRow("leading dot") << ".hidden" << true;
+        QTest::newRow("three dots") << "..." << true;
+        QTest::newRow("colon later") << "ab:c" << true;
+        QTest::newRow("accented") << "caffè" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dotdot") << ".." << false;
+        QTest::newRow("slash") << "a/b" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("parent escape") << "..\\..\\x" << false;
+        QTest::newRow("absolute") << "/etc" << false;
+        QTest::newRow("nul") << QString("a") + QChar(0) + "b" << false;
+        QTest::newRow("drive") << "C:" << false;
+        QTest::newRow("drive relative") << "c:x.htm" << false;
+    }
+
+    void isPlainFileName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, plain);
+        QCOMPARE(orv::fs::isPlainFileName(name), plain);
+    }
+};
+
+QTEST_GUILESS_MAIN(FsTest)
+#include "fs_test.moc"
