@@ -1,0 +1,516 @@
+#include <QtTest>
+
+#include "platform/sys/ProgramFolder.h"
+#include "platform/sys/Settings.h"
+#include "platform/sys/SystemServices.h"
+#include "support/ScriptedMessaggi.h"
+#include "support/TestEnv.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+using namespace orv::sys;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void setTime(const QString& path, const QDateTime& time)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+// Records what would have been opened; answers with the queued results (true when none left).
+struct RecordingOpener {
+    QList<QUrl> urls;
+    QList<bool> results;
+
+    RecordingOpener()
+    {
+        setDocumentOpener([this](const QUrl& url) {
+            urls.append(url);
+            return results.isEmpty() ? true : results.takeFirst();
+        });
+    }
+    ~RecordingOpener() { setDocumentOpener({}); }
+};
+
+QString previewRetry()
+{
+    return getSetting("Brenvalo", "AppIni", "previewretry", "<none>");
+}
+
+} // namespace
+
+class SysTest : public QObject {
+    Q_OBJECT
+private slots:
+    // ---- settings store ---------------------------------------------------------------------
+
+    void settingsRoundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << "on";
+        QTest::newRow("leading blank") << " 1";
+        QTest::newRow("trailing blank") << "x ";
+        QTest::newRow("comma") << "a, b";
+        QTest::newRow("windows path") << "C:\\Programmi\\QX\\dati.mdb";
+        QTest::newRow("at sign first") << "@Variant(x)";
+        QTest::newRow("quotes") << "say \"hi\"";
+        QTest::newRow("equals semicolon hash") << "a=b;c#d";
+        QTest::newRow("accented") << "perché è così";
+        QTest::newRow("line break") << "uno\r\ndue";
+        QTest::newRow("empty") << "";
+    }
+
+    void settingsRoundTrip()
+    {
+        QFETCH(QString, value);
+        TestEnv env;
+        QVERIFY(saveSetting("Brenvalo", "LoadImage", "Path", value));
+        QCOMPARE(getSetting("Brenvalo", "LoadImage", "Path", "<default>"), value);
+    }
+
+    void settingsLiveInTheConfigFolderOneFilePerApplication()
+    {
+        TestEnv env;
+        QCOMPARE(getSetting("Brenvalo", "AppIni", "Times", "0"), QString("0"));
+        QVERIFY(!SettingsStore().contains("AppIni", "Times"));
+
+        QVERIFY(saveSetting("Brenvalo", "AppIni", "Times", " 3"));
+        QVERIFY(saveSetting("QXMA2002", "Settings", "AppPath", "/opt/qx"));
+        QCOMPARE(SettingsStore().fileName(), env.root() + "/config/orvanta/Brenvalo.ini");
+        QVERIFY(QFile::exists(env.root() + "/config/orvanta/Brenvalo.ini"));
+        QVERIFY(QFile::exists(env.root() + "/config/orvanta/QXMA2002.ini"));
+
+        QCOMPARE(getSetting("QXMA2002", "Settings", "AppPath"), QString("/opt/qx"));
+        QCOMPARE(getSetting("QXV3", "Settings", "AppPath", "<none>"), QString("<none>"));
+        QCOMPARE(getSetting("Brenvalo", "Settings", "AppPath", "<none>"), QString("<none>"));
+        QCOMPARE(getSetting("Brenvalo", "AppIni", "Times"), QString(" 3"));
+        QVERIFY(SettingsStore().contains("AppIni", "Times"));
+    }
+
+    void settingsFollowTheCurrentConfigFolder()
+    {
+        {
+            TestEnv first;
+            QVERIFY(saveSetting("Brenvalo", "AppIni", "NoShow", "1"));
+        }
+        TestEnv second;
+        QCOMPARE(getSetting("Brenvalo", "AppIni", "NoShow", "<none>"), QString("<none>"));
+    }
+
+    void applicationNameMustBeAPlainName()
+    {
+        TestEnv env;
+        QVERIFY(!saveSetting("../evil", "AppIni", "x", "1"));
+        QVERIFY(!saveSetting("", "AppIni", "x", "1"));
+        QCOMPARE(getSetting("../evil", "AppIni", "x", "d"), QString("d"));
+        QVERIFY(!QFile::exists(env.root() + "/config/evil.ini"));
+    }
+
+    void unwritableSettingsReportFailure()
+    {
+        TestEnv env;
+        // The config folder is a file: nothing can be written under it.
+        writeFile(env.root() + "/config", "not a folder");
+        QVERIFY(!saveSetting("Brenvalo", "AppIni", "Times", "1"));
+    }
+
+    // ---- opening documents ------------------------------------------------------------------
+
+    void apriDocumento_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("inWorkingFolder");
+        QTest::addColumn<QString>("opened");  // "" when nothing may be opened
+        // "@" stands for the test's document folder.
+        QTest::newRow("http") << "http://www.example.com/shop/" << true
+                              << "http://www.example.com/shop/";
+        QTest::newRow("https capitals") << "HTTPS://example.com/a?b=c" << false
+                                        << "https://example.com/a?b=c";
+        QTest::newRow("local page") << "index.htm" << true << "file://@/index.htm";
+        QTest::newRow("page in sub-folder") << "pagine/uno.HTML" << true
+                                            << "file://@/pagine/uno.HTML";
+        QTest::newRow("absolute pdf") << "@/guida.PDF" << false << "file://@/guida.PDF";
+        QTest::newRow("file url to page") << "file://@/index.htm" << false << "file://@/index.htm";
+        QTest::newRow("javascript") << "javascript:alert(1)" << true << "";
+        QTest::newRow("ftp") << "ftp://example.com/x.htm" << false << "";
+        QTest::newRow("mailto") << "mailto:a@example.com" << false << "";
+        QTest::newRow("http without host") << "http:///x" << false << "";
+        QTest::newRow("file url to program") << "file:///bin/sh" << false << "";
+        QTest::newRow("file url to script") << "file://@/run.sh" << false << "";
+        QTest::newRow("program") << "/bin/sh" << false << "";
+        QTest::newRow("script") << "run.sh" << true << "";
+        QTest::newRow("no extension") << "prog" << true << "";
+        QTest::newRow("desktop launcher") << "app.desktop" << true << "";
+        QTest::newRow("page linked to script") << "link.htm" << true << "";
+        QTest::newRow("folder named like a page") << "cartella.htm" << true << "";
+        QTest::newRow("missing page") << "nessuna.htm" << true << "";
+        QTest::newRow("drive path") << "C:\\index.htm" << true << "";
+    }
+
+    void apriDocumento()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, inWorkingFolder);
+        QFETCH(QString, opened);
+        TestEnv env;
+        const QString docs = env.root() + "/docs";
+        writeFile(docs + "/index.htm", "<html></html>");
+        writeFile(docs + "/pagine/uno.HTML", "<html></html>");
+        writeFile(docs + "/guida.PDF", "%PDF");
+        writeFile(docs + "/run.sh", "#!/bin/sh\n");
+        QFile::setPermissions(docs + "/run.sh", QFile::ReadOwner | QFile::ExeOwner);
+        writeFile(docs + "/prog", "x");
+        writeFile(docs + "/app.desktop", "[Desktop Entry]\nExec=/bin/true\n");
+        QVERIFY(QFile::link(docs + "/run.sh", docs + "/link.htm"));
+        QDir().mkpath(docs + "/cartella.htm");
+        name.replace("@", docs);
+        opened.replace("@", docs);
+
+        RecordingOpener opener;
+        const bool failed = ApriDocumento(name, inWorkingFolder ? docs : QString());
+        QCOMPARE(failed, opened.isEmpty());
+        if (opened.isEmpty()) {
+            QVERIFY(opener.urls.isEmpty());
+        } else {
+            QCOMPARE(opener.urls.size(), 1);
+            QCOMPARE(opener.urls.first().toString(), opened);
+        }
+    }
+
+    void emptyNameOpensNothingButStoresPreviewRetry()
+    {
+        TestEnv env;
+        RecordingOpener opener;
+        QCOMPARE(previewRetry(), QString("<none>"));
+        QCOMPARE(ApriDocumento(QString(), QString()), false);
+        QCOMPARE(previewRetry(), QString("on"));
+        QVERIFY(opener.urls.isEmpty());
+    }
+
+    void previewRetryIsKeptWhenSet()
+    {
+        TestEnv env;
+        RecordingOpener opener;
+        QVERIFY(saveSetting("Brenvalo", "AppIni", "previewretry", "off"));
+        ApriDocumento("http://example.com", QString());
+        QCOMPARE(previewRetry(), QString("off"));
+        QVERIFY(saveSetting("Brenvalo", "AppIni", "previewretry", ""));
+        ApriDocumento("http://example.com", QString());
+        QCOMPARE(previewRetry(), QString("on"));
+    }
+
+    void retryAfterAFailedOpen_data()
+    {
+        QTest::addColumn<QString>("setting");     // "<none>" leaves the key missing
+        QTest::addColumn<bool>("withFolder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<bool>>("answers");  // of the desktop, in order
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<bool>("failed");
+        const QList<bool> failThenOpen{false, true};
+        QTest::newRow("missing key means on") << "<none>" << true << "index.htm" << failThenOpen
+                                              << 2 << false;
+        QTest::newRow("on") << "on" << true << "index.htm" << failThenOpen << 2 << false;
+        QTest::newRow("retry fails too") << "on" << true << "index.htm" << QList<bool>{false, false}
+                                         << 2 << true;
+        QTest::newRow("capital On is another text") << "On" << true << "index.htm" << failThenOpen
+                                                   << 1 << true;
+        QTest::newRow("off") << "off" << true << "index.htm" << failThenOpen << 1 << true;
+        QTest::newRow("no working folder") << "on" << false << "@/index.htm" << failThenOpen << 1
+                                           << true;
+        // The joined path of a web address does not exist, so there is nothing to retry.
+        QTest::newRow("web address") << "on" << true << "http://example.com" << failThenOpen << 1
+                                     << true;
+    }
+
+    void retryAfterAFailedOpen()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, withFolder);
+        QFETCH(QString, name);
+        QFETCH(QList<bool>, answers);
+        QFETCH(int, calls);
+        QFETCH(bool, failed);
+        TestEnv env;
+        const QString docs = env.root() + "/docs";
+        writeFile(docs + "/index.htm", "<html></html>");
+        name.replace("@", docs);
+        if (setting != "<none>")
+            QVERIFY(saveSetting("Brenvalo", "AppIni", "previewretry", setting));
+
+        RecordingOpener opener;
+        opener.results = answers;
+        QCOMPARE(ApriDocumento(name, withFolder ? docs : QString()), failed);
+        QCOMPARE(opener.urls.size(), calls);
+        if (calls == 2)
+            QCOMPARE(opener.urls[1], QUrl::fromLocalFile(docs + "/index.htm"));
+    }
+
+    void nomeCorto()
+    {
+        TestEnv env;
+        writeFile(env.root() + "/a b/x.htm", "x");
+        QCOMPARE(NomeCorto(env.root() + "/a b/x.htm"), env.root() + "/a b/x.htm");
+        QCOMPARE(NomeCorto(env.root() + "/a b"), env.root() + "/a b");
+        QCOMPARE(NomeCorto(env.root() + "/a b/none.htm"), QString());
+        QCOMPARE(NomeCorto(QString()), QString());
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(env.root());
+        QCOMPARE(NomeCorto("a b/x.htm"), env.root() + "/a b/x.htm");
+        QDir::setCurrent(old);
+    }
+
+    void apriHelp_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("opened");  // relative to the program folder; "" for nothing
+        QTest::newRow("index") << "index.htm" << "help/index.htm";
+        QTest::newRow("backslash") << "pagine\\ricerca.htm" << "help/pagine/ricerca.htm";
+        QTest::newRow("slash") << "pagine/ricerca.htm" << "help/pagine/ricerca.htm";
+        QTest::newRow("parent") << "..\\segreto.htm" << "";
+        QTest::newRow("parent inside") << "pagine/../../segreto.htm" << "";
+        QTest::newRow("absolute") << "/tmp/segreto.htm" << "";
+        QTest::newRow("web address") << "http://example.com/" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("missing") << "pagine/nessuna.htm" << "";
+    }
+
+    void apriHelp()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, opened);
+        TestEnv env;
+        writeFile(env.home() + "/help/index.htm", "x");
+        writeFile(env.home() + "/help/pagine/ricerca.htm", "x");
+        writeFile(env.home() + "/segreto.htm", "x");
+        RecordingOpener opener;
+        opener.results = {false, false};  // nothing opens: a refused retry shows up as a call
+        ApriHelp(page);
+        if (opened.isEmpty()) {
+            QVERIFY(opener.urls.isEmpty());
+        } else {
+            QVERIFY(!opener.urls.isEmpty());
+            for (const QUrl& url : opener.urls)
+                QCOMPARE(url, QUrl::fromLocalFile(env.home() + "/" + opened));
+        }
+    }
+
+    // ---- running programs -------------------------------------------------------------------
+
+    void eseguiEAttendi_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("true") << "/bin/true" << true;
+        QTest::newRow("false still started") << "/bin/false" << true;
+        QTest::newRow("by name in PATH") << "true" << true;
+        QTest::newRow("missing") << "/nonexistent/vastigoimp" << false;
+        QTest::newRow("not executable") << "@" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void eseguiEAttendi()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, started);
+        TestEnv env;
+        writeFile(env.root() + "/plain.txt", "not a program");
+        program.replace("@", env.root() + "/plain.txt");
+        QCOMPARE(EseguiEAttendi(program), started);
+    }
+
+    void argumentsArePassedLiterallyAndTheCallWaits()
+    {
+        TestEnv env;
+        const QString out = env.root() + "/out";
+        QDir().mkpath(out);
+        const QStringList names = {"a b", "$(touch pwned)", "*", "x; touch pwned2", "`id`",
+                                   "'q'\"", "$HOME", "back\\slash", "a|b&c>d"};
+        QStringList args;
+        for (const QString& n : names)
+            args.append(out + "/" + n);
+        QVERIFY(EseguiEAttendi("/usr/bin/touch", args));
+        // touch has finished when the call returns: every file is there, nothing else.
+        QStringList expected = names;
+        expected.sort();
+        QStringList got = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        got.sort();
+        QCOMPARE(got, expected);
+        QVERIFY(!QFile::exists(QDir::currentPath() + "/pwned"));
+    }
+
+    void outputOfTheProgramWithAWaitUntilItEnds()
+    {
+        TestEnv env;
+        const QString src = env.root() + "/src.txt";
+        writeFile(src, "contenuto con spazi e $simboli\n");
+        // cp runs after sleep only if the wait was real; the copy's text proves the arguments.
+        QVERIFY(EseguiEAttendi("/bin/sleep", {"0.2"}));
+        QVERIFY(EseguiEAttendi("/bin/cp", {src, env.root() + "/copia di $HOME.txt"}));
+        QCOMPARE(readFile(env.root() + "/copia di $HOME.txt"),
+                 QByteArray("contenuto con spazi e $simboli\n"));
+    }
+
+    // ---- folders ----------------------------------------------------------------------------
+
+    void cartellaSpeciale()
+    {
+        TestEnv env;
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY(!desktop.isEmpty());
+        QCOMPARE(CartellaSpeciale(16), desktop);
+        QCOMPARE(CartellaSpeciale(0), QString());
+        QCOMPARE(CartellaSpeciale(5), QString());
+    }
+
+    void scegliCartellaGoesThroughThePort()
+    {
+        ScriptedMessaggi m;
+        m.folder("/home/utente/negozio").folder(QString());
+        QCOMPARE(ScegliCartella(m, "Selezionare la cartella", "/home/utente"),
+                 QString("/home/utente/negozio"));
+        QCOMPARE(ScegliCartella(m, "Selezionare la cartella", QString()), QString());
+        QCOMPARE(m.shown().size(), 2);
+        QCOMPARE(m.shown()[0].kind, ScriptedMessaggi::Kind::Folder);
+        QCOMPARE(m.shown()[0].text, QString("Selezionare la cartella"));
+        QCOMPARE(m.shown()[0].initialFolder, QString("/home/utente"));
+        QCOMPARE(m.pendingAnswers(), 0);
+    }
+
+    void programFolderLocation()
+    {
+        TestEnv env;
+        QCOMPARE(programFolder(), env.home());
+        qunsetenv("ORVANTA_HOME");
+        QCOMPARE(programFolder(), env.root() + "/data/orvanta");
+        qputenv("ORVANTA_HOME", (env.home() + "/").toUtf8());
+        QCOMPARE(programFolder(), env.home());
+    }
+
+    void shippedDataFolderFallsBackToTheSourceTree()
+    {
+        TestEnv env;
+        // The test binary has no installed data beside it.
+        QDir().mkpath(env.root() + "/srcdata");
+        QCOMPARE(shippedDataFolder(env.root() + "/srcdata"), env.root() + "/srcdata");
+        QCOMPARE(shippedDataFolder(env.root() + "/none"), QString());
+        QCOMPARE(shippedDataFolder(QString()), QString());
+    }
+
+    void programFolderIsFilledWithoutOverwriting()
+    {
+        TestEnv env;
+        const QString shipped = env.root() + "/shipped";
+        const QDateTime t1(QDate(2003, 4, 5), QTime(6, 7, 8), Qt::UTC);
+        const QDateTime t2(QDate(2004, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        writeFile(shipped + "/personal.tag", "shipped tags");
+        writeFile(shipped + "/help/index.htm", "shipped help");
+        writeFile(shipped + "/template/base/modello1.htm", "model");
+        writeFile(shipped + "/new/catalog.mdb", "db");
+        QDir().mkpath(shipped + "/new/work");
+        setTime(shipped + "/help/index.htm", t1);
+        setTime(shipped + "/template/base/modello1.htm", t2);
+        // What the user already has stays as it is.
+        writeFile(env.home() + "/personal.tag", "my tags");
+        writeFile(env.home() + "/template/base/extra.htm", "mine");
+
+        QString error;
+        QVERIFY2(prepareProgramFolder(shipped, &error), qPrintable(error));
+        QCOMPARE(readFile(env.home() + "/personal.tag"), QByteArray("my tags"));
+        QCOMPARE(readFile(env.home() + "/help/index.htm"), QByteArray("shipped help"));
+        QCOMPARE(readFile(env.home() + "/template/base/modello1.htm"), QByteArray("model"));
+        QCOMPARE(readFile(env.home() + "/template/base/extra.htm"), QByteArray("mine"));
+        QCOMPARE(readFile(env.home() + "/new/catalog.mdb"), QByteArray("db"));
+        QVERIFY(QFileInfo(env.home() + "/new/work").isDir());
+        QCOMPARE(QFileInfo(env.home() + "/help/index.htm").lastModified().toUTC(), t1);
+        QCOMPARE(QFileInfo(env.home() + "/template/base/modello1.htm").lastModified().toUTC(), t2);
+
+        // A later start restores what was removed and keeps what was edited.
+        writeFile(env.home() + "/help/index.htm", "edited");
+        QFile::remove(env.home() + "/new/catalog.mdb");
+        QVERIFY(prepareProgramFolder(shipped, &error));
+        QCOMPARE(readFile(env.home() + "/help/index.htm"), QByteArray("edited"));
+        QCOMPARE(readFile(env.home() + "/new/catalog.mdb"), QByteArray("db"));
+        // No probe or temporary file is left behind.
+        QCOMPARE(QDir(env.home()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"personal.tag"});
+    }
+
+    void programFolderIsCreatedWithoutShippedData()
+    {
+        TestEnv env;
+        QVERIFY(!QFileInfo::exists(env.home()));
+        QVERIFY(prepareProgramFolder(QString()));
+        QVERIFY(QFileInfo(env.home()).isDir());
+        QVERIFY(prepareProgramFolder(env.root() + "/none"));
+    }
+
+    void programFolderOnTheShippedDataItself()
+    {
+        TestEnv env;
+        writeFile(env.home() + "/help/index.htm", "x");
+        QVERIFY(prepareProgramFolder(env.home()));
+        QCOMPARE(QDir(env.home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"help"});
+    }
+
+    void unusableProgramFolderFailsCleanly_data()
+    {
+        QTest::addColumn<QString>("home");
+        QTest::newRow("below a file") << "@/file/orvanta";
+        QTest::newRow("is a file") << "@/file";
+        QTest::newRow("cannot be created") << "/proc/self/orvanta";
+        QTest::newRow("cannot be written") << "/proc/self";
+        QTest::newRow("read-only folder") << "@/ro";
+    }
+
+    void unusableProgramFolderFailsCleanly()
+    {
+        QFETCH(QString, home);
+        TestEnv env;
+        writeFile(env.root() + "/file", "x");
+        QDir().mkpath(env.root() + "/ro");
+        QFile::setPermissions(env.root() + "/ro", QFile::ReadOwner | QFile::ExeOwner);
+        if (home == "@/ro") {
+            QFile probe(env.root() + "/ro/probe");
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QFile::setPermissions(env.root() + "/ro", QFile::ReadOwner | QFile::WriteOwner
+                                                              | QFile::ExeOwner);
+                QSKIP("permissions do not bind this user");
+            }
+        }
+        home.replace("@", env.root());
+        qputenv("ORVANTA_HOME", home.toUtf8());
+        writeFile(env.root() + "/shipped/help/index.htm", "x");
+
+        QString error;
+        QVERIFY(!prepareProgramFolder(env.root() + "/shipped", &error));
+        QVERIFY(error.contains(home));
+        QFile::setPermissions(env.root() + "/ro",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+
+QTEST_GUILESS_MAIN(SysTest)
+#include "sys_test.moc"
