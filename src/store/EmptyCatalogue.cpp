@@ -1,0 +1,187 @@
+#include "store/EmptyCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace orv::store {
+
+namespace {
+
+struct DatabaseFile {
+    const char* name;
+    const char* sql;
+};
+
+constexpr DatabaseFile kDatabases[] = {
+    {"catalog.mdb", "catalog.sql"},
+    {"bvftp.mdb", "bvftp.sql"},
+    {"source.new", "source.sql"},
+    {"asp.new", "asp.sql"},
+};
+
+constexpr const char* kFolders[] = {"work", "online", "scripts"};
+
+std::filesystem::path fsPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// user_version of a database file, or -1 when it cannot be read as one.
+int schemaVersionOf(const QString& path)
+{
+    sqlite3* db = nullptr;
+    int version = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return version;
+}
+
+bool runScript(const QString& sqlPath, const QString& dbPath, QString* why)
+{
+    QFile file(sqlPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = sqlPath + ": " + file.errorString();
+        return false;
+    }
+    const QByteArray script = file.readAll();
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+              == SQLITE_OK;
+    if (ok) {
+        char* message = nullptr;
+        ok = sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) == SQLITE_OK;
+        if (!ok)
+            *why = sqlPath + ": " + QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+    } else {
+        *why = dbPath + ": " + QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    if (sqlite3_close(db) != SQLITE_OK && ok) {
+        *why = dbPath + ": " + QString::fromUtf8(sqlite3_errmsg(db));
+        ok = false;
+    }
+    // A script that does not set our version would make `new` look incomplete at every start.
+    if (ok && schemaVersionOf(dbPath) != kSchemaVersion) {
+        *why = sqlPath + ": PRAGMA user_version " + QString::number(kSchemaVersion) + " mancante";
+        ok = false;
+    }
+    return ok;
+}
+
+bool buildInto(const QString& folder, const QString& sqlFolder, QString* why)
+{
+    for (const DatabaseFile& d : kDatabases) {
+        if (!runScript(QDir(sqlFolder).filePath(QString::fromLatin1(d.sql)),
+                       QDir(folder).filePath(QString::fromLatin1(d.name)), why))
+            return false;
+    }
+    for (const char* sub : kFolders) {
+        if (!QDir(folder).mkdir(QString::fromLatin1(sub))) {
+            *why = QDir(folder).filePath(QString::fromLatin1(sub));
+            return false;
+        }
+    }
+    return true;
+}
+
+// POSIX rename: unlike QDir::rename it may replace an empty folder, which the swap below uses.
+bool renamePath(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    return !ec;
+}
+
+}  // namespace
+
+bool isEmptyCatalogueComplete(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const DatabaseFile& d : kDatabases) {
+        const QString path = dir.filePath(QString::fromLatin1(d.name));
+        if (!QFileInfo(path).isFile() || schemaVersionOf(path) != kSchemaVersion)
+            return false;
+    }
+    for (const char* sub : kFolders) {
+        if (!QFileInfo(dir.filePath(QString::fromLatin1(sub))).isDir())
+            return false;
+    }
+    return true;
+}
+
+bool ensureEmptyCatalogue(const QString& programFolder, const QString& sqlFolder, QString* error)
+{
+    const QString target = QDir(programFolder).filePath(QStringLiteral("new"));
+    if (isEmptyCatalogueComplete(target))
+        return true;
+
+    QString why;
+    auto fail = [&]() {
+        if (error)
+            *error = QStringLiteral("Impossibile preparare il catalogo vuoto in '%1':\n%2")
+                         .arg(QDir::toNativeSeparators(target), why);
+        return false;
+    };
+
+    QTemporaryDir staging(QDir(programFolder).filePath(QStringLiteral("new.part-XXXXXX")));
+    if (!staging.isValid()) {
+        why = staging.errorString();
+        return fail();
+    }
+    if (!buildInto(staging.path(), sqlFolder, &why))
+        return fail();
+    // QTemporaryDir makes its folder private; `new` is an ordinary folder of the program.
+    QFile::setPermissions(staging.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                              | QFile::ReadGroup | QFile::ExeGroup
+                                              | QFile::ReadOther | QFile::ExeOther);
+
+    // An incomplete `new` goes aside first and comes back if the new one cannot take its place.
+    QString aside;
+    const bool hadOld = QFileInfo(target).exists() || QFileInfo(target).isSymLink();
+    if (hadOld) {
+        QTemporaryDir slot(QDir(programFolder).filePath(QStringLiteral("new.old-XXXXXX")));
+        slot.setAutoRemove(false);
+        if (!slot.isValid() || !renamePath(target, slot.path())) {
+            if (slot.isValid())
+                QDir().rmdir(slot.path());
+            why = QStringLiteral("la cartella esistente non può essere sostituita");
+            return fail();
+        }
+        aside = slot.path();
+    }
+
+    if (!renamePath(staging.path(), target)) {
+        if (hadOld)
+            renamePath(aside, target);
+        // Another copy of the program may have made it meanwhile.
+        if (isEmptyCatalogueComplete(target))
+            return true;
+        why = QStringLiteral("la cartella non può essere creata");
+        return fail();
+    }
+    staging.setAutoRemove(false);
+
+    if (hadOld) {
+        // remove_all does not follow a symbolic link that stood in place of `new`.
+        std::error_code ec;
+        std::filesystem::remove_all(fsPath(aside), ec);
+    }
+    return true;
+}
+
+}  // namespace orv::store
