@@ -35,11 +35,11 @@ bool listable(const QString& name)
     return !name.contains(u'\\') && !name.contains(u'\r') && !name.contains(u'\n');
 }
 
-// Files whose every write bit is off count as read-only, as the attribute did.
+// Files whose every write bit is off count as read-only, as the attribute did. (WriteUser is left
+// out: it tells whether we may write, which is always so for root.)
 bool isReadOnly(const QFileInfo& info)
 {
-    const QFile::Permissions write = QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup
-                                     | QFile::WriteOther;
+    const QFile::Permissions write = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     return (info.permissions() & write) == 0;
 }
 

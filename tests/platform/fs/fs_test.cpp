@@ -127,7 +127,7 @@ private slots:
         QVERIFY2(copyFile(src, dst, &error), qPrintable(error));
         QCOMPARE(readFile(dst), QByteArray(200000, 'g'));
         QCOMPARE(QFileInfo(dst).lastModified().toUTC(), when);
-        QCOMPARE(QFileInfo(dst).permissions() & 0x0FFF, QFileInfo(src).permissions() & 0x0FFF);
+        QCOMPARE(QFileInfo(dst).permissions() & 0x7077, QFileInfo(src).permissions() & 0x7077);
         QCOMPARE(QDir(env.root() + "/dst").entryList(QDir::AllEntries | QDir::Hidden
                                                        | QDir::NoDotAndDotDot),
                  QStringList{"a.gif"});
