@@ -397,6 +397,27 @@ private slots:
         QCOMPARE(m.pendingAnswers(), 0);
     }
 
+    void scriptedPortRecordsAndRefusesUnscriptedQuestions()
+    {
+        ScriptedMessaggi m;
+        m.yes().cancel();
+        m.warning("Attenzione");
+        QVERIFY(m.askYesNo("Si desidera continuare?", Messaggi::Button::No));
+        QVERIFY(!m.askOkCancel("Saranno cancellati i file", Messaggi::Button::Cancel,
+                               Messaggi::Icon::Information));
+        QCOMPARE(m.texts(), (QStringList{"Attenzione", "Si desidera continuare?",
+                                         "Saranno cancellati i file"}));
+        QCOMPARE(m.shown()[0].icon, Messaggi::Icon::Warning);
+        QCOMPARE(m.shown()[1].defaultButton, Messaggi::Button::No);
+        QCOMPARE(m.shown()[2].kind, ScriptedMessaggi::Kind::OkCancel);
+        QEXPECT_FAIL("", "a question without a scripted answer fails the test", Continue);
+        const bool answer = m.askYesNo("Sovrascrivere?", Messaggi::Button::Yes);
+        QVERIFY(!answer);
+        m.ok();
+        QEXPECT_FAIL("", "an answer of the wrong kind fails the test", Continue);
+        QVERIFY(!m.askYesNo("Sovrascrivere?", Messaggi::Button::Yes));
+    }
+
     void programFolderLocation()
     {
         TestEnv env;
