@@ -31,12 +31,15 @@ enum class NameCase {
     Exact,        // letter case respected
 };
 
-// Windows file-name wildcards as FindFirstFile applies them (no 8.3 short names):
-// '*' any run of characters, '?' any one character; and the DOS rules: "*" and "*.*" match every
-// name (also names without a dot); a '?' or '*' run before a '.' or at the end may also match
-// nothing ("a?.txt" matches "a.txt"); "x.*" matches "x" too; "*." matches names without a dot; a '*'
-// directly before a '.' stops at the name's last dot ("*.*htm*" matches "index.htm" and "a.html",
-// not "htm.bak"). Nothing else is special ('#' and '[' are ordinary).
+// Windows file-name wildcards as FindFirstFile applies them (the pattern rewritten into the DOS
+// wildcards and matched as FsRtlIsNameInExpression does; 8.3 short names are not emulated, so
+// "*.htm" does not find "x.html"): '*' any run of characters, '?' any one character, and the DOS
+// rules: "*" and "*.*" match every name (also names without a dot and dot-files); a '?' before a
+// '.' or at the end may also match nothing ("a?.txt" matches "a.txt", "abc?" matches "abc"); a '.'
+// before '*' or '?' may also match the end of the name ("x.*" matches "x"); a '*' before a '.'
+// never eats the name's last dot ("*." matches only names without a dot). "*.*htm*" thus matches
+// "a dot, later htm": "index.htm", "A.HTML", "a.htm.bak", not "htm.bak". Nothing else is special
+// ('#' and '[' are ordinary characters).
 bool matchFileName(const QString& name, const QString& pattern,
                    NameCase cs = NameCase::Insensitive);
 

@@ -33,6 +33,10 @@ QString decodeWindows1252(const QByteArray& bytes);
 // Byte of a character in Windows-1252, or -1 when the encoding cannot hold it.
 int windows1252Byte(char32_t codePoint);
 
+// VB Asc under the Windows-1252 code page: the code of the first character, 63 ('?') for a
+// character the code page cannot hold, 0 for an empty text (VB raises error 5 there).
+int asc(const QString& text);
+
 struct Decoded {
     QString text;
     Encoding encoding = Encoding::Utf8;

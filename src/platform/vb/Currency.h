@@ -1,8 +1,8 @@
 #pragma once
 // VB's Currency: a fixed-point amount in ten-thousandths held in an int64 (namespace orv::vb).
 // Every conversion of a computed value to Currency rounds to four decimals with halves to the even
-// neighbour (banker's rounding), as VB does. Arithmetic overflow (beyond ±922337203685477.5807)
-// saturates and sets the overflow flag of the result; VB would raise error 6.
+// neighbour (banker's rounding), as VB does. Arithmetic beyond ±922337203685477.5807 (where VB
+// raises error 6) saturates at the nearest limit; fromDouble/fromString report it through ok.
 #include <QString>
 
 #include <compare>
@@ -23,9 +23,10 @@ public:
         c.raw_ = tenThousandths;
         return c;
     }
-    // From a double: rounded to four decimals, halves to even (CCur). The decision is made on the
-    // double's exact binary value times 10000, as VB does (so 0.00005 -> 0.0000 or 0.0001 depending
-    // on the double nearest 0.00005). ok (optional) is false for NaN or a value out of range (then 0).
+    // From a double: rounded to four decimals, halves to even (CCur). As VB (VarCyFromR8), the
+    // product value × 10000 is computed in double precision and that product is rounded to a whole
+    // number with halves to even: 2.00005 -> 2.0000 (the product is 20000.5), 2.00015 -> 2.0002.
+    // ok (optional) is false for NaN, infinity or a value out of range (then 0 is returned).
     static Currency fromDouble(double value, bool* ok = nullptr);
     // Whole units.
     static constexpr Currency fromInt(std::int64_t units)
