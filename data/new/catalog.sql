@@ -1,7 +1,7 @@
 -- catalog.mdb of the empty catalogue: every new catalogue starts as a copy of it.
 --
 -- Declared types keep the kind of each value (SQLite affinity in brackets):
---   TEXT      text and long text                              (TEXT)
+--   TEXT      text and long text; TEXT(n) keeps a size of n   (TEXT)
 --   INTEGER   32-bit whole number                             (INTEGER)
 --   SMALLINT  16-bit whole number                             (INTEGER)
 --   BOOLEAN   flag, stored 0/1; any non-zero reads as true    (NUMERIC)
@@ -243,10 +243,10 @@ CREATE TABLE opzioni (
 
 -- Names of the content languages: one row, the first being the one used.
 CREATE TABLE lingue (
-    lingua1 VARCHAR(50),
-    lingua2 VARCHAR(50),
-    lingua3 VARCHAR(50),
-    lingua4 VARCHAR(50)
+    lingua1 TEXT(50),
+    lingua2 TEXT(50),
+    lingua3 TEXT(50),
+    lingua4 TEXT(50)
 );
 
 -- Article clipboard: the columns of articoli; the paste reads the rows in the order they were

@@ -1,0 +1,148 @@
+#include "store/CatalogState.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/RecordCursor.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace orv::store {
+
+namespace {
+
+// VB's Trim: blanks only, not tabs or line ends.
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+qint32 clampCount(qint64 value)
+{
+    return static_cast<qint32>(
+        std::clamp<qint64>(value, 0, std::numeric_limits<qint32>::max()));
+}
+
+}  // namespace
+
+CatalogState::CatalogState() = default;
+
+CatalogState::~CatalogState()
+{
+    releaseCursors();  // before the connection they read through
+}
+
+void CatalogState::releaseCursors()
+{
+    dataOpzioni.reset();
+    dataGenerale.reset();
+    dataArticoli.reset();
+    dataFratelli.reset();
+    dataCategorie.reset();
+}
+
+void CatalogState::clearForReload()
+{
+    CartellaCatalogo.clear();
+    // Closed, not just dropped: the exclusive lock must go, so the same catalogue can be opened
+    // again at once. Like every step of the reload, a failure here is ignored.
+    releaseCursors();
+    if (dbCatalogo) {
+        try {
+            dbCatalogo->close();
+        } catch (...) {
+        }
+        dbCatalogo.reset();
+    }
+    CartellaTemplate.clear();
+    BloccaEventi = false;
+    SpostaDaFratelli = false;
+    SimboloValuta1.clear();
+    SimboloValuta2.clear();
+    TassoCambio = 0;
+    SeparatoreMigliaia.clear();
+    SeparatoreDecimali.clear();
+    FormatoPrezzo1.clear();
+    FormatoPrezzo2.clear();
+    CartellaSito.clear();
+    CartellaScript.clear();
+    NumArticoli = 0;
+    ArticoliReparto = 0;
+    AvvioCompletato = false;
+    CartellaFTPScelta.clear();
+}
+
+void CatalogState::countArticlesCreated(qint32 count)
+{
+    NumArticoli = clampCount(qint64(NumArticoli) + count);
+    ArticoliReparto = clampCount(qint64(ArticoliReparto) + count);
+}
+
+void CatalogState::countArticlesDeleted(qint32 count)
+{
+    NumArticoli = clampCount(qint64(NumArticoli) - count);
+    ArticoliReparto = clampCount(qint64(ArticoliReparto) - count);
+}
+
+SiteSettings CatalogState::siteSettings() const
+{
+    if (siteSettingsSource)
+        return siteSettingsSource();
+    SiteSettings s;
+    if (dataGenerale && dataGenerale->hasRecord()) {
+        try {
+            s.url = dataGenerale->value(QStringLiteral("URL")).toString();
+            s.cartella = dataGenerale->value(QStringLiteral("cartella")).toString();
+            s.cartellaCGI = dataGenerale->value(QStringLiteral("cartellaCGI")).toString();
+        } catch (const orv::db::Error&) {
+            // A row that cannot be read shows nothing, like empty fields.
+            s = {};
+        }
+    }
+    return s;
+}
+
+CatalogState& catalogState()
+{
+    static CatalogState state;
+    return state;
+}
+
+QString currencySymbol(const QString& valuta)
+{
+    return trimBlanks(valuta) + u' ';
+}
+
+QString priceFormat(bool decimals)
+{
+    return decimals ? QStringLiteral("0.00") : QStringLiteral("0");
+}
+
+void applyNotation(CatalogState& state, double notazione)
+{
+    if (notazione == 1) {
+        state.SeparatoreDecimali = QStringLiteral(".");
+        state.SeparatoreMigliaia = QStringLiteral(",");
+    } else if (notazione == 0) {
+        state.SeparatoreDecimali = QStringLiteral(",");
+        state.SeparatoreMigliaia = QStringLiteral(".");
+    }
+}
+
+void applyPriceSettings(CatalogState& state, const PriceSettings& settings)
+{
+    state.SimboloValuta1 = currencySymbol(settings.valuta1);
+    state.SimboloValuta2 = currencySymbol(settings.valuta2);
+    if (settings.cambio)
+        state.TassoCambio = *settings.cambio;
+    state.FormatoPrezzo1 = priceFormat(settings.decimali1);
+    state.FormatoPrezzo2 = priceFormat(settings.decimali2);
+    applyNotation(state, settings.notazione);
+}
+
+}  // namespace orv::store

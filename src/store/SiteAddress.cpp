@@ -1,0 +1,126 @@
+#include "store/SiteAddress.h"
+
+#include "platform/text/Text.h"
+
+#include <limits>
+
+namespace orv::store {
+
+namespace {
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString address(const QString& hostText, const QString& folderText)
+{
+    QString host = trimBlanks(hostText);
+    if (host.left(7).toUpper() == QLatin1String("HTTP://"))
+        host.remove(0, 7);
+    if (host.endsWith(u'/'))
+        host.chop(1);
+
+    QString folder = trimBlanks(folderText);
+    if (folder.endsWith(u'/'))
+        folder.chop(1);
+    if (folder.startsWith(u'/'))
+        folder.remove(0, 1);
+
+    return folder.isEmpty() ? QStringLiteral("http://") + host
+                            : QStringLiteral("http://") + host + u'/' + folder;
+}
+
+// The character's code in the ANSI code page, as the site codes of catalogues made on Windows
+// were computed; a character that code page cannot hold counts as "?".
+int ansiCode(QChar c)
+{
+    const int byte = orv::text::windows1252Byte(c.unicode());
+    return byte < 0 ? '?' : byte;
+}
+
+}  // namespace
+
+QString URLSito(const SiteSettings& settings)
+{
+    return address(settings.url, settings.cartella);
+}
+
+QString URLSito()
+{
+    return URLSito(catalogState().siteSettings());
+}
+
+QString URLCgi(const SiteSettings& settings)
+{
+    return address(settings.url, settings.cartellaCGI);
+}
+
+QString URLCgi()
+{
+    return URLCgi(catalogState().siteSettings());
+}
+
+QString CodiceSito(const SiteSettings& settings, const QString& suffix)
+{
+    const QString s = URLSito(settings).mid(7);
+    constexpr qint64 limit = std::numeric_limits<qint32>::max();
+    qint64 sum = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const qint64 product = qint64(i + 1) * ansiCode(s.at(i));
+        if (product > limit)
+            throw SiteCodeOverflow();
+        sum += product;
+        if (sum > limit)
+            throw SiteCodeOverflow();
+    }
+    return QString::number(sum, 16).toUpper() + suffix;
+}
+
+QString CodiceSito(const QString& suffix)
+{
+    return CodiceSito(catalogState().siteSettings(), suffix);
+}
+
+QString ConvertiNotazione(const QString& number, const QString& separatoreDecimali,
+                          const QString& separatoreMigliaia)
+{
+    // Our number texts never come from the system locale: the vb helpers always write "." for
+    // decimals and "," for thousands, so those are the system's separators here. One pass swaps
+    // them, leaving every other character as it is.
+    const QString decimal = separatoreDecimali.isEmpty() ? QStringLiteral(".") : separatoreDecimali;
+    const QString thousands =
+        separatoreMigliaia.isEmpty() ? QStringLiteral(",") : separatoreMigliaia;
+    QString out;
+    out.reserve(number.size());
+    for (const QChar c : number) {
+        if (c == u'.')
+            out += decimal;
+        else if (c == u',')
+            out += thousands;
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString ConvertiNotazione(const QString& number)
+{
+    const CatalogState& state = catalogState();
+    return ConvertiNotazione(number, state.SeparatoreDecimali, state.SeparatoreMigliaia);
+}
+
+QString TogliBackslash(const QString& path)
+{
+    if (path.endsWith(u'\\') || (path.endsWith(u'/') && path != QLatin1String("/")))
+        return path.left(path.size() - 1);
+    return path;
+}
+
+}  // namespace orv::store

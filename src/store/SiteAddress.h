@@ -1,0 +1,42 @@
+#pragma once
+// Site and script addresses, the site code, the catalogue's number notation and trailing
+// separators. The forms without settings read them as the main window shows them
+// (catalogState().siteSettings()) and the separators from catalogState().
+#include "store/CatalogState.h"
+
+#include <stdexcept>
+
+namespace orv::store {
+
+// The site code's weighted sum left the 32-bit range (an address of thousands of characters).
+// Carries the runtime's number and description, which the build shows in its error message.
+class SiteCodeOverflow : public std::overflow_error {
+public:
+    SiteCodeOverflow() : std::overflow_error("Overflow") {}
+    static constexpr int number = 6;
+};
+
+// "http://", the host without a leading "http://" (any letter case) and one trailing "/", then
+// "/" and the shop folder without one trailing and one leading "/" when it is not empty.
+QString URLSito(const SiteSettings& settings);
+QString URLSito();
+// The same with the script folder in place of the shop folder.
+QString URLCgi(const SiteSettings& settings);
+QString URLCgi();
+
+// Upper-case hexadecimal of the sum of i times the Windows-1252 code of the i-th character of
+// URLSito without "http://", followed by suffix. Throws SiteCodeOverflow.
+QString CodiceSito(const SiteSettings& settings, const QString& suffix);
+QString CodiceSito(const QString& suffix);
+
+// A number written with "." decimal and "," thousands, rewritten with the given separators; an
+// empty separator keeps the character it stands for.
+QString ConvertiNotazione(const QString& number, const QString& separatoreDecimali,
+                          const QString& separatoreMigliaia);
+// The same with the separators of catalogState().
+QString ConvertiNotazione(const QString& number);
+
+// The path without one trailing "\" or "/" (a lone "/" stays: it is the root).
+QString TogliBackslash(const QString& path);
+
+}  // namespace orv::store

@@ -1,0 +1,146 @@
+#include "store/SiteAddress.h"
+
+#include <QtTest>
+
+using namespace orv::store;
+
+class SiteAddressTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        catalogState().siteSettingsSource = nullptr;
+        catalogState().SeparatoreDecimali.clear();
+        catalogState().SeparatoreMigliaia.clear();
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("scripts");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("cgi");
+        QTest::addColumn<QString>("code");
+
+        QTest::newRow("bare host") << "ab" << "" << "" << "http://ab" << "http://ab" << "125";
+        QTest::newRow("scheme, slashes, folder")
+            << "HTTP://ab/" << "/c/" << "" << "http://ab/c" << "http://ab" << "33E";
+        QTest::newRow("blanks and mixed-case scheme")
+            << "  HtTp://ab/ " << "" << "" << "http://ab" << "http://ab" << "125";
+        QTest::newRow("folder with blanks and slashes")
+            << "ab" << " /c/ " << "" << "http://ab/c" << "http://ab" << "33E";
+        QTest::newRow("host ending in two slashes keeps one")
+            << "ab//" << "c" << "" << "http://ab//c" << "http://ab/" << "45D";
+        QTest::newRow("one slash each side of the folder")
+            << "ab" << "//c//" << "" << "http://ab//c/" << "http://ab" << "577";
+        QTest::newRow("secure scheme not stripped")
+            << "https://x" << "" << "" << "http://https://x" << "http://https://x" << "F00";
+        QTest::newRow("backslash kept") << "ab" << "c\\d" << "" << "http://ab/c\\d" << "http://ab"
+                                        << "762";
+        QTest::newRow("script folder")
+            << "www.shop.it" << "negozio" << "/cgi-bin/" << "http://www.shop.it/negozio"
+            << "http://www.shop.it/cgi-bin" << "4B70";
+        QTest::newRow("empty settings") << "" << "" << "" << "http://" << "http://" << "0";
+        QTest::newRow("blanks only") << "   " << "  " << " " << "http://" << "http://" << "0";
+        QTest::newRow("accented letter in the code page") << "è" << "" << "" << "http://è"
+                                                          << "http://è" << "E8";
+        QTest::newRow("letter outside the code page counts as ?")
+            << QString(QChar(0x4E2D)) << "" << "" << "http://" + QString(QChar(0x4E2D))
+            << "http://" + QString(QChar(0x4E2D)) << "3F";
+    }
+    void addresses()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, folder);
+        QFETCH(QString, scripts);
+        QFETCH(QString, site);
+        QFETCH(QString, cgi);
+        QFETCH(QString, code);
+        const SiteSettings settings{host, folder, scripts};
+        QCOMPARE(URLSito(settings), site);
+        QCOMPARE(URLCgi(settings), cgi);
+        QCOMPARE(CodiceSito(settings, QString()), code);
+        QCOMPARE(CodiceSito(settings, "_l2"), code + "_l2");
+
+        // The forms without arguments read the settings as the main window shows them.
+        catalogState().siteSettingsSource = [settings] { return settings; };
+        QCOMPARE(URLSito(), site);
+        QCOMPARE(URLCgi(), cgi);
+        QCOMPARE(CodiceSito("_l3"), code + "_l3");
+    }
+
+    void noSettingsGiveTheBareScheme()
+    {
+        QCOMPARE(URLSito(), QStringLiteral("http://"));
+        QCOMPARE(URLCgi(), QStringLiteral("http://"));
+        QCOMPARE(CodiceSito(QString()), QStringLiteral("0"));
+    }
+
+    void siteCodeOverflow()
+    {
+        // 122 * (1 + ... + n) stays within 32 bits up to n = 5932.
+        QCOMPARE(CodiceSito(SiteSettings{QString(5932, u'z'), {}, {}}, "_l2"),
+                 QStringLiteral("7FF69ACC_l2"));
+        bool thrown = false;
+        try {
+            CodiceSito(SiteSettings{QString(5933, u'z'), {}, {}}, QString());
+        } catch (const SiteCodeOverflow& e) {
+            thrown = true;
+            QCOMPARE(e.number, 6);
+            QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("Overflow"));
+        }
+        QVERIFY(thrown);
+    }
+
+    void convertiNotazione_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("decimal");
+        QTest::addColumn<QString>("thousands");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("to comma decimal") << "1,234.50" << "," << "." << "1.234,50";
+        QTest::newRow("same notation") << "1,234.50" << "." << "," << "1,234.50";
+        QTest::newRow("large") << "1,234,567.89" << "," << "." << "1.234.567,89";
+        QTest::newRow("negative") << "-0.5" << "," << "." << "-0,5";
+        QTest::newRow("no separators") << "1234" << "," << "." << "1234";
+        QTest::newRow("empty") << "" << "," << "." << "";
+        QTest::newRow("letters untouched") << "1d5m" << "," << "." << "1d5m";
+        QTest::newRow("no catalogue separators") << "1,234.50" << "" << "" << "1,234.50";
+    }
+    void convertiNotazione()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, decimal);
+        QFETCH(QString, thousands);
+        QFETCH(QString, expected);
+        QCOMPARE(ConvertiNotazione(number, decimal, thousands), expected);
+        catalogState().SeparatoreDecimali = decimal;
+        catalogState().SeparatoreMigliaia = thousands;
+        QCOMPARE(ConvertiNotazione(number), expected);
+    }
+
+    void togliBackslash_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one") << "C:\\shop\\" << "C:\\shop";
+        QTest::newRow("two, only the last") << "a\\\\" << "a\\";
+        QTest::newRow("none") << "a" << "a";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("slash") << "/home/shop/" << "/home/shop";
+        QTest::newRow("two slashes, only the last") << "/home//" << "/home/";
+        QTest::newRow("the root stays") << "/" << "/";
+        QTest::newRow("inner kept") << "a\\b" << "a\\b";
+    }
+    void togliBackslash()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(TogliBackslash(path), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(SiteAddressTest)
+#include "siteaddress_test.moc"
