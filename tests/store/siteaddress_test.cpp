@@ -46,6 +46,9 @@ private slots:
         QTest::newRow("blanks only") << "   " << "  " << " " << "http://" << "http://" << "0";
         QTest::newRow("accented letter in the code page") << "è" << "" << "" << "http://è"
                                                           << "http://è" << "E8";
+        QTest::newRow("euro sign, code page only")
+            << QString(QChar(0x20AC)) << "" << "" << "http://" + QString(QChar(0x20AC))
+            << "http://" + QString(QChar(0x20AC)) << "80";
         QTest::newRow("letter outside the code page counts as ?")
             << QString(QChar(0x4E2D)) << "" << "" << "http://" + QString(QChar(0x4E2D))
             << "http://" + QString(QChar(0x4E2D)) << "3F";
