@@ -1,0 +1,221 @@
+package BvScripts;
+# Helpers for the tests of the shipped server scripts: merge a script the way
+# the catalogue build does, run it as a CGI program, read language modules.
+use strict;
+use warnings;
+use Exporter 'import';
+use File::Basename qw(dirname);
+use File::Spec;
+use File::Temp qw(tempdir);
+use IPC::Open3 qw(open3);
+use Symbol qw(gensym);
+use Cwd qw(abs_path);
+
+our @EXPORT_OK = qw(data_dir fixture_dir read_file write_file read_lng merge
+                    install_script run_cgi fake_sendmail url_encode form_body
+                    page_values lng_texts pool_rewrite);
+
+sub data_dir {
+    return $ENV{ORV_SOURCE_DATA_DIR} if $ENV{ORV_SOURCE_DATA_DIR};
+    return abs_path(File::Spec->catdir(dirname(__FILE__), '..', '..', '..', 'data'));
+}
+
+sub fixture_dir {
+    return abs_path(File::Spec->catdir(dirname(__FILE__), '..', '..', 'data', 'scripts'));
+}
+
+sub read_file {
+    my ($path) = @_;
+    open(my $fh, '<:raw', $path) or die "$path: $!";
+    local $/;
+    my $s = <$fh>;
+    close $fh;
+    return $s // '';
+}
+
+sub write_file {
+    my ($path, $content, $mode) = @_;
+    open(my $fh, '>:raw', $path) or die "$path: $!";
+    print {$fh} $content;
+    close $fh or die "$path: $!";
+    chmod $mode, $path if defined $mode;
+}
+
+# A language module: an entry opens at a trimmed line "<<4-name>>"; empty
+# lines and lines starting with "/" or "[" are skipped; text lines are
+# joined with CR LF; the first entry of a name wins.
+sub read_lng {
+    my ($path) = @_;
+    my $raw = read_file($path);
+    my (%t, @order, $cur, $dup);
+    for my $line (split /\r\n|\r|\n/, $raw) {
+        my $trim = $line;
+        $trim =~ s/\A\s+|\s+\z//g;
+        if ($trim =~ /\A<<4-(.*)>>\z/s) {
+            $cur = $1;
+            push @order, $cur;
+            $dup = exists $t{$cur};
+            $t{$cur} = [] unless $dup;
+            next;
+        }
+        next if !defined $cur || $dup;
+        next if $line eq '' || $line =~ /\A[\/\[]/;
+        push @{ $t{$cur} }, $line;
+    }
+    my %out;
+    for my $k (keys %t) {
+        my $v = join("\r\n", @{ $t{$k} });
+        $v =~ s/Partiva IVA/Partita IVA/g;
+        $out{$k} = $v;
+    }
+    return (\%out, \@order);
+}
+
+sub lng_texts {
+    my ($lang) = @_;
+    my ($t) = read_lng(File::Spec->catfile(data_dir(), 'languages', "$lang.lng"));
+    return $t;
+}
+
+# One merge as the build does it: groups 1 and 4 (and 3 for the results
+# page); a name that has no value leaves the tag as written.
+sub merge {
+    my ($text, $page, $lng, $results) = @_;
+    my %lc = map { lc($_) => $page->{$_} } keys %$page;
+    for my $g ($results ? (1, 4, 3) : (1, 4)) {
+        $text =~ s{<<$g-(.*?)>>}{
+            my $n = $1;
+            my $v = $g == 4 ? $lng->{$n} : $lc{lc $n};
+            defined $v ? $v : "<<$g-$n>>";
+        }gse;
+    }
+    return $text;
+}
+
+# The template pool of languages 2 to 4 puts the language tag before the
+# first dot of every listed file name that stands between delimiters.
+sub pool_rewrite {
+    my ($text, @names) = @_;
+    my @pairs = (['"', '"'], ["'", "'"], [' ', ' '], ['=', ' '], ['=', '>'], [' ', '>']);
+    for my $name (@names) {
+        my ($stem, $tail) = $name =~ /\A([^.]*)(.*)\z/s;
+        for my $p (@pairs) {
+            my ($o, $c) = @$p;
+            $text =~ s/(?<=\Q$o\E)\Q$name\E(?=\Q$c\E)/$stem<<1-IDlingua>>$tail/gi;
+        }
+    }
+    return $text;
+}
+
+# The page values of the home row that the scripts use.
+sub page_values {
+    my (%over) = @_;
+    my %v = (
+        perl_path        => $^X,
+        IDnegozio        => '33E',
+        IDlingua         => '',
+        search_maxart    => '10',
+        java_ANDORsearch => 'any',
+        java_sepsearch   => 'var sleft = ",#.*"; var sright = "";',
+        email_ordini     => 'ordini@bottega.example',
+        perl_email       => 'ordini\@bottega.example',
+        perl_sendmail    => '/usr/sbin/sendmail',
+        perl_shopname    => 'Bottega Verde',
+        perl_shopURL     => 'http://www.bottega.example/negozio',
+        valuta           => 'EUR ',
+        java_ivacompresa => '1',
+        perl_mailend     => 'Bottega Verde - ordini\@bottega.example',
+        perl_testo_email => "\$info .= \"Gentile cliente,\\n\";\r\n\$info .= \"grazie per l'ordine.\\n\";\r\n",
+        ric_pagina => '$arg1', ric_codice => '$arg2', ric_titolo => '$arg3',
+        ric_sottotitolo => '$arg4', ric_foto => '$arg5',
+    );
+    @v{keys %over} = values %over;
+    return \%v;
+}
+
+# Writes the merged script into a fresh folder; returns its path.
+sub install_script {
+    my (%a) = @_;
+    my $dir = $a{dir} // tempdir(CLEANUP => 1);
+    my $src = read_file(File::Spec->catfile(data_dir(), 'code', $a{script}));
+    $src = $a{rewrite}->($src) if $a{rewrite};
+    my $out = merge($src, $a{values}, $a{lng} // lng_texts('Italiano'));
+    (my $name = $a{script}) =~ s/\.pl\z/$a{values}{IDnegozio}.pl/;
+    my $path = File::Spec->catfile($dir, $name);
+    write_file($path, $out . "\r\n", 0755);
+    return $path;
+}
+
+# Runs a CGI script; returns (status code, headers, body bytes).
+sub run_cgi {
+    my (%a) = @_;
+    my $body = $a{body} // '';
+    local %ENV = (
+        PATH => $ENV{PATH} // '/usr/bin:/bin',
+        GATEWAY_INTERFACE => 'CGI/1.1',
+        REQUEST_METHOD => $a{method} // 'GET',
+        QUERY_STRING => $a{query} // '',
+        SCRIPT_NAME => '/cgi-bin/script.pl',
+        SERVER_NAME => 'www.bottega.example',
+        (defined $a{length} ? (CONTENT_LENGTH => $a{length})
+            : ($a{method} // '') eq 'POST' ? (CONTENT_LENGTH => length $body) : ()),
+        (($a{method} // '') eq 'POST' ? (CONTENT_TYPE => 'application/x-www-form-urlencoded') : ()),
+        %{ $a{env} // {} },
+    );
+    my $err = gensym;
+    my $pid = open3(my $in, my $out, $err, $^X, $a{script});
+    binmode $in; binmode $out;
+    print {$in} $body;
+    close $in;
+    local $/;
+    my $res = <$out> // '';
+    my $errtext = <$err> // '';
+    waitpid $pid, 0;
+    my $exit = $? >> 8;
+    my ($head, $content) = split /\r?\n\r?\n/, $res, 2;
+    my %h;
+    for (split /\r?\n/, $head // '') {
+        my ($k, $v) = split /:\s*/, $_, 2;
+        $h{lc $k} = $v if defined $v;
+    }
+    my ($code) = ($h{status} // '200') =~ /(\d{3})/;
+    return { code => $code, headers => \%h, body => $content // '', stderr => $errtext,
+             exit => $exit, raw => $res };
+}
+
+# A stand-in for sendmail that records its arguments and the message.
+sub fake_sendmail {
+    my ($dir) = @_;
+    my $path = File::Spec->catfile($dir, 'fake-sendmail');
+    write_file($path, <<"EOS", 0755);
+#!$^X
+use strict;
+binmode STDIN;
+local \$/;
+my \$mail = <STDIN>;
+open(my \$fh, '>:raw', \$ENV{FAKE_SENDMAIL_OUT}) or die \$!;
+print {\$fh} join("\\0", \@ARGV), "\\n--\\n", \$mail;
+close \$fh;
+exit(\$ENV{FAKE_SENDMAIL_EXIT} // 0);
+EOS
+    return $path;
+}
+
+sub url_encode {
+    my ($s) = @_;
+    utf8::encode($s) if utf8::is_utf8($s);
+    $s =~ s/([^A-Za-z0-9_.~-])/sprintf('%%%02X', ord $1)/ge;
+    return $s;
+}
+
+sub form_body {
+    my (@pairs) = @_;
+    my @out;
+    while (@pairs) {
+        my ($k, $v) = splice @pairs, 0, 2;
+        push @out, url_encode($k) . '=' . url_encode($v);
+    }
+    return join '&', @out;
+}
+
+1;

@@ -1,0 +1,214 @@
+#!/usr/bin/perl
+# The order script run as a CGI program with a stand-in for sendmail.
+use strict;
+use warnings;
+use utf8;
+use FindBin;
+use lib "$FindBin::Bin/lib";
+use File::Temp qw(tempdir);
+use Encode qw(decode encode);
+use Test::More;
+use BvScripts qw(install_script run_cgi page_values form_body fake_sendmail read_file pool_rewrite);
+
+my $dir = tempdir(CLEANUP => 1);
+my $sendmail = fake_sendmail($dir);
+my $out = "$dir/mail.txt";
+my $SHOP = 'ordini@bottega.example';
+
+sub script {
+    my (%over) = @_;
+    my $d = tempdir(DIR => $dir);
+    return install_script(script => 'bvorder.pl', dir => $d,
+                          values => page_values(perl_sendmail => $sendmail, %over));
+}
+
+my @customer = (
+    nome => 'Mario', cognome => 'Rossi', indirizzo => 'Via Roma 1', cap => '00100',
+    citta => 'Roma', telefono => '06 1234567', email => 'mario.rossi@example.org',
+    pagamento => 'Bonifico bancario', privacy => '1',
+);
+my @cart = (
+    righe => 2,
+    art_codice_1 => 'A1', art_titolo_1 => 'Blu T-shirt', art_varianti_1 => 'Taglia: M',
+    art_qta_1 => 2, art_prezzo_1 => '12.20', art_iva_1 => '22',
+    art_codice_2 => 'B7', art_titolo_2 => 'Tazza “Caffè”', art_varianti_2 => '',
+    art_qta_2 => 1, art_prezzo_2 => '8.50', art_iva_2 => '22',
+);
+
+sub order {
+    my ($script, @fields) = @_;
+    my %over = @fields;
+    my @pairs = (@customer, @cart);
+    my %seen;
+    my @merged;
+    while (@pairs) {
+        my ($k, $v) = splice @pairs, 0, 2;
+        $seen{$k} = 1;
+        push @merged, $k, exists $over{$k} ? $over{$k} : $v;
+    }
+    for (my $i = 0; $i < @fields; $i += 2) {
+        push @merged, @fields[$i, $i + 1] unless $seen{ $fields[$i] };
+    }
+    unlink $out;
+    my $r = run_cgi(script => $script, method => 'POST', body => form_body(@merged),
+                    env => { FAKE_SENDMAIL_OUT => $out });
+    $r->{text} = decode('UTF-8', $r->{body});
+    if (-e $out) {
+        my ($args, $mail) = split /\n--\n/, read_file($out), 2;
+        $r->{argv} = [ split /\0/, $args ];
+        $r->{mail} = decode('UTF-8', $mail);
+        ($r->{head}, $r->{mailbody}) = split /\n\n/, $r->{mail}, 2;
+    }
+    return $r;
+}
+
+my $s = script();
+
+# A good order reaches the shop and the customer goes to the thank-you page.
+{
+    my $r = order($s);
+    is($r->{code}, 303, 'redirect after the order') or diag $r->{text}, $r->{stderr};
+    is($r->{headers}{location}, 'http://www.bottega.example/negozio/thankyou.htm', 'thank-you page of the shop');
+    is_deeply($r->{argv}, ['-oi', '--', $SHOP], 'sendmail gets only the shop address');
+    like($r->{head}, qr{^To: \Q$SHOP\E$}m, 'To: the shop');
+    like($r->{head}, qr{^From: \Q$SHOP\E$}m, 'From: the shop');
+    like($r->{head}, qr{^Reply-To: mario\.rossi\@example\.org$}m, 'Reply-To: the customer');
+    like($r->{head}, qr{^Subject: Ordine dal sito - Bottega Verde - Mario Rossi$}m, 'subject');
+    like($r->{head}, qr{^Content-Type: text/plain; charset=UTF-8$}m, 'plain text in UTF-8');
+    unlike($r->{head}, qr{^(?:Bcc|Cc):}mi, 'no other recipients');
+    like($r->{mailbody}, qr{^Nome: Mario$}m, 'customer data');
+    like($r->{mailbody}, qr{^2 x \[A1\] Blu T-shirt \(Taglia: M\) - EUR 12\.20 = EUR 24\.40 \(IVA 22%\)$}m, 'first line of the cart');
+    like($r->{mailbody}, qr{^1 x \[B7\] Tazza “Caffè” - EUR 8\.50 = EUR 8\.50}m, 'second line, non-ASCII kept');
+    like($r->{mailbody}, qr{^Totale: EUR 32\.90$}m, 'total of the cart');
+    like($r->{mailbody}, qr{^IVA: EUR 5\.93$}m, 'VAT share of prices that include VAT');
+    like($r->{mailbody}, qr{Gentile cliente,\ngrazie per l'ordine\.}, 'confirmation text taken from the statements');
+    like($r->{mailbody}, qr{Bottega Verde - ordini\@bottega\.example\n\z}, 'signature with its at sign');
+}
+
+# Prices without VAT: VAT is added to the total.
+{
+    my $r = order(script(java_ivacompresa => '0'));
+    like($r->{mailbody}, qr{^Imponibile: EUR 32\.90$}m, 'net amount');
+    like($r->{mailbody}, qr{^IVA: EUR 7\.24$}m, 'VAT added');
+    like($r->{mailbody}, qr{^Totale: EUR 40\.14$}m, 'total with VAT');
+}
+
+# The recipient never comes from the form.
+{
+    my $r = order($s, email_ordini => 'victim@example.net', to => 'victim@example.net',
+                  destinatario => 'victim@example.net', perl_email => 'victim@example.net');
+    is($r->{code}, 303, 'order with extra recipient fields accepted');
+    is_deeply($r->{argv}, ['-oi', '--', $SHOP], 'extra fields do not change the recipient');
+    unlike($r->{mail}, qr{victim}, 'nor appear in the mail');
+}
+
+# Line breaks in any one-line field are refused: nothing is sent.
+for my $c (
+    [nome  => "Mario\r\nBcc: victim\@example.net"],
+    [nome  => "Mario\nBcc: victim\@example.net"],
+    [nome  => "Mario\rBcc: victim\@example.net"],
+    [email => "mario\@example.org\r\nBcc: victim\@example.net"],
+    [email => "mario\@example.org\nSubject: spam"],
+    [cognome => "Rossi\r\n\r\nbody"],
+    [citta => "Roma\x0bX"],
+    [art_titolo_1 => "T-shirt\r\nBcc: victim\@example.net"],
+) {
+    my ($field, $value) = @$c;
+    (my $shown = $value) =~ s/([\r\n\x0b])/sprintf('\\x%02x', ord $1)/ge;
+    my $r = order($s, $field => $value);
+    is($r->{code}, 400, "$field '$shown' refused");
+    ok(!-e $out, "$field '$shown': no mail");
+}
+
+# Other refusals, each without a mail.
+for my $c (
+    ['bad e-mail',        [email => 'non-un-indirizzo']],
+    ['e-mail with name',  [email => 'Mario <mario@example.org>']],
+    ['missing name',      [nome => '']],
+    ['no privacy consent',[privacy => '']],
+    ['name too long',     [nome => 'x' x 81]],
+    ['note too long',     [note => 'x' x 4001]],
+    ['too many lines',    [righe => 101]],
+    ['lines not a number',[righe => '2; rm -rf /']],
+    ['bad quantity',      [art_qta_1 => '-1']],
+    ['bad price',         [art_prezzo_1 => '1e9']],
+    ['empty cart, no note', [righe => 0]],
+) {
+    my ($what, $fields) = @$c;
+    my $r = order($s, @$fields);
+    is($r->{code}, 400, "$what refused");
+    ok(!-e $out, "$what: no mail");
+}
+
+# An empty cart with a written request is an information request.
+{
+    my $r = order($s, righe => 0, note => "Avete la maglia in taglia XL?\nGrazie");
+    is($r->{code}, 303, 'request without items sent');
+    like($r->{mailbody}, qr{Avete la maglia in taglia XL\?\nGrazie}, 'note in the mail');
+}
+
+# Markup in the form is never echoed as markup.
+{
+    my $r = order($s, nome => '<script>alert(1)</script>', privacy => '');
+    is($r->{code}, 400, 'refused');
+    unlike($r->{text}, qr{<script>}i, 'error page holds no script from the form');
+    like($r->{text}, qr{accettare l&#39;informativa}, 'error page tells the reason');
+    my $ok = order($s, nome => '<b>Mario</b>', note => '<script>alert(1)</script>');
+    is($ok->{code}, 303, 'markup in plain-text mail is only text');
+    like($ok->{head}, qr{^Content-Type: text/plain}m, 'mail is plain text');
+}
+
+# Robots that fill the hidden field get the thank-you page and send nothing.
+{
+    my $r = order($s, sito_web => 'http://spam.example');
+    is($r->{code}, 303, 'robot answered normally');
+    ok(!-e $out, 'robot: no mail');
+}
+
+# Requests that are not form posts.
+{
+    my $r = run_cgi(script => $s, method => 'GET', query => 'nome=x', env => { FAKE_SENDMAIL_OUT => $out });
+    is($r->{code}, 405, 'GET refused');
+    my $big = run_cgi(script => $s, method => 'POST', body => 'x', length => 70000,
+                      env => { FAKE_SENDMAIL_OUT => $out });
+    is($big->{code}, 413, 'oversized body refused before reading');
+    ok(!-e $out, 'oversized: no mail');
+}
+
+# A failing sendmail is reported.
+{
+    unlink $out;
+    my $r = run_cgi(script => $s, method => 'POST', body => form_body(@customer, @cart),
+                    env => { FAKE_SENDMAIL_OUT => $out, FAKE_SENDMAIL_EXIT => 1 });
+    is($r->{code}, 500, 'sendmail failure gives an error page');
+    like(decode('UTF-8', $r->{body}), qr{Non è stato possibile inviare}, 'and says so');
+}
+
+# Build values are data: a shop name that looks like Perl code is only text,
+# the sendmail setting may carry options, a broken setting is refused.
+{
+    my $r = order(script(perl_shopname => 'Bottega \@{[ exit 7 ]} $0 `id`', perl_sendmail => "$sendmail -t"));
+    is($r->{code}, 303, 'odd shop name accepted');
+    like($r->{head}, qr{^Subject: Ordine dal sito - Bottega \@\{\[ exit 7 \]\} \$0 `id` - Mario Rossi$}m,
+         'shop name written as text');
+    is_deeply($r->{argv}, ['-oi', '--', $SHOP], 'options of the setting not used');
+    for my $bad ('', 'sendmail', "$sendmail; rm -rf /", '/nonexistent/sendmail') {
+        my $b = order(script(perl_sendmail => $bad));
+        is($b->{code}, 500, "sendmail setting '$bad' refused");
+        ok(!-e $out, "sendmail setting '$bad': no mail");
+    }
+    my $badshop = order(script(email_ordini => "shop\@example.org\r\nBcc: v\@example.net"));
+    is($badshop->{code}, 500, 'shop address with a line break refused');
+}
+
+# Language 2: the pool gives the thank-you address the language tag.
+{
+    my $d = tempdir(DIR => $dir);
+    my $s2 = install_script(script => 'bvorder.pl', dir => $d,
+        values => page_values(perl_sendmail => $sendmail, IDnegozio => '33E_l2', IDlingua => '_l2'),
+        rewrite => sub { pool_rewrite($_[0], '<<1-perl_shopURL>>/thankyou.htm', 'thankyou.htm', 'index.htm') });
+    my $r = order($s2);
+    is($r->{headers}{location}, 'http://www.bottega.example/negozio/thankyou_l2.htm', 'language 2 thank-you page');
+}
+
+done_testing();

@@ -1,0 +1,171 @@
+#!/usr/bin/perl
+# The search script run as a CGI program over search data and a results page
+# written as the catalogue build writes them.
+use strict;
+use warnings;
+use utf8;
+use FindBin;
+use lib "$FindBin::Bin/lib";
+use File::Copy qw(copy);
+use File::Temp qw(tempdir);
+use Encode qw(decode);
+use Test::More;
+use BvScripts qw(fixture_dir install_script run_cgi page_values url_encode form_body lng_texts);
+
+sub setup {
+    my (%over) = @_;
+    my $dir = tempdir(CLEANUP => 1);
+    my $values = page_values(%over);
+    my $id = $values->{IDnegozio};
+    for my $f ("search$id.csv", "results$id.htm") {
+        copy(fixture_dir() . "/$f", "$dir/$f") or die "$f: $!";
+    }
+    return install_script(script => 'bvsearch.pl', values => $values, dir => $dir);
+}
+
+sub search {
+    my ($script, $q, %a) = @_;
+    my $query = join '&', 'q=' . url_encode($q), map { "$_=$a{$_}" } grep { $_ ne 'method' } sort keys %a;
+    my $r = $a{method} && $a{method} eq 'POST'
+        ? run_cgi(script => $script, method => 'POST', body => $query)
+        : run_cgi(script => $script, query => $query);
+    $r->{text} = decode('UTF-8', $r->{body});
+    my ($count) = $r->{text} =~ m{<span id="trovati">(\d+)</span>};
+    $r->{count} = $count;
+    $r->{codes} = [ $r->{text} =~ m{<span class="cod">([^<]*)</span>}g ];
+    return $r;
+}
+
+my $any_partial = setup();
+my $all_partial = setup(java_ANDORsearch => 'all');
+my $any_whole   = setup(java_sepsearch => 'var sleft = "#"; var sright = "#";');
+
+# Expected codes, in the order of the data file.
+my @cases = (
+    [$any_partial, 'blu',             [qw(A1 D1 E9)], 'part of a word'],
+    [$any_whole,   'blu',             [qw(A1 D1)],    'whole words only'],
+    [$any_partial, 'blu cotone',      [qw(A1 D1 E9)], 'any word'],
+    [$all_partial, 'blu cotone',      [qw(A1)],       'all words'],
+    [$all_partial, 'BLU   Grembiule', [qw(D1)],       'letter case and blanks'],
+    [$any_partial, 'CAFFÈ',           [qw(B7)],       'accented capital letter'],
+    [$any_partial, 'T-shirt',         [qw(A1)],       'punctuation dropped as the build drops it'],
+    [$any_partial, 'nessuna',         [],             'no match'],
+);
+for my $c (@cases) {
+    my ($script, $q, $want, $what) = @$c;
+    my $r = search($script, $q);
+    is($r->{code}, 200, "$what: status");
+    is_deeply($r->{codes}, $want, "$what: articles found for '$q'");
+    is($r->{count}, scalar @$want, "$what: count shown");
+}
+
+# The result block is filled from the data file.
+{
+    my $r = search($any_partial, 'tazza');
+    like($r->{text}, qr{<a class="foto" href="http://www\.bottega\.example/negozio/cat002\.htm"><img src="http://www\.bottega\.example/negozio/tazza\.jpg" alt="Tazza &quot;Caffè&quot;, grande" loading="lazy"></a>},
+         'picture tag written again from its address');
+    like($r->{text}, qr{<a class="titolo" href="http://www\.bottega\.example/negozio/cat002\.htm">Tazza &quot;Caffè&quot;, grande</a>},
+         'quoted CSV field with comma and quote');
+    like($r->{text}, qr{<em>Ceramica</em>}, 'subtitle');
+    like($r->{raw}, qr{^Content-Type: text/html; charset=UTF-8\r$}mi, 'header line');
+    my $pic = search($any_partial, 'blu t-shirt');
+    like($pic->{text}, qr{<img src="http://www\.bottega\.example/negozio/t1\.jpg" width="80" height="60" alt="Blu T-shirt 100%" loading="lazy">}, 'picture size kept');
+}
+
+# A value in the data that looks like a placeholder is not expanded again.
+{
+    my $r = search($any_partial, 'quaderno');
+    like($r->{text}, qr{Quaderno A5 &amp; penna \$arg1</a>}, 'literal $arg1 in a title stays text');
+}
+
+# Markup in the data or in the request never reaches the page as markup.
+{
+    my $r = search($any_partial, 'onerroralert1');
+    is_deeply($r->{codes}, ['F1'], 'hostile article found');
+    unlike($r->{text}, qr{<img src=x}i, 'title markup escaped');
+    unlike($r->{text}, qr{<script>alert}i, 'subtitle markup escaped');
+    unlike($r->{text}, qr{javascript:}i, 'script addresses removed from links and pictures');
+    like($r->{text}, qr{&lt;img src=x onerror=alert\(1\)&gt;}, 'title shown as text');
+
+    my $x = search($any_partial, '"><script>alert(1)</script>');
+    is($x->{code}, 200, 'hostile search text answered');
+    unlike($x->{text}, qr{<script>}i, 'no script element from the search text');
+    unlike($x->{text}, qr{value="[^"]*"[^>]*><script}i, 'search field value not broken out of');
+}
+
+# Search texts are words, never patterns.
+my $empty = decode('UTF-8', lng_texts('Italiano')->{ricerca_vuota});
+for my $c (['.*', 0], ['[', 0], ['(a+)+$', undef], ['\\', 0], ['a|b', undef], ['^', 0]) {
+    my ($q, $want) = @$c;
+    my $r = search($any_partial, $q);
+    is($r->{code}, 200, "pattern-like text '$q' answered");
+    if (defined $want) {
+        is($r->{count}, $want, "'$q' matches nothing");
+        like($r->{text}, qr{<p id="messaggio">\Q$empty\E</p>}, "'$q' asks for words");
+    } else {
+        # Only the letters are looked for, as plain text.
+        (my $letters = lc $q) =~ s/[^a-z]//g;
+        my @want = grep { index($_->[1], $letters) >= 0 }
+                   map { [ $_->[0], $_->[1] ] }
+                   (['A1', '#a1##blu##tshirt##100##cotone##biologico#'], ['A2', '#a2##maglia##rossa##lana##merino#'],
+                    ['B7', '#b7##tazza##caffè##grande##ceramica#'], ['C3', '#c3##quaderno##a5##penna##arg1##carta##riciclata#'],
+                    ['D1', '#d1##grembiule##blu##tela#'], ['E9', '#e9##bluetooth##cassa##portatile#'],
+                    ['F1', '#f1##img##srcx##onerroralert1##scriptalert2script#']);
+        is_deeply($r->{codes}, [map { $_->[0] } @want], "'$q' looks for its letters literally");
+    }
+}
+
+# Limits on the number and the length of the words.
+{
+    my @junk = map { "zz$_" } 1 .. 10;
+    is(search($any_partial, join(' ', @junk[0 .. 8], 'blu'))->{count}, 3, 'tenth word still used');
+    is(search($any_partial, join(' ', @junk, 'blu'))->{count}, 0, 'words after the tenth dropped');
+    my $long = search($any_partial, 'a' x 5000);
+    is($long->{code}, 200, 'very long search answered');
+    my ($echo) = $long->{text} =~ m{name="q" value="([^"]*)"};
+    is(length($echo // ''), 40, 'one word cut to 40 characters');
+    my $many = search($any_partial, join(' ', map { "w$_" } 1 .. 400));
+    ($echo) = $many->{text} =~ m{name="q" value="([^"]*)"};
+    is(scalar(split / /, $echo // ''), 10, 'at most ten words kept');
+}
+
+# Paging follows the results per page of the build.
+{
+    my $two = setup(search_maxart => '2');
+    my $p1 = search($two, 'blu');
+    is_deeply($p1->{codes}, [qw(A1 D1)], 'first page');
+    is($p1->{count}, 3, 'count of all pages');
+    like($p1->{text}, qr{<a href="\?q=blu&amp;p=2">2</a>}, 'link to page 2');
+    my $p2 = search($two, 'blu', p => 2);
+    is_deeply($p2->{codes}, [qw(E9)], 'second page');
+    is_deeply(search($two, 'blu', p => 99)->{codes}, [qw(E9)], 'page beyond the last shows the last');
+    is_deeply(search($two, 'blu', p => 'x')->{codes}, [qw(A1 D1)], 'page that is no number shows the first');
+}
+
+# POST works like GET.
+is_deeply(search($any_partial, 'maglia', method => 'POST')->{codes}, ['A2'], 'search by POST');
+
+# The data and results page of the language follow the site code.
+{
+    my $dir = tempdir(CLEANUP => 1);
+    my $values = page_values(IDnegozio => '33E_l2', IDlingua => '_l2');
+    copy(fixture_dir() . "/$_", "$dir/$_") for qw(search33E_l2.csv results33E_l2.htm);
+    my $s = install_script(script => 'bvsearch.pl', values => $values, dir => $dir, lng => lng_texts('Inglese'));
+    like($s, qr{bvsearch33E_l2\.pl\z}, 'script named with the site code');
+    my $r = search($s, 'organic');
+    is_deeply($r->{codes}, ['A1'], 'language 2 data read');
+    like($r->{text}, qr{Items found}, 'language 2 results page used');
+}
+
+# Missing files and a damaged site code give an error page, not a crash.
+{
+    my $dir = tempdir(CLEANUP => 1);
+    my $s = install_script(script => 'bvsearch.pl', values => page_values(), dir => $dir);
+    my $r = search($s, 'blu');
+    is($r->{code}, 503, 'missing results page');
+    is($r->{exit}, 0, 'script ends normally');
+    my $bad = install_script(script => 'bvsearch.pl', values => page_values(IDnegozio => 'ZZ-1'), dir => $dir);
+    is(search($bad, 'blu')->{code}, 500, 'site code that is no code refused');
+}
+
+done_testing();
