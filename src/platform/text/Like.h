@@ -13,7 +13,9 @@ namespace orv::text {
 
 enum class LikeCase {
     Sensitive,    // Option Compare Binary (the program's setting)
-    Insensitive,  // Option Compare Text
+    Insensitive,  // Option Compare Text, as far as letter case goes: letters are compared by their
+                  // case folding ("[a-z]" takes "M"); unlike Windows' collation, ranges stay in code
+                  // point order, so "[a-z]" does not take "à".
 };
 
 // VB Like: '?' one character, '*' zero or more characters, '#' one digit 0-9, "[abc]" one of the

@@ -16,7 +16,7 @@ namespace orv::vb {
 // decimal separator, no zero before the point when the size is below 1, one blank in front of a
 // non-negative value and '-' in front of a negative one; exponent form as VB ("1E+15", "1E-05")
 // for very large or small sizes. str(0.2) == " .2", str(50) == " 50", str(-0.5) == "-.5",
-// str(0) == " 0".
+// str(0) == " 0". NaN and infinities (which a VB Double cannot hold) give " 0".
 QString str(double value);
 // VB Str$ of a Single: the same with at most 7 significant digits: str(0.21f) == " .21".
 QString str(float value);
@@ -78,8 +78,10 @@ float toSingle(double value, bool* ok = nullptr);
 // toSingle widened back to double: the value a Double sees after a Single step.
 inline double singleStep(double value) { return static_cast<double>(toSingle(value)); }
 
-// VB Round(value, decimals): banker's rounding (halves to even) on the value's decimal text.
-// Round(2.5) = 2, Round(3.5) = 4, Round(0.125, 2) = 0.12, Round(-2.5) = -2. decimals 0..22.
+// VB Round(value, decimals): value × 10^decimals computed in double precision, rounded to a whole
+// number with halves to even, divided back. Round(2.5) = 2, Round(3.5) = 4, Round(-2.5) = -2,
+// Round(0.125, 2) = 0.12, Round(0.375, 2) = 0.38. decimals below 0 count as 0, above 22 as 22; a
+// value too large to carry decimals is returned unchanged.
 double round(double value, int decimals = 0);
 
 // CInt/CLng: round to the nearest whole number, halves to even. ok false when out of range
