@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <memory>
 
+struct sqlite3_stmt;
+
 namespace orv::db {
 
 struct Connection;  // internal, shared by a Database, its statements and its cursors
@@ -87,6 +89,7 @@ public:
     std::shared_ptr<Connection> connection() const;
 
 private:
+    Connection* live() const;  // throws when not open
     std::shared_ptr<Connection> conn_;
 };
 
@@ -110,7 +113,7 @@ public:
 
 private:
     std::shared_ptr<Connection> conn_;
-    struct sqlite3_stmt* stmt_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
 };
 
 // Rolls back on destruction unless committed. Inside an open transaction it is a savepoint, so

@@ -117,6 +117,10 @@ signals:
     void validate(bool* cancel);
 
 private:
+    RecordCursor(const RecordCursor& other, QObject* parent);  // for clone()
+    bool moveBy(int step);
+    bool moveToIndex(int index);
+
     struct Impl;
     std::unique_ptr<Impl> d;
     friend class Record;
