@@ -208,11 +208,12 @@ sub componi_mail {
             $riga .= " (" . ($T{iva} // '') . " $r->{iva}%)" if $r->{iva} > 0;
             push @c, $riga;
         }
-        push @c, '',
-            ($T{imponibile} // '') . ': ' . importo($valuta, $netto),
-            ($T{iva} // '') . ': ' . importo($valuta, $imposta),
-            ($T{totale} // '') . ': ' . importo($valuta, $netto + $imposta),
-            $T{nota_prezzi} // '';
+        push @c, '';
+        # Prices that include VAT at an unknown rate: the total alone.
+        push @c, ($T{imponibile} // '') . ': ' . importo($valuta, $netto),
+                 ($T{iva} // '') . ': ' . importo($valuta, $imposta)
+            unless $ivacompresa && $imposta == 0;
+        push @c, ($T{totale} // '') . ': ' . importo($valuta, $netto + $imposta), $T{nota_prezzi} // '';
     }
     if ($note =~ /\S/) {
         push @c, '', "== " . ($T{note} // '') . " ==", $note;

@@ -1,0 +1,462 @@
+/* Page scripts of the shop: department list, picture viewer, search form,
+   cart kept in the browser and order form. Needs bvconfig.js and
+   bvvaluta.js loaded before it. */
+(function () {
+  "use strict";
+
+  var PAROLA = "abcdefghijklmnopqrstuvwxyz0123456789\u00e0\u00e8\u00e9\u00ec\u00f2\u00f9";
+  var MAX_TERMINI = 10, MAX_LUNGHEZZA = 40;
+
+  function testo(k) {
+    return (typeof BV_TESTI !== "undefined" && BV_TESTI[k]) || "";
+  }
+  function globale(nome, predefinito) {
+    return typeof window[nome] !== "undefined" ? window[nome] : predefinito;
+  }
+  function chiaveCarrello() {
+    return "bvcarrello:" + (typeof bvNegozio !== "undefined" ? bvNegozio : location.pathname);
+  }
+  function memoria() {
+    try { return window.localStorage; } catch (e) { return null; }
+  }
+  function sessione() {
+    try { return window.sessionStorage; } catch (e) { return null; }
+  }
+
+  /* ---- numbers and prices ---- */
+
+  // A price text as the pages show it ("EUR 1.234,50") read as a number.
+  function leggiPrezzo(t) {
+    var sd = globale("sepdec", ","), sm = globale("sepmigl", ".");
+    t = String(t || "").replace(/^[^0-9]*/, "").replace(/[^0-9]*$/, "");
+    if (!t) return 0;
+    t = t.split(sm).join("").split(sd).join(".");
+    var n = parseFloat(t.replace(/[^0-9.]/g, ""));
+    return isNaN(n) ? 0 : n;
+  }
+
+  function formatta(n, secondaria) {
+    var dec = secondaria ? globale("PutDec2", 1) : globale("PutDec", 1);
+    var simbolo = secondaria ? globale("valuta2", "") : globale("valuta", "");
+    var s = Math.abs(n).toFixed(dec ? 2 : 0).split(".");
+    var intera = s[0].replace(/\B(?=(\d{3})+(?!\d))/g, globale("sepmigl", "."));
+    var t = intera + (s.length > 1 ? globale("sepdec", ",") + s[1] : "");
+    return (n < 0 ? "-" : "") + simbolo + t;
+  }
+
+  function conCambio(n) {
+    var t = formatta(n, false);
+    var cambio = parseFloat(globale("exch", 1)) || 1;
+    if (Number(globale("SecVal", 0)) === 1) t += " (" + formatta(n / cambio, true) + ")";
+    return t;
+  }
+
+  /* ---- cart ---- */
+
+  function carrello() {
+    var m = memoria(), c = [];
+    if (!m) return c;
+    try { c = JSON.parse(m.getItem(chiaveCarrello()) || "[]"); } catch (e) { c = []; }
+    return Array.isArray(c) ? c : [];
+  }
+  function salvaCarrello(c) {
+    var m = memoria();
+    if (m) m.setItem(chiaveCarrello(), JSON.stringify(c));
+    aggiornaContatore();
+  }
+  function aggiornaContatore() {
+    var n = carrello().reduce(function (s, r) { return s + r.qta; }, 0);
+    var el = document.querySelectorAll(".bv-conta");
+    for (var i = 0; i < el.length; i++) {
+      el[i].textContent = n;
+      el[i].hidden = n === 0;
+    }
+  }
+
+  // Totals of the cart: prices as shown, VAT added when they exclude it.
+  function totali(c) {
+    var netto = 0, iva = 0;
+    c.forEach(function (r) {
+      var imp = r.prezzo * r.qta;
+      if (bvIvaCompresaAttiva()) {
+        var parte = r.iva ? imp - imp / (1 + r.iva / 100) : 0;
+        netto += imp - parte; iva += parte;
+      } else {
+        netto += imp; iva += imp * r.iva / 100;
+      }
+    });
+    return { netto: netto, iva: iva, totale: netto + iva };
+  }
+  function bvIvaCompresaAttiva() {
+    return typeof bvIvaCompresa !== "undefined" ? bvIvaCompresa : true;
+  }
+
+  function testoDi(el, sel) {
+    var x = el.querySelector(sel);
+    return x ? x.textContent.replace(/\s+/g, " ").trim() : "";
+  }
+
+  window.BvAggiungi = function (bottone) {
+    var art = bottone.closest(".bv-articolo");
+    if (!art) return false;
+    var varianti = [], diff = 0;
+    var sel = art.querySelectorAll("select.bv-scelta");
+    for (var i = 0; i < sel.length; i++) {
+      var o = sel[i].options[sel[i].selectedIndex];
+      if (!o) continue;
+      varianti.push((sel[i].getAttribute("data-nome") || testo("varianti")) + ": " + o.getAttribute("data-voce"));
+      diff += parseFloat(o.getAttribute("data-diff")) || 0;
+    }
+    var campoQta = art.querySelector(".bv-qta");
+    var qta = Math.max(1, Math.min(999, parseInt(campoQta ? campoQta.value : "1", 10) || 1));
+    var ivaTesto = testoDi(art, ".bv-iva").match(/([0-9]+(?:[.,][0-9]+)?)\s*%/);
+    var riga = {
+      codice: testoDi(art, ".bv-codice"),
+      titolo: testoDi(art, ".bv-titolo"),
+      varianti: varianti.join(", "),
+      prezzo: Math.round((leggiPrezzo(testoDi(art, ".bv-prezzo")) + diff) * 100) / 100,
+      iva: ivaTesto ? parseFloat(ivaTesto[1].replace(",", ".")) : 0,
+      qta: qta
+    };
+    riga.id = riga.codice + "|" + riga.titolo + "|" + riga.varianti;
+    var c = carrello(), trovata = false;
+    c.forEach(function (r) {
+      if (r.id === riga.id) { r.qta = Math.min(999, r.qta + qta); trovata = true; }
+    });
+    if (!trovata) c.push(riga);
+    salvaCarrello(c);
+    avviso(testo("aggiunto") + ": " + riga.titolo);
+    return false;
+  };
+
+  function avviso(msg) {
+    var a = document.getElementById("bv-avviso");
+    if (!a) {
+      a = document.createElement("div");
+      a.id = "bv-avviso";
+      a.setAttribute("role", "status");
+      document.body.appendChild(a);
+    }
+    a.textContent = msg;
+    a.className = "visibile";
+    clearTimeout(avviso.t);
+    avviso.t = setTimeout(function () { a.className = ""; }, 2600);
+  }
+
+  function cella(tipo, t, classe) {
+    var c = document.createElement(tipo);
+    if (t !== undefined) c.textContent = t;
+    if (classe) c.className = classe;
+    return c;
+  }
+
+  function disegnaCarrello(box) {
+    var c = carrello();
+    box.textContent = "";
+    if (!c.length) {
+      box.appendChild(cella("p", testo("carrello_vuoto"), "bv-vuoto"));
+      return;
+    }
+    var tab = document.createElement("table");
+    tab.className = "bv-tabella-carrello";
+    var th = tab.createTHead().insertRow();
+    [testo("articolo"), testo("quantita"), testo("prezzo"), testo("totale"), ""].forEach(function (t) {
+      th.appendChild(cella("th", t));
+    });
+    var corpo = tab.createTBody();
+    c.forEach(function (r, i) {
+      var tr = corpo.insertRow();
+      var a = cella("td", undefined, "bv-c-articolo");
+      a.appendChild(cella("strong", r.titolo));
+      if (r.codice) a.appendChild(cella("small", testo("codice") + " " + r.codice));
+      if (r.varianti) a.appendChild(cella("small", r.varianti));
+      tr.appendChild(a);
+      var q = cella("td", undefined, "bv-c-qta");
+      var inp = document.createElement("input");
+      inp.type = "number"; inp.min = "1"; inp.max = "999"; inp.value = r.qta;
+      inp.setAttribute("aria-label", testo("quantita"));
+      inp.addEventListener("change", function () {
+        var c2 = carrello();
+        if (!c2[i]) return;
+        c2[i].qta = Math.max(1, Math.min(999, parseInt(inp.value, 10) || 1));
+        salvaCarrello(c2); disegnaCarrello(box);
+      });
+      q.appendChild(inp);
+      tr.appendChild(q);
+      tr.appendChild(cella("td", formatta(r.prezzo) + (r.iva && !bvIvaCompresaAttiva() ? " + " + testo("iva") + " " + r.iva + "%" : ""), "bv-c-prezzo"));
+      tr.appendChild(cella("td", formatta(r.prezzo * r.qta), "bv-c-totale"));
+      var x = cella("td", undefined, "bv-c-rimuovi");
+      var b = cella("button", "\u00d7");
+      b.type = "button"; b.title = testo("rimuovi"); b.setAttribute("aria-label", testo("rimuovi"));
+      b.addEventListener("click", function () {
+        var c2 = carrello(); c2.splice(i, 1); salvaCarrello(c2); disegnaCarrello(box);
+      });
+      x.appendChild(b);
+      tr.appendChild(x);
+    });
+    var t = totali(c), piede = tab.createTFoot();
+    function rigaTot(nome, valore, classe) {
+      var tr = piede.insertRow();
+      tr.className = classe || "";
+      var l = cella("th", nome); l.colSpan = 3; tr.appendChild(l);
+      var v = cella("td", valore); v.colSpan = 2; tr.appendChild(v);
+    }
+    if (bvIvaCompresaAttiva()) {
+      rigaTot(testo("totale") + " (" + testo("iva_inclusa") + ")", conCambio(t.totale), "bv-totale");
+    } else {
+      rigaTot(testo("imponibile"), formatta(t.netto));
+      rigaTot(testo("iva"), formatta(t.iva));
+      rigaTot(testo("totale"), conCambio(t.totale), "bv-totale");
+    }
+    box.appendChild(tab);
+    var minimo = typeof bvMinimo !== "undefined" ? bvMinimo : 0;
+    if (minimo > 0) {
+      box.appendChild(cella("p", testo("ordine_minimo") + " " + formatta(minimo),
+        t.totale < minimo ? "bv-minimo bv-avviso-minimo" : "bv-minimo"));
+    }
+    var svuota = cella("button", testo("svuota_carrello"), "bv-svuota");
+    svuota.type = "button";
+    svuota.addEventListener("click", function () { salvaCarrello([]); disegnaCarrello(box); });
+    box.appendChild(svuota);
+  }
+
+  // Called where the page wants the cart shown.
+  window.MostraCarrello = function () {
+    var box = document.createElement("div");
+    box.className = "bv-carrello";
+    var s = document.currentScript;
+    if (s && s.parentNode) s.parentNode.insertBefore(box, s);
+    else document.body.appendChild(box);
+    disegnaCarrello(box);
+    window.addEventListener("storage", function () { disegnaCarrello(box); });
+  };
+
+  /* ---- customer form ---- */
+
+  var CAMPI = ["nome", "cognome", "azienda", "codfisc", "indirizzo", "cap", "citta",
+               "provincia", "nazione", "telefono", "email", "pagamento"];
+
+  window.CaricaDati = function () {
+    var f = document.getElementById("bv-ordine");
+    var m = memoria();
+    if (!f || !m) return;
+    var d = null;
+    try { d = JSON.parse(m.getItem("bvcliente") || "null"); } catch (e) { d = null; }
+    if (!d) return;
+    CAMPI.forEach(function (k) {
+      if (f.elements[k] && typeof d[k] === "string" && !f.elements[k].value) f.elements[k].value = d[k];
+    });
+    if (f.elements.ricorda) f.elements.ricorda.checked = true;
+  };
+
+  function aggiungiNascosto(f, nome, valore) {
+    var i = document.createElement("input");
+    i.type = "hidden"; i.name = nome; i.value = valore; i.className = "bv-riga";
+    f.appendChild(i);
+  }
+
+  window.BvInviaOrdine = function (f) {
+    var c = carrello();
+    var vecchi = f.querySelectorAll("input.bv-riga");
+    for (var i = 0; i < vecchi.length; i++) vecchi[i].parentNode.removeChild(vecchi[i]);
+    if (f.checkValidity && !f.checkValidity()) {
+      avviso(testo("compila_campi"));
+      return false;
+    }
+    var minimo = typeof bvMinimo !== "undefined" ? bvMinimo : 0;
+    if (c.length && minimo > 0 && totali(c).totale < minimo) {
+      avviso(testo("ordine_minimo_mancante"));
+      return false;
+    }
+    aggiungiNascosto(f, "righe", String(c.length));
+    c.forEach(function (r, i) {
+      var n = i + 1;
+      aggiungiNascosto(f, "art_codice_" + n, r.codice);
+      aggiungiNascosto(f, "art_titolo_" + n, r.titolo);
+      aggiungiNascosto(f, "art_varianti_" + n, r.varianti);
+      aggiungiNascosto(f, "art_qta_" + n, String(r.qta));
+      aggiungiNascosto(f, "art_prezzo_" + n, r.prezzo.toFixed(2));
+      aggiungiNascosto(f, "art_iva_" + n, String(r.iva || 0));
+    });
+    var m = memoria();
+    if (m) {
+      if (f.elements.ricorda && f.elements.ricorda.checked) {
+        var d = {};
+        CAMPI.forEach(function (k) { if (f.elements[k]) d[k] = f.elements[k].value; });
+        m.setItem("bvcliente", JSON.stringify(d));
+      } else {
+        m.removeItem("bvcliente");
+      }
+    }
+    var s = sessione();
+    if (s) s.setItem("bvinviato:" + chiaveCarrello(), "1");
+    var b = f.querySelector("[type=submit]");
+    if (b) { b.disabled = true; b.textContent = testo("invio_in_corso"); }
+    return true;
+  };
+
+  // Offline catalogue: the order goes into a new e-mail message.
+  window.BvOrdineEmail = function () {
+    var c = carrello(), righe = [];
+    c.forEach(function (r) {
+      righe.push(r.qta + " x " + (r.codice ? "[" + r.codice + "] " : "") + r.titolo +
+                 (r.varianti ? " (" + r.varianti + ")" : "") + " - " + formatta(r.prezzo * r.qta));
+    });
+    if (c.length) righe.push("", testo("totale") + ": " + formatta(totali(c).totale));
+    var f = document.getElementById("bv-ordine");
+    if (f) {
+      righe.push("", testo("ordine_cliente") + ":");
+      CAMPI.forEach(function (k) {
+        if (f.elements[k] && f.elements[k].value) righe.push(f.elements[k].value);
+      });
+      if (f.elements.note && f.elements.note.value) righe.push("", testo("note_ordine") + ":", f.elements.note.value);
+    }
+    var a = typeof bvEmailOrdini !== "undefined" ? bvEmailOrdini : "";
+    location.href = "mailto:" + encodeURIComponent(a).replace(/%40/g, "@") +
+      "?subject=" + encodeURIComponent(testo("ordine_oggetto") + " " + (typeof bvNomeNegozio !== "undefined" ? bvNomeNegozio : "")) +
+      "&body=" + encodeURIComponent(righe.join("\r\n"));
+    return false;
+  };
+
+  /* ---- department list, pictures ---- */
+
+  window.RepGoTo = function () {
+    var f = document.forms.bvReparti;
+    var s = f && f.bvRepartiMenu;
+    if (!s || s.selectedIndex < 0) return;
+    var v = s.options[s.selectedIndex].value;
+    if (v && v !== "#") location.href = v;
+  };
+
+  window.PopupImage = function (file, w, h) {
+    var fondo = document.createElement("div");
+    fondo.className = "bv-popup";
+    fondo.setAttribute("role", "dialog");
+    fondo.setAttribute("aria-modal", "true");
+    var img = document.createElement("img");
+    img.src = file;
+    if (w) img.width = w;
+    if (h) img.height = h;
+    img.alt = "";
+    var x = cella("button", "\u00d7", "bv-popup-chiudi");
+    x.type = "button";
+    x.setAttribute("aria-label", testo("chiudi"));
+    fondo.appendChild(img);
+    fondo.appendChild(x);
+    function chiudi() {
+      document.removeEventListener("keydown", tasto);
+      if (fondo.parentNode) fondo.parentNode.removeChild(fondo);
+    }
+    function tasto(e) { if (e.key === "Escape") chiudi(); }
+    fondo.addEventListener("click", chiudi);
+    document.addEventListener("keydown", tasto);
+    document.body.appendChild(fondo);
+    x.focus();
+    return false;
+  };
+
+  // Turns the variant lines of an article into a drop-down list.
+  function preparaVarianti(scope) {
+    var gruppi = scope.querySelectorAll(".bv-variante");
+    for (var i = 0; i < gruppi.length; i++) {
+      var g = gruppi[i], voci = g.querySelector(".bv-variante-voci");
+      if (!voci) continue;
+      var righe = voci.innerHTML.split(/<br\s*\/?>/i).map(function (h) {
+        var d = document.createElement("div");
+        d.innerHTML = h;
+        return d.textContent.replace(/\s+/g, " ").trim();
+      }).filter(function (t) { return t.length > 0; });
+      if (!righe.length) { g.hidden = true; continue; }
+      var nome = testoDi(g, ".bv-variante-nome") || testo("varianti");
+      var sel = document.createElement("select");
+      sel.className = "bv-scelta";
+      sel.setAttribute("data-nome", nome);
+      sel.setAttribute("aria-label", nome);
+      righe.forEach(function (t) {
+        var o = document.createElement("option");
+        var m = t.match(/^(.*?)\s*\(\s*(\+|-|piu'|meno)\s+(.*?)\s*\)$/);
+        var diff = 0, voce = t;
+        if (m) {
+          voce = m[1];
+          diff = leggiPrezzo(m[3]) * (m[2] === "-" || m[2] === "meno" ? -1 : 1);
+        }
+        o.textContent = t;
+        o.setAttribute("data-voce", voce);
+        o.setAttribute("data-diff", String(diff));
+        sel.appendChild(o);
+      });
+      voci.textContent = "";
+      voci.appendChild(sel);
+    }
+  }
+
+  /* ---- search ---- */
+
+  function termini(q) {
+    var out = [];
+    String(q || "").toLowerCase().split(/\s+/).forEach(function (w) {
+      var p = "";
+      for (var i = 0; i < w.length; i++) if (PAROLA.indexOf(w.charAt(i)) >= 0) p += w.charAt(i);
+      p = p.substring(0, MAX_LUNGHEZZA);
+      if (p && out.indexOf(p) < 0 && out.length < MAX_TERMINI) out.push(p);
+    });
+    return out;
+  }
+
+  function ricercaOffline(q) {
+    var t = termini(q);
+    if (!t.length || !document.bvRicerca2 || typeof window.SearchForItems !== "function") return false;
+    var sl = globale("sleft", ""), sr = globale("sright", "");
+    document.bvRicerca2.search.value = t.map(function (w) { return sl + w + sr; }).join(" ");
+    window.SearchForItems();
+    return true;
+  }
+
+  window.SubmitSearchForm = function () {
+    var ev = window.event;
+    var f = ev && ev.target && ev.target.tagName === "FORM" ? ev.target : document.querySelector("form.bv-cerca");
+    var campo = f && f.elements.q;
+    if (!campo) return true;
+    if (!termini(campo.value).length) {
+      avviso(testo("ricerca_vuota"));
+      campo.focus();
+      return false;
+    }
+    if (ricercaOffline(campo.value)) return false;
+    return true;
+  };
+
+  // Offline search page: runs the search named in its address.
+  window.BvAvviaRicercaOffline = function () {
+    var m = /[?&]q=([^&]*)/.exec(location.search);
+    if (!m) return;
+    var q = "";
+    try { q = decodeURIComponent(m[1].replace(/\+/g, " ")); } catch (e) { q = ""; }
+    window.addEventListener("load", function () { ricercaOffline(q); });
+  };
+
+  /* ---- start ---- */
+
+  function avvio() {
+    preparaVarianti(document);
+    aggiornaContatore();
+    var apri = document.querySelectorAll("[data-bv-apri]");
+    for (var i = 0; i < apri.length; i++) {
+      apri[i].addEventListener("click", function () {
+        var id = this.getAttribute("data-bv-apri"), el = document.getElementById(id);
+        if (!el) return;
+        var aperto = el.classList.toggle("aperto");
+        this.setAttribute("aria-expanded", aperto ? "true" : "false");
+      });
+    }
+    if (document.body && document.body.getAttribute("data-bv-pagina") === "grazie") {
+      var s = sessione();
+      if (s && s.getItem("bvinviato:" + chiaveCarrello())) {
+        s.removeItem("bvinviato:" + chiaveCarrello());
+        salvaCarrello([]);
+      }
+    }
+  }
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", avvio);
+  else avvio();
+})();

@@ -1,0 +1,335 @@
+<%@ Language="VBScript" CodePage="65001" %>
+<%
+' Order page of the shop for Windows servers: receives the customer's data
+' and the cart from the order page and mails them to the shop's own address.
+' Every request value is treated as plain data.
+Option Explicit
+Response.CodePage = 65001
+Response.Charset = "utf-8"
+Response.AddHeader "X-Content-Type-Options", "nosniff"
+Response.AddHeader "Cache-Control", "no-store"
+
+' Mail server used by the shop's web server.
+Const SMTP_SERVER = "localhost"
+Const SMTP_PORT = 25
+
+Const MAX_CORPO = 65536
+Const MAX_RIGHE = 100
+Const MAX_NOTE = 4000
+
+Dim NEGOZIO_EMAIL, NEGOZIO_NOME, VALUTA, IVA_COMPRESA
+NEGOZIO_EMAIL = Trim("<<1-email_ordini>>")
+NEGOZIO_NOME = "<<1-negozio>>"
+VALUTA = "<<1-valuta>>"
+IVA_COMPRESA = (Trim("<<1-java_ivacompresa>>") = "1")
+
+Dim T
+Set T = Server.CreateObject("Scripting.Dictionary")
+T("errore") = "<<4-errore_titolo>>"
+T("metodo") = "<<4-err_metodo>>"
+T("grande") = "<<4-err_troppo_grande>>"
+T("obbligatori") = "<<4-err_obbligatori>>"
+T("email_errata") = "<<4-err_email>>"
+T("caratteri") = "<<4-err_caratteri>>"
+T("lungo") = "<<4-err_troppo_lungo>>"
+T("privacy") = "<<4-err_privacy>>"
+T("vuoto") = "<<4-err_carrello_vuoto>>"
+T("righe") = "<<4-err_righe>>"
+T("invio") = "<<4-err_invio>>"
+T("configurazione") = "<<4-err_configurazione>>"
+T("indietro") = "<<4-torna_indietro>>"
+T("oggetto") = "<<4-ordine_oggetto>>"
+T("intestazione") = "<<4-ordine_intestazione>>"
+T("cliente") = "<<4-ordine_cliente>>"
+T("articoli") = "<<4-ordine_articoli>>"
+T("imponibile") = "<<4-ordine_imponibile>>"
+T("iva") = "<<4-ordine_iva>>"
+T("totale") = "<<4-ordine_totale>>"
+T("nota_prezzi") = "<<4-ordine_nota_prezzi>>"
+T("risposta") = "<<4-ordine_risposta_suggerita>>"
+T("nome") = "<<4-nome>>"
+T("cognome") = "<<4-cognome>>"
+T("azienda") = "<<4-azienda>>"
+T("codfisc") = "<<4-codfisc>>"
+T("indirizzo") = "<<4-indirizzo>>"
+T("cap") = "<<4-cap>>"
+T("citta") = "<<4-citta>>"
+T("provincia") = "<<4-provincia>>"
+T("nazione") = "<<4-nazione>>"
+T("telefono") = "<<4-telefono>>"
+T("email") = "<<4-email>>"
+T("pagamento") = "<<4-pagamento>>"
+T("note") = "<<4-note_ordine>>"
+
+' Customer fields: name, maximum length, required.
+Dim CAMPI
+CAMPI = Array( _
+    Array("nome", 80, True), Array("cognome", 80, True), Array("azienda", 120, False), _
+    Array("codfisc", 32, False), Array("indirizzo", 160, True), Array("cap", 16, True), _
+    Array("citta", 80, True), Array("provincia", 40, False), Array("nazione", 60, False), _
+    Array("telefono", 40, False), Array("email", 254, True), Array("pagamento", 80, False))
+
+Principale
+
+Sub Principale()
+    If UCase(Request.ServerVariables("REQUEST_METHOD")) <> "POST" Then
+        Errore "405 Method Not Allowed", T("metodo")
+        Exit Sub
+    End If
+    If Not EmailValida(NEGOZIO_EMAIL) Then
+        Errore "500 Internal Server Error", T("configurazione")
+        Exit Sub
+    End If
+    If Request.TotalBytes > MAX_CORPO Then
+        Errore "413 Payload Too Large", T("grande")
+        Exit Sub
+    End If
+
+    ' A robot fills the hidden field: answer as if all went well.
+    If Len(Request.Form("sito_web")) > 0 Then
+        Response.Redirect "thankyou.htm"
+        Exit Sub
+    End If
+
+    Dim c, i, nome, v, maxLen
+    Set c = Server.CreateObject("Scripting.Dictionary")
+    For i = 0 To UBound(CAMPI)
+        nome = CAMPI(i)(0)
+        maxLen = CAMPI(i)(1)
+        v = Request.Form(nome) & ""
+        If HaControlli(v) Then
+            Errore "400 Bad Request", T("caratteri")
+            Exit Sub
+        End If
+        v = Trim(v)
+        If Len(v) > maxLen Then
+            Errore "400 Bad Request", T("lungo")
+            Exit Sub
+        End If
+        If CAMPI(i)(2) And Len(v) = 0 Then
+            Errore "400 Bad Request", T("obbligatori")
+            Exit Sub
+        End If
+        c(nome) = v
+    Next
+    If Not EmailValida(c("email")) Then
+        Errore "400 Bad Request", T("email_errata")
+        Exit Sub
+    End If
+    Dim note
+    note = Replace(Replace(Request.Form("note") & "", vbCrLf, vbLf), vbCr, vbLf)
+    If Len(note) > MAX_NOTE Then
+        Errore "400 Bad Request", T("lungo")
+        Exit Sub
+    End If
+    v = LCase(Request.Form("privacy") & "")
+    If v <> "1" And v <> "on" And v <> "si" And v <> "yes" Then
+        Errore "400 Bad Request", T("privacy")
+        Exit Sub
+    End If
+
+    Dim righe, problema
+    problema = LeggiRighe(righe)
+    If Len(problema) > 0 Then
+        Errore "400 Bad Request", problema
+        Exit Sub
+    End If
+    If UBound(righe) < 0 And Len(Trim(Replace(note, vbLf, ""))) = 0 Then
+        Errore "400 Bad Request", T("vuoto")
+        Exit Sub
+    End If
+
+    Dim oggetto, corpo
+    oggetto = T("oggetto") & " - " & NEGOZIO_NOME & " - " & c("nome") & " " & c("cognome")
+    corpo = ComponiCorpo(c, note, righe)
+    If Not Spedisci(NEGOZIO_EMAIL, c("email"), oggetto, corpo) Then
+        Errore "500 Internal Server Error", T("invio")
+        Exit Sub
+    End If
+    Response.Redirect "thankyou.htm"
+End Sub
+
+' True when the text holds a line break or another control character.
+Function HaControlli(s)
+    Dim re
+    Set re = New RegExp
+    re.Pattern = "[\x00-\x1F\x7F]"
+    HaControlli = re.Test(s)
+End Function
+
+Function LeggiRighe(ByRef righe)
+    Dim n, i, k, r, chiavi, v, re
+    LeggiRighe = ""
+    righe = Array()
+    n = Request.Form("righe") & ""
+    If n = "" Then n = "0"
+    Set re = New RegExp
+    re.Pattern = "^[0-9]{1,4}$"
+    If Not re.Test(n) Then
+        LeggiRighe = T("righe")
+        Exit Function
+    End If
+    n = CLng(n)
+    If n > MAX_RIGHE Then
+        LeggiRighe = T("righe")
+        Exit Function
+    End If
+    If n = 0 Then Exit Function
+    ReDim righe(n - 1)
+    chiavi = Array("codice", "titolo", "varianti", "qta", "prezzo", "iva")
+    For i = 1 To n
+        Set r = Server.CreateObject("Scripting.Dictionary")
+        For k = 0 To UBound(chiavi)
+            v = Request.Form("art_" & chiavi(k) & "_" & i) & ""
+            If HaControlli(v) Then
+                LeggiRighe = T("caratteri")
+                Exit Function
+            End If
+            r(chiavi(k)) = Trim(v)
+        Next
+        If Len(r("codice")) > 60 Or Len(r("titolo")) > 300 Or Len(r("varianti")) > 500 Then
+            LeggiRighe = T("lungo")
+            Exit Function
+        End If
+        If r("iva") = "" Then r("iva") = "0"
+        If Not (Corrisponde(r("qta"), "^[0-9]{1,4}$") And Corrisponde(r("prezzo"), "^[0-9]{1,9}(\.[0-9]{1,4})?$") _
+                And Corrisponde(r("iva"), "^[0-9]{1,2}(\.[0-9]{1,2})?$")) Or (Len(r("titolo")) = 0 And Len(r("codice")) = 0) Then
+            LeggiRighe = T("righe")
+            Exit Function
+        End If
+        If CLng(r("qta")) < 1 Then
+            LeggiRighe = T("righe")
+            Exit Function
+        End If
+        Set righe(i - 1) = r
+    Next
+End Function
+
+Function Corrisponde(s, modello)
+    Dim re
+    Set re = New RegExp
+    re.Pattern = modello
+    Corrisponde = re.Test(s)
+End Function
+
+' Numbers written with a point whatever the server's regional settings.
+Function Numero(s)
+    Dim parti, v
+    parti = Split(s & ".", ".")
+    v = CDbl(parti(0))
+    If Len(parti(1)) > 0 Then v = v + CDbl(parti(1)) / (10 ^ Len(parti(1)))
+    Numero = v
+End Function
+
+Function Importo(n)
+    Dim t
+    t = Replace(FormatNumber(n, 2, -1, 0, 0), ",", ".")
+    Importo = VALUTA & t
+End Function
+
+Function ComponiCorpo(c, note, righe)
+    Dim s, i, r, k, importoRiga, ivaRiga, netto, imposta, riga, conferma
+    s = T("intestazione") & vbCrLf & vbCrLf & "== " & T("cliente") & " ==" & vbCrLf
+    For i = 0 To UBound(CAMPI)
+        k = CAMPI(i)(0)
+        If Len(c(k)) > 0 Then s = s & T(k) & ": " & c(k) & vbCrLf
+    Next
+    If UBound(righe) >= 0 Then
+        s = s & vbCrLf & "== " & T("articoli") & " ==" & vbCrLf
+        netto = 0
+        imposta = 0
+        For i = 0 To UBound(righe)
+            Set r = righe(i)
+            importoRiga = CLng(r("qta")) * Numero(r("prezzo"))
+            If IVA_COMPRESA Then
+                ivaRiga = importoRiga - importoRiga / (1 + Numero(r("iva")) / 100)
+                netto = netto + importoRiga - ivaRiga
+            Else
+                ivaRiga = importoRiga * Numero(r("iva")) / 100
+                netto = netto + importoRiga
+            End If
+            imposta = imposta + ivaRiga
+            riga = r("qta") & " x "
+            If Len(r("codice")) > 0 Then riga = riga & "[" & r("codice") & "] "
+            riga = riga & r("titolo")
+            If Len(r("varianti")) > 0 Then riga = riga & " (" & r("varianti") & ")"
+            riga = riga & " - " & Importo(Numero(r("prezzo"))) & " = " & Importo(importoRiga)
+            If Numero(r("iva")) > 0 Then riga = riga & " (" & T("iva") & " " & r("iva") & "%)"
+            s = s & riga & vbCrLf
+        Next
+        s = s & vbCrLf
+        If Not (IVA_COMPRESA And imposta = 0) Then
+            s = s & T("imponibile") & ": " & Importo(netto) & vbCrLf & T("iva") & ": " & Importo(imposta) & vbCrLf
+        End If
+        s = s & T("totale") & ": " & Importo(netto + imposta) & vbCrLf & T("nota_prezzi") & vbCrLf
+    End If
+    If Len(Trim(Replace(note, vbLf, ""))) > 0 Then
+        s = s & vbCrLf & "== " & T("note") & " ==" & vbCrLf & Replace(note, vbLf, vbCrLf) & vbCrLf
+    End If
+    conferma = TestoConferma()
+    If Len(conferma) > 0 Then
+        s = s & vbCrLf & String(40, "-") & vbCrLf & T("risposta") & vbCrLf & vbCrLf & conferma & vbCrLf
+    End If
+    ComponiCorpo = s
+End Function
+
+' The confirmation text, as statements made by the build.
+Function TestoConferma()
+    Dim info
+    info = ""
+<<1-testo_email>>
+    TestoConferma = Replace(info, "\n", vbCrLf)
+End Function
+
+' The recipient is the shop's own address alone; the customer is only the
+' address for replies.
+Function Spedisci(destinatario, rispondiA, oggetto, corpo)
+    Dim m, cfg, schema
+    Spedisci = False
+    If HaControlli(destinatario) Or HaControlli(rispondiA) Or HaControlli(oggetto) Then Exit Function
+    schema = "http://schemas.microsoft.com/cdo/configuration/"
+    On Error Resume Next
+    Set cfg = Server.CreateObject("CDO.Configuration")
+    cfg.Fields(schema & "sendusing") = 2
+    cfg.Fields(schema & "smtpserver") = SMTP_SERVER
+    cfg.Fields(schema & "smtpserverport") = SMTP_PORT
+    cfg.Fields.Update
+    Set m = Server.CreateObject("CDO.Message")
+    Set m.Configuration = cfg
+    m.From = destinatario
+    m.To = destinatario
+    m.ReplyTo = rispondiA
+    m.Subject = oggetto
+    m.BodyPart.Charset = "utf-8"
+    m.TextBody = corpo
+    m.TextBodyPart.Charset = "utf-8"
+    m.Send
+    Spedisci = (Err.Number = 0)
+    Err.Clear
+    On Error GoTo 0
+End Function
+
+Function EmailValida(e)
+    EmailValida = False
+    If Len(e) = 0 Or Len(e) > 254 Then Exit Function
+    EmailValida = Corrisponde(e, "^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]{1,64}@[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+$")
+End Function
+
+Function Attr(s)
+    s = Replace(s & "", "&", "&amp;")
+    s = Replace(s, "<", "&lt;")
+    s = Replace(s, ">", "&gt;")
+    s = Replace(s, """", "&quot;")
+    Attr = Replace(s, "'", "&#39;")
+End Function
+
+Sub Errore(stato, testo)
+    Response.Status = stato
+    Response.Write "<!DOCTYPE html>" & vbCrLf & "<html><head><meta charset=""utf-8"">" & _
+        "<meta name=""viewport"" content=""width=device-width, initial-scale=1"">" & _
+        "<title>" & Attr(T("errore")) & "</title>" & _
+        "<style>body{font-family:system-ui,sans-serif;max-width:36rem;margin:3rem auto;padding:0 1rem;color:#222}</style>" & _
+        "</head><body><h1>" & Attr(T("errore")) & "</h1><p>" & Attr(testo) & "</p>" & _
+        "<p><a href=""javascript:history.back()"">" & Attr(T("indietro")) & "</a></p></body></html>"
+End Sub
+%>
