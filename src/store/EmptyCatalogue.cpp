@@ -1,11 +1,11 @@
 #include "store/EmptyCatalogue.h"
 
+#include "platform/db/Database.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <system_error>
@@ -36,18 +36,13 @@ std::filesystem::path fsPath(const QString& path)
 // user_version of a database file, or -1 when it cannot be read as one.
 int schemaVersionOf(const QString& path)
 {
-    sqlite3* db = nullptr;
-    int version = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK
-            && sqlite3_step(st) == SQLITE_ROW)
-            version = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
+    try {
+        orv::db::Database db;
+        db.open(path, orv::db::OpenMode::ReadOnly);
+        return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    } catch (const orv::db::Error&) {
+        return -1;
     }
-    sqlite3_close(db);
-    return version;
 }
 
 bool runScript(const QString& sqlPath, const QString& dbPath, QString* why)
@@ -57,30 +52,18 @@ bool runScript(const QString& sqlPath, const QString& dbPath, QString* why)
         *why = sqlPath + ": " + file.errorString();
         return false;
     }
-    const QByteArray script = file.readAll();
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db,
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-              == SQLITE_OK;
-    if (ok) {
-        char* message = nullptr;
-        ok = sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) == SQLITE_OK;
-        if (!ok)
-            *why = sqlPath + ": " + QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
-    } else {
-        *why = dbPath + ": " + QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    if (sqlite3_close(db) != SQLITE_OK && ok) {
-        *why = dbPath + ": " + QString::fromUtf8(sqlite3_errmsg(db));
-        ok = false;
+    try {
+        orv::db::Database::createFromScript(dbPath, QString::fromUtf8(file.readAll()));
+    } catch (const orv::db::Error& e) {
+        *why = sqlPath + ": " + e.message();
+        return false;
     }
     // A script that does not set our version would make `new` look incomplete at every start.
-    if (ok && schemaVersionOf(dbPath) != kSchemaVersion) {
+    if (schemaVersionOf(dbPath) != kSchemaVersion) {
         *why = sqlPath + ": PRAGMA user_version " + QString::number(kSchemaVersion) + " mancante";
-        ok = false;
+        return false;
     }
-    return ok;
+    return true;
 }
 
 bool buildInto(const QString& folder, const QString& sqlFolder, QString* why)

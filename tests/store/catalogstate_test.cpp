@@ -2,7 +2,12 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/RecordCursor.h"
+#include "store/EmptyCatalogue.h"
+#include "store/SiteAddress.h"
+#include "support/TestEnv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 using namespace orv::store;
@@ -45,6 +50,18 @@ void fill(CatalogState& s)
     s.CartelleVerificate = true;
     s.dataCategorie = std::make_unique<orv::db::RecordCursor>(*s.dbCatalogo, "categorie");
     s.dataGenerale = std::make_unique<orv::db::RecordCursor>(*s.dbCatalogo, "generale");
+}
+
+// A catalogue folder holding a fresh copy of the empty catalogue's database.
+QString makeCatalogue(const TestEnv& env)
+{
+    QDir().mkpath(env.home());
+    if (!ensureEmptyCatalogue(env.home(), QStringLiteral(ORV_SOURCE_DATA_DIR "/new")))
+        return {};
+    const QString folder = env.root() + "/negozio";
+    QDir().mkpath(folder);
+    QFile::copy(env.home() + "/new/catalog.mdb", folder + "/catalog.mdb");
+    return folder;
 }
 
 }  // namespace
@@ -200,6 +217,48 @@ private slots:
                               s.FormatoPrezzo2, s.SeparatoreDecimali, s.SeparatoreMigliaia}),
                  expected);
         QCOMPARE(s.TassoCambio, rate);
+    }
+
+    void reloadReleasesTheCatalogue()
+    {
+        TestEnv env;
+        const QString folder = makeCatalogue(env);
+        QVERIFY(!folder.isEmpty());
+        CatalogState s;
+        s.CartellaCatalogo = folder;
+        s.dbCatalogo = std::make_unique<orv::db::Database>();
+        s.dbCatalogo->open(folder + "/catalog.mdb", orv::db::OpenMode::Exclusive);
+        s.dataGenerale = std::make_unique<orv::db::RecordCursor>(*s.dbCatalogo, "generale");
+        QVERIFY(s.dataGenerale->refresh());
+
+        orv::db::Database other;
+        QVERIFY_THROWS_EXCEPTION(orv::db::Error,
+                                 other.open(folder + "/catalog.mdb", orv::db::OpenMode::Exclusive));
+        s.clearForReload();
+        // The same catalogue opens again at once, as the reload's next opening needs.
+        other.open(folder + "/catalog.mdb", orv::db::OpenMode::Exclusive);
+        QVERIFY(other.isOpen());
+    }
+
+    void siteSettingsFromTheSettingsRow()
+    {
+        TestEnv env;
+        const QString folder = makeCatalogue(env);
+        QVERIFY(!folder.isEmpty());
+        CatalogState s;
+        s.dbCatalogo = std::make_unique<orv::db::Database>();
+        s.dbCatalogo->open(folder + "/catalog.mdb", orv::db::OpenMode::Exclusive);
+        s.dbCatalogo->exec("UPDATE generale SET URL = 'www.negozio.it', cartella = 'shop'");
+        s.dataGenerale = std::make_unique<orv::db::RecordCursor>(*s.dbCatalogo, "generale", 2);
+        QVERIFY(s.dataGenerale->refresh());
+        QCOMPARE(URLSito(s.siteSettings()), QStringLiteral("http://www.negozio.it/shop"));
+        QCOMPARE(URLCgi(s.siteSettings()), QStringLiteral("http://www.negozio.it/cgi-bin"));
+
+        // An edit not yet saved is what the window shows, so the addresses follow it.
+        s.dataGenerale->edit();
+        s.dataGenerale->setValue("cartella", "/altro/");
+        QCOMPARE(URLSito(s.siteSettings()), QStringLiteral("http://www.negozio.it/altro"));
+        s.dataGenerale->cancelUpdate();
     }
 
     void siteSettingsSource()

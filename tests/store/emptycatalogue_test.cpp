@@ -1,5 +1,8 @@
 #include "store/EmptyCatalogue.h"
 
+#include "platform/db/Database.h"
+#include "platform/db/LanguageColumns.h"
+
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -322,6 +325,34 @@ private slots:
         }
         if (file != "catalog.mdb" && table != "file")
             QCOMPARE(have.size(), columns.size());  // the page tags are exactly these
+    }
+
+    void perLanguageColumnsAndQueries()
+    {
+        QVERIFY(ensureEmptyCatalogue(env_->home(), kSqlFolder));
+        orv::db::Database db;
+        db.open(newFolder_ + "/catalog.mdb", orv::db::OpenMode::ReadOnly);
+        for (const QString& table : orv::db::languageTables()) {
+            for (const QString& column : orv::db::languageColumns(table)) {
+                for (int language = 1; language <= orv::db::MaxLanguages; ++language) {
+                    const QString physical = orv::db::physicalColumn(table, column, language);
+                    QVERIFY2(db.hasColumn(table, physical), qPrintable(table + "." + physical));
+                }
+            }
+        }
+        // The per-language query of every table reads the empty catalogue in every language.
+        for (const QString& table :
+             QStringList{"articoli", "categorie", "opzioni", "pagamento", "generale"}) {
+            for (int language = 1; language <= orv::db::MaxLanguages; ++language) {
+                const QString list = orv::db::selectColumnList(table, language);
+                QVERIFY(!list.isEmpty());
+                try {
+                    db.query("SELECT " + list + " FROM " + table);
+                } catch (const orv::db::Error& e) {
+                    QFAIL(qPrintable(table + ": " + e.message()));
+                }
+            }
+        }
     }
 
     void startingRows()
