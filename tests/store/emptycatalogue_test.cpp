@@ -180,6 +180,16 @@ private slots:
         QCOMPARE(dirEntries(env_->home()), QStringList{"new"});
     }
 
+    void schemaShippedInsideNew()
+    {
+        // The program folder's fill may have put the shipped SQL files into `new` itself.
+        copySql(newFolder_);
+        QString error;
+        QVERIFY2(ensureEmptyCatalogue(env_->home(), newFolder_, &error), qPrintable(error));
+        QVERIFY(isEmptyCatalogueComplete(newFolder_));
+        QCOMPARE(dirEntries(env_->home()), QStringList{"new"});
+    }
+
     void failureLeavesNoHalfMadeFolder()
     {
         // A broken schema file stops the build after the first databases were made.
