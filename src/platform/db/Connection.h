@@ -56,5 +56,7 @@ ErrorKind errorKindOf(int extendedCode);
 QVariant columnValue(sqlite3_stmt* stmt, int column);
 bool isIdentifier(const QString& name);
 QString quoteIdentifier(const QString& name);
+// The value of a DEFAULT expression when it is a literal; null otherwise.
+QVariant defaultLiteralValue(const QString& sql);
 
 } // namespace orv::db

@@ -84,6 +84,27 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+QVariant defaultLiteralValue(const QString& sql)
+{
+    const QString s = sql.trimmed();
+    if (s.isEmpty() || s.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return {};
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('\'')) && s.endsWith(QLatin1Char('\'')))
+        return s.mid(1, s.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+        return qlonglong(1);
+    if (s.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+        return qlonglong(0);
+    bool ok = false;
+    const qlonglong i = s.toLongLong(&ok);
+    if (ok)
+        return i;
+    const double d = s.toDouble(&ok);
+    if (ok)
+        return d;
+    return {};
+}
+
 namespace {
 
 void bindOne(Connection& conn, sqlite3_stmt* stmt, int index, const QVariant& v)
@@ -392,10 +413,8 @@ void takeExclusiveLock(Connection& conn)
 {
     const QByteArray lock = lockFileFor(conn.path);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        bool created = true;
         int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) {
-            created = false;
             fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT)
                 continue;  // removed meanwhile
@@ -422,7 +441,6 @@ void takeExclusiveLock(Connection& conn)
         }
         conn.lockFd = fd;
         conn.lockPath = lock;
-        (void)created;
         return;
     }
     throw Error(ErrorKind::InUse, QStringLiteral("the database is in use"));
@@ -696,27 +714,6 @@ bool Database::hasTable(const QString& table)
 
 namespace {
 
-QVariant literalValue(const QString& sql)
-{
-    const QString s = sql.trimmed();
-    if (s.isEmpty() || s.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
-        return {};
-    if (s.size() >= 2 && s.startsWith(QLatin1Char('\'')) && s.endsWith(QLatin1Char('\'')))
-        return s.mid(1, s.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
-    if (s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
-        return qlonglong(1);
-    if (s.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
-        return qlonglong(0);
-    bool ok = false;
-    const qlonglong i = s.toLongLong(&ok);
-    if (ok)
-        return i;
-    const double d = s.toDouble(&ok);
-    if (ok)
-        return d;
-    return {};
-}
-
 QString sqlLiteral(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -764,7 +761,7 @@ QList<ColumnInfo> Database::columns(const QString& table)
         c.declaredType = row.value(1).toString();
         c.notNull = row.value(2).toLongLong() != 0;
         c.defaultSql = row.value(3).toString();
-        c.defaultValue = literalValue(c.defaultSql);
+        c.defaultValue = defaultLiteralValue(c.defaultSql);
         c.primaryKey = row.value(4).toLongLong() != 0;
         cols << c;
     }

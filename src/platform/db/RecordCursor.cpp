@@ -215,11 +215,18 @@ struct RecordCursor::Impl {
 
     QString quotedTable() const { return quoteIdentifier(table); }
 
+    // Prepared afresh, so that columns added since the last look are seen.
     void loadSchema()
     {
         Connection& cn = c();
-        if (!rowStmt)
-            rowStmt = cn.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quotedTable()));
+        sqlite3_stmt* fresh =
+            cn.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quotedTable()));
+        sqlite3_finalize(rowStmt);
+        rowStmt = fresh;
+        for (sqlite3_stmt* s : std::as_const(findStmts))
+            sqlite3_finalize(s);
+        findStmts.clear();
+        cacheGen = 0;
         const int n = sqlite3_column_count(rowStmt);
         names.clear();
         index.clear();
@@ -238,6 +245,7 @@ struct RecordCursor::Impl {
             ci.declaredType = columnValue(st.get(), 1).toString();
             ci.notNull = columnValue(st.get(), 2).toLongLong() != 0;
             ci.defaultSql = columnValue(st.get(), 3).toString();
+            ci.defaultValue = defaultLiteralValue(ci.defaultSql);
             ci.primaryKey = columnValue(st.get(), 4).toLongLong() != 0;
             info.insert(ci.name.toLower(), ci);
         }
@@ -255,9 +263,13 @@ struct RecordCursor::Impl {
         QString physical = name;
         if (active.language > 1 && isLanguageColumn(table, name))
             physical = name + languageSuffix(active.language);
-        const auto it = index.constFind(physical.toLower());
-        if (it == index.constEnd())
-            throw Error(ErrorKind::Other, QStringLiteral("no such column: %1").arg(name));
+        auto it = index.constFind(physical.toLower());
+        if (it == index.constEnd()) {
+            const_cast<Impl*>(this)->loadSchema();  // a column added since
+            it = index.constFind(physical.toLower());
+            if (it == index.constEnd())
+                throw Error(ErrorKind::Other, QStringLiteral("no such column: %1").arg(name));
+        }
         return *it;
     }
 
@@ -451,7 +463,7 @@ bool RecordCursor::refresh()
     if (!offerPending(d->mode, [this](bool* c) { emit validate(c); }))
         return false;
     d->clearEdit();
-    d->ensurePrepared();
+    d->loadSchema();
     const Source src = d->pending;
     std::vector<qint64> keys = d->queryKeys(src);
     d->active = src;
