@@ -1,4 +1,5 @@
 #include "platform/sys/ProgramFolder.h"
+#include "store/EmptyCatalogue.h"
 #include "ui/MessaggiQt.h"
 #include "ui/StartWindow.h"
 
@@ -13,9 +14,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Brenvalo"));
 
     // The program folder gets whatever shipped file it lacks before anything reads it.
+    // The empty catalogue `new` is made from the shipped schema, not copied.
     QString error;
-    if (!orv::sys::prepareProgramFolder(orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)),
-                                        &error)) {
+    const QString shipped = orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR));
+    if (!orv::sys::prepareProgramFolder(shipped, &error, {QStringLiteral("new")})
+        || !orv::store::ensureEmptyCatalogue(orv::sys::programFolder(),
+                                             shipped + QStringLiteral("/new"), &error)) {
         MessaggiQt().warning(QStringLiteral("Impossibile preparare la cartella del programma:\n")
                              + error);
         return 1;

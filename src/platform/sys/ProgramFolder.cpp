@@ -20,7 +20,8 @@ bool present(const QString& path)
 
 // Copies what target lacks from source; never replaces anything. Returns false on the first
 // failure but goes on with the rest, so one bad file does not hold back the others.
-bool fillMissing(const QString& source, const QString& target, QString* firstError)
+bool fillMissing(const QString& source, const QString& target, QString* firstError,
+                 const QStringList& skip = {})
 {
     bool ok = true;
     auto note = [&](const QString& why) {
@@ -29,6 +30,8 @@ bool fillMissing(const QString& source, const QString& target, QString* firstErr
         ok = false;
     };
     for (const fs::Entry& e : fs::entries(source)) {
+        if (skip.contains(e.name, Qt::CaseInsensitive))
+            continue;
         const QString from = source + u'/' + e.name;
         const QString to = target + u'/' + e.name;
         if (e.isFolder) {
@@ -76,7 +79,7 @@ QString shippedDataFolder(const QString& sourceDataFolder)
     return {};
 }
 
-bool prepareProgramFolder(const QString& shippedFolder, QString* error)
+bool prepareProgramFolder(const QString& shippedFolder, QString* error, const QStringList& skip)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -99,7 +102,7 @@ bool prepareProgramFolder(const QString& shippedFolder, QString* error)
     // Run with ORVANTA_HOME on the shipped data itself: nothing to fill.
     if (QFileInfo(shippedFolder).canonicalFilePath() == QFileInfo(folder).canonicalFilePath())
         return true;
-    return fillMissing(QDir::cleanPath(shippedFolder), folder, error);
+    return fillMissing(QDir::cleanPath(shippedFolder), folder, error, skip);
 }
 
 } // namespace orv::sys

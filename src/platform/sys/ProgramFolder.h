@@ -3,6 +3,7 @@
 // the demo catalogue. ORVANTA_HOME when set, otherwise $XDG_DATA_HOME/orvanta. At every start it
 // receives any shipped file it lacks.
 #include <QString>
+#include <QStringList>
 
 namespace orv::sys {
 
@@ -16,8 +17,10 @@ QString shippedDataFolder(const QString& sourceDataFolder);
 
 // Creates the program folder when missing, checks that it can be written and copies into it every
 // file and folder of shippedFolder that it lacks (recursively, never replacing what is there,
-// keeping modification times). An empty or missing shippedFolder copies nothing. False with a
+// keeping modification times). An empty or missing shippedFolder copies nothing. Top-level entries
+// named in skip are left out (data the program makes itself from shipped sources). False with a
 // description in error when the folder cannot be created or written or a file cannot be copied.
-bool prepareProgramFolder(const QString& shippedFolder, QString* error = nullptr);
+bool prepareProgramFolder(const QString& shippedFolder, QString* error = nullptr,
+                          const QStringList& skip = {});
 
 } // namespace orv::sys

@@ -477,6 +477,18 @@ private slots:
                  QStringList{"personal.tag"});
     }
 
+    void programFolderFillLeavesOutSkippedEntries()
+    {
+        TestEnv env;
+        const QString shipped = env.root() + "/shipped";
+        writeFile(shipped + "/new/catalog.sql", "create table t(x);");
+        writeFile(shipped + "/help/index.htm", "help");
+        QString error;
+        QVERIFY2(prepareProgramFolder(shipped, &error, {"NEW"}), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(env.home() + "/new"));
+        QCOMPARE(readFile(env.home() + "/help/index.htm"), QByteArray("help"));
+    }
+
     void programFolderIsCreatedWithoutShippedData()
     {
         TestEnv env;
