@@ -4,8 +4,9 @@
 // first record (BOF) and after the last (EOF) are states of their own; an empty set is both.
 //
 // Language aware: in language N a per-language column is read and written under its plain name
-// ("titolo" is titolo_l2 in language 2); other columns are the plain ones. All cursors of a
-// Database share its connection, so one Transaction covers them all.
+// ("titolo" is titolo_l2 in language 2); other columns are the plain ones; column names ignore
+// letter case. All cursors of a Database share its connection, so one Transaction covers them all.
+// Keys are rowids (tables WITHOUT ROWID are not supported). Failures throw orv::db::Error.
 #include "platform/db/Database.h"
 
 #include <QObject>
@@ -43,9 +44,9 @@ class RecordCursor : public QObject {
 public:
     enum class EditMode { None, Edit, Add };
 
-    // The table and the source come from code. The condition is an SQL expression over the
-    // physical columns with '?' parameters; the order is an ORDER BY list. Nothing is read before
-    // refresh().
+    // The table (a plain identifier) and the source come from code, never from data. The
+    // condition is an SQL expression over the physical columns with '?' parameters; the order is
+    // an ORDER BY list (ties keep rowid order). Nothing is read before refresh().
     RecordCursor(Database& db, const QString& table, int language = 1, QObject* parent = nullptr);
     ~RecordCursor() override;
 
@@ -72,7 +73,8 @@ public:
 
     // Moves return hasRecord() afterwards. Each move emits validate() first while an edit is
     // pending (a veto cancels the move, a still pending edit is dropped) and repositioned() after.
-    // A move that cannot go anywhere (MoveNext at EOF, any move in an empty set) does nothing.
+    // A move that cannot go anywhere (MoveNext at EOF, any move in an empty set) does nothing;
+    // any other move emits repositioned(), also when it lands on the same record.
     bool moveFirst();
     bool moveLast();
     bool moveNext();
@@ -101,11 +103,13 @@ public:
     QVariant value(const QString& column) const;
 
     EditMode editMode() const;
-    void edit();  // Error(NoRecord) without a current record
-    void addNew();
+    // Error(NoRecord) without a current record; while already editing it keeps the buffer.
+    void edit();
+    void addNew();  // drops a pending edit; unset columns read their DEFAULT
     // Converts to the column's type; Error(BadValue) when it does not fit.
     void setValue(const QString& column, const QVariant& value);
-    // Saves the buffer. After addNew() the new key is appended to the set and the position stays.
+    // Saves the buffer (a failure keeps it). After addNew() the new key is appended to the set
+    // and the position stays; lastModified() names the saved record.
     void update();
     void cancelUpdate();
     // Deletes the current record, which stays current (as deleted) until the next move.
