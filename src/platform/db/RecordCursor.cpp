@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace orv::db {
@@ -121,6 +122,12 @@ QVariant coerce(const ColumnInfo& col, const QVariant& v)
         if ((type == QLatin1String("SMALLINT") || type == QLatin1String("INT2"))
             && (i < -32768 || i > 32767))
             throw bad();
+        // A plain INTEGER is the old 32-bit whole number, except for the rowid key.
+        if ((type == QLatin1String("INTEGER") || type == QLatin1String("INT")
+             || type == QLatin1String("LONG"))
+            && !col.primaryKey && (i < std::numeric_limits<qint32>::min()
+                                   || i > std::numeric_limits<qint32>::max()))
+            throw bad();
         return i;
     }
     if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB"))
@@ -144,6 +151,11 @@ QVariant coerce(const ColumnInfo& col, const QVariant& v)
     qlonglong i;
     if (!numberOf(v, &d, &integral, &i))
         throw bad();
+    if (type.contains(QLatin1String("CURRENCY")) || type.contains(QLatin1String("MONEY"))) {
+        // Four decimals, halves to even; the first rounding drops the binary noise of d * 10000.
+        const double scaled = std::nearbyint(d * 10000.0 * 1e4) / 1e4;
+        return std::nearbyint(scaled) / 10000.0;
+    }
     const bool real = type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA"))
                       || type.contains(QLatin1String("DOUB"));
     if (integral && !real)

@@ -23,6 +23,7 @@ CREATE TABLE articoli (
   prezzo REAL DEFAULT 0,
   offerta BOOLEAN DEFAULT 0,
   vetsize SMALLINT DEFAULT 2,
+  costo CURRENCY DEFAULT 0,
   creato DATETIME
 );
 INSERT INTO articoli (catID, ordinamento, codice, titolo, titolo_l2, titolo_l3, note, prezzo, offerta)
@@ -713,6 +714,15 @@ private slots:
             << "vetsize" << QVariant(3.5) << QVariant(qlonglong(4)) << false;
         QTest::newRow("whole number") << "ordinamento" << QVariant("105")
                                       << QVariant(qlonglong(105)) << false;
+        QTest::newRow("whole number beyond 32 bits")
+            << "ordinamento" << QVariant(qlonglong(1) << 31) << none << true;
+        QTest::newRow("money, four decimals")
+            << "costo" << QVariant(1.23456) << QVariant(1.2346) << false;
+        QTest::newRow("money, half to even")  // a whole amount comes back as a whole number
+            << "costo" << QVariant("1.00005") << QVariant(qlonglong(1)) << false;
+        QTest::newRow("money, half to even up")
+            << "costo" << QVariant(2.00015) << QVariant(2.0002) << false;
+        QTest::newRow("money, letters") << "costo" << QVariant("10 euro") << none << true;
         QTest::newRow("text of 50") << "titolo" << QVariant(QString(50, 'a'))
                                     << QVariant(QString(50, 'a')) << false;
         QTest::newRow("text of 51") << "titolo" << QVariant(QString(51, 'a')) << none << true;
