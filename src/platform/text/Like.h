@@ -1,7 +1,7 @@
 #pragma once
 // Pattern matching (namespace orv::text): the VB `Like` operator and file-name wildcards.
 //
-// The specification matches names in two ways:
+// The program matches names in two ways:
 //  - "comparing exactly" (e.g. `CanCopy`: "*.*htm*", "js#.js"; "modello*.htm" with letter case
 //    respected): that is VB's `Like` under Option Compare Binary -> like(name, pattern).
 //  - "by the file system" (folder listings with "*.*", "*.*htm*", deleting by "*.*"): Windows

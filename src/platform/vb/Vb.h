@@ -1,7 +1,7 @@
 #pragma once
-// The VB number behaviours the Parts rely on (namespace orv::vb). Independent of the system locale:
-// the decimal separator is always '.', the thousands separator ','. The catalogue's notation is put
-// in place later (ConvertiNotazione) by other code.
+// The VB number behaviours the program relies on (namespace orv::vb). Independent of the system
+// locale: the decimal separator is always '.', the thousands separator ','. The catalogue's notation
+// is put in place later (ConvertiNotazione) by other code.
 #include "platform/vb/Currency.h"
 
 #include <QString>
@@ -27,8 +27,7 @@ inline QString str(int value) { return str(static_cast<std::int64_t>(value)); }
 QString str(Currency value);
 
 // The same digits without the blank in front of a non-negative value, still without a zero before
-// the point (".2", "-.5", "50"): what VB's implicit number-to-text conversion writes in the places
-// the Parts call "number text" without the blank.
+// the point (".2", "-.5", "50"): the number text where it is written without its blank.
 QString strNoBlank(double value);
 QString strNoBlank(float value);
 
@@ -45,7 +44,7 @@ QString cstr(float value);
 // exponent forms, literal characters (any other, "\x" or "quoted" text) copied; up to three
 // sections "positive;negative;zero". Rounding is half away from zero on the value's exact decimal
 // text (VB rounds the decimal digits as they print at 15 significant digits). Invariant separators.
-// Patterns the Parts use: "0.00", "0", "0.0", "###,###,###,##0.00", "###,###,###,##0",
+// Patterns the program uses: "0.00", "0", "0.0", "###,###,###,##0.00", "###,###,###,##0",
 // "###,###,###,###.00", "###,###,###,###", "#####", "###000", "00000", "000", "0000", "000000",
 // "0,000", "###0".
 // Examples: format(1234.5, "###,###,###,##0.00") == "1,234.50"; format(7, "###000") == "007";

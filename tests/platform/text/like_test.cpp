@@ -15,24 +15,24 @@ private slots:
         QTest::addColumn<bool>("sensitive");    // Option Compare Binary
         QTest::addColumn<bool>("insensitive");  // Option Compare Text
 
-        // The specification's own uses (CanCopy, the page models), "comparing exactly".
-        QTest::newRow("spec js#.js") << "js1.js" << "js#.js" << true << true;
-        QTest::newRow("spec js#.js two digits") << "js12.js" << "js#.js" << false << false;
-        QTest::newRow("spec js#.js letter") << "jsa.js" << "js#.js" << false << false;
-        QTest::newRow("spec js#.js case") << "JS1.JS" << "js#.js" << false << true;
-        QTest::newRow("spec *.*htm* page") << "index.htm" << "*.*htm*" << true << true;
-        QTest::newRow("spec *.*htm* html") << "index.html" << "*.*htm*" << true << true;
-        QTest::newRow("spec *.*htm* case") << "INDEX.HTM" << "*.*htm*" << false << true;
-        QTest::newRow("spec *.*htm* later dot") << "a.htm.bak" << "*.*htm*" << true << true;
-        QTest::newRow("spec *.*htm* no dot") << "htm" << "*.*htm*" << false << false;
-        QTest::newRow("spec *.*htm* dot only") << ".htm" << "*.*htm*" << true << true;
-        QTest::newRow("spec *.*htm* css") << "style.css" << "*.*htm*" << false << false;
-        QTest::newRow("spec modello*.htm") << "modello1.htm" << "modello*.htm" << true << true;
-        QTest::newRow("spec modello*.htm bare") << "modello.htm" << "modello*.htm" << true << true;
-        QTest::newRow("spec modello*.htm case") << "Modello1.htm" << "modello*.htm" << false << true;
-        QTest::newRow("spec modello*.htm html") << "modello1.html" << "modello*.htm" << false << false;
-        QTest::newRow("spec bvxo_col_*") << "bvxo_col_3.gif" << "bvxo_col_*" << true << true;
-        QTest::newRow("spec *.epg") << "x.epg" << "*.epg" << true << true;
+        // The program's own uses (CanCopy, the page models), "comparing exactly".
+        QTest::newRow("used js#.js") << "js1.js" << "js#.js" << true << true;
+        QTest::newRow("used js#.js two digits") << "js12.js" << "js#.js" << false << false;
+        QTest::newRow("used js#.js letter") << "jsa.js" << "js#.js" << false << false;
+        QTest::newRow("used js#.js case") << "JS1.JS" << "js#.js" << false << true;
+        QTest::newRow("used *.*htm* page") << "index.htm" << "*.*htm*" << true << true;
+        QTest::newRow("used *.*htm* html") << "index.html" << "*.*htm*" << true << true;
+        QTest::newRow("used *.*htm* case") << "INDEX.HTM" << "*.*htm*" << false << true;
+        QTest::newRow("used *.*htm* later dot") << "a.htm.bak" << "*.*htm*" << true << true;
+        QTest::newRow("used *.*htm* no dot") << "htm" << "*.*htm*" << false << false;
+        QTest::newRow("used *.*htm* dot only") << ".htm" << "*.*htm*" << true << true;
+        QTest::newRow("used *.*htm* css") << "style.css" << "*.*htm*" << false << false;
+        QTest::newRow("used modello*.htm") << "modello1.htm" << "modello*.htm" << true << true;
+        QTest::newRow("used modello*.htm bare") << "modello.htm" << "modello*.htm" << true << true;
+        QTest::newRow("used modello*.htm case") << "Modello1.htm" << "modello*.htm" << false << true;
+        QTest::newRow("used modello*.htm html") << "modello1.html" << "modello*.htm" << false << false;
+        QTest::newRow("used bvxo_col_*") << "bvxo_col_3.gif" << "bvxo_col_*" << true << true;
+        QTest::newRow("used *.epg") << "x.epg" << "*.epg" << true << true;
 
         QTest::newRow("? one char") << "abc" << "a?c" << true << true;
         QTest::newRow("? not zero") << "ac" << "a?c" << false << false;
@@ -105,21 +105,21 @@ private slots:
         QTest::newRow("*.* dots") << "a.b.c" << "*.*" << true << true;
         QTest::newRow("*.* dot-file") << ".hidden" << "*.*" << true << true;
         QTest::newRow("* anything") << "x" << "*" << true << true;
-        QTest::newRow("spec *.*htm* page") << "index.htm" << "*.*htm*" << true << true;
-        QTest::newRow("spec *.*htm* upper") << "INDEX.HTML" << "*.*htm*" << true << false;
-        QTest::newRow("spec *.*htm* results") << "results.htm" << "*.*htm*" << true << true;
-        QTest::newRow("spec *.*htm* xhtml") << "page.xhtml" << "*.*htm*" << true << true;
+        QTest::newRow("used *.*htm* page") << "index.htm" << "*.*htm*" << true << true;
+        QTest::newRow("used *.*htm* upper") << "INDEX.HTML" << "*.*htm*" << true << false;
+        QTest::newRow("used *.*htm* results") << "results.htm" << "*.*htm*" << true << true;
+        QTest::newRow("used *.*htm* xhtml") << "page.xhtml" << "*.*htm*" << true << true;
         // A dot, later "htm": as FindFirstFile, also when "htm" stands before a later dot.
-        QTest::newRow("spec *.*htm* inner extension") << "a.htm.bak" << "*.*htm*" << true << true;
-        QTest::newRow("spec *.*htm* htm before the dot") << "htm.bak" << "*.*htm*" << false << false;
+        QTest::newRow("used *.*htm* inner extension") << "a.htm.bak" << "*.*htm*" << true << true;
+        QTest::newRow("used *.*htm* htm before the dot") << "htm.bak" << "*.*htm*" << false << false;
         QTest::newRow("*.htm not before a later dot") << "a.htm.bak" << "*.htm" << false << false;
         QTest::newRow("*.* trailing dot pattern") << "a" << "*.*." << true << true;
-        QTest::newRow("spec *.*htm* no dot") << "htm" << "*.*htm*" << false << false;
-        QTest::newRow("spec *.*htm* gif") << "logo.gif" << "*.*htm*" << false << false;
-        QTest::newRow("spec modello*.htm") << "modello1.htm" << "modello*.htm" << true << true;
-        QTest::newRow("spec modello*.htm upper") << "MODELLO1.HTM" << "modello*.htm" << true << false;
-        QTest::newRow("spec modello*.htm bare") << "modello.htm" << "modello*.htm" << true << true;
-        QTest::newRow("spec modello*.htm inner dot") << "modello.a.htm" << "modello*.htm" << true << true;
+        QTest::newRow("used *.*htm* no dot") << "htm" << "*.*htm*" << false << false;
+        QTest::newRow("used *.*htm* gif") << "logo.gif" << "*.*htm*" << false << false;
+        QTest::newRow("used modello*.htm") << "modello1.htm" << "modello*.htm" << true << true;
+        QTest::newRow("used modello*.htm upper") << "MODELLO1.HTM" << "modello*.htm" << true << false;
+        QTest::newRow("used modello*.htm bare") << "modello.htm" << "modello*.htm" << true << true;
+        QTest::newRow("used modello*.htm inner dot") << "modello.a.htm" << "modello*.htm" << true << true;
         QTest::newRow("modello*.htm no short names") << "modello1.html" << "modello*.htm" << false << false;
         QTest::newRow("*.jpg upper") << "FOTO.JPG" << "*.jpg" << true << false;
         QTest::newRow("*.gz") << "x.tar.gz" << "*.gz" << true << true;

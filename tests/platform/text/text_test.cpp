@@ -358,7 +358,7 @@ private slots:
         QTest::newRow("empty lines") << "a\n\nb" << QStringList{"a", "", "b"};
         QTest::newRow("cr then crlf") << "a\r\r\nb" << QStringList{"a", "", "b"};
         QTest::newRow("lf then cr") << "a\n\rb" << QStringList{"a", "", "b"};
-        QTest::newRow("spec personal.tag lines")
+        QTest::newRow("used personal.tag lines")
             << "<<5-x>>\r\n\r\na\r\n\r\nb\r\n\r\n"
             << QStringList{"<<5-x>>", "", "a", "", "b", ""};
     }

@@ -1,5 +1,5 @@
 // Table tests of the VB number behaviours (platform/vb): Str, CStr, Format, Val, Currency, Single
-// steps, Round. The rows marked "spec" are the specification's own examples.
+// steps, Round. The rows marked "used" are values and patterns the program itself works with.
 #include <QtTest>
 
 #include "platform/vb/Currency.h"
@@ -28,14 +28,14 @@ private slots:
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("spec 0.2") << 0.2 << " .2";
-        QTest::newRow("spec 50") << 50.0 << " 50";
+        QTest::newRow("used 0.2") << 0.2 << " .2";
+        QTest::newRow("used 50") << 50.0 << " 50";
         QTest::newRow("zero") << 0.0 << " 0";
         QTest::newRow("negative zero") << -0.0 << " 0";
         QTest::newRow("negative half") << -0.5 << "-.5";
         QTest::newRow("negative") << -1234.5 << "-1234.5";
         QTest::newRow("one") << 1.0 << " 1";
-        QTest::newRow("spec rate 1936.27") << 1936.27 << " 1936.27";
+        QTest::newRow("used rate 1936.27") << 1936.27 << " 1936.27";
         QTest::newRow("0.1+0.2 at 15 digits") << (0.1 + 0.2) << " .3";
         QTest::newRow("third") << (1.0 / 3.0) << " .333333333333333";
         QTest::newRow("two thirds rounds") << (2.0 / 3.0) << " .666666666666667";
@@ -63,7 +63,7 @@ private slots:
     {
         QTest::addColumn<float>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("spec shipping VAT 21 -> .21") << 21.0f / 100.0f << " .21";
+        QTest::newRow("used shipping VAT 21 -> .21") << 21.0f / 100.0f << " .21";
         QTest::newRow("tenth") << 0.1f << " .1";
         QTest::newRow("22") << 22.0f << " 22";
         QTest::newRow("third") << 1.0f / 3.0f << " .3333333";
@@ -87,9 +87,9 @@ private slots:
         QCOMPARE(str(-3), QStringLiteral("-3"));
         QCOMPARE(str(0), QStringLiteral(" 0"));
         QCOMPARE(str(std::int64_t(9000000000)), QStringLiteral(" 9000000000"));
-        // spec: "WHERE livello <" & L gives 'WHERE livello < 4'
+        // "WHERE livello <" & L gives 'WHERE livello < 4'
         QCOMPARE(QStringLiteral("WHERE livello <") + str(4), QStringLiteral("WHERE livello < 4"));
-        // spec: the variant-set tail "WHERE ID= 3 OR ID= 0 OR ID= 12"
+        // The variant-set tail "WHERE ID= 3 OR ID= 0 OR ID= 12"
         QCOMPARE(QStringLiteral("WHERE ID=") + str(3) + QStringLiteral(" OR ID=") + str(0)
                      + QStringLiteral(" OR ID=") + str(12),
                  QStringLiteral("WHERE ID= 3 OR ID= 0 OR ID= 12"));
@@ -113,7 +113,7 @@ private slots:
         QTest::newRow("5.6789E-12") << 5.6789e-12 << "5.6789E-12";
         QTest::newRow("3.14159265358979") << 3.141592653589793 << "3.14159265358979";
         QTest::newRow("0") << 0.0 << "0";
-        QTest::newRow("spec R 1936.27") << 1936.27 << "1936.27";
+        QTest::newRow("used R 1936.27") << 1936.27 << "1936.27";
         QTest::newRow("100") << 100.0 << "100";
     }
     void cstrTable()
@@ -143,8 +143,8 @@ private slots:
         const QString grid2 = QStringLiteral("###,###,###,###.00");
         const QString grid0 = QStringLiteral("###,###,###,###");
 
-        QTest::newRow("spec price 12 with decimals") << 12.0 << price2 << "12.00";
-        QTest::newRow("spec price 10 with decimals") << 10.0 << price2 << "10.00";
+        QTest::newRow("used price 12 with decimals") << 12.0 << price2 << "12.00";
+        QTest::newRow("used price 10 with decimals") << 10.0 << price2 << "10.00";
         QTest::newRow("price grouped") << 1234.5 << price2 << "1,234.50";
         QTest::newRow("price millions") << 1234567.891 << price2 << "1,234,567.89";
         QTest::newRow("price zero") << 0.0 << price2 << "0.00";
@@ -180,14 +180,14 @@ private slots:
         QTest::newRow("0 half 2.5") << 2.5 << "0" << "3";
         QTest::newRow("0 half -2.5") << -2.5 << "0" << "-3";
         QTest::newRow("0 of 0.49") << 0.49 << "0" << "0";
-        QTest::newRow("spec 0.0: one half") << 0.5 << "0.0" << "0.5";
+        QTest::newRow("used 0.0: one half") << 0.5 << "0.0" << "0.5";
         QTest::newRow("0.0 of 0.05") << 0.05 << "0.0" << "0.1";
         QTest::newRow("0.0 of 0.04") << 0.04 << "0.0" << "0.0";
         QTest::newRow("##### size") << 120.0 << "#####" << "120";
         QTest::newRow("##### zero is empty") << 0.0 << "#####" << "";
         QTest::newRow("##### rounds") << 99.5 << "#####" << "100";
         QTest::newRow("##### overflows placeholders") << 1234567.0 << "#####" << "1234567";
-        QTest::newRow("spec ###000: cat001") << 1.0 << "###000" << "001";
+        QTest::newRow("used ###000: cat001") << 1.0 << "###000" << "001";
         QTest::newRow("###000 of 42") << 42.0 << "###000" << "042";
         QTest::newRow("###000 of 123") << 123.0 << "###000" << "123";
         QTest::newRow("###000 of 1234") << 1234.0 << "###000" << "1234";
@@ -268,8 +268,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("expected");
         QTest::newRow("plain") << "12" << 12.0;
-        QTest::newRow("spec Times with blank") << " 10" << 10.0;
-        QTest::newRow("spec Times 12") << "12" << 12.0;
+        QTest::newRow("used Times with blank") << " 10" << 10.0;
+        QTest::newRow("used Times 12") << "12" << 12.0;
         QTest::newRow("leading blanks and tabs") << " \t\n 7" << 7.0;
         QTest::newRow("blanks inside digits") << "1 2 3" << 123.0;
         QTest::newRow("address") << " 1615 198th Street N.E." << 1615198.0;
@@ -498,8 +498,8 @@ private slots:
         QCOMPARE(roundCurrency(2.00005), 2.0);
     }
 
-    // The price rules of the specification, with their Single and Currency steps.
-    void specPriceRules()
+    // The price rules, with their Single and Currency steps.
+    void priceRules()
     {
         // prezzo 10, department VAT 20, VAT included: '12,00' (after the notation is applied).
         const Currency p = Currency::fromInt(10);
