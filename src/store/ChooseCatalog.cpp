@@ -1,0 +1,262 @@
+#include "store/ChooseCatalog.h"
+
+#include "platform/db/Database.h"
+#include "platform/fs/Fs.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/sys/SystemServices.h"
+#include "platform/text/Text.h"
+#include "store/CatalogState.h"
+#include "store/CopiaCartella.h"
+#include "store/Ports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace orv::store {
+
+namespace {
+
+using orv::sys::Messaggi;
+
+const QString kServerPath = QStringLiteral("serverpath.net");
+
+QString serverPathFile()
+{
+    return QDir(orv::sys::programFolder()).filePath(kServerPath);
+}
+
+bool isFileIn(const QString& folder, const QString& name)
+{
+    const QString path = orv::fs::findPath(folder, name);
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool isFolderIn(const QString& folder, const QString& name)
+{
+    const QString path = orv::fs::findPath(folder, name);
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+QString describe(const orv::db::Error& e)
+{
+    return e.engineCode() != 0 ? QString::number(e.engineCode()) + u' ' + e.message()
+                               : e.message();
+}
+
+// generale.versione of the first settings row; NULL, a missing column or an empty table give 0.
+// Throws orv::db::Error when the database or its settings table cannot be opened.
+int readVersion(const QString& folder)
+{
+    QString mdb = orv::fs::findPath(folder, QStringLiteral("catalog.mdb"));
+    if (mdb.isEmpty())
+        mdb = QDir(folder).filePath(QStringLiteral("catalog.mdb"));
+
+    // The open catalogue is held exclusively by this very program: read it through its own
+    // connection instead of being refused by our lock.
+    CatalogState& state = catalogState();
+    orv::db::Database own;
+    orv::db::Database* db = &own;
+    if (state.dbCatalogo && state.dbCatalogo->isOpen()
+        && QFileInfo(state.dbCatalogo->path()).canonicalFilePath()
+               == QFileInfo(mdb).canonicalFilePath())
+        db = state.dbCatalogo.get();
+    else
+        own.open(mdb, orv::db::OpenMode::Shared);
+
+    if (!db->hasTable(QStringLiteral("generale")))
+        throw orv::db::Error(orv::db::ErrorKind::Damaged,
+                             QStringLiteral("la tabella generale non esiste"));
+    if (!db->hasColumn(QStringLiteral("generale"), QStringLiteral("versione")))
+        return 0;
+    const QVariant v =
+        db->scalar(QStringLiteral("SELECT versione FROM generale ORDER BY rowid LIMIT 1"));
+    return v.isNull() ? 0 : v.toInt();
+}
+
+// Offers to copy a folder the chosen catalogue carries into the program folder's folder of the
+// same name; every failure is ignored.
+void offerCopy(const QString& folder, const QString& name, const QString& question)
+{
+    const QString source = orv::fs::findPath(folder, name);
+    if (source.isEmpty() || !QFileInfo(source).isDir())
+        return;
+    if (!messaggi().askYesNo(question, Messaggi::Button::No, Messaggi::Icon::Question))
+        return;
+    const QString target = QDir(orv::sys::programFolder()).filePath(name);
+    QDir().mkpath(target);
+    CopiaCartella(source, target);
+}
+
+const QString kOlderFormat = QStringLiteral(
+    "Il catalogo è stato realizzato con una versione precedente di Brenvalo:\n"
+    "prima di convertirlo ed aprirlo è consigliabile effettuarne una copia di backup.\n"
+    "\n"
+    "Se il catalogo utilizza template o script modificati dall'utente è possibile che\n"
+    "alcune funzioni della versione 2 non siano disponibili (ad esempio la traduzione\n"
+    "automatica dell'interfaccia del catalogo).\n"
+    "\n"
+    "ATTENZIONE: dopo la conversione il catalogo non sarà più utilizzabile da Brenvalo 1.x!\n"
+    "\n"
+    "Si desidera convertire il catalogo al formato 2.x ed aprirlo?");
+
+}  // namespace
+
+bool isDriveRoot(const QString& folder)
+{
+    static const QRegularExpression windowsRoot(QStringLiteral("^.:[\\\\/]$"));
+    if (folder.isEmpty())
+        return false;
+    return QDir::cleanPath(folder) == QStringLiteral("/") || windowsRoot.match(folder).hasMatch();
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+std::optional<QString> readServerPath()
+{
+    const auto file = orv::text::readTextFile(serverPathFile());
+    if (!file)
+        return std::nullopt;
+    const QStringList lines = orv::text::splitLines(file->text);
+    return lines.isEmpty() ? QString() : lines.first().trimmed();
+}
+
+bool writeServerPath(const QString& folder, QString* error)
+{
+    return orv::text::writeTextFile(serverPathFile(), folder + QStringLiteral("\r\n"), {}, nullptr,
+                                    error);
+}
+
+bool CambiaCatalogo(const QString& argument)
+{
+    CatalogState& state = catalogState();
+    Messaggi& ui = messaggi();
+    for (;;) {
+        QString folder;
+        if (argument == QStringLiteral("*")) {
+            folder = orv::sys::ScegliCartella(
+                ui, QStringLiteral("Selezionare la cartella che contiene il catalogo da aprire:"),
+                state.CartellaCatalogo);
+            state.CartelleVerificate = false;
+        } else {
+            folder = argument;
+        }
+        if (isDriveRoot(folder)) {
+            ui.warning(QStringLiteral("La cartella '%1' è la root di un disco: non è consentito "
+                                      "aprire un catalogo in questa posizione")
+                           .arg(folder));
+            return false;
+        }
+        if (folder.isEmpty())
+            return false;
+        folder = QDir::cleanPath(folder);
+
+        bool valid = true;
+        QString refusal = QStringLiteral("La cartella selezionata non contiene un catalogo\n"
+                                         "(oppure il catalogo contenuto è corrotto)");
+        for (const char* name : {"catalog.mdb", "bvftp.mdb", "source.new"}) {
+            if (!isFileIn(folder, QString::fromLatin1(name)))
+                valid = false;
+        }
+        bool folders = true;
+        for (const char* name : {"work", "online", "scripts"}) {
+            if (!isFolderIn(folder, QString::fromLatin1(name)))
+                folders = false;
+        }
+        if (!folders) {
+            if (ui.askYesNo(QStringLiteral("La cartella selezionata non contiene un negozio\n"
+                                           "(oppure il negozio contenuto è corrotto)\n"
+                                           "\n"
+                                           "Selezionare un'altra cartella?"),
+                            Messaggi::Button::Yes, Messaggi::Icon::Warning))
+                continue;
+            state.CartelleVerificate = true;
+            return false;
+        }
+
+        int version = 0;
+        try {
+            version = readVersion(folder);
+        } catch (const orv::db::Error& e) {
+            ui.warning(QStringLiteral("Impossibile aprire il database:\n") + describe(e));
+            state.CartelleVerificate = true;
+            return false;
+        }
+        if (version < 200) {
+            // A No refuses silently; after a Yes a folder that lacks files is still told why.
+            if (!ui.askYesNo(kOlderFormat, Messaggi::Button::No, Messaggi::Icon::Warning)) {
+                valid = false;
+                refusal.clear();
+            }
+        } else if (version > 299) {
+            refusal = QStringLiteral("Il catalogo è stato realizzato con una versione successiva "
+                                     "di Brenvalo e non può essere aperto.");
+            valid = false;
+        }
+        if (!valid) {
+            if (!refusal.isEmpty())
+                ui.warning(refusal);
+            state.CartelleVerificate = true;
+            return false;
+        }
+
+        const QString program = orv::sys::programFolder();
+        const bool isProgramFolder = sameFolder(folder, program);
+        QString error;
+        bool recorded = true;
+        if (isProgramFolder) {
+            const QString file = serverPathFile();
+            recorded = !QFileInfo::exists(file) || QFile::remove(file);
+            if (!recorded)
+                error = QFile(file).errorString();
+        } else {
+            recorded = writeServerPath(folder, &error);
+        }
+        if (!recorded) {
+            ui.warning(QStringLiteral("Impossibile registrare il catalogo scelto nel file "
+                                      "serverpath.net:\n")
+                       + error);
+            state.CartelleVerificate = true;
+            return false;
+        }
+
+        if (!isProgramFolder) {
+            offerCopy(folder, QStringLiteral("template"),
+                      QStringLiteral("Il catalogo selezionato contiene uno o più template. \n"
+                                     "\n"
+                                     "Se si sceglie di importare i template, eventuali template\n"
+                                     "già installati con lo stesso nome saranno sovrascritti.\n"
+                                     "\n"
+                                     "Importare i template?"));
+            offerCopy(folder, QStringLiteral("languages"),
+                      QStringLiteral("Il catalogo selezionato contiene uno o più moduli "
+                                     "linguistici. \n"
+                                     "\n"
+                                     "Se si sceglie di importarli, eventuali moduli linguistici\n"
+                                     "già installati con lo stesso nome saranno sovrascritti.\n"
+                                     "\n"
+                                     "Importare i moduli linguistici?"));
+        }
+        RicaricaCatalogo();
+        return true;
+    }
+}
+
+void RicaricaCatalogo()
+{
+    MainWindowPort& window = mainWindow();
+    window.setEnabled(false);
+    catalogState().clearForReload();
+    window.unload();
+    window.show();
+}
+
+}  // namespace orv::store

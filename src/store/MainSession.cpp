@@ -1,0 +1,79 @@
+#include "store/MainSession.h"
+
+#include "platform/db/Database.h"
+#include "platform/fs/Fs.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/sys/Settings.h"
+#include "store/CatalogState.h"
+#include "store/ChooseCatalog.h"
+#include "store/Compaction.h"
+#include "store/Languages.h"
+#include "store/OpenCatalog.h"
+#include "store/Ports.h"
+
+#include <QFileInfo>
+
+namespace orv::store {
+
+int MainSession::load()
+{
+    CatalogState& state = catalogState();
+    const QString program = orv::sys::programFolder();
+    state.SoloFileModificati = true;
+    orv::sys::saveSetting(QString::fromLatin1(orv::sys::kApplication), QStringLiteral("AppIni"),
+                          QStringLiteral("Path"), program);
+    state.CartellaCatalogo = program;
+    state.FormatoPrezzo1 = QStringLiteral("0");
+    state.FormatoPrezzo2 = QStringLiteral("0");
+
+    // A missing or unreadable serverpath.net means the program folder, opened without question.
+    if (const auto recorded = readServerPath()) {
+        if (!recorded->isEmpty())
+            state.CartellaCatalogo = *recorded;
+        const QString mdb =
+            orv::fs::findPath(state.CartellaCatalogo, QStringLiteral("catalog.mdb"));
+        if (mdb.isEmpty() || !QFileInfo(mdb).isFile()) {
+            const QString folder = state.CartellaCatalogo;
+            state.CartellaCatalogo.clear();
+            if (messaggi().askYesNo(
+                    QStringLiteral("La cartella '%1' non contiene un catalogo valido.\n"
+                                   "Si desidera aprire un altro catalogo?")
+                        .arg(folder),
+                    orv::sys::Messaggi::Button::Yes, orv::sys::Messaggi::Icon::Critical)) {
+                // An accepted folder has reloaded the window by now; nothing chosen ends as a No.
+                if (CambiaCatalogo(QStringLiteral("*")))
+                    return kOtherCatalogue;
+            }
+        }
+    }
+
+    const int answer = ApriCatalogo();
+    if (answer == 0) {
+        mainWindow().unload();
+    } else if (answer == 1) {
+        mainWindow().catalogueOpened();
+        CambiaLingua(1);
+    }
+    return answer;
+}
+
+void MainSession::unload()
+{
+    CatalogState& state = catalogState();
+    state.releaseCursors();
+    if (state.dbCatalogo) {
+        try {
+            state.dbCatalogo->close();
+        } catch (...) {
+        }
+        state.dbCatalogo.reset();
+    }
+    if (state.CompattaAllUscita) {
+        try {
+            CompattaDB(state.CartellaCatalogo);
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace orv::store

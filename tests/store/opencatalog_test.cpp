@@ -1,0 +1,324 @@
+#include "platform/db/Database.h"
+#include "platform/db/RecordCursor.h"
+#include "store/OpenCatalog.h"
+
+#include "support/StoreFixture.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+using namespace orv::store;
+
+namespace {
+
+const QString kMoreCatalogue = QStringLiteral("\nSi desidera aprire un altro catalogo?");
+const QString kDamaged = QStringLiteral(
+    "Il database è corrotto, oppure sono stati cancellati alcuni file del programma.");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+bool ownerWritable(const QString& path)
+{
+    return QFile::permissions(path) & QFile::WriteOwner;
+}
+
+}  // namespace
+
+class OpenCatalogTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StoreFixture> f;
+    QString folder;
+
+    // A template of the program folder with the given page models.
+    void makeTemplate(const QString& name, const QStringList& models)
+    {
+        const QString dir = QDir(f->home()).filePath("template/" + name);
+        QDir().mkpath(dir);
+        for (const QString& m : models)
+            writeFile(QDir(dir).filePath(m), "<html></html>");
+    }
+
+    void setTemplate(const QString& name)
+    {
+        catalogue_folder::sql(StoreFixture::mdb(folder),
+                              QStringLiteral("UPDATE generale SET template='%1'").arg(name));
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<StoreFixture>();
+        folder = f->makeCatalogue("shop");
+        makeTemplate("T1", {"modello1.htm", "modello2.htm"});
+        setTemplate("T1");
+        catalogState().CartellaCatalogo = folder;
+    }
+    void cleanup() { f.reset(); }
+
+    void emptyFolderOpensNothing()
+    {
+        catalogState().CartellaCatalogo.clear();
+        QCOMPARE(ApriCatalogo(), 0);
+        QVERIFY(f->ui.shown().isEmpty());
+        QVERIFY(f->window.caption.isEmpty());
+        QVERIFY(!catalogState().dbCatalogo);
+    }
+
+    void opensAndBindsTheCursors()
+    {
+        catalogue_folder::sql(StoreFixture::mdb(folder), QStringLiteral(
+            "INSERT INTO categorie (ID, genitore, livello, ordinamento, titolo) VALUES "
+            "('cat001', '###', 1, 100, 'Vini'), ('cat002', 'cat001', 2, 105, NULL), "
+            "('cat003', '###', 1, 110, 'Oli');"
+            "INSERT INTO articoli (catID, ordinamento, titolo) VALUES ('cat001', 100, 'a'), "
+            "('cat002', 105, 'b');"));
+
+        QCOMPARE(ApriCatalogo(), 1);
+        CatalogState& s = catalogState();
+        QCOMPARE(f->window.caption, "Brenvalo - " + folder);
+        QVERIFY(s.dbCatalogo && s.dbCatalogo->isOpen());
+        QCOMPARE(s.dbCatalogo->mode(), orv::db::OpenMode::Exclusive);
+        QCOMPARE(s.NumArticoli, 2);
+        QCOMPARE(s.ArticoliReparto, -1);
+        QCOMPARE(f->window.articleCounter, QStringLiteral(" Articoli:  2"));
+        QCOMPARE(f->window.cursorBindings, 1);
+        QVERIFY(s.dataArticoli && s.dataFratelli && s.dataGenerale && s.dataOpzioni);
+        QVERIFY(s.dataGenerale->hasRecord());
+        QVERIFY(s.dataOpzioni->hasRecord());
+        QVERIFY(s.dataCategorie->hasRecord());
+        QCOMPARE(s.dataCategorie->value("ID").toString(), QStringLiteral("cat001"));
+        QCOMPARE(s.dataCategorie->recordCount(), 3);
+
+        const DepartmentTree& tree = f->window.tree;
+        QCOMPARE(tree.nodes().size(), 3);
+        // Nodes come in the order livello, ordinamento: parents before their children.
+        QCOMPARE(tree.topLevel(), (QList<int>{0, 1}));
+        QCOMPARE(tree.nodes()[1].id, QStringLiteral("cat003"));
+        QCOMPARE(tree.nodes()[0].children, QList<int>{2});
+        QCOMPARE(tree.nodes()[2].title, QStringLiteral("(senza nome)"));
+        QVERIFY(tree.warnings().isEmpty());
+
+        QCOMPARE(s.CartellaSito, folder + "/online");
+        QCOMPARE(s.CartellaScript, folder + "/scripts");
+        QVERIFY(s.CartelleVerificate);
+        QCOMPARE(s.CartellaTemplate, QStringLiteral("template\\T1"));
+        QCOMPARE(f->window.pageModels, (QStringList{"modello1", "modello2"}));
+        QVERIFY(f->ui.shown().isEmpty());
+    }
+
+    void missingParentShowsUnderTheRootWithOneWarning()
+    {
+        catalogue_folder::sql(StoreFixture::mdb(folder), QStringLiteral(
+            "INSERT INTO categorie (ID, genitore, livello, ordinamento, titolo) VALUES "
+            "('cat001', '###', 1, 100, 'Vini'), ('cat002', 'ghost', 2, 105, 'Orfano'), "
+            "('cat003', 'cat001', 2, 110, 'Rossi');"));
+
+        QCOMPARE(ApriCatalogo(), 1);
+        const DepartmentTree& tree = f->window.tree;
+        QCOMPARE(tree.topLevel(), (QList<int>{0, 1}));
+        QCOMPARE(tree.nodes()[1].id, QStringLiteral("cat002"));
+        QCOMPARE(tree.nodes()[0].children, QList<int>{2});
+        QCOMPARE(f->ui.shown().size(), 1);
+        QCOMPARE(f->ui.last().icon, orv::sys::Messaggi::Icon::Warning);
+        QVERIFY(f->ui.last().text.contains("ghost"));
+        QVERIFY(f->ui.last().text.contains("Orfano"));
+    }
+
+    void damagedFileChangesNothing()
+    {
+        // The first bytes of an old Jet file.
+        QByteArray jet("\x00\x01\x00\x00Standard Jet DB\x00", 20);
+        jet.append(QByteArray(4076, '\x11'));
+        writeFile(StoreFixture::mdb(folder), jet);
+        const QString listing = ElencaFile(folder, QString());
+
+        f->ui.no();
+        QCOMPARE(ApriCatalogo(), 0);
+        QCOMPARE(f->ui.texts(), QStringList{kDamaged + kMoreCatalogue});
+        QCOMPARE(f->ui.last().icon, orv::sys::Messaggi::Icon::Warning);
+        QVERIFY(catalogState().CartellaCatalogo.isEmpty());
+        QVERIFY(!catalogState().dbCatalogo);
+        QCOMPARE(readAll(StoreFixture::mdb(folder)), jet);
+        QCOMPARE(ElencaFile(folder, QString()), listing);
+    }
+
+    void failureAfterTheOpenReleasesTheCatalogue()
+    {
+        catalogue_folder::sql(StoreFixture::mdb(folder), QStringLiteral("DROP TABLE opzioni"));
+        f->ui.no();
+        QCOMPARE(ApriCatalogo(), 0);
+        QCOMPARE(f->ui.texts(), QStringList{kDamaged + kMoreCatalogue});
+        QVERIFY(!catalogState().dbCatalogo);
+        orv::db::Database again;
+        again.open(StoreFixture::mdb(folder), orv::db::OpenMode::Exclusive);
+        QVERIFY(again.isOpen());
+    }
+
+    void inUseIsTold_data()
+    {
+        QTest::addColumn<bool>("another");
+        QTest::newRow("no other catalogue") << false;
+        QTest::newRow("another, browser cancelled") << true;
+    }
+    void inUseIsTold()
+    {
+        QFETCH(bool, another);
+        orv::db::Database holder;
+        holder.open(StoreFixture::mdb(folder), orv::db::OpenMode::Exclusive);
+        if (another)
+            f->ui.yes().folder(QString());
+        else
+            f->ui.no();
+
+        QCOMPARE(ApriCatalogo(), 0);
+        QCOMPARE(f->ui.shown().first().text,
+                 "Il database è utilizzato da un altro utente." + kMoreCatalogue);
+        QCOMPARE(f->ui.shown().size(), another ? 2 : 1);
+        if (another)
+            QCOMPARE(f->ui.last().kind, ScriptedMessaggi::Kind::Folder);
+        QVERIFY(catalogState().CartellaCatalogo.isEmpty());
+    }
+
+    void readOnlyRepair_data()
+    {
+        QTest::addColumn<bool>("repair");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void readOnlyRepair()
+    {
+        QFETCH(bool, repair);
+        const QString picture = QDir(folder).filePath("work/sub/foto.jpg");
+        writeFile(picture, "jpeg");
+        const QStringList readOnly{StoreFixture::mdb(folder), picture,
+                                   QDir(folder).filePath("bvftp.mdb")};
+        for (const QString& p : readOnly)
+            QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (repair)
+            f->ui.yes();
+        else
+            f->ui.no().no();
+
+        QCOMPARE(ApriCatalogo(), 0);
+        QVERIFY(f->ui.shown().first().text.startsWith(
+            "Il file \"catalog.mdb\" potrebbe essere in sola lettura.\n\n"));
+        QVERIFY(f->ui.shown().first().text.endsWith("\n\nSi desidera farlo ora?"));
+        for (const QString& p : readOnly)
+            QCOMPARE(ownerWritable(p), repair);
+        if (repair) {
+            QCOMPARE(f->ui.shown().size(), 2);
+            QCOMPARE(f->ui.last().text,
+                     QStringLiteral("Operazione completata. Sarà necessario riavviare Brenvalo"));
+            QCOMPARE(f->ui.last().icon, orv::sys::Messaggi::Icon::Information);
+        } else {
+            // The question to open another catalogue follows with an empty first line.
+            QCOMPARE(f->ui.last().text, kMoreCatalogue);
+        }
+    }
+
+    void missingOutputFolderAskedOncePerChoice_data()
+    {
+        QTest::addColumn<bool>("setInRow");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("setting, kept") << true << false;
+        QTest::newRow("setting, reset") << true << true;
+        QTest::newRow("missing default, reset") << false << true;
+    }
+    void missingOutputFolderAskedOncePerChoice()
+    {
+        QFETCH(bool, setInRow);
+        QFETCH(bool, reset);
+        const QString nowhere = QDir(f->env.root()).filePath("nowhere");
+        const QString online = folder + "/online";
+        if (setInRow)
+            catalogue_folder::sql(StoreFixture::mdb(folder),
+                                  "UPDATE generale SET siteonline='" + nowhere + "'");
+        else
+            QVERIFY(QDir(online).removeRecursively());
+        const QString missing = setInRow ? nowhere : online;
+        if (reset)
+            f->ui.yes();
+        else
+            f->ui.no();
+
+        QCOMPARE(ApriCatalogo(), 1);
+        QCOMPARE(f->ui.texts(),
+                 QStringList{"La cartella di lavoro \"" + missing
+                             + "\" non esiste:\nSi desidera resettarla e utilizzare quella "
+                               "predefinita?"});
+        CatalogState& s = catalogState();
+        QCOMPARE(s.CartellaSito, reset ? online : missing);
+        QCOMPARE(s.dataGenerale->value("siteonline").toString(), reset ? QString() : missing);
+
+        // A reload of the same choice does not ask again.
+        s.clearForReload();
+        s.CartellaCatalogo = folder;
+        f->ui.clear();
+        QCOMPARE(ApriCatalogo(), 1);
+        QVERIFY(f->ui.shown().isEmpty());
+        QCOMPARE(s.CartellaSito, reset ? online : missing);
+    }
+
+    void templateSettled_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("answer");  // "-" when the chooser is not expected
+        QTest::addColumn<QStringList>("models");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("storedAfter");
+
+        const QString info = "Per costruire il catalogo sarà necessario scegliere un template";
+        QTest::newRow("models there") << "T1" << "-" << QStringList{"modello1", "modello2"}
+                                      << QStringList{} << "T1";
+        QTest::newRow("none, cancelled") << "" << "" << QStringList{"modello1"} << QStringList{}
+                                         << "";
+        QTest::newRow("none, chosen") << "" << "T1" << QStringList{"modello1", "modello2"}
+                                      << QStringList{} << "T1";
+        QTest::newRow("no models, cancelled") << "Empty" << "" << QStringList{"modello1"}
+                                              << QStringList{info} << "Empty";
+        QTest::newRow("missing, cancelled") << "Gone" << "" << QStringList{"modello1"}
+                                            << QStringList{info} << "Gone";
+        QTest::newRow("not a plain name")
+            << "../T1" << "" << QStringList{"modello1"}
+            << QStringList{"Il nome del template \"../T1\" registrato nel catalogo non è valido: "
+                           "deve essere il nome di una sola cartella della cartella template."}
+            << "../T1";
+    }
+    void templateSettled()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, models);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, storedAfter);
+        makeTemplate("Empty", {"index.htm"});
+        setTemplate(stored);
+        if (answer != "-")
+            f->window.answerTemplate(answer);
+
+        QCOMPARE(ApriCatalogo(), 1);
+        QCOMPARE(f->window.pageModels, models);
+        QCOMPARE(f->ui.texts(), messages);
+        QCOMPARE(f->window.chooserCurrents, answer == "-" ? QStringList{} : QStringList{stored});
+        QCOMPARE(catalogState().dataGenerale->value("template").toString(), storedAfter);
+        QCOMPARE(f->window.pendingTemplateAnswers(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(OpenCatalogTest)
+#include "opencatalog_test.moc"
