@@ -260,9 +260,12 @@ bool isValidLikePattern(const QString& pattern) { return parseLike(ucs4(pattern)
 bool matchFileName(const QString& name, const QString& pattern, NameCase cs)
 {
     if (pattern.isEmpty() || name.isEmpty()) return false;
-    const std::u32string expr = translatePattern(ucs4(pattern));
-    if (expr.empty()) return false;
-    return matchDos(expr, ucs4(name), cs == NameCase::Insensitive);
+    const std::u32string n = ucs4(name);
+    for (const QString& one : pattern.split(u';', Qt::SkipEmptyParts)) {
+        const std::u32string expr = translatePattern(ucs4(one));
+        if (!expr.empty() && matchDos(expr, n, cs == NameCase::Insensitive)) return true;
+    }
+    return false;
 }
 
 QStringList filterFileNames(const QStringList& names, const QString& pattern, NameCase cs)

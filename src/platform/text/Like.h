@@ -41,7 +41,8 @@ enum class NameCase {
 // before '*' or '?' may also match the end of the name ("x.*" matches "x"); a '*' before a '.'
 // never eats the name's last dot ("*." matches only names without a dot). "*.*htm*" thus matches
 // "a dot, later htm": "index.htm", "A.HTML", "a.htm.bak", not "htm.bak". Nothing else is special
-// ('#' and '[' are ordinary characters).
+// ('#' and '[' are ordinary characters). A pattern may list several patterns separated by ';', as
+// the program's file lists take them ("*.bmp;*.jpg;*.gif"): a name matching any of them matches.
 bool matchFileName(const QString& name, const QString& pattern,
                    NameCase cs = NameCase::Insensitive);
 

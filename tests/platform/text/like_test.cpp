@@ -143,6 +143,12 @@ private slots:
         QTest::newRow("empty name") << "" << "*" << false << false;
         QTest::newRow("empty pattern") << "a" << "" << false << false;
         QTest::newRow("star star") << "a.b" << "**" << true << true;
+        QTest::newRow("used picture list jpg") << "FOTO.JPG" << "*.bmp;*.jpg;*.gif" << true << false;
+        QTest::newRow("used picture list gif") << "logo.gif" << "*.bmp;*.jpg;*.gif" << true << true;
+        QTest::newRow("used picture list png") << "logo.png" << "*.bmp;*.jpg;*.gif" << false << false;
+        QTest::newRow("used picture list jpeg") << "a.jpeg" << "*.bmp;*.jpg;*.gif" << false << false;
+        QTest::newRow("list with empty parts") << "a.gif" << ";;*.gif;" << true << true;
+        QTest::newRow("list of nothing") << "a.gif" << ";" << false << false;
     }
     void fileNameTable()
     {
