@@ -148,7 +148,7 @@ Currency& Currency::operator*=(double factor)
     const double x = toDouble() * factor;
     bool ok = true;
     const Currency c = fromDouble(x, &ok);
-    raw_ = ok ? c.raw_ : (x > 0 ? MaxRaw : MinRaw);
+    raw_ = ok ? c.raw_ : std::isnan(x) ? 0 : (x > 0 ? MaxRaw : MinRaw);
     return *this;
 }
 
@@ -157,7 +157,7 @@ Currency& Currency::operator/=(double divisor)
     const double x = toDouble() / divisor;
     bool ok = true;
     const Currency c = fromDouble(x, &ok);
-    raw_ = ok ? c.raw_ : (x > 0 ? MaxRaw : MinRaw);
+    raw_ = ok ? c.raw_ : std::isnan(x) ? 0 : (x > 0 ? MaxRaw : MinRaw);
     return *this;
 }
 

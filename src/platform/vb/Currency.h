@@ -45,12 +45,17 @@ public:
     // Rounds to the given number of decimals (0 to 4) with halves to even: Round(cy, n).
     Currency rounded(int decimals) const;
 
-    Currency operator-() const { return fromRaw(-raw_); }
+    // Saturates too: the most negative amount has no positive twin.
+    Currency operator-() const
+    {
+        return fromRaw(raw_ == INT64_MIN ? INT64_MAX : -raw_);
+    }
     Currency& operator+=(Currency other);
     Currency& operator-=(Currency other);
     // Currency × Currency: exact product of the raw values, rounded back to four decimals (even).
     Currency& operator*=(Currency other);
     // Currency × Double: as VB evaluates cy * dbl: a Double product, converted back with CCur.
+    // A result out of range saturates; one that is not a number (0 / 0.0) gives 0.
     Currency& operator*=(double factor);
     Currency& operator/=(double divisor);
 

@@ -461,6 +461,12 @@ private slots:
         const Currency max = Currency::fromRaw(std::numeric_limits<qint64>::max());
         QCOMPARE((max + b).raw(), std::numeric_limits<qint64>::max());
         QCOMPARE((-max - Currency::fromInt(1)).raw(), std::numeric_limits<qint64>::min());
+        const Currency min = Currency::fromRaw(std::numeric_limits<qint64>::min());
+        QCOMPARE((-min).raw(), std::numeric_limits<qint64>::max());
+        QCOMPARE((max * 2.0).raw(), std::numeric_limits<qint64>::max());
+        QCOMPARE((max * -2.0).raw(), std::numeric_limits<qint64>::min());
+        QCOMPARE((Currency::fromInt(1) / 0.0).raw(), std::numeric_limits<qint64>::max());
+        QCOMPARE((Currency() / 0.0).raw(), 0);  // not a number
     }
 
     void currencyRounded_data()
