@@ -1,0 +1,162 @@
+#include "generator/BuildContext.h"
+
+#include "platform/db/Database.h"
+
+namespace orv::generator {
+
+// ---- Record -----------------------------------------------------------------------------------
+
+Record::Record(std::shared_ptr<const Columns> columns, QVariantList values)
+    : columns_(std::move(columns)), values_(std::move(values))
+{
+}
+
+bool Record::has(const QString& column) const
+{
+    return columns_ && columns_->contains(column.toLower());
+}
+
+QVariant Record::value(const QString& column) const
+{
+    if (!columns_)
+        return {};
+    const auto it = columns_->constFind(column.toLower());
+    if (it == columns_->constEnd() || *it >= values_.size())
+        return {};
+    return values_.at(*it);
+}
+
+bool Record::isNull(const QString& column) const
+{
+    const QVariant v = value(column);
+    return !v.isValid() || v.isNull();
+}
+
+QString Record::text(const QString& column) const
+{
+    const QVariant v = value(column);
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+bool Record::flag(const QString& column) const
+{
+    return db::toBool(value(column));
+}
+
+double Record::number(const QString& column) const
+{
+    const QVariant v = value(column);
+    if (!v.isValid() || v.isNull())
+        return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : 0;
+}
+
+// ---- BuildError -------------------------------------------------------------------------------
+
+BuildError::BuildError(int number, const QString& description)
+    : std::runtime_error(description.toStdString()), number_(number), description_(description)
+{
+}
+
+// ---- DepartmentSnapshot -----------------------------------------------------------------------
+
+void DepartmentSnapshot::assign(std::vector<Record> rows)
+{
+    rows_ = std::move(rows);
+    byId_.clear();
+    byParent_.clear();
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        const Record& r = rows_[std::size_t(i)];
+        byParent_[r.text(QStringLiteral("genitore")).toLower()].push_back(i);
+    }
+    // The first row of an ID wins, as a find-first would.
+    for (int i = int(rows_.size()) - 1; i >= 0; --i)
+        byId_.insert(rows_[std::size_t(i)].text(QStringLiteral("ID")).toLower(), i);
+}
+
+int DepartmentSnapshot::find(const QString& id) const
+{
+    return byId_.value(id.toLower(), -1);
+}
+
+const std::vector<int>& DepartmentSnapshot::children(const QString& id) const
+{
+    static const std::vector<int> none;
+    const auto it = byParent_.constFind(id.toLower());
+    return it == byParent_.constEnd() ? none : *it;
+}
+
+// ---- UploadList -------------------------------------------------------------------------------
+
+UploadList::~UploadList()
+{
+    close();
+}
+
+void UploadList::start(const QString& listPath, const QString& firstEntry)
+{
+    close();
+    QFile::remove(listPath);
+    file_.setFileName(listPath);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+    add(firstEntry);
+}
+
+void UploadList::add(const QString& path)
+{
+    const QByteArray bytes = '#' + path.toUtf8();
+    if (!file_.isOpen() || file_.write(bytes) != bytes.size())
+        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+}
+
+void UploadList::finish()
+{
+    if (file_.isOpen()) {
+        file_.write("#");
+        file_.close();
+    }
+}
+
+void UploadList::close()
+{
+    if (file_.isOpen())
+        file_.close();
+}
+
+// ---- BuildContext -----------------------------------------------------------------------------
+
+BuildContext::BuildContext(store::CatalogState& s, sys::Messaggi& m, BuildPort& p)
+    : state(s), messaggi(m), port(p), db(s.dbCatalogo.get())
+{
+}
+
+void BuildContext::articleDone()
+{
+    ++lang.articlesDone;
+    progressValue += progressStep;
+    port.AggiornaProg(lang.number, lang.articlesDone, lang.departmentsDone, progressValue,
+                      totalArticles, totalDepartments);
+}
+
+void BuildContext::departmentDone()
+{
+    ++lang.departmentsDone;
+    progressValue += progressStep;
+    port.AggiornaProg(lang.number, lang.articlesDone, lang.departmentsDone, progressValue,
+                      totalArticles, totalDepartments);
+}
+
+bool BuildContext::merge(const QString&, const QString&, int)
+{
+    // The template processor is wired in by the build run.
+    return false;
+}
+
+}  // namespace orv::generator

@@ -1,0 +1,334 @@
+#pragma once
+// The shared state of one site build. The build run (MakePages) owns it; the steps of a language
+// (department pages, article values, search data, shop window, service pages) read it and add to
+// it: the settings read once at the start, the state of the language being built, the folders and
+// the template pool, the upload list, the progress and cancel port, and the scratch page data of
+// the page being made.
+//
+// Paths are joined with "/"; every folder is held without a trailing separator.
+#include "platform/sys/Messaggi.h"
+#include "store/CatalogState.h"
+
+#include <QFile>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace orv::db {
+class Database;
+}
+
+namespace orv::generator {
+
+struct ScratchPages;
+class TagTable;
+class TemplateProcessor;
+class PictureSizes;
+struct PriceSettings;
+
+// ---- catalogue rows ---------------------------------------------------------------------------
+
+// One row read from the catalogue under its plain column names (in languages 2 to 4 the
+// language's copies stand under the plain names). Columns are found without regard to case.
+class Record {
+public:
+    using Columns = QHash<QString, int>;  // lower-case name -> index
+
+    Record() = default;
+    Record(std::shared_ptr<const Columns> columns, QVariantList values);
+
+    bool has(const QString& column) const;
+    // Invalid (Null) when the column is absent or holds Null.
+    QVariant value(const QString& column) const;
+    bool isNull(const QString& column) const;
+    // Null as the empty text; numbers in their plain form with ".".
+    QString text(const QString& column) const;
+    // Non-zero is true; Null counts as false.
+    bool flag(const QString& column) const;
+    // Null or no number as 0.
+    double number(const QString& column) const;
+
+private:
+    std::shared_ptr<const Columns> columns_;
+    QVariantList values_;
+};
+
+// ---- failures and outcomes --------------------------------------------------------------------
+
+// A run-time failure of the build, shown by the error report with its number and description.
+// Number 14 is a page text grown beyond what a page may hold (too many articles on a page).
+class BuildError : public std::runtime_error {
+public:
+    BuildError(int number, const QString& description);
+    int number() const { return number_; }
+    QString description() const { return description_; }
+
+    static constexpr int kTextTooLong = 14;
+
+private:
+    int number_;
+    QString description_;
+};
+
+// How a step of the run ended. Run-time failures are thrown as BuildError (or orv::db::Error).
+enum class StepResult {
+    Done,
+    Cancelled,    // a cancel point found Annullato set: the run ends at once, without a message
+    MergeFailed,  // MakeFile failed (its own message, if any, is already shown)
+};
+
+// ---- settings read once -----------------------------------------------------------------------
+
+// The settings as the main window shows them, read once at the start of the run from the settings
+// row (generale) and the first row of pagamento. Per-language texts are read per language
+// (LanguageState::texts).
+struct RunSettings {
+    bool personalTags = false;       // personaltags
+    int colonneVetrina = 3;          // colonnevetrina, 1..10
+    int vetSize = 0;                 // vetsize
+    QString vetAlign;                // vetalign
+    QString vetAlignStyle;           // vetalignstyle
+    int vetOpzioni = 0;              // vetopzioni: 1 title, 2 subtitle, 4 description, 8 price, 16 second currency
+    float scontoNegozio = 1;         // shop discount factor from txtScontoNegozio (sconto)
+    bool ivaCompresa = false;        // chkIvaCompresa
+    int livelliAperti = 1;           // open levels L: the number of cboLivelli (livelliaperti) plus 1
+    bool percRep = false;            // chkPercRep (vis_percrep)
+    float ivaSpese = 0;              // pagamento.ivaspese / 100
+    bool windowsServer = false;      // chkNT (serverNT)
+    bool aspSearch = false;          // windowsServer and not chkSearchCGI (searchusesCGI)
+
+    bool elencoFoto = false;         // chkElencoFoto
+    bool elencoCodice = false;       // chkElencoCodice
+    bool elencoTitolo = false;       // chkElencoTitolo
+    bool visOfferta = false;         // chkVisOfferta
+    bool visSconto = false;          // chkVisSconto
+    bool usaCambio = false;          // chkCambio
+    bool nodiff = true;              // nodiff (Null counts as true)
+    int affiancati = 1;              // cboAffiancati
+
+    QString ricArtPerPag;            // cboRicArt
+    QString cgiSearch;               // txtCGIsearch
+    QString cgiOrdine;               // txtCGIOrdine
+    QString email;                   // txtEmail
+    QString username;                // txtUsername (the FTP user)
+    QString emailOrdini;             // txtEmailOrdini
+    QString perl;                    // cboPerl
+    QString folderCGI;               // txtFolderCGI
+    QString sendmail;                // cboSendmail
+    QString operatoreRicerca;        // txtRicerca: "1" any word, otherwise all words
+    bool ricercaParole = false;      // chkRicerca: whole words only
+    QVariant minimo;                 // minimo
+    QString logo0, logo1;            // lblLogo(0), lblLogo(1): immagine0, immagine1
+    QVariant imgX0, imgY0, imgX1, imgY1;
+    QString firmaEmail;              // firma_email (one value for all languages)
+
+    store::SiteSettings site;        // URL, cartella, cartellaCGI
+    QString urlSito;                 // URLSito of site
+};
+
+// ---- the language being built -----------------------------------------------------------------
+
+// Fragments of the template's bvxo_menu.ini, kept for the whole build (a language whose file
+// lacks a section keeps the text an earlier language gave it).
+struct MenuFragments {
+    enum Section {
+        TopTitles, TopTitlesSelected, TopImages, TopImagesSelected,
+        Titles, TitlesSelected, Images, ImagesSelected,
+        Tab, Children, NoChildren,
+        Count
+    };
+    std::array<QString, Count> text;      // FrammentiMenu
+    bool loaded = false;                   // MenuCaricato: this language's file was read whole
+    QString titleWrapper;                  // FormatoTitoloMenu: "<font color=\"#RRGGBB\">###</font>"
+};
+
+// The departments of the language, in the order livello, ordinamento, with lookups by ID and by
+// parent. IDs are compared without regard to case, as the catalogue's keys are.
+class DepartmentSnapshot {
+public:
+    void assign(std::vector<Record> rows);
+    int size() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    const Record& at(int i) const { return rows_.at(std::size_t(i)); }
+    // Index of the row whose ID is id, or -1.
+    int find(const QString& id) const;
+    // Rows whose genitore is id, in snapshot order.
+    const std::vector<int>& children(const QString& id) const;
+
+private:
+    std::vector<Record> rows_;
+    QHash<QString, int> byId_;
+    QHash<QString, std::vector<int>> byParent_;
+};
+
+// The settings row of the language: its per-language texts (home1, home2, condizioni, recesso,
+// datipers, testo1, testo2, titolo, testo_risposta, testo_email, keywords, content) and the rest.
+struct LanguageState {
+    int number = 1;                 // 1..4
+    QString suffix;                 // SuffissoLingua: "" or "_l2".."_l4"
+    QString siteCode;               // CodiceSito(suffix)
+    QString resultsBlock;           // results.htm of the pool between <bv_start> and <bv_end>
+    std::array<QString, 5> colours; // template colours "#RRGGBB"; 0..3 are colore0..colore3
+    Record texts;                   // the settings row in this language
+
+    qint32 departmentsDone = 0;
+    qint32 articlesDone = 0;
+    qint32 offlineItems = 0;        // offline search item counter k
+    QStringList shopWindowItems;    // one per article shown in the shop window, in build order
+    QString homeList = QStringLiteral("<BR>");  // the home page's article list (elenco)
+};
+
+// ---- the upload list --------------------------------------------------------------------------
+
+// bvftp.dat of the catalogue folder: "#" path for every file made, one line without line ends,
+// closed by a final "#" only when the run finished.
+class UploadList {
+public:
+    ~UploadList();  // closes without the final "#"
+    // Deletes the old list and starts the new one with its first entry. Throws BuildError when
+    // the list cannot be written.
+    void start(const QString& listPath, const QString& firstEntry);
+    bool isOpen() const { return file_.isOpen(); }
+    // One more entry. Throws BuildError when it cannot be written.
+    void add(const QString& path);
+    // Writes the final "#" and closes the list.
+    void finish();
+    // Closes the list as it stands (no final "#").
+    void close();
+
+private:
+    QFile file_;
+};
+
+// ---- the window's side ------------------------------------------------------------------------
+
+// What the run needs of the build window; tests use a scripted one.
+class BuildPort {
+public:
+    virtual ~BuildPort() = default;
+    // A cancel point: lets pending window events run, then answers whether Annullato is set.
+    virtual bool cancelRequested() = 0;
+    // barElaborazione.
+    virtual void setProgressRange(float minimum, float maximum) = 0;
+    virtual void setProgressValue(float value) = 0;
+    // lblProg "Lingua n: Reparti c/C Articoli a/A" and the bar's value.
+    virtual void AggiornaProg(int nLingua, qint32 artNow, qint32 catNow, float valore,
+                              qint32 totaleArt, qint32 totaleCat) = 0;
+    // The run ended (any way out): the window hides.
+    virtual void hide() = 0;
+};
+
+// ---- the context ------------------------------------------------------------------------------
+
+struct BuildContext {
+    BuildContext(store::CatalogState& state, sys::Messaggi& messaggi, BuildPort& port);
+
+    store::CatalogState& state;  // CartellaCatalogo, NumLingue, NomiLingue, prices, dbCatalogo
+    sys::Messaggi& messaggi;
+    BuildPort& port;
+    db::Database* db = nullptr;  // state.dbCatalogo
+
+    RunSettings settings;
+    bool offline = false;        // IsTemplateCD: the template builds an offline catalogue
+
+    // Folders.
+    QString programFolder;
+    QString templateFolder;      // program folder / CartellaTemplate
+    QString languagesFolder;     // program folder / languages
+    QString catalogueFolder;     // CartellaCatalogo
+    QString siteFolder;          // CartellaSito
+    QString scriptFolder;        // CartellaScript
+    QString poolFolder;          // CartellaPool: catalogue / tmp/1
+    QString poolScriptFolder;    // CartellaPoolScript: catalogue / tmp/2
+    QString scratchPath;         // catalogue / source.mdb (the first upload-list entry)
+
+    UploadList uploads;
+    LanguageState lang;
+    MenuFragments menu;
+    DepartmentSnapshot departments;  // of the language being built
+
+    // The scratch page data of the language (page row in categoria, article rows in articoli),
+    // the template processor merging over it, the tag texts and the price presentation.
+    ScratchPages* scratch = nullptr;
+    TemplateProcessor* processor = nullptr;
+    TagTable* lingua = nullptr;
+    TagTable* personal = nullptr;
+    PictureSizes* pictures = nullptr;
+    const PriceSettings* prices = nullptr;
+
+    // Progress: totals of one language, the step and the running value.
+    qint32 totalDepartments = 0;
+    qint32 totalArticles = 0;
+    float progressStep = 0;
+    float progressValue = 0;
+
+    // A cancel point: true when the run must end now.
+    bool cancelPoint() { return port.cancelRequested(); }
+    // An article row was stored / a department was finished: counts, steps and shows progress.
+    void articleDone();
+    void departmentDone();
+
+    // MakeFile through the processor: true when the output was written or already up to date.
+    // A failure that the processor reports is shown here (exclamation icon) and gives false, a
+    // silent one gives false; a run-time failure throws BuildError.
+    bool merge(const QString& inputPath, const QString& outputPath, int expand);
+
+    QString sitePath(const QString& name) const { return siteFolder + QLatin1Char('/') + name; }
+    QString scriptPath(const QString& name) const { return scriptFolder + QLatin1Char('/') + name; }
+    QString poolPath(const QString& name) const { return poolFolder + QLatin1Char('/') + name; }
+};
+
+// ---- the steps of a language that the run calls ------------------------------------------------
+
+// The sub-page being made, as an article row needs it.
+struct DepartmentPage {
+    const Record& department;  // the department's row (iva, sconto, ...)
+    QString pageFile;          // PageFile(pagina, k, suffix): "cat001_p2_l2.htm"
+    QString pageAddress;       // URLSito + "/" + pageFile
+    int perPage = 200;         // m, articles per sub-page
+    int counter = 1;           // j, the article's position on its sub-page from 1
+    QString& articleList;      // the department's article list (elenco), over all its sub-pages
+};
+
+// The home pages' shop window, department menu and drop-down list.
+struct ShopWindowTexts {
+    QString vetrina;
+    QString reparti;
+    QString repartimenu;
+};
+
+// Article values, search data, shop window and service pages of one language. The run calls them
+// in this order per language: beginSearchData; for every article of every sub-page articleRow
+// (after the run's cancel point; the run then counts the article and moves j on);
+// shopWindow; (the run writes the home row); servicePages; endSearchData.
+class LanguageSteps {
+public:
+    virtual ~LanguageSteps() = default;
+    // The offline test: the template folder holds a file listed exactly as "_cdrom.dat".
+    virtual bool isTemplateCD(const QString& templateFolder) = 0;
+    // Splits text at <bv_start> and <bv_end> (any case); all three empty when the start is
+    // missing, inside and after empty when the end is missing.
+    virtual void separaBlocco(const QString& text, QString& before, QString& inside,
+                              QString& after) = 0;
+    // Opens the language's search data file with its head and its upload-list entry.
+    virtual void beginSearchData(BuildContext& ctx) = 0;
+    // Adds one row to ctx.scratch->articoli for article, its entries of the department's and the
+    // home page's lists, its shop-window item and its search record.
+    virtual void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) = 0;
+    virtual ShopWindowTexts shopWindow(BuildContext& ctx) = 0;
+    // The pool's other pages over the home row (ctx.scratch->categoria row 0), the results page,
+    // the scripts and the plain template files, each with its upload-list entry.
+    virtual StepResult servicePages(BuildContext& ctx) = 0;
+    // Writes the tail of the offline data and closes the file; failures are ignored.
+    virtual void endSearchData(BuildContext& ctx) = 0;
+    // Closes the search data file as it stands (a merge failure).
+    virtual void closeSearchData(BuildContext& ctx) = 0;
+};
+
+} // namespace orv::generator
