@@ -207,37 +207,21 @@ sub cerca {
 sub leggi_csv {
     my ($testo) = @_;
     my (@record, @campi);
-    my $campo = '';
     my $len = length $testo;
-    my $i = 0;
-    my $virgolette = 0;
-    while ($i < $len) {
-        my $c = substr($testo, $i, 1);
-        if ($virgolette) {
-            if ($c eq '"') {
-                if ($i + 1 < $len && substr($testo, $i + 1, 1) eq '"') { $campo .= '"'; $i++ }
-                else { $virgolette = 0 }
-            } else {
-                $campo .= $c;
-            }
-        } elsif ($c eq '"') {
-            $virgolette = 1;
-        } elsif ($c eq ',') {
-            push @campi, $campo;
-            $campo = '';
-        } elsif ($c eq "\r" || $c eq "\n") {
-            $i++ if $c eq "\r" && $i + 1 < $len && substr($testo, $i + 1, 1) eq "\n";
-            push @campi, $campo;
-            push @record, [@campi] if @campi > 1 || length $campi[0];
-            @campi = ();
-            $campo = '';
-        } else {
-            $campo .= $c;
-        }
-        $i++;
+    pos($testo) = 0;
+    while (pos($testo) < $len) {
+        my $prima = pos($testo);
+        $testo =~ /\G(?:"((?:[^"]|"")*)"|([^",\r\n]*))/gc;
+        push @campi, defined $1 ? ($1 =~ s/""/"/gr) : $2;
+        next if $testo =~ /\G,/gc;
+        $testo =~ /\G(?:\r\n|\r|\n)?/gc;
+        push @record, [@campi] if @campi > 1 || length $campi[0];
+        @campi = ();
+        # A stray quote: skip it rather than stop.
+        pos($testo) = $prima + 1 if pos($testo) == $prima;
     }
-    push @campi, $campo;
-    push @record, [@campi] if @campi > 1 || length $campi[0];
+    push @campi, '' if @campi && substr($testo, -1) eq ',';
+    push @record, [@campi] if @campi > 1 || (@campi && length $campi[0]);
     return @record;
 }
 

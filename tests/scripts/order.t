@@ -93,6 +93,13 @@ my $s = script();
     like($r->{mailbody}, qr{^Totale: EUR 40\.14$}m, 'total with VAT');
 }
 
+# Prices with VAT included but no rate known: the total alone.
+{
+    my $r = order($s, art_iva_1 => '', art_iva_2 => '0');
+    like($r->{mailbody}, qr{^Totale: EUR 32\.90$}m, 'total');
+    unlike($r->{mailbody}, qr{^(?:IVA|Imponibile):}m, 'no VAT lines without rates');
+}
+
 # The recipient never comes from the form.
 {
     my $r = order($s, email_ordini => 'victim@example.net', to => 'victim@example.net',

@@ -157,6 +157,22 @@ is_deeply(search($any_partial, 'maglia', method => 'POST')->{codes}, ['A2'], 'se
     like($r->{text}, qr{Items found}, 'language 2 results page used');
 }
 
+# Damaged lines in the data do not stop the search; a last line without a
+# line end and with an empty last field is read.
+{
+    my $dir = tempdir(CLEANUP => 1);
+    copy(fixture_dir() . '/results33E.htm', "$dir/results33E.htm");
+    open(my $fh, '>:raw', "$dir/search33E.csv") or die $!;
+    print {$fh} "pagina,codice,titolo,sottotitolo,immagine,ricerca\r\n",
+        "http://x.example/a.htm,Z1,\"rotto,senza fine,,,#z1##rotto#\r\n",
+        "http://x.example/b.htm,Z2,Buono,,,#z2##buono#\r\n",
+        "http://x.example/c.htm,Z3,Vuoto,,,";
+    close $fh;
+    my $s = install_script(script => 'bvsearch.pl', values => page_values(), dir => $dir);
+    is_deeply(search($s, 'buono')->{codes}, ['Z2'], 'row after a damaged one found');
+    is(search($s, 'vuoto')->{count}, 0, 'row without words never matches');
+}
+
 # Missing files and a damaged site code give an error page, not a crash.
 {
     my $dir = tempdir(CLEANUP => 1);
