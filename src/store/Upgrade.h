@@ -9,13 +9,17 @@ namespace orv::store {
 // The format number written into generale.versione.
 inline constexpr int kCatalogFormat = 206;
 
-// Stage 1: renumbers ordinamento of articoli and categorie (one transaction; a failure there
-// abandons both stages), then adds the missing columns with their defaults and fills, upgrades
-// source.new and asp.new, fills the empty `code` folder from the program's, and runs stage 2.
+// Stage 1 and, at its end, stage 2. Renumbers ordinamento of articoli and categorie from 100 in
+// steps of 5 (one transaction: a failure keeps the old order), strips the remote folders' leading
+// "/" below format 206, adds the columns of later formats with their defaults and fills, upgrades
+// source.new and asp.new, fills the empty `code` folder from the program's. When catalog.mdb
+// cannot be opened nothing is done. PRAGMA user_version is set once everything succeeded, and the
+// schema steps are skipped for a catalogue that already has it.
 void AggiornaDatabase(const QString& folder);
 
-// Stage 2: page columns of the scratch databases, the last settings columns, the per-language
-// copies, table `lingue`, the format number and, at the end, PRAGMA user_version.
+// Stage 2 alone: the page columns of asp.new and source.new, the last settings columns, the
+// per-language copies (declared like their plain columns), table `lingue` with its first row,
+// the names of variant set 1 and the format number. Each database is upgraded on its own.
 void AggiornaDBLingue(const QString& folder);
 
 }  // namespace orv::store
