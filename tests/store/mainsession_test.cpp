@@ -1,0 +1,155 @@
+#include "platform/db/Database.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/sys/Settings.h"
+#include "store/ChooseCatalog.h"
+#include "store/MainSession.h"
+
+#include "support/StoreFixture.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+using namespace orv::store;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QString times()
+{
+    return orv::sys::SettingsStore().value("AppIni", "Times", "<missing>");
+}
+
+}  // namespace
+
+class MainSessionTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StoreFixture> f;
+
+    void withTemplate(const QString& folder)
+    {
+        writeFile(QDir(f->home()).filePath("template/T1/modello1.htm"), "<html></html>");
+        catalogue_folder::sql(StoreFixture::mdb(folder), "UPDATE generale SET template='T1'");
+    }
+
+private slots:
+    void init() { f = std::make_unique<StoreFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void firstStartOpensTheProgramFolder()
+    {
+        QVERIFY(catalogue_folder::make(f->home(), f->home()));
+        withTemplate(f->home());
+        CatalogState& s = catalogState();
+
+        f->window.show();
+        QCOMPARE(f->window.loadAnswers, QList<int>{1});
+        QCOMPARE(s.CartellaCatalogo, orv::sys::programFolder());
+        QVERIFY(s.SoloFileModificati);
+        QCOMPARE(s.FormatoPrezzo1, QStringLiteral("0"));
+        QCOMPARE(s.FormatoPrezzo2, QStringLiteral("0"));
+        QCOMPARE(orv::sys::SettingsStore().value("AppIni", "Path"), orv::sys::programFolder());
+        QCOMPARE(f->window.openings, 1);
+        QCOMPARE(f->window.unloads, 0);
+        QVERIFY(f->ui.shown().isEmpty());
+    }
+
+    void recordedFolderOpened_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("blanks and LF") << QByteArray("  \n");
+    }
+    void recordedFolderOpened()
+    {
+        QFETCH(QByteArray, line);
+        const QString folder = f->makeCatalogue("shop");
+        withTemplate(folder);
+        writeFile(f->home() + "/serverpath.net", "  " + folder.toUtf8() + line);
+
+        f->window.show();
+        QCOMPARE(f->window.loadAnswers, QList<int>{1});
+        QCOMPARE(catalogState().CartellaCatalogo, folder);
+        QCOMPARE(f->window.caption, "Brenvalo - " + folder);
+    }
+
+    void recordedFolderWithoutCatalogue_data()
+    {
+        QTest::addColumn<bool>("another");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes, nothing chosen") << true;
+    }
+    void recordedFolderWithoutCatalogue()
+    {
+        QFETCH(bool, another);
+        const QString gone = QDir(f->env.root()).filePath("gone");
+        writeFile(f->home() + "/serverpath.net", gone.toUtf8() + "\r\n");
+        catalogState().CompattaAllUscita = false;
+        if (another)
+            f->ui.yes().folder(QString());
+        else
+            f->ui.no();
+
+        f->window.show();
+        const auto& q = f->ui.shown().first();
+        QCOMPARE(q.text, "La cartella '" + gone + "' non contiene un catalogo valido.\n"
+                         "Si desidera aprire un altro catalogo?");
+        QCOMPARE(q.icon, orv::sys::Messaggi::Icon::Critical);
+        QCOMPARE(f->ui.shown().size(), another ? 2 : 1);
+        // Nothing opened: the window unloads itself, without counting a quit.
+        QCOMPARE(f->window.loadAnswers, QList<int>{0});
+        QCOMPARE(f->window.unloads, 1);
+        QCOMPARE(times(), QStringLiteral("<missing>"));
+    }
+
+    void anotherCatalogueChosenAtStart()
+    {
+        const QString shop = f->makeCatalogue("shop");
+        withTemplate(shop);
+        writeFile(f->home() + "/serverpath.net", "/gone\r\n");
+        f->ui.yes().folder(shop);
+
+        f->window.show();
+        // The outer load ended; the reload opened the chosen catalogue.
+        QCOMPARE(f->window.loadAnswers, (QList<int>{1, MainSession::kOtherCatalogue}));
+        QCOMPARE(catalogState().CartellaCatalogo, shop);
+        QCOMPARE(readServerPath(), std::optional<QString>(shop));
+    }
+
+    void quitCountsOnlyUserQuits_data()
+    {
+        QTest::addColumn<bool>("userQuit");
+        QTest::newRow("user quit") << true;
+        QTest::newRow("unload by code") << false;
+    }
+    void quitCountsOnlyUserQuits()
+    {
+        QFETCH(bool, userQuit);
+        const QString folder = f->makeCatalogue("shop");
+        withTemplate(folder);
+        QVERIFY(writeServerPath(folder));
+        f->window.show();
+        QVERIFY(catalogState().dbCatalogo);
+
+        catalogState().CompattaAllUscita = userQuit;
+        f->window.unload();
+        QVERIFY(!catalogState().dbCatalogo);
+        QCOMPARE(times(), userQuit ? QStringLiteral(" 1") : QStringLiteral("<missing>"));
+        // The catalogue is free again.
+        orv::db::Database again;
+        again.open(StoreFixture::mdb(folder), orv::db::OpenMode::Exclusive);
+        QVERIFY(again.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(MainSessionTest)
+#include "mainsession_test.moc"
