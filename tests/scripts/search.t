@@ -10,7 +10,7 @@ use File::Copy qw(copy);
 use File::Temp qw(tempdir);
 use Encode qw(decode);
 use Test::More;
-use BvScripts qw(fixture_dir install_script run_cgi page_values url_encode form_body lng_texts);
+use BvScripts qw(fixture_dir install_script run_cgi page_values url_encode form_body lng_texts data_dir read_file write_file merge);
 
 sub setup {
     my (%over) = @_;
@@ -155,6 +155,25 @@ is_deeply(search($any_partial, 'maglia', method => 'POST')->{codes}, ['A2'], 'se
     my $r = search($s, 'organic');
     is_deeply($r->{codes}, ['A1'], 'language 2 data read');
     like($r->{text}, qr{Items found}, 'language 2 results page used');
+}
+
+# The results pages of the shipped online templates, merged as the build does.
+for my $t (qw(Brezza Bottega)) {
+    my $dir = tempdir(CLEANUP => 1);
+    copy(fixture_dir() . '/search33E.csv', "$dir/search33E.csv");
+    my $values = page_values(negozio => 'Bottega Verde', reparti => '', repartimenu => '',
+                             lingua1 => '', lingua2 => '', lingua3 => '', lingua4 => '');
+    write_file("$dir/results33E.htm",
+               merge(read_file(data_dir() . "/template/$t/results.htm"), $values, lng_texts('Italiano'), 1));
+    my $s = install_script(script => 'bvsearch.pl', values => page_values(search_maxart => '2'), dir => $dir);
+    my $r = search($s, 'blu');
+    like($r->{text}, qr{Articoli trovati: <strong>3</strong>}, "$t: count shown");
+    like($r->{text}, qr{<a class="titolo" href="http://www\.bottega\.example/negozio/cat001\.htm#1">Blu T-shirt 100%</a>}, "$t: result linked");
+    like($r->{text}, qr{name="q" value="blu"}, "$t: search field keeps the words");
+    like($r->{text}, qr{<nav class="bv-pagine">}, "$t: page links");
+    unlike($r->{text}, qr{\$(?:arg\d|bv[a-z]+)}, "$t: no placeholder left");
+    my $none = search($s, 'nessuna');
+    like($none->{text}, qr{Nessun articolo corrisponde}, "$t: message when nothing is found");
 }
 
 # Damaged lines in the data do not stop the search; a last line without a
