@@ -1,0 +1,829 @@
+#include "generator/Make.h"
+
+#include "generator/TagTexts.h"
+
+#include <QStringView>
+
+#include <array>
+#include <vector>
+
+namespace orv::generator {
+
+namespace {
+
+// Stands for a value slot inside a template while it is parsed: the mark and two characters
+// holding the slot number. A mark already in the template becomes a slot of its own.
+constexpr char16_t kMark = 0xFDD0;
+constexpr char16_t kSlotBase = 0xE000;
+
+// A merged text may not grow beyond this many characters (the "text out of space" of a page
+// with too many articles), and a value may hold tags of its own group only this deep.
+constexpr qsizetype kMaxText = qsizetype(32) * 1024 * 1024;
+constexpr int kMaxNesting = 8;
+constexpr int kMaxNestedTags = 100000;
+
+const QString kSentinel = QStringLiteral("###ERROR###");
+const QString kClose = QStringLiteral(">>");
+const QString kCounter = QStringLiteral("/COUNTER/");
+const QString kAnchor = QStringLiteral("<a name=<<2-/COUNTER/>>></a>");
+const QString kStartMarker = QStringLiteral("<BV_START>");
+const QString kEndMarker = QStringLiteral("<BV_END>");
+
+QString opener(int group)
+{
+    return QStringLiteral("<<") + QChar(u'0' + group) + u'-';
+}
+
+QString fileNameOf(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(cut + 1);
+}
+
+bool isSecretColumn(QStringView name)
+{
+    return name.compare(u"password", Qt::CaseInsensitive) == 0;
+}
+
+// Letter case ignored for ASCII letters only, as the upper-cased search of the markers.
+qsizetype indexOfAscii(const QString& text, const QString& what, qsizetype from)
+{
+    const qsizetype n = text.size(), m = what.size();
+    auto up = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
+    const QChar first = what.at(0);  // never a letter here ('<')
+    for (qsizetype i = text.indexOf(first, from); i >= 0 && i + m <= n; i = text.indexOf(first, i + 1)) {
+        qsizetype k = 1;
+        while (k < m && up(text.at(i + k).unicode()) == up(what.at(k).unicode())) ++k;
+        if (k == m) return i;
+    }
+    return -1;
+}
+
+struct Form {
+    QStringView text;
+    QStringView becomes;
+    Qt::CaseSensitivity cs;
+};
+const std::array<Form, 12> kForms = {{
+    {u"&lt;&lt;", u"<<", Qt::CaseSensitive},
+    {u"<&lt;", u"<<", Qt::CaseSensitive},
+    {u"&lt;<", u"<<", Qt::CaseSensitive},
+    {u"&gt;&gt;", u">>", Qt::CaseSensitive},
+    {u">&gt;", u">>", Qt::CaseSensitive},
+    {u"&gt;>", u">>", Qt::CaseSensitive},
+    {u"%3C%3C", u"<<", Qt::CaseInsensitive},
+    {u"<%3C", u"<<", Qt::CaseInsensitive},
+    {u"%3C<", u"<<", Qt::CaseInsensitive},
+    {u"%3E%3E", u">>", Qt::CaseInsensitive},
+    {u">%3E", u">>", Qt::CaseInsensitive},
+    {u"%3E>", u">>", Qt::CaseInsensitive},
+}};
+
+// One scan telling whether any escaped bracket form occurs (most texts hold none). Every form
+// holds "&lt;", "&gt;", "%3C" or "%3E"; each one found is tested against the forms it can be
+// part of.
+bool hasEscapedBrackets(const QString& t)
+{
+    const QStringView v(t);
+    const qsizetype n = v.size();
+    auto at = [&](qsizetype i) { return i >= 0 && i < n ? v[i].unicode() : char16_t(0); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = v[i].unicode();
+        if (c == u'&') {
+            const QStringView e = v.mid(i, 4);
+            const bool lt = e == u"&lt;", gt = e == u"&gt;";
+            if (!lt && !gt) continue;
+            const char16_t bracket = lt ? u'<' : u'>';
+            if (v.mid(i + 4, 4) == e || at(i - 1) == bracket || at(i + 4) == bracket) return true;
+        } else if (c == u'%') {
+            const QStringView e = v.mid(i, 3);
+            const bool lt = e.compare(u"%3C", Qt::CaseInsensitive) == 0;
+            const bool gt = e.compare(u"%3E", Qt::CaseInsensitive) == 0;
+            if (!lt && !gt) continue;
+            const char16_t bracket = lt ? u'<' : u'>';
+            if (v.mid(i + 3, 3).compare(e, Qt::CaseInsensitive) == 0 || at(i - 1) == bracket
+                || at(i + 3) == bracket)
+                return true;
+        }
+    }
+    return false;
+}
+
+struct Slot {
+    enum Kind { Column, Counter, MarkChar };
+    int group = 0;
+    Kind kind = Column;
+    int column = -1;
+};
+
+// A run of literal text of the parsed template (slot < 0), or a value slot.
+struct Piece {
+    qsizetype pos = 0;
+    qsizetype len = 0;
+    int slot = -1;
+};
+// Pieces over one text, which they share instead of copying it.
+struct Pieces {
+    QString source;
+    std::vector<Piece> list;
+    qsizetype literalSize = 0;
+};
+
+QString slotRef(int slot)
+{
+    QString r(3, Qt::Uninitialized);
+    r[0] = QChar(kMark);
+    r[1] = QChar(char16_t(kSlotBase + (slot & 0xFFF)));
+    r[2] = QChar(char16_t(kSlotBase + ((slot >> 12) & 0xFFF)));
+    return r;
+}
+
+// The pieces of t from begin to end.
+Pieces toPieces(const QString& t, qsizetype begin, qsizetype end)
+{
+    Pieces ps;
+    ps.source = t;
+    qsizetype pos = begin;
+    auto literal = [&](qsizetype to) {
+        if (to > pos) {
+            ps.list.push_back({pos, to - pos, -1});
+            ps.literalSize += to - pos;
+        }
+    };
+    for (;;) {
+        const qsizetype p = t.indexOf(QChar(kMark), pos);
+        if (p < 0 || p >= end) break;
+        literal(p);
+        const int slot = (t.at(p + 1).unicode() - kSlotBase) | ((t.at(p + 2).unicode() - kSlotBase) << 12);
+        ps.list.push_back({p, 3, slot});
+        pos = p + 3;
+    }
+    literal(end);
+    return ps;
+}
+
+struct Failure {
+    int number = 0;
+    QString description;
+    void set(int n, const QString& d)
+    {
+        if (number == 0) {
+            number = n;
+            description = d;
+        }
+    }
+    explicit operator bool() const { return number != 0; }
+};
+
+void tooDeep(Failure& f, int group, QStringView name)
+{
+    f.set(kErrNestingTooDeep, QStringLiteral("Troppi livelli di tag annidati: ") + opener(group)
+                                  + name.toString() + kClose);
+}
+
+void tooLong(Failure& f)
+{
+    f.set(kErrTextTooLong, QStringLiteral("Spazio stringa esaurito"));
+}
+
+// Scans text from position from for tags of one group and puts in the value of each tag that
+// resolve knows (a tag it does not know stays as written). A value put in is itself scanned
+// again from its second character, so a value may hold further tags of its group, to a limited
+// depth. In a value, an opener without ">>" is left as text.
+template <class Resolve>
+bool expandTags(QString& text, qsizetype from, int group, int depth, Resolve& resolve, Failure& f,
+                int& budget)
+{
+    const QString op = opener(group);
+    qsizetype p = text.indexOf(op, from);
+    if (p < 0) return true;
+    QString out;
+    out.reserve(text.size());
+    out.append(QStringView(text).left(p));
+    qsizetype pos = p;
+    while (p >= 0) {
+        const qsizetype e = text.indexOf(kClose, p + 4);
+        if (e < 0) break;
+        out.append(QStringView(text).mid(pos, p - pos));
+        const QStringView name = QStringView(text).mid(p + 4, e - p - 4);
+        std::optional<QString> v = resolve(group, name);
+        if (!v) {
+            out += op;
+            pos = p + 4;
+        } else {
+            if (v->size() > 1 && v->indexOf(op, 1) >= 0) {
+                if (depth >= kMaxNesting || --budget < 0) {
+                    tooDeep(f, group, name);
+                    return false;
+                }
+                if (!expandTags(*v, 1, group, depth + 1, resolve, f, budget)) return false;
+            }
+            out += *v;
+            if (out.size() > kMaxText) {
+                tooLong(f);
+                return false;
+            }
+            pos = e + 2;
+        }
+        p = text.indexOf(op, pos);
+    }
+    out.append(QStringView(text).mid(pos));
+    text = std::move(out);
+    return true;
+}
+
+std::optional<QString> lookup(const TagTable& table, int group, QStringView name)
+{
+    const QString* v = table.find(opener(group) + name.toString() + kClose);
+    return v ? std::optional<QString>(*v) : std::nullopt;
+}
+
+bool mayHoldTags(const QString& v)
+{
+    for (QChar c : v)
+        if (c == u'<' || c == u'&' || c == u'%') return true;
+    return false;
+}
+
+} // namespace
+
+QString RipristinaTag(const QString& text)
+{
+    if (!hasEscapedBrackets(text)) return text;
+    QString t = text;
+    for (const Form& f : kForms) {
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype p = t.indexOf(f.text, from, f.cs);
+            if (p < 0) break;
+            t.replace(p, f.text.size(), f.becomes.toString());
+            // Nothing before the replaced spot changed: a new occurrence can only overlap it.
+            from = std::max<qsizetype>(0, p - f.text.size() + 1);
+        }
+    }
+    return t;
+}
+
+QString MettiSuffisso(const QString& fileName, const QString& suffix)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0 || suffix.isEmpty()) return fileName;
+    return fileName.left(dot) + suffix + fileName.mid(dot);
+}
+
+QString generatorTag(const QString& version)
+{
+    return QStringLiteral("<meta name=\"generator\" content=\"Brenvalo ") + version
+           + QStringLiteral("\">");
+}
+
+// ---- the parsed template ------------------------------------------------------------------------
+
+struct TemplateProcessor::Compiled {
+    text::Encoding encoding = text::Encoding::Utf8;
+    std::vector<int> groups;  // the whole-file passes in their order: 1, 4, [5], [3]
+    std::vector<Slot> slotTable;
+    Failure failure;          // a fault of the whole-file passes
+    Pieces whole;
+    int markerFault = 0;      // 0: one start marker before one end marker; else 1..5
+    Pieces head, item, tail;
+    Failure itemFailure;      // a fault of the article pass, raised only when there are rows
+    mutable qsizetype sizeHint = 0;  // the last merged size, to reserve the next one at once
+};
+
+namespace {
+
+class Parser {
+public:
+    Parser(const ScratchPages& db, const TagTable& lingua, const TagTable& personal,
+           std::vector<Slot>& slotTable)
+        : db_(db), lingua_(lingua), personal_(personal), slotTable_(slotTable)
+    {
+    }
+
+    int slot(int group, Slot::Kind kind, int column)
+    {
+        const int key = (group << 24) ^ (int(kind) << 22) ^ column;
+        const auto it = known_.constFind(key);
+        if (it != known_.constEnd()) return *it;
+        slotTable_.push_back({group, kind, column});
+        const int n = int(slotTable_.size()) - 1;
+        known_.insert(key, n);
+        return n;
+    }
+
+    // A literal that may hold the mark character.
+    void appendLiteral(QString& out, const QString& v)
+    {
+        if (!v.contains(QChar(kMark))) {
+            out += v;
+            return;
+        }
+        for (QChar c : v) {
+            if (c == QChar(kMark)) out += slotRef(slot(0, Slot::MarkChar, 0));
+            else out += c;
+        }
+    }
+
+    // The texts of groups 4 and 5 are known while the template is parsed.
+    std::optional<QString> staticValue(int group, QStringView name)
+    {
+        if (name == kCounter) return QStringLiteral("0");
+        if (group == 5 && personal_.isEmpty()) return std::nullopt;
+        return lookup(group == 4 ? lingua_ : personal_, group, name);
+    }
+
+    // The whole-file passes (groups in their order) done in one scan of the template text: a
+    // tag of a later group inside a text that an earlier group put in is found when that text is
+    // scanned in turn for the later groups only. Block markers are noted on the way.
+    bool scanTemplate(const QString& t, const std::vector<int>& groups, QString& out, Failure& f)
+    {
+        rank_.fill(-1);
+        for (size_t i = 0; i < groups.size(); ++i) rank_[size_t(groups[i])] = int(i);
+        out.reserve(t.size());
+        return scan(QStringView(t), 0, false, out, f);
+    }
+
+    int markerFault() const
+    {
+        if (starts_ == 0) return 1;
+        if (starts_ > 1) return 2;
+        if (ends_ == 0) return 3;
+        if (ends_ > 1) return 4;
+        if (end_ < start_) return 5;
+        return 0;
+    }
+    qsizetype markerStart() const { return start_; }
+    qsizetype markerEnd() const { return end_; }
+
+private:
+    bool isMarker(QStringView t, qsizetype i, const QString& marker)
+    {
+        if (i + marker.size() > t.size()) return false;
+        for (qsizetype k = 1; k < marker.size(); ++k) {
+            char16_t c = t[i + k].unicode();
+            if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+            if (c != marker.at(k).unicode()) return false;
+        }
+        return true;
+    }
+
+    bool scan(QStringView t, int minRank, bool inValue, QString& out, Failure& f)
+    {
+        const qsizetype n = t.size();
+        qsizetype pos = 0;  // start of the text not yet copied
+        for (qsizetype i = t.indexOf(u'<'); i >= 0 && i < n; i = t.indexOf(u'<', i)) {
+            const char16_t d = i + 3 < n && t[i + 1] == u'<' && t[i + 3] == u'-' ? t[i + 2].unicode() : 0;
+            const int g = d >= u'1' && d <= u'5' ? d - u'0' : 0;
+            if (g == 0 || rank_[size_t(g)] < minRank) {
+                if (i + 1 < n && (t[i + 1] == u'B' || t[i + 1] == u'b')) {
+                    if (isMarker(t, i, kStartMarker)) {
+                        if (starts_++ == 0) start_ = out.size() + (i - pos);
+                    } else if (isMarker(t, i, kEndMarker)) {
+                        if (ends_++ == 0) end_ = out.size() + (i - pos);
+                    }
+                }
+                ++i;
+                continue;
+            }
+            const qsizetype e = t.indexOf(kClose, i + 4);
+            if (e < 0) {
+                if (inValue) break;
+                f.set(kErrInvalidCall, QStringLiteral("Chiamata di routine o argomento non validi: tag ")
+                                           + opener(g) + QStringLiteral(" senza >>"));
+                return false;
+            }
+            const QStringView name = t.mid(i + 4, e - i - 4);
+            out.append(t.mid(pos, i - pos));
+            pos = e + 2;
+            bool kept = false;
+            if (name.contains(QChar(kMark))) {
+                kept = true;  // the name holds a value of an earlier pass: no tag of this one
+            } else if (name == kCounter) {
+                out += u'0';
+            } else if (g == 4 || g == 5) {
+                std::optional<QString> v = staticValue(g, name);
+                if (!v) {
+                    kept = true;
+                } else {
+                    const QString op = opener(g);
+                    if (v->size() > 1 && v->indexOf(op, 1) >= 0) {
+                        auto resolve = [this](int group, QStringView n2) { return staticValue(group, n2); };
+                        if (!expandTags(*v, 1, g, 1, resolve, f, budget_)) return false;
+                    }
+                    if (v->contains(QChar(kMark))) {
+                        QString marked;
+                        appendLiteral(marked, *v);
+                        *v = marked;
+                    }
+                    // The later passes see the text put in, repaired first as each pass does.
+                    const QString value = RipristinaTag(*v);
+                    if (!scan(QStringView(value), rank_[size_t(g)] + 1, true, out, f)) return false;
+                }
+            } else if (isSecretColumn(name)) {
+                // Never published, whatever the row holds.
+            } else {
+                const int col = db_.categoria.columnIndex(name.toString());
+                if (col < 0) kept = true;
+                else out += slotRef(slot(g, Slot::Column, col));
+            }
+            if (kept) {
+                out += opener(g);
+                pos = i + 4;
+            }
+            if (out.size() > kMaxText) {
+                tooLong(f);
+                return false;
+            }
+            i = pos;
+        }
+        out.append(t.mid(pos));
+        return true;
+    }
+
+public:
+    // The article pass over the article block: article columns and the running number become
+    // slots, filled for every row.
+    bool articlePass(QString& t, Failure& f)
+    {
+        const QString op = opener(2);
+        qsizetype p = t.indexOf(op);
+        if (p < 0) return true;
+        QString out;
+        out.reserve(t.size());
+        qsizetype pos = 0;
+        while (p >= 0) {
+            const qsizetype e = t.indexOf(kClose, p + 4);
+            if (e < 0) {
+                f.set(kErrInvalidCall, QStringLiteral("Chiamata di routine o argomento non validi: tag ")
+                                           + op + QStringLiteral(" senza >>"));
+                return false;
+            }
+            out.append(QStringView(t).mid(pos, p - pos));
+            const QStringView name = QStringView(t).mid(p + 4, e - p - 4);
+            pos = e + 2;
+            const int col = name.contains(QChar(kMark)) ? -1 : db_.articoli.columnIndex(name.toString());
+            if (name == kCounter) {
+                out += slotRef(slot(2, Slot::Counter, 0));
+            } else if (col >= 0) {
+                out += slotRef(slot(2, Slot::Column, col));
+            } else {
+                out += op;
+                pos = p + 4;
+            }
+            p = t.indexOf(op, pos);
+        }
+        out.append(QStringView(t).mid(pos));
+        t = std::move(out);
+        return true;
+    }
+
+private:
+    const ScratchPages& db_;
+    const TagTable& lingua_;
+    const TagTable& personal_;
+    std::vector<Slot>& slotTable_;
+    QHash<int, int> known_;
+    int budget_ = kMaxNestedTags;
+    std::array<int, 6> rank_{};
+    int starts_ = 0, ends_ = 0;
+    qsizetype start_ = -1, end_ = -1;
+};
+
+QString markerMessage(int fault, const QString& input)
+{
+    switch (fault) {
+    case 1:
+        return QStringLiteral("Il file '") + input + QStringLiteral("' non contiene il tag ")
+               + kStartMarker;
+    case 2:
+        return QStringLiteral("Il file '") + input + QStringLiteral("' contiene più di un tag ")
+               + kStartMarker;
+    case 3:
+        return QStringLiteral("Il file '") + input + QStringLiteral("' non contiene il tag ")
+               + kEndMarker;
+    case 4:
+        return QStringLiteral("Il file '") + input + QStringLiteral("' contiene più di un tag ")
+               + kEndMarker;
+    default:
+        return QStringLiteral("Nel file '") + input + QStringLiteral("' il tag ") + kEndMarker
+               + QStringLiteral(" precede il tag ") + kStartMarker;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<const TemplateProcessor::Compiled>
+TemplateProcessor::compile(const QString& source, const QString& inputName,
+                           text::Encoding encoding) const
+{
+    auto c = std::make_shared<Compiled>();
+    c->encoding = encoding;
+    QString t = source;
+
+    const QString tag = generatorTag(settings_.version);
+    if (!t.contains(tag)
+        && (inputName.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive)
+            || inputName.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive))) {
+        const qsizetype title = indexOfAscii(t, QStringLiteral("<TITLE>"), 0);
+        if (title >= 0) t.insert(title, tag + QStringLiteral("\r\n"));
+    }
+
+    Parser parser(db_, lingua_, personal_, c->slotTable);
+    if (t.contains(QChar(kMark))) {
+        QString protectedText;
+        parser.appendLiteral(protectedText, t);
+        t = std::move(protectedText);
+    }
+
+    c->groups = {1, 4};
+    if (!personal_.isEmpty()) c->groups.push_back(5);
+    if (fileNameOf(inputName) == QStringLiteral("results.htm")) c->groups.push_back(3);
+    QString merged;
+    if (!parser.scanTemplate(RipristinaTag(t), c->groups, merged, c->failure)) return c;
+    t = std::move(merged);
+    c->whole = toPieces(t, 0, t.size());
+
+    c->markerFault = parser.markerFault();
+    if (c->markerFault) return c;
+    const qsizetype s1 = parser.markerStart(), e1 = parser.markerEnd();
+
+    c->head = toPieces(t, 0, s1);
+    c->tail = toPieces(t, e1 + kEndMarker.size(), t.size());
+    QString item = kAnchor + t.mid(s1 + kStartMarker.size(), e1 - s1 - kStartMarker.size());
+    item = RipristinaTag(item);
+    if (parser.articlePass(item, c->itemFailure)) c->item = toPieces(item, 0, item.size());
+    return c;
+}
+
+// ---- filling in the values ----------------------------------------------------------------------
+
+struct TemplateProcessor::Render {
+    const TemplateProcessor& tp;
+    const Compiled& c;
+    int articleRow = -1;
+    int counter = 0;
+    std::vector<std::optional<QString>> pageValues;  // slot values after the whole-file passes
+    Failure failure;
+    int budget = kMaxNestedTags;
+
+    Render(const TemplateProcessor& p, const Compiled& compiled)
+        : tp(p), c(compiled), pageValues(compiled.slotTable.size())
+    {
+    }
+
+    QString pageValue(int col)
+    {
+        if (tp.db_.categoria.rowCount() == 0) {
+            failure.set(kErrNoCurrentRecord, QStringLiteral("Nessun record corrente."));
+            return QString();
+        }
+        if (isSecretColumn(tp.db_.categoria.columns().at(col))) return QString();
+        return tp.db_.categoria.value(0, col);
+    }
+
+    // Value of a tag met inside a value, in the pass of group g.
+    std::optional<QString> resolve(int g, QStringView name)
+    {
+        if (name == kCounter) return QString::number(g == 2 ? counter : 0);
+        const QString nameText = name.toString();
+        switch (g) {
+        case 4: return lookup(tp.lingua_, 4, name);
+        case 5: return tp.personal_.isEmpty() ? std::nullopt : lookup(tp.personal_, 5, name);
+        case 2: {
+            const int col = tp.db_.articoli.columnIndex(nameText);
+            if (col < 0) return std::nullopt;
+            return tp.db_.articoli.value(articleRow, col);
+        }
+        default: {
+            if (isSecretColumn(name)) return QString();
+            const int col = tp.db_.categoria.columnIndex(nameText);
+            if (col < 0) return std::nullopt;
+            return pageValue(col);
+        }
+        }
+    }
+
+    bool expand(QString& v, qsizetype from, int g)
+    {
+        auto r = [this](int group, QStringView name) { return resolve(group, name); };
+        return expandTags(v, from, g, 1, r, failure, budget) && !failure;
+    }
+
+    // The value of a page slot as the whole-file passes leave it: its own group scanned again
+    // from its second character, then the later passes.
+    bool pageSlot(int slotIndex, QString& v)
+    {
+        std::optional<QString>& cached = pageValues[size_t(slotIndex)];
+        if (cached) {
+            v = *cached;
+            return true;
+        }
+        const Slot& s = c.slotTable[size_t(slotIndex)];
+        v = pageValue(s.column);
+        if (failure) return false;
+        if (mayHoldTags(v)) {
+            if (!expand(v, 1, s.group)) return false;
+            bool later = false;
+            for (int g : c.groups) {
+                if (later) {
+                    v = RipristinaTag(v);
+                    if (!expand(v, 0, g)) return false;
+                }
+                later = later || g == s.group;
+            }
+        }
+        cached = v;
+        return true;
+    }
+
+    bool value(int slotIndex, bool inItem, QString& v)
+    {
+        const Slot& s = c.slotTable[size_t(slotIndex)];
+        switch (s.kind) {
+        case Slot::MarkChar:
+            v = QString(QChar(kMark));
+            return true;
+        case Slot::Counter:
+            v = QString::number(counter);
+            return true;
+        case Slot::Column:
+            break;
+        }
+        if (s.group == 2) {
+            v = tp.db_.articoli.value(articleRow, s.column);
+            return !mayHoldTags(v) || expand(v, 1, 2);
+        }
+        if (!pageSlot(slotIndex, v)) return false;
+        if (inItem && mayHoldTags(v)) {
+            v = RipristinaTag(v);
+            return expand(v, 0, 2);
+        }
+        return true;
+    }
+
+    bool render(const Pieces& ps, bool inItem, QString& out)
+    {
+        QString v;
+        const QStringView source(ps.source);
+        for (const Piece& p : ps.list) {
+            if (p.slot < 0) {
+                out += source.mid(p.pos, p.len);
+            } else {
+                if (!value(p.slot, inItem, v)) return false;
+                out += v;
+            }
+            if (out.size() > kMaxText) {
+                tooLong(failure);
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+namespace {
+MergeResult runtimeError(const Failure& f)
+{
+    MergeResult r;
+    r.status = MergeResult::Status::RuntimeError;
+    r.errorNumber = f.number;
+    r.errorDescription = f.description;
+    return r;
+}
+} // namespace
+
+MergeResult TemplateProcessor::run(const Compiled& c, const QString& inputName, int expand) const
+{
+    MergeResult r;
+    if (c.failure) return runtimeError(c.failure);
+    Render render(*this, c);
+
+    if (expand == 0 || c.markerFault != 0) {
+        QString whole;
+        whole.reserve(std::max(c.sizeHint, c.whole.literalSize + 1024));
+        if (!render.render(c.whole, false, whole)) return runtimeError(render.failure);
+        if (whole == kSentinel) {
+            r.status = MergeResult::Status::Silent;
+            return r;
+        }
+        if (expand == 0) {
+            c.sizeHint = whole.size() + whole.size() / 8;
+            r.text = std::move(whole);
+            return r;
+        }
+        r.status = MergeResult::Status::Reported;
+        r.message = markerMessage(c.markerFault, inputName);
+        return r;
+    }
+
+    QString out;
+    out.reserve(std::max(c.sizeHint, c.head.literalSize + c.tail.literalSize + 1024));
+    if (!render.render(c.head, false, out)) return runtimeError(render.failure);
+
+    const int rows = db_.articoli.rowCount();
+    if (rows > 0 && c.itemFailure) return runtimeError(c.itemFailure);
+    const int columns = settings_.affiancati;
+    const int width = columns > 1 ? 100 / columns : 100;
+    if (columns > 1) out += QStringLiteral("<table border=0>");
+    bool rowClosed = false;
+    for (int n = 1; n <= rows; ++n) {
+        render.articleRow = n - 1;
+        render.counter = n;
+        const int m = (n - 1) % std::max(columns, 1);
+        if (columns > 1) {
+            out += QStringLiteral("<td valign=top width=%1%>")
+                       .arg(m == columns - 1 ? 100 - width * (columns - 1) : width)
+                       .prepend(m == 0 ? QStringLiteral("<tr>") : QString())
+                   + QStringLiteral("<table border=0 width=100%><tr><td valign=top>");
+        }
+        const qsizetype itemStart = out.size();
+        if (!render.render(c.item, true, out)) return runtimeError(render.failure);
+        if (QStringView(out).mid(itemStart) == kSentinel) {
+            r.status = MergeResult::Status::Silent;
+            return r;
+        }
+        if (columns > 1) {
+            rowClosed = m == columns - 1;
+            out += rowClosed ? QStringLiteral("</td></tr></table></td></tr>")
+                             : QStringLiteral("</td></tr></table></td>");
+        }
+    }
+    if (columns > 1) out += rowClosed ? QStringLiteral("</table>") : QStringLiteral("</tr></table>");
+    if (!render.render(c.tail, false, out)) return runtimeError(render.failure);
+    c.sizeHint = out.size() + out.size() / 8;
+    r.text = std::move(out);
+    return r;
+}
+
+// ---- the processor --------------------------------------------------------------------------------
+
+TemplateProcessor::TemplateProcessor(const ScratchPages& db, const TagTable& lingua,
+                                     const TagTable& personal, MergeSettings settings)
+    : db_(db), lingua_(lingua), personal_(personal), settings_(std::move(settings))
+{
+}
+
+TemplateProcessor::~TemplateProcessor() = default;
+
+void TemplateProcessor::clearCache()
+{
+    cache_.clear();
+}
+
+MergeResult TemplateProcessor::merge(const QString& text, const QString& inputName, int expand)
+{
+    const auto c = compile(text, inputName, text::Encoding::Utf8);
+    return run(*c, inputName, expand);
+}
+
+MergeResult TemplateProcessor::MakeFile(const QString& inputPath, const QString& outputPath,
+                                        int expand, Reuse reuse)
+{
+    std::shared_ptr<const Compiled> c;
+    if (reuse == Reuse::Keep) c = cache_.value(inputPath);
+    if (!c) {
+        const auto file = text::readTextFile(inputPath);
+        if (!file) {
+            MergeResult r;
+            r.status = MergeResult::Status::Reported;
+            r.message = QStringLiteral("Il file ") + fileNameOf(inputPath)
+                        + QStringLiteral(" non è presente nel template selezionato.\r"
+                                         "Selezionare un altro template per il sito o un altro "
+                                         "modello per i reparti.");
+            return r;
+        }
+        c = compile(file->text, inputPath, file->encoding);
+        if (reuse == Reuse::Keep) cache_.insert(inputPath, c);
+    }
+
+    MergeResult r = run(*c, inputPath, expand);
+    if (!r.ok()) return r;
+
+    const QString outName = fileNameOf(outputPath);
+    const qsizetype dot = outName.lastIndexOf(u'.');
+    const bool page = dot >= 0 && outName.mid(dot + 1).startsWith(QStringLiteral("htm"), Qt::CaseInsensitive);
+    const text::Encoded encoded =
+        text::encode(r.text, settings_.encoding.value_or(c->encoding),
+                     page ? text::Unmappable::HtmlReference : text::Unmappable::QuestionMark);
+    QByteArray bytes = encoded.bytes;
+
+    if (settings_.soloFileModificati) {
+        QByteArray old = text::readBytes(outputPath).value_or(QByteArray());
+        while (old.endsWith("\r\n") && old.size() > bytes.size()) old.chop(2);
+        if (!old.isEmpty() && old == bytes) return r;
+    }
+    bytes += "\r\n";
+    QString error;
+    if (!text::writeBytes(outputPath, bytes, &error)) {
+        Failure f;
+        f.set(kErrFileAccess, QStringLiteral("Errore di accesso al percorso/file: ") + outputPath
+                                  + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + u')'));
+        MergeResult e = runtimeError(f);
+        return e;
+    }
+    r.written = true;
+    return r;
+}
+
+} // namespace orv::generator

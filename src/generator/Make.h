@@ -1,0 +1,113 @@
+#pragma once
+// Template processor: merges a file of the site template with the page row, the article rows and
+// the tag texts. Tags are "<<N-name>>": 1 page value, 2 article value (inside the article block,
+// once per row), 3 search-result value (results.htm only), 4 language text, 5 personal tag;
+// "/COUNTER/" is the running number in every group. The article block lies between <BV_START>
+// and <BV_END>.
+//
+// Each template is parsed once into literal pieces and value slots and kept while the processor
+// lives (one language of a build), so merging it for every page only fills in the values.
+// Values are never scanned again for tags of their own group beyond a small nesting depth, and a
+// merged text has a size limit, so no value can make a merge run away.
+#include "generator/ScratchPages.h"
+#include "platform/text/Text.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace orv::generator {
+
+class TagTable;
+
+// Escaped tag brackets turned back into "<<" and ">>" ("&lt;&lt;", "<&lt;", "%3C%3C", ...).
+QString RipristinaTag(const QString& text);
+// fileName with suffix put before its last "."; a name without "." comes back unchanged.
+QString MettiSuffisso(const QString& fileName, const QString& suffix);
+
+// The meta tag put before <TITLE> of merged pages.
+QString generatorTag(const QString& version);
+
+struct MergeSettings {
+    int affiancati = 1;               // articles side by side; 1 or less: one under the other
+    bool soloFileModificati = true;   // leave an output whose content would not change untouched
+    QString version = QStringLiteral("2.0.2");  // the program's major.minor.revision
+    // Encoding of written files; unset: the encoding the template file was read in.
+    std::optional<text::Encoding> encoding;
+};
+
+struct MergeResult {
+    enum class Status {
+        Ok,
+        Reported,      // failure to tell the person: message (exclamation icon)
+        Silent,        // failed merge without a message (the error sentinel)
+        RuntimeError,  // goes to the build's error report: errorNumber and errorDescription
+    };
+    Status status = Status::Ok;
+    QString text;     // the merged text (Ok, from merge())
+    QString message;
+    int errorNumber = 0;
+    QString errorDescription;
+    bool written = false;  // MakeFile: the output file was (re)written
+
+    bool ok() const { return status == Status::Ok; }
+};
+
+// Run-time error numbers a merge can end with.
+enum MergeError {
+    kErrInvalidCall = 5,      // a tag opener without a closing ">>"
+    kErrTextTooLong = 14,     // a merged text beyond the size limit
+    kErrNestingTooDeep = 28,  // values holding tags of their own group too deeply
+    kErrFileAccess = 75,      // output that cannot be written
+    kErrNoCurrentRecord = 3021,  // a page value asked for while the page table holds no row
+};
+
+class TemplateProcessor {
+public:
+    // db, lingua and personal are read at every merge and must outlive the processor. Kept
+    // templates hold what was known when they were parsed (the column sets, the language and
+    // personal texts), so those must not change meanwhile: one processor per language of a build.
+    // An empty personal table skips group 5.
+    TemplateProcessor(const ScratchPages& db, const TagTable& lingua, const TagTable& personal,
+                      MergeSettings settings = {});
+    ~TemplateProcessor();
+    TemplateProcessor(const TemplateProcessor&) = delete;
+    TemplateProcessor& operator=(const TemplateProcessor&) = delete;
+
+    MergeSettings& settings() { return settings_; }
+
+    enum class Reuse {
+        Keep,  // a template merged again and again: parsed once and kept
+        Once,  // a file merged once (the second merge of a page): not kept
+    };
+    // Merges inputPath into outputPath. expand 0 merges the whole file once; any other value also
+    // repeats the article block once per article row. On success written tells whether the file
+    // was written or already up to date.
+    MergeResult MakeFile(const QString& inputPath, const QString& outputPath, int expand,
+                         Reuse reuse = Reuse::Keep);
+
+    // The merge of a text in memory. inputName (a path or a file name) decides the generator tag
+    // (".htm"/".html" names) and group 3 (the file name "results.htm") and names the file in
+    // messages.
+    MergeResult merge(const QString& text, const QString& inputName, int expand);
+
+    // Forgets the kept templates.
+    void clearCache();
+
+private:
+    struct Compiled;
+    struct Render;
+    std::shared_ptr<const Compiled> compile(const QString& text, const QString& inputName,
+                                            text::Encoding encoding) const;
+    MergeResult run(const Compiled& c, const QString& inputName, int expand) const;
+
+    const ScratchPages& db_;
+    const TagTable& lingua_;
+    const TagTable& personal_;
+    MergeSettings settings_;
+    QHash<QString, std::shared_ptr<const Compiled>> cache_;
+};
+
+} // namespace orv::generator
