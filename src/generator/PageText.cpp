@@ -1,0 +1,113 @@
+#include "generator/PageText.h"
+
+#include "platform/vb/Vb.h"
+
+namespace orv::generator {
+
+QString fieldText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return QString();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+        return vb::cstr(value.toDouble());
+    case QMetaType::Float:
+        return vb::cstr(value.toFloat());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+QString CampoHTML(const QVariant& field)
+{
+    return TestoHTML(fieldText(field));
+}
+
+bool ContieneTag(const QString& text)
+{
+    const qsizetype open = text.indexOf(u'<');
+    return open >= 0 && text.indexOf(u'>', open) >= 0;
+}
+
+QString TestoHTML(const QString& text)
+{
+    if (ContieneTag(text)) return text;
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("<BR>"));
+    return t;
+}
+
+QString ConvertiDecimali(const QString& text, const QString& separatoreDecimali)
+{
+    if (separatoreDecimali.size() != 1) return text;
+    QString t = text;
+    t.replace(u'.', separatoreDecimali.at(0));
+    return t;
+}
+
+QString CampoCSV(const QString& text, bool raw)
+{
+    QString t;
+    t.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+            t += u' ';
+        } else if (c == u'"' && !raw) {
+            t += QStringLiteral("\"\"");
+        } else {
+            t += c;
+        }
+    }
+    if (!raw && (text.contains(u'"') || text.contains(u','))) t = u'"' + t + u'"';
+    return t;
+}
+
+namespace {
+
+// First position at or after from where searched (already upper case) stands, comparing
+// character by character in upper case.
+qsizetype indexOfUpper(const QString& text, const QString& upperSearched, qsizetype from)
+{
+    const qsizetype n = text.size(), m = upperSearched.size();
+    for (qsizetype i = from; i + m <= n; ++i) {
+        qsizetype k = 0;
+        while (k < m && text.at(i + k).toUpper() == upperSearched.at(k)) ++k;
+        if (k == m) return i;
+    }
+    return -1;
+}
+
+QString upper(const QString& s)
+{
+    QString u = s;
+    for (QChar& c : u) c = c.toUpper();
+    return u;
+}
+
+} // namespace
+
+QString ReplaceNoCase(const QString& text, const QString& searched, const QString& replacement)
+{
+    const QString s = upper(searched);
+    if (s.isEmpty() || upper(replacement).contains(s)) return text;
+    QString t = text;
+    qsizetype from = 0;
+    // Each search starts again from the start; nothing before the last replacement changed, so
+    // a new occurrence can only overlap it. Some searched/replacement pairs would go on for ever
+    // (a replacement that forms the searched text again with its neighbours): stop after as many
+    // replacements as the text had characters.
+    for (qsizetype left = text.size() + 1; left > 0; --left) {
+        const qsizetype p = indexOfUpper(t, s, from);
+        if (p < 0) break;
+        t.replace(p, s.size(), replacement);
+        from = std::max<qsizetype>(0, p - s.size() + 1);
+    }
+    return t;
+}
+
+} // namespace orv::generator
