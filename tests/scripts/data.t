@@ -194,7 +194,7 @@ for my $page ('index.htm', map { "pagine/$_.htm" } qw(reparti articoli sito inte
     ok(-f $path, "help page $page");
     like(-f $path ? read_file($path) : '', qr/\A<!DOCTYPE html>.*<html lang="it">.*<h1>[^<]+<\/h1>/s, "help page $page has a title");
 }
-like(read_file("$DATA/help/template_catalogo.rtf"), qr/\A\{\\rtf1\\ansi/, 'template guide is RTF');
+like(read_file("$DATA/template_catalogo.rtf"), qr/\A\{\\rtf1\\ansi/, 'template guide is RTF');
 
 # ---- scripts compile once merged, in every language
 my $dir = tempdir(CLEANUP => 1);
