@@ -1,0 +1,173 @@
+#include "generator/PageValues.h"
+
+#include "generator/TagTexts.h"
+#include "platform/fs/Fs.h"
+#include "platform/text/Text.h"
+
+#include <QImage>
+#include <QImageReader>
+
+namespace orv::generator {
+
+QString MettiVirgolette(const QString& text)
+{
+    QString t = text;
+    t.replace(u'|', u'"');
+    return t;
+}
+
+QString NoVirgolette(const QString& text)
+{
+    QString t = text;
+    t.replace(u'"', u'\'');
+    return t;
+}
+
+QString NoASPQuery(const QString& text)
+{
+    return text;
+}
+
+QString escapePerl(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'"': out += QStringLiteral("\\\""); break;
+        case u'$': out += QStringLiteral("\\$"); break;
+        case u'@': out += QStringLiteral("\\@"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString escapeJavaScript(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'"': out += QStringLiteral("\\\""); break;
+        case u'\'': out += QStringLiteral("\\'"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case 0x2028: out += QStringLiteral("\\u2028"); break;
+        case 0x2029: out += QStringLiteral("\\u2029"); break;
+        case u'<':
+            // "</script>" and "<!--" inside a page's script would end or change it.
+            out += c;
+            if (i + 1 < text.size() && (text.at(i + 1) == u'/' || text.at(i + 1) == u'!'))
+                out += u'\\';
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString escapeAsp(const QString& text)
+{
+    QString out = escapeJavaScript(text);
+    out.replace(QStringLiteral("%>"), QStringLiteral("%\\>"));
+    return out;
+}
+
+QString MakePerl(const QString& titolo)
+{
+    return escapePerl(NoVirgolette(titolo));
+}
+
+QString CreaMail(const QString& testo, bool bASP)
+{
+    if (testo.isEmpty()) return QString();
+    QString out;
+    for (const QString& line : text::splitLines(NoVirgolette(testo))) {
+        if (bASP)
+            out += QStringLiteral("info = info + \"") + escapeAsp(line) + QStringLiteral("\\n\"\r\n");
+        else
+            out += QStringLiteral("$info .= \"") + escapePerl(line) + QStringLiteral("\\n\";\r\n");
+    }
+    return out;
+}
+
+QString CampoRicerca(const QString& testo)
+{
+    static const QString kept = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789àèéìòù");
+    QString words;
+    bool blankPut = false;
+    for (QChar c : trimBlanks(testo)) {
+        const QChar l = c.toLower();
+        if (l == u' ') {
+            if (!blankPut) words += QStringLiteral("##");
+            blankPut = true;
+        } else if (kept.contains(l)) {
+            words += l;
+            blankPut = false;
+        }
+    }
+    return words.isEmpty() ? QString() : u'#' + words + u'#';
+}
+
+QString HTMLColor(std::int64_t codicecolore)
+{
+    const auto byte = [&](int shift) {
+        return QStringLiteral("%1").arg((codicecolore >> shift) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    };
+    return u'#' + byte(0) + byte(8) + byte(16);
+}
+
+QString PutLink(const QString& testo, const QString& link, bool esterno)
+{
+    if (testo.isEmpty() || link.isEmpty()) return testo;
+    return MettiVirgolette(QStringLiteral("<a href=|") + link
+                           + (esterno ? QStringLiteral("| target=|_blank|>") : QStringLiteral("|>")))
+           + testo + QStringLiteral("</a>");
+}
+
+QString PutOnClick(const QString& testo, const QString& link)
+{
+    if (testo.isEmpty() || link.isEmpty()) return testo;
+    return MettiVirgolette(QStringLiteral("<a href=|#| onClick=|") + link + QStringLiteral("|>"))
+           + testo + QStringLiteral("</a>");
+}
+
+QString PageFile(const QString& testo, int numero, const QString& lingua)
+{
+    return testo + (numero > 1 ? QStringLiteral("_p") + QString::number(numero) : QString())
+           + lingua + QStringLiteral(".htm");
+}
+
+std::optional<QSize> PictureSizes::size(const QString& path)
+{
+    const auto it = known_.constFind(path);
+    if (it != known_.constEnd()) return *it;
+    std::optional<QSize> result;
+    QImageReader reader(path);
+    if (reader.canRead()) {
+        QSize s = reader.size();
+        if (!s.isValid()) s = reader.read().size();
+        if (s.isValid() && !s.isEmpty()) result = s;
+    }
+    known_.insert(path, result);
+    return result;
+}
+
+QString CreaTagImg(const QString& nImm, const QString& templateFolder, PictureSizes& sizes)
+{
+    const QString path = fs::findPath(templateFolder, nImm);
+    const std::optional<QSize> s = path.isEmpty() ? std::nullopt : sizes.size(path);
+    if (!s)
+        return MettiVirgolette(QStringLiteral("<img src=|") + nImm + QStringLiteral("|>"));
+    return MettiVirgolette(QStringLiteral("<img src=|") + nImm + QStringLiteral("| height=|")
+                           + QString::number(s->height()) + QStringLiteral("| width=|")
+                           + QString::number(s->width()) + QStringLiteral("|>"));
+}
+
+} // namespace orv::generator
