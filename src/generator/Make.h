@@ -5,10 +5,13 @@
 // "/COUNTER/" is the running number in every group. The article block lies between <BV_START>
 // and <BV_END>.
 //
+// The passes run in the order 1, 4, 5, 3, then 2 per article: a value is scanned for the tags of
+// the passes after its own (a page value may hold a language tag, not the other way round), and
+// for tags of its own group from its second character on, to a small nesting depth only; a merged
+// text has a size limit. So no value can make a merge run away.
+//
 // Each template is parsed once into literal pieces and value slots and kept while the processor
 // lives (one language of a build), so merging it for every page only fills in the values.
-// Values are never scanned again for tags of their own group beyond a small nesting depth, and a
-// merged text has a size limit, so no value can make a merge run away.
 #include "generator/ScratchPages.h"
 #include "platform/text/Text.h"
 
