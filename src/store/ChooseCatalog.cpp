@@ -39,12 +39,6 @@ bool isFolderIn(const QString& folder, const QString& name)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-QString describe(const orv::db::Error& e)
-{
-    return e.engineCode() != 0 ? QString::number(e.engineCode()) + u' ' + e.message()
-                               : e.message();
-}
-
 // generale.versione of the first settings row; NULL, a missing column or an empty table give 0.
 // Throws orv::db::Error when the database or its settings table cannot be opened.
 int readVersion(const QString& folder)
@@ -102,6 +96,23 @@ const QString kOlderFormat = QStringLiteral(
     "Si desidera convertire il catalogo al formato 2.x ed aprirlo?");
 
 }  // namespace
+
+QString databaseErrorText(const orv::db::Error& e)
+{
+    switch (e.kind()) {
+    case orv::db::ErrorKind::Missing:
+        return QStringLiteral("Il file del database non esiste.");
+    case orv::db::ErrorKind::InUse:
+        return QStringLiteral("Il database è utilizzato da un altro utente.");
+    case orv::db::ErrorKind::ReadOnly:
+        return QStringLiteral("Il database o la sua cartella sono in sola lettura.");
+    case orv::db::ErrorKind::Damaged:
+        return QStringLiteral("Il file non è un database valido oppure è danneggiato.");
+    default:
+        return e.engineCode() != 0 ? QString::number(e.engineCode()) + u' ' + e.message()
+                                   : e.message();
+    }
+}
 
 bool isDriveRoot(const QString& folder)
 {
@@ -186,7 +197,7 @@ bool CambiaCatalogo(const QString& argument)
         try {
             version = readVersion(folder);
         } catch (const orv::db::Error& e) {
-            ui.warning(QStringLiteral("Impossibile aprire il database:\n") + describe(e));
+            ui.warning(QStringLiteral("Impossibile aprire il database:\n") + databaseErrorText(e));
             state.CartelleVerificate = true;
             return false;
         }

@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace orv::db {
+class Error;
+}
+
 namespace orv::store {
 
 // Lets the user pick a catalogue folder ("*") or takes the folder given, checks that it holds a
@@ -30,5 +34,9 @@ bool sameFolder(const QString& a, const QString& b);
 std::optional<QString> readServerPath();
 // Writes the folder as one UTF-8 line ended by CR LF. False with a description on failure.
 bool writeServerPath(const QString& folder, QString* error = nullptr);
+
+// A database failure told to the user: an Italian sentence for the kinds the user can act on,
+// the engine's number and text otherwise.
+QString databaseErrorText(const orv::db::Error& error);
 
 }  // namespace orv::store

@@ -4,6 +4,7 @@
 #include "platform/fs/Fs.h"
 #include "platform/sys/Settings.h"
 #include "platform/vb/Vb.h"
+#include "store/ChooseCatalog.h"
 #include "store/Ports.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ bool CompattaDB(const QString& folder)
         db.close();
     } catch (const orv::db::Error& e) {
         QFile::remove(tm0);  // a half copy is of no use
-        failed(e.message());
+        failed(databaseErrorText(e));
         return false;
     }
     QFile old(mdb);

@@ -139,6 +139,8 @@ int ApriCatalogo()
     if (folder.isEmpty())
         return 0;
 
+    // Our own hold on a catalogue still open would refuse the upgrade and the open.
+    closeCatalogue();
     AggiornaDatabase(folder);
     mainWindow().setCaption(QStringLiteral("Brenvalo - ") + folder);
 
@@ -147,7 +149,6 @@ int ApriCatalogo()
         QString mdb = orv::fs::findPath(folder, QStringLiteral("catalog.mdb"));
         if (mdb.isEmpty())
             mdb = QDir(folder).filePath(QStringLiteral("catalog.mdb"));
-        closeCatalogue();
         auto db = std::make_unique<orv::db::Database>();
         db->open(mdb, orv::db::OpenMode::Exclusive);
         state.dbCatalogo = std::move(db);

@@ -151,7 +151,9 @@ private slots:
         writeFile(StoreFixture::mdb(folder), "not a database");
         QVERIFY(!CambiaCatalogo(folder));
         QCOMPARE(f->ui.shown().size(), 1);
-        QVERIFY(f->ui.last().text.startsWith("Impossibile aprire il database:\n"));
+        QCOMPARE(f->ui.last().text,
+                 QStringLiteral("Impossibile aprire il database:\n"
+                                "Il file non è un database valido oppure è danneggiato."));
         QVERIFY(catalogState().CartelleVerificate);
         QVERIFY(!QFile::exists(serverPath));
     }

@@ -144,8 +144,9 @@ private slots:
         setTimes("9");
         QVERIFY(!CompattaDB(folder));
         QCOMPARE(f->ui.shown().size(), 1);
-        QVERIFY(f->ui.last().text.startsWith(
-            "Impossibile compattare il database a causa del seguente errore:\n"));
+        QCOMPARE(f->ui.last().text,
+                 QStringLiteral("Impossibile compattare il database a causa del seguente errore:\n"
+                                "Il database è utilizzato da un altro utente."));
         QCOMPARE(f->ui.last().icon, orv::sys::Messaggi::Icon::Warning);
         QVERIFY(!f->window.noticeShown);
         QCOMPARE(times(), QStringLiteral("0"));
