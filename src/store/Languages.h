@@ -22,8 +22,6 @@ public:
     virtual void setCopyEnabled(bool enabled) = 0;
     // lblLingua shows name; the menu item of language carries the check mark.
     virtual void showCurrentLanguage(int language, const QString& name) = 0;
-    // Rebuilds the department tree from the department cursor (titles of the new language).
-    virtual void reloadTree() = 0;
     // Selects the tree's root node "###".
     virtual void selectTreeRoot() = 0;
 };
@@ -45,21 +43,24 @@ void CambiaLingua(int language);
 int countLanguages(const QString& name2, const QString& name3, const QString& name4);
 
 // A per-language record source: the table read in one language under the plain column names.
-// The tail is code's own text ("WHERE catID=? ORDER BY ordinamento"), values are bound.
 struct LanguageSelect {
     QString table;
-    int language = 0;      // 1..4; 0 when the language given was not recognised
-    QString where;         // condition over the physical columns, without "WHERE"
-    QString orderBy;       // without "ORDER BY"
+    int language = 0;  // 1..4; 0 when the language given was not recognised
+    QString where;     // condition over the physical columns, '?' for the values
+    QString orderBy;   // ORDER BY list over the physical columns
     QVariantList params;
 
-    // The SELECT text; empty for a table without a column list in languages 2 to 4.
+    // "SELECT * FROM <table> ..." in language 1; in 2 to 4 the table's column list with the
+    // copies under their plain names; empty for a table without a list or an unknown language.
     QString sql() const;
-    // Points cursor (over the same table) at this source; the caller refreshes it.
+    // Points cursor (over the same table) at this source; the caller refreshes it. Throws
+    // orv::db::Error where sql() is empty or the cursor reads another table.
     void applyTo(orv::db::RecordCursor& cursor) const;
 };
 
-// language: 1..4, 0 or "" (language 1), "_l2".."_l4".
+// language: 1..4, 0 or "" (language 1), "_l2".."_l4". The tail is code's own text, "WHERE
+// <condition>", "ORDER BY <list>", both or nothing ("WHERE catID=? ORDER BY ordinamento"); values
+// are bound from params. Throws orv::db::Error for any other tail.
 LanguageSelect SelectLingua(const QString& table, const QVariant& language,
                             const QString& tail = {}, const QVariantList& params = {});
 // The column's name in LinguaCorrente ("titolo" -> "titolo_l4"); "codice" and "id" unchanged.
