@@ -1,0 +1,41 @@
+#pragma once
+// The steps of a language that fill the department pages with articles and finish the language:
+// article rows with their list entries and shop-window items, the search data (CGI, ASP or the
+// offline JavaScript search), the shop window and the home menus, the template's other pages,
+// the results page, the scripts and the copied template files.
+//
+// One object serves a whole build: MakePages calls it per language in the order LanguageSteps
+// states. Per-language data (variant sets, badges, the open search data file) is made at
+// beginSearchData and kept until the next language begins.
+#include "generator/BuildContext.h"
+
+#include <memory>
+
+namespace orv::generator {
+
+class SiteSteps final : public LanguageSteps {
+public:
+    SiteSteps();
+    ~SiteSteps() override;
+    SiteSteps(const SiteSteps&) = delete;
+    SiteSteps& operator=(const SiteSteps&) = delete;
+
+    bool isTemplateCD(const QString& templateFolder) override;
+    void separaBlocco(const QString& text, QString& before, QString& inside,
+                      QString& after) override;
+    // Needs ctx.scratch, ctx.lingua, ctx.pictures, ctx.prices, ctx.lang (suffix, site code,
+    // results block) and the upload list already started. Reads the language's variant sets.
+    void beginSearchData(BuildContext& ctx) override;
+    void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override;
+    ShopWindowTexts shopWindow(BuildContext& ctx) override;
+    StepResult servicePages(BuildContext& ctx) override;
+    void endSearchData(BuildContext& ctx) override;
+    void closeSearchData(BuildContext& ctx) override;
+
+private:
+    struct Language;
+    Language& language(BuildContext& ctx);
+    std::unique_ptr<Language> lang_;
+};
+
+} // namespace orv::generator
