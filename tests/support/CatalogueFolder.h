@@ -1,11 +1,12 @@
 #pragma once
-// Catalogue folders for tests, made from the shipped empty catalogue: the program folder's `new`
-// is made from data/new once, then copied.
-#include "store/CopiaCartella.h"
+// Catalogue folders for tests (made by CatalogueFixture.h from the program folder's empty
+// catalogue), and plain SQL on a database file outside the program's own layer.
 #include "store/EmptyCatalogue.h"
+#include "support/CatalogueFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QtTest>
 
@@ -27,10 +28,9 @@ inline bool ensureEmpty(const QString& programFolder)
 // Makes folder (and its parents) a copy of the empty catalogue; false on failure.
 inline bool make(const QString& programFolder, const QString& folder)
 {
-    if (!ensureEmpty(programFolder) || !QDir().mkpath(folder))
-        return false;
-    orv::store::CopiaCartella(QDir(programFolder).filePath(QStringLiteral("new")), folder);
-    return QFile::exists(QDir(folder).filePath(QStringLiteral("catalog.mdb")));
+    const QFileInfo info(QDir::cleanPath(folder));
+    const QString made = fixture::makeCatalogue(programFolder, info.absolutePath(), info.fileName());
+    return !made.isEmpty() && QFile::exists(QDir(made).filePath(QStringLiteral("catalog.mdb")));
 }
 
 // Runs SQL statements on a database file outside the program's own layer; fails the test on
