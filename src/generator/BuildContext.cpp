@@ -1,5 +1,6 @@
 #include "generator/BuildContext.h"
 
+#include "generator/Make.h"
 #include "platform/db/Database.h"
 
 namespace orv::generator {
@@ -153,10 +154,28 @@ void BuildContext::departmentDone()
                       totalArticles, totalDepartments);
 }
 
-bool BuildContext::merge(const QString&, const QString&, int)
+bool BuildContext::merge(const QString& inputPath, const QString& outputPath, int expand)
 {
-    // The template processor is wired in by the build run.
-    return false;
+    if (!processor)
+        throw BuildError(91, QStringLiteral("Variabile oggetto non impostata"));
+    // Pool files are merged again and again (kept parsed); anything else once.
+    const bool pooled = inputPath.startsWith(poolFolder + QLatin1Char('/'))
+                        || inputPath.startsWith(poolScriptFolder + QLatin1Char('/'));
+    const MergeResult r = processor->MakeFile(inputPath, outputPath, expand,
+                                              pooled ? TemplateProcessor::Reuse::Keep
+                                                     : TemplateProcessor::Reuse::Once);
+    switch (r.status) {
+    case MergeResult::Status::Ok:
+        return true;
+    case MergeResult::Status::Reported:
+        messaggi.warning(r.message);
+        return false;
+    case MergeResult::Status::Silent:
+        return false;
+    case MergeResult::Status::RuntimeError:
+        break;
+    }
+    throw BuildError(r.errorNumber, r.errorDescription);
 }
 
 }  // namespace orv::generator

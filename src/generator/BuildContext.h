@@ -31,6 +31,7 @@ class TagTable;
 class TemplateProcessor;
 class PictureSizes;
 struct PriceSettings;
+struct MenuCache;
 
 // ---- catalogue rows ---------------------------------------------------------------------------
 
@@ -252,6 +253,9 @@ struct BuildContext {
     LanguageState lang;
     MenuFragments menu;
     DepartmentSnapshot departments;  // of the language being built
+    // Menu entries and options of the language's departments, made once (Menus.cpp); dropped
+    // whenever departments or menu change.
+    mutable std::shared_ptr<MenuCache> menuCache;
 
     // The scratch page data of the language (page row in categoria, article rows in articoli),
     // the template processor merging over it, the tag texts and the price presentation.

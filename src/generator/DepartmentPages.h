@@ -1,0 +1,27 @@
+#pragma once
+// The department pages of one language: every department of ctx.departments becomes its
+// sub-pages, each merged twice (the second time with the department's whole article list).
+#include "generator/BuildContext.h"
+
+namespace orv::generator {
+
+// The page model of a department: its template followed by ".htm" when that matches
+// "modello*.htm" (letter case respected), otherwise "modello1.htm".
+QString pageModel(const QVariant& templateName);
+
+// Sub-pages for n articles at m per page (m below 1: 200); at least 1.
+int subPageCount(int n, int m);
+
+// The navigation line of sub-page k of p for the page stem pagina; empty below two sub-pages.
+// Returns false (and leaves nav as it stands) when a cancel point ends the run.
+bool navigationLine(BuildContext& ctx, const QString& pagina, int k, int p, QString& nav);
+
+// The visible set ("#" ID "#" ... "#") of department row: the department, its siblings and
+// children, its ancestors and every department of the first open-levels - 1 levels.
+QString visibleSet(const BuildContext& ctx, int row);
+
+// Builds every department of the language. Articles come from one prepared statement per
+// language; each one goes through steps.articleRow.
+StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps);
+
+}  // namespace orv::generator

@@ -1,0 +1,689 @@
+#include "generator/MakePages.h"
+
+#include "generator/DepartmentPages.h"
+#include "generator/LanguageModules.h"
+#include "generator/Make.h"
+#include "generator/Menus.h"
+#include "generator/PageRows.h"
+#include "generator/PageValues.h"
+#include "generator/PriceTexts.h"
+#include "generator/ScratchPages.h"
+#include "generator/TagTexts.h"
+#include "generator/TemplatePool.h"
+#include "platform/db/Database.h"
+#include "platform/db/LanguageColumns.h"
+#include "platform/db/RecordCursor.h"
+#include "platform/fs/Fs.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/sys/SystemServices.h"
+#include "platform/text/Like.h"
+#include "platform/text/Text.h"
+#include "platform/vb/Vb.h"
+#include "store/SiteAddress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryFile>
+
+#include <functional>
+#include <new>
+
+namespace orv::generator {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+using Getter = std::function<QVariant(const QString&)>;
+
+QString textOf(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+// A number written in either notation ("20", "20.5", "20,5"); 0 when it is none.
+double numberOf(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.contains(QLatin1Char(',')) && !t.contains(QLatin1Char('.')))
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return vb::isNumeric(t) && !t.contains(QLatin1Char(',')) ? vb::val(t) : 0.0;
+}
+
+std::shared_ptr<const Record::Columns> columnsOf(const QStringList& names)
+{
+    auto columns = std::make_shared<Record::Columns>();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString key = names.at(i).toLower();
+        if (!columns->contains(key))
+            columns->insert(key, i);
+    }
+    return columns;
+}
+
+std::vector<Record> recordsOf(const db::QueryResult& q)
+{
+    const auto columns = columnsOf(q.columns);
+    std::vector<Record> rows;
+    rows.reserve(std::size_t(q.rows.size()));
+    for (const QVariantList& values : q.rows)
+        rows.emplace_back(columns, values);
+    return rows;
+}
+
+// Path of the folder as the file system names it (for comparisons).
+QString canonicalPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString c = info.canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : c;
+}
+
+// Copies a file unless the target already has the source's size and time (copies keep the
+// source's time, so an unchanged picture is not written again).
+void copyUnlessSame(const QString& source, const QString& target)
+{
+    const QFileInfo s(source), t(target);
+    if (canonicalPath(source) == canonicalPath(target))
+        return;
+    if (t.exists() && t.size() == s.size() && t.lastModified() == s.lastModified())
+        return;
+    QFile::remove(target);
+    fs::copyFile(source, target);
+}
+
+QString mergeFailureLines(const QString& site)
+{
+    return QStringLiteral("In seguito agli errori verificatisi, il contenuto della cartella '") + site
+           + QStringLiteral("'\rpotrebbe essere corrotto: evitare di trasferirne il contenuto online.\r"
+                            "Risolvere il problema, ricostruire il catalogo e solo successivamente "
+                            "aggiornare il sito.\r");
+}
+
+QString runtimeErrorText(int number, const QString& description, const QString& site)
+{
+    QString first;
+    if (number == BuildError::kTextTooLong)
+        first = QStringLiteral("Una o più pagine dei reparti contengono troppi articoli:\r\n"
+                               "impostare un valore più basso (e diverso da zero) nel campo\r\n"
+                               "\"Max articoli/pagina\" nella scheda \"Reparti\"\r\n\r\n");
+    else
+        first = QStringLiteral("Si è verificato un errore imprevisto:\r\n") + QString::number(number)
+                + QLatin1Char(' ') + description
+                + QStringLiteral("\r\n\r\nE' possibile che il template utilizzato contenga errori di "
+                                 "progettazione: provare ad utilizzare un altro template.\r\n\r\n");
+    return first + mergeFailureLines(site);
+}
+
+class Run {
+public:
+    Run(store::CatalogState& state, sys::Messaggi& messaggi, BuildPort& port, LanguageSteps& steps,
+        const BuildOptions& options)
+        : ctx_(state, messaggi, port), steps_(steps), options_(options)
+    {
+    }
+
+    BuildExit exec();
+    bool openResult() const { return openResult_; }
+
+private:
+    bool startChecks(BuildExit& exit);
+    BuildExit language(int n);
+    BuildExit endOfRun();
+    bool outputFolderTest(const QString& folder);
+    void templateColours();
+    void offlineCleanup();
+    void refuse(const QString& text) { ctx_.messaggi.warning(text); }
+
+    BuildContext ctx_;
+    LanguageSteps& steps_;
+    BuildOptions options_;
+    TagTable lingua_;
+    TagTable personal_;
+    PictureSizes pictures_;
+    PriceSettings prices_;
+    QStringList categoriaColumns_, articoliColumns_;
+    std::array<QRgb, 5> boxColours_{qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(192, 192, 192),
+                                    qRgb(224, 224, 224), qRgb(0, 0, 0)};
+    float barMax_ = 1;
+    bool openResult_ = false;
+};
+
+bool Run::startChecks(BuildExit& exit)
+{
+    exit = BuildExit::Refused;
+    store::CatalogState& state = ctx_.state;
+    if (!ctx_.db || ctx_.catalogueFolder.isEmpty() || !QDir::isAbsolutePath(ctx_.catalogueFolder)) {
+        refuse(QStringLiteral("Nessun catalogo aperto: aprire un catalogo e ripetere l'operazione."));
+        return false;
+    }
+
+    QString templateName = state.CartellaTemplate;
+    templateName.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList parts = templateName.split(QLatin1Char('/'));
+    if (parts.size() != 2 || parts.at(0).compare(QLatin1String("template"), Qt::CaseInsensitive) != 0
+        || !fs::isPlainFileName(parts.at(1))) {
+        refuse(QStringLiteral("Il template del sito '") + state.CartellaTemplate
+               + QStringLiteral("' non è valido: il nome di un template deve essere un semplice "
+                                "nome di cartella.\r\nScegliere un altro template e ripetere "
+                                "l'operazione."));
+        return false;
+    }
+    ctx_.templateFolder = ctx_.programFolder + QStringLiteral("/template/") + parts.at(1);
+
+    for (int i = 1; i <= state.NumLingue; ++i) {
+        const QString name = state.NomiLingue[std::size_t(i)];
+        if (!fs::isPlainFileName(name)) {
+            refuse(QStringLiteral("Il nome della lingua '") + name
+                   + QStringLiteral("' non è valido: il nome di una lingua deve essere un semplice "
+                                    "nome di file.\r\nCorreggere le lingue (menu \"File/Configura "
+                                    "lingue\") e ripetere l'operazione."));
+            return false;
+        }
+    }
+
+    // Names from the catalogue that become file names of the site.
+    const db::QueryResult deps = ctx_.db->query(
+        QStringLiteral("SELECT titolo, pagina, template FROM categorie ORDER BY livello, ordinamento"));
+    for (const QVariantList& row : deps.rows) {
+        const QString titolo = textOf(row.at(0));
+        const QString pagina = textOf(row.at(1));
+        if (!fs::isPlainFileName(pagina)) {
+            refuse(QStringLiteral("Il reparto '") + titolo
+                   + QStringLiteral("' ha un nome di pagina non valido: '") + pagina
+                   + QStringLiteral("'.\r\nIl nome di una pagina deve essere un semplice nome di file, "
+                                    "senza cartelle. Correggere il reparto e ripetere l'operazione."));
+            return false;
+        }
+        if (!fs::isPlainFileName(pageModel(row.at(2)))) {
+            refuse(QStringLiteral("Il reparto '") + titolo
+                   + QStringLiteral("' usa un modello di pagina non valido: '") + textOf(row.at(2))
+                   + QStringLiteral("'.\r\nScegliere un altro modello per il reparto e ripetere "
+                                    "l'operazione."));
+            return false;
+        }
+    }
+
+    for (const auto& [folder, what] : {std::pair{ctx_.siteFolder, QStringLiteral("del sito")},
+                                       std::pair{ctx_.scriptFolder, QStringLiteral("degli script")}}) {
+        const QString why = refuseOutputFolder(folder, what, ctx_.catalogueFolder, ctx_.programFolder);
+        if (!why.isEmpty()) {
+            refuse(why);
+            return false;
+        }
+    }
+
+    try {
+        ctx_.offline = steps_.isTemplateCD(ctx_.templateFolder);
+    } catch (...) {
+    }
+
+    QStringList missing;
+    for (int i = 1; i <= state.NumLingue; ++i) {
+        const QString name = state.NomiLingue[std::size_t(i)];
+        if (fs::findPath(ctx_.languagesFolder, name + QStringLiteral(".lng")).isEmpty())
+            missing << name;
+    }
+    if (!missing.isEmpty()) {
+        QStringList lines{QStringLiteral("I seguenti moduli linguistici non sono stati trovati:"),
+                          QString()};
+        lines << missing << QString()
+              << QStringLiteral("Per costruire il catalogo è necessario installare i moduli "
+                                "linguistici mancanti,")
+              << QStringLiteral("oppure cambiare le lingue selezionate (menu \"File/Configura "
+                                "lingue\")");
+        ctx_.messaggi.warning(lines.join(kCrLf));
+        exit = BuildExit::MissingModules;
+        return false;
+    }
+
+    CaricaPersonalTags(personal_, ctx_.programFolder);
+    return true;
+}
+
+bool Run::outputFolderTest(const QString& folder)
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
+        return false;
+    // A file of its own, so that no earlier output is touched by the test.
+    QTemporaryFile probe(folder + QStringLiteral("/.orvanta-test-XXXXXX"));
+    return probe.open();
+}
+
+void Run::templateColours()
+{
+    for (int i = 0; i < 5; ++i) {
+        const QString path = fs::findPath(ctx_.poolFolder, QStringLiteral("bvxo_col_%1.gif").arg(i));
+        QImage image;
+        if (!path.isEmpty() && image.load(path) && !image.isNull()) {
+            const QRgb px = image.convertToFormat(QImage::Format_ARGB32).pixel(0, 0);
+            const QRgb bg = boxColours_[std::size_t(i)];
+            const int a = qAlpha(px);
+            const auto mix = [a](int c, int b) { return (c * a + b * (255 - a) + 127) / 255; };
+            boxColours_[std::size_t(i)] = qRgb(mix(qRed(px), qRed(bg)), mix(qGreen(px), qGreen(bg)),
+                                               mix(qBlue(px), qBlue(bg)));
+        }
+        const QRgb c = boxColours_[std::size_t(i)];
+        ctx_.lang.colours[std::size_t(i)] =
+            HTMLColor(std::int64_t(qRed(c)) | std::int64_t(qGreen(c)) << 8 | std::int64_t(qBlue(c)) << 16);
+    }
+}
+
+BuildExit Run::language(int n)
+{
+    store::CatalogState& state = ctx_.state;
+    LanguageState& lang = ctx_.lang;
+    lang = LanguageState{};
+    lang.number = n;
+    lang.suffix = db::languageSuffix(n);
+    ctx_.menuCache.reset();
+
+    // In language 1 a failure of the set-up ends the run; later languages go on without it.
+    const auto setUp = [&] {
+        CreaPool(ctx_, lang.suffix);
+        const QString results = fs::findPath(ctx_.poolFolder, QStringLiteral("results.htm"));
+        const auto file = results.isEmpty() ? std::nullopt : text::readTextFile(results);
+        if (!file)
+            throw BuildError(53, QStringLiteral("Impossibile trovare il file: results.htm"));
+        QString before, inside, after;
+        steps_.separaBlocco(file->text, before, inside, after);
+        lang.resultsBlock = RipristinaTag(inside);
+        CaricaLngFile(lingua_, ctx_.languagesFolder, state.NomiLingue[std::size_t(n)]);
+        try {
+            lang.siteCode = store::CodiceSito(ctx_.settings.site, lang.suffix);
+        } catch (const store::SiteCodeOverflow&) {
+            throw BuildError(store::SiteCodeOverflow::number, QStringLiteral("Overflow"));
+        }
+        CaricaClFile(ctx_);
+    };
+    if (n == 1) {
+        setUp();
+    } else {
+        try {
+            setUp();
+        } catch (...) {
+        }
+    }
+
+    for (const QString& folder : {ctx_.siteFolder, ctx_.scriptFolder}) {
+        if (!outputFolderTest(folder)) {
+            ctx_.messaggi.warning(QStringLiteral("La cartella di lavoro '") + folder
+                                  + QStringLiteral("' non esiste: \r\nselezionare un'altra cartella "
+                                                   "e ripetere l'operazione"));
+            return BuildExit::MissingFolder;
+        }
+    }
+
+    templateColours();
+    ctx_.menu.titleWrapper = MettiVirgolette(QStringLiteral("<font color=|") + lang.colours[4]
+                                             + QStringLiteral("|>###</font>"));
+
+    QFile::remove(ctx_.scratchPath);
+    QFile::remove(ctx_.catalogueFolder + QStringLiteral("/online/asp") + lang.suffix
+                  + QStringLiteral(".mdb"));
+
+    // The scratch page data: in memory, with the columns of the catalogue's source.new.
+    if (categoriaColumns_.isEmpty()) {
+        db::Database source;
+        source.open(ctx_.catalogueFolder + QStringLiteral("/source.new"), db::OpenMode::ReadOnly);
+        for (const db::ColumnInfo& c : source.columns(QStringLiteral("categoria")))
+            categoriaColumns_ << c.name;
+        for (const db::ColumnInfo& c : source.columns(QStringLiteral("articoli")))
+            articoliColumns_ << c.name;
+        if (categoriaColumns_.isEmpty() || articoliColumns_.isEmpty())
+            throw BuildError(3078, QStringLiteral("Impossibile trovare la tabella di input o la "
+                                                  "query nel file source.new."));
+    }
+    ScratchPages scratch{PageTable(categoriaColumns_), PageTable(articoliColumns_)};
+    ctx_.scratch = &scratch;
+
+    ctx_.departments.assign(recordsOf(ctx_.db->query(
+        QStringLiteral("SELECT ") + db::selectColumnList(QStringLiteral("categorie"), n)
+        + QStringLiteral(" FROM categorie ORDER BY livello, ordinamento, categorie.rowid"))));
+    ctx_.menuCache.reset();
+    {
+        std::vector<Record> texts = recordsOf(ctx_.db->query(
+            QStringLiteral("SELECT ") + db::selectColumnList(QStringLiteral("generale"), n)
+            + QStringLiteral(" FROM generale ORDER BY generale.rowid LIMIT 1")));
+        lang.texts = texts.empty() ? Record() : texts.front();
+    }
+
+    MergeSettings merge;
+    merge.affiancati = ctx_.settings.affiancati;
+    merge.soloFileModificati = true;
+    if (!options_.version.isEmpty())
+        merge.version = options_.version;
+    TemplateProcessor processor(scratch, lingua_, personal_, merge);
+    ctx_.processor = &processor;
+    struct Release {
+        BuildContext& c;
+        ~Release()
+        {
+            c.processor = nullptr;
+            c.scratch = nullptr;
+        }
+    } release{ctx_};
+
+    steps_.beginSearchData(ctx_);
+
+    if (barMax_ == 1 && !ctx_.departments.isEmpty()) {
+        ctx_.totalDepartments = ctx_.departments.size();
+        ctx_.totalArticles = qint32(ctx_.db->scalar(QStringLiteral(
+            "SELECT COUNT(*) FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0")).toLongLong());
+        const qint32 units = (ctx_.totalDepartments + ctx_.totalArticles) * qint32(state.NumLingue);
+        ctx_.progressStep = units > 0 ? 28000.0f / float(units) : 0.0f;
+        barMax_ = 30000;
+        ctx_.port.setProgressRange(0, barMax_);
+    }
+
+    const auto failed = [&](StepResult r) {
+        if (r == StepResult::MergeFailed) {
+            try {
+                steps_.closeSearchData(ctx_);
+            } catch (...) {
+            }
+            ctx_.uploads.close();
+            ctx_.messaggi.warning(mergeFailureLines(ctx_.siteFolder));
+            return BuildExit::MergeFailed;
+        }
+        return BuildExit::Cancelled;
+    };
+
+    StepResult r = buildDepartments(ctx_, steps_);
+    if (r != StepResult::Done)
+        return failed(r);
+    const ShopWindowTexts shop = steps_.shopWindow(ctx_);
+    writeHomeRow(ctx_, shop);
+    r = steps_.servicePages(ctx_);
+    if (r != StepResult::Done)
+        return failed(r);
+    try {
+        steps_.endSearchData(ctx_);
+    } catch (...) {
+    }
+    return BuildExit::Finished;
+}
+
+void Run::offlineCleanup()
+{
+    const auto remove = [](const QString& folder, const QStringList& patterns) {
+        for (const QString& pattern : patterns)
+            for (const QString& name : fs::names(folder, fs::Filter::Files, pattern))
+                QFile::remove(folder + QLatin1Char('/') + name);
+    };
+    remove(ctx_.siteFolder, {QStringLiteral("bvsearch*.asp"), QStringLiteral("bvorder*.asp"),
+                             QStringLiteral("results*.htm")});
+    remove(ctx_.scriptFolder, {QStringLiteral("bvsearch*.pl"), QStringLiteral("bvorder*.pl"),
+                               QStringLiteral("results*.htm")});
+
+    // The search scripts take the names js6.js, js6_l2.js ...; one whose content did not change
+    // keeps its file (and time), and only the js6 files of this build's languages stay.
+    QStringList made;
+    for (const char* sfx : {"", "_l2", "_l3", "_l4"}) {
+        const QString search = ctx_.sitePath(QStringLiteral("search%1.js").arg(QLatin1String(sfx)));
+        if (QFile::exists(search))
+            made << QStringLiteral("js6%1.js").arg(QLatin1String(sfx));
+    }
+    for (const QString& name : fs::names(ctx_.siteFolder, fs::Filter::Files, QStringLiteral("js6*.js")))
+        if (!made.contains(name))
+            QFile::remove(ctx_.sitePath(name));
+    for (const char* sfx : {"", "_l2", "_l3", "_l4"}) {
+        const QString search = ctx_.sitePath(QStringLiteral("search%1.js").arg(QLatin1String(sfx)));
+        const QString js6 = ctx_.sitePath(QStringLiteral("js6%1.js").arg(QLatin1String(sfx)));
+        if (!QFile::exists(search))
+            continue;
+        const auto a = text::readBytes(search), b = text::readBytes(js6);
+        if (a && b && *a == *b) {
+            QFile::remove(search);
+        } else {
+            QFile::remove(js6);
+            QFile::rename(search, js6);
+        }
+    }
+}
+
+BuildExit Run::endOfRun()
+{
+    ctx_.port.setProgressValue(barMax_);
+
+    const QString work = ctx_.catalogueFolder + QStringLiteral("/work");
+    for (const QString& name : fs::names(work, fs::Filter::Files)) {
+        if (ctx_.cancelPoint())
+            return BuildExit::Cancelled;
+        const QString target = ctx_.sitePath(name);
+        copyUnlessSame(work + QLatin1Char('/') + name, target);
+        ctx_.uploads.add(target);
+    }
+    for (int i = 1; i <= ctx_.state.NumLingue; ++i) {
+        const QString name = ctx_.state.NomiLingue[std::size_t(i)];
+        const QString flag = fs::findPath(ctx_.languagesFolder, name + QStringLiteral(".gif"));
+        if (flag.isEmpty())
+            continue;
+        // Named as the language links name it.
+        const QString target = ctx_.sitePath(QStringLiteral("bvxo_") + name + QStringLiteral(".gif"));
+        copyUnlessSame(flag, target);
+        ctx_.uploads.add(target);
+    }
+    ctx_.uploads.finish();
+
+    RemovePool(ctx_.catalogueFolder);
+    if (ctx_.offline)
+        offlineCleanup();
+
+    openResult_ = ctx_.messaggi.askYesNo(
+        QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"
+                       "(aggiornare la pagina del browser se necessario)"),
+        sys::Messaggi::Button::Yes, sys::Messaggi::Icon::Question);
+    return BuildExit::Finished;
+}
+
+BuildExit Run::exec()
+{
+    store::CatalogState& state = ctx_.state;
+    ctx_.programFolder = options_.programFolder.isEmpty() ? sys::programFolder() : options_.programFolder;
+    ctx_.languagesFolder = ctx_.programFolder + QStringLiteral("/languages");
+    ctx_.catalogueFolder = state.CartellaCatalogo;
+    ctx_.siteFolder = state.CartellaSito;
+    ctx_.scriptFolder = state.CartellaScript;
+    ctx_.scratchPath = ctx_.catalogueFolder + QStringLiteral("/source.mdb");
+    ctx_.pictures = &pictures_;
+    ctx_.lingua = &lingua_;
+    ctx_.personal = &personal_;
+
+    try {
+        BuildExit exit;
+        if (!startChecks(exit))
+            return exit;
+    } catch (const std::exception&) {
+        refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
+                              "l'operazione."));
+        return BuildExit::Refused;
+    }
+
+    ctx_.settings = readRunSettings(state);
+    if (!ctx_.settings.personalTags)
+        personal_.clear();
+    prices_.simboloValuta1 = state.SimboloValuta1;
+    prices_.simboloValuta2 = state.SimboloValuta2;
+    prices_.tassoCambio = state.TassoCambio;
+    prices_.separatoreMigliaia = state.SeparatoreMigliaia;
+    prices_.separatoreDecimali = state.SeparatoreDecimali;
+    prices_.formatoPrezzo1 = state.FormatoPrezzo1;
+    prices_.formatoPrezzo2 = state.FormatoPrezzo2;
+    prices_.usaCambio = ctx_.settings.usaCambio;
+    ctx_.prices = &prices_;
+
+    int number = 0;
+    QString description;
+    try {
+        ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath);
+        ctx_.port.setProgressRange(0, 1);
+        ctx_.port.setProgressValue(0);
+        for (int n = 1; n <= state.NumLingue; ++n) {
+            const BuildExit exit = language(n);
+            if (exit != BuildExit::Finished)
+                return exit;
+        }
+        return endOfRun();
+    } catch (const BuildError& e) {
+        number = e.number();
+        description = e.description();
+    } catch (const db::Error& e) {
+        number = e.kind() == db::ErrorKind::NoRecord ? 3021 : 3000;
+        description = e.message();
+    } catch (const std::bad_alloc&) {
+        number = BuildError::kTextTooLong;
+        description = QStringLiteral("Spazio di stringa esaurito");
+    } catch (const std::exception& e) {
+        number = 51;
+        description = QString::fromUtf8(e.what());
+    }
+    try {
+        steps_.closeSearchData(ctx_);
+    } catch (...) {
+    }
+    ctx_.messaggi.warning(runtimeErrorText(number, description, ctx_.siteFolder));
+    return BuildExit::RuntimeError;
+}
+
+}  // namespace
+
+QString refuseOutputFolder(const QString& folder, const QString& what, const QString& catalogueFolder,
+                           const QString& programFolder)
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return {};  // the output-folder test reports it
+    const QString f = canonicalPath(folder);
+    QStringList guarded;
+    if (!catalogueFolder.isEmpty()) {
+        for (const char* sub : {"", "/work", "/tmp", "/code"})
+            guarded << canonicalPath(catalogueFolder + QLatin1String(sub));
+    }
+    if (!programFolder.isEmpty())
+        guarded << canonicalPath(programFolder);
+    for (const QString& g : guarded) {
+        if (g == f || f == QLatin1String("/") || g.startsWith(f + QLatin1Char('/'))) {
+            return QStringLiteral("La cartella ") + what + QStringLiteral(" '") + folder
+                   + QStringLiteral("' non può essere usata: è la cartella del catalogo, una delle "
+                                    "sue cartelle work, tmp o code, la cartella del programma, "
+                                    "oppure una cartella che le contiene.\r\nSelezionare un'altra "
+                                    "cartella e ripetere l'operazione.");
+        }
+    }
+    return {};
+}
+
+RunSettings readRunSettings(store::CatalogState& state)
+{
+    Getter get;
+    db::QueryResult first;
+    if (state.dataGenerale && state.dataGenerale->hasRecord()) {
+        get = [&state](const QString& column) {
+            return state.dataGenerale->hasColumn(column) ? state.dataGenerale->value(column)
+                                                         : QVariant();
+        };
+    } else if (state.dbCatalogo) {
+        try {
+            first = state.dbCatalogo->query(QStringLiteral("SELECT * FROM generale ORDER BY rowid LIMIT 1"));
+        } catch (const std::exception&) {
+        }
+        get = [&first](const QString& column) {
+            const int c = first.columnIndex(column);
+            return first.rows.isEmpty() || c < 0 ? QVariant() : first.rows.first().at(c);
+        };
+    } else {
+        get = [](const QString&) { return QVariant(); };
+    }
+    const auto text = [&](const char* c) { return textOf(get(QString::fromLatin1(c))); };
+    const auto flag = [&](const char* c) { return db::toBool(get(QString::fromLatin1(c))); };
+    const auto whole = [&](const char* c) {
+        bool ok = false;
+        const qint16 v = vb::cint(vb::val(text(c)), &ok);
+        return ok ? int(v) : 0;
+    };
+
+    RunSettings s;
+    s.personalTags = flag("personaltags");
+    s.colonneVetrina = whole("colonnevetrina");
+    if (s.colonneVetrina < 1)
+        s.colonneVetrina = 3;
+    if (s.colonneVetrina > 10)
+        s.colonneVetrina = 10;
+    s.vetSize = whole("vetsize");
+    s.vetAlign = text("vetalign");
+    s.vetAlignStyle = text("vetalignstyle");
+    s.vetOpzioni = whole("vetopzioni");
+    s.scontoNegozio = shopDiscountFactor(text("sconto"));
+    s.ivaCompresa = flag("ivacompresa");
+    {
+        bool ok = false;
+        const qint16 l = vb::cint(vb::val(text("livelliaperti")) + 1, &ok);
+        s.livelliAperti = ok ? l : 1;
+    }
+    s.percRep = flag("vis_percrep");
+    s.windowsServer = flag("serverNT");
+    s.aspSearch = s.windowsServer && !flag("searchusesCGI");
+    s.elencoFoto = flag("elenco_foto");
+    s.elencoCodice = flag("elenco_codice");
+    s.elencoTitolo = flag("elenco_titolo");
+    s.visOfferta = flag("vis_offerta");
+    s.visSconto = flag("vis_sconto");
+    s.usaCambio = flag("usa_cambio");
+    s.nodiff = get(QStringLiteral("nodiff")).isNull() ? true : flag("nodiff");
+    s.affiancati = whole("affiancati");
+    s.ricArtPerPag = text("ricartperpag");
+    s.cgiSearch = text("CGIsearch");
+    s.cgiOrdine = text("CGIordine");
+    s.email = text("email");
+    s.username = text("username");
+    s.emailOrdini = text("email_ordini");
+    s.perl = text("perl");
+    s.folderCGI = text("folderCGI");
+    s.sendmail = text("sendmail");
+    s.operatoreRicerca = text("operatorericerca");
+    s.ricercaParole = flag("ricercaparole");
+    s.minimo = get(QStringLiteral("minimo"));
+    s.logo0 = text("immagine0");
+    s.logo1 = text("immagine1");
+    s.imgX0 = get(QStringLiteral("imgX0"));
+    s.imgY0 = get(QStringLiteral("imgY0"));
+    s.imgX1 = get(QStringLiteral("imgX1"));
+    s.imgY1 = get(QStringLiteral("imgY1"));
+    s.firmaEmail = text("firma_email");
+    s.site = {text("URL"), text("cartella"), text("cartellaCGI")};
+    s.urlSito = store::URLSito(s.site);
+
+    if (state.dbCatalogo) {
+        try {
+            const QVariant iva = state.dbCatalogo->scalar(
+                QStringLiteral("SELECT ivaspese FROM pagamento ORDER BY rowid LIMIT 1"));
+            s.ivaSpese = float(numberOf(textOf(iva))) / 100.0f;
+        } catch (const std::exception&) {
+        }
+    }
+    return s;
+}
+
+BuildExit MakePages(store::CatalogState& state, sys::Messaggi& messaggi, BuildPort& port,
+                    LanguageSteps& steps, const BuildOptions& options)
+{
+    Run run(state, messaggi, port, steps, options);
+    const BuildExit exit = run.exec();
+    port.hide();
+    if (exit == BuildExit::Finished && run.openResult()) {
+        const QString site = state.CartellaSito;
+        if (options.openDocument)
+            options.openDocument(QStringLiteral("index.htm"), site);
+        else
+            sys::ApriDocumento(QStringLiteral("index.htm"), site);
+    }
+    return exit;
+}
+
+}  // namespace orv::generator

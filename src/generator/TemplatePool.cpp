@@ -1,0 +1,215 @@
+#include "generator/TemplatePool.h"
+
+#include "generator/BuildContext.h"
+#include "platform/fs/Fs.h"
+#include "platform/text/Like.h"
+#include "platform/text/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace orv::generator {
+
+namespace {
+
+const QString kTag = QStringLiteral("<<1-IDlingua>>");
+
+bool isPageName(const QString& name)
+{
+    return text::matchFileName(name, QStringLiteral("*.*htm*"));
+}
+
+bool isModel(const QString& name)
+{
+    return text::like(name, QStringLiteral("modello*.htm"));
+}
+
+void deleteFiles(const QString& folder)
+{
+    for (const QString& name : fs::names(folder, fs::Filter::Files))
+        QFile::remove(folder + QLatin1Char('/') + name);
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    if (ca.isEmpty() || cb.isEmpty())
+        return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
+    return ca == cb;
+}
+
+// One pass of ReplaceString for one spelling of the name.
+QString replacePass(QString result, const QString& name, bool isResults, const QString& urlSito)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return result;
+    const QString replacement = (isResults ? urlSito + QLatin1Char('/') : QString())
+                                + name.left(dot) + kTag + name.mid(dot);
+    static const char* const pairs[][2] = {{"\"", "\""}, {"'", "'"}, {" ", " "},
+                                           {"=", " "},   {"=", ">"}, {" ", ">"}};
+    for (const auto& pair : pairs) {
+        const QString open = QString::fromLatin1(pair[0]);
+        const QString needle = open + name + QString::fromLatin1(pair[1]);
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype at = result.indexOf(needle, from, Qt::CaseInsensitive);
+            if (at < 0)
+                break;
+            result.replace(at + open.size(), name.size(), replacement);
+            from = at + open.size();
+        }
+    }
+    return result;
+}
+
+// Rewrites a pool file in place (in its own encoding, without a line end after the text).
+void rewriteFile(const QString& path, const QStringList& names, bool isResults,
+                 const QString& urlSito, const QString& thankyou)
+{
+    const auto file = text::readTextFile(path);
+    if (!file)
+        return;
+    QString t = file->text;
+    for (const QString& name : names)
+        t = ReplaceString(t, name, true, isResults, urlSito);
+    t = ReplaceString(t, QStringLiteral("search.csv"), false, false, urlSito);
+    t = ReplaceString(t, thankyou, false, false, urlSito);
+    if (t == file->text)
+        return;
+    const text::Unmappable unmappable =
+        isPageName(QFileInfo(path).fileName()) ? text::Unmappable::HtmlReference
+                                               : text::Unmappable::QuestionMark;
+    text::writeBytes(path, text::encode(t, file->encoding, unmappable).bytes);
+}
+
+void copyInto(const QString& from, const QString& folder, const QString& name)
+{
+    fs::copyFile(from + QLatin1Char('/') + name, folder + QLatin1Char('/') + name);
+}
+
+}  // namespace
+
+bool CanCopy(const QString& sOut)
+{
+    if (sOut.endsWith(QLatin1String(".epg")) || sOut.endsWith(QLatin1String(".pl"))
+        || sOut.endsWith(QLatin1String(".asp")))
+        return false;
+    if (isPageName(sOut) || text::like(sOut, QStringLiteral("js#.js")))
+        return false;
+    if (sOut.startsWith(QLatin1String("bvxo_col_")) || sOut == QLatin1String("bvxo_note.txt")
+        || sOut == QLatin1String("bvxo_preview.jpg"))
+        return false;
+    return true;
+}
+
+QString ReplaceString(const QString& origine, const QString& testoIn, bool subSpace, bool isResults,
+                      const QString& urlSito)
+{
+    if (testoIn.isEmpty())
+        return origine;
+    QString result = replacePass(origine, testoIn, isResults, urlSito);
+    if (subSpace && testoIn.contains(QLatin1Char(' '))) {
+        QString encoded = testoIn;
+        encoded.replace(QLatin1Char(' '), QStringLiteral("%20"));
+        result = replacePass(result, encoded, isResults, urlSito);
+    }
+    return result;
+}
+
+void CreaPool(BuildContext& ctx, const QString& sLingua)
+{
+    const QString tmp = ctx.catalogueFolder + QStringLiteral("/tmp");
+    ctx.poolFolder = tmp + QStringLiteral("/1");
+    ctx.poolScriptFolder = tmp + QStringLiteral("/2");
+    QDir().mkpath(ctx.poolFolder);
+    QDir().mkpath(ctx.poolScriptFolder);
+    deleteFiles(tmp);
+    deleteFiles(ctx.poolFolder);
+    deleteFiles(ctx.poolScriptFolder);
+
+    int n = 1;
+    if (sLingua == QLatin1String("_l2"))
+        n = 2;
+    else if (sLingua == QLatin1String("_l3"))
+        n = 3;
+    else if (sLingua == QLatin1String("_l4"))
+        n = 4;
+
+    const auto isMarker = [](const QString& name) {
+        return name.compare(QLatin1String("_cdrom.dat"), Qt::CaseInsensitive) == 0;
+    };
+
+    QStringList names;
+    const QStringList templateFiles = fs::names(ctx.templateFolder, fs::Filter::Files);
+    for (const QString& f : templateFiles) {
+        if (!isPageName(f))
+            continue;
+        copyInto(ctx.templateFolder, ctx.poolFolder, f);
+        if (!isModel(f))
+            names << f;
+    }
+    for (const QString& f : templateFiles) {
+        if (isMarker(f) || isPageName(f))
+            continue;
+        copyInto(ctx.templateFolder, ctx.poolFolder, f);
+        if (CanCopy(f))
+            names << f;
+    }
+
+    const QString language = ctx.state.NomiLingue[std::size_t(n)];
+    if (fs::isPlainFileName(language)) {
+        const QString real = fs::findName(ctx.templateFolder, language);
+        const QString overrides = ctx.templateFolder + QLatin1Char('/') + real;
+        if (!real.isEmpty() && QFileInfo(overrides).isDir()) {
+            for (const QString& f : fs::names(overrides, fs::Filter::Files)) {
+                if (isMarker(f))
+                    continue;
+                copyInto(overrides, ctx.poolFolder, f);
+                if (!isModel(f) && !names.contains(f))
+                    names << f;
+            }
+        }
+    }
+
+    QStringList codeFolders{ctx.programFolder + QStringLiteral("/code")};
+    if (!sameFolder(ctx.programFolder, ctx.catalogueFolder))
+        codeFolders << ctx.catalogueFolder + QStringLiteral("/code");
+    for (const QString& code : codeFolders) {
+        for (const char* pattern : {"*.js", "*.pl", "*.asp"}) {
+            for (const QString& f : fs::names(code, fs::Filter::Files, QString::fromLatin1(pattern))) {
+                copyInto(code, ctx.poolScriptFolder, f);
+                names << f;
+            }
+        }
+    }
+
+    const QString url = ctx.settings.urlSito;
+    if (n == 1) {
+        const QString results = fs::findPath(ctx.poolFolder, QStringLiteral("results.htm"));
+        if (!results.isEmpty())
+            rewriteFile(results, names, true, url,
+                        QStringLiteral("<<1-perl_shopURL>>/thankyou\" + tipopag + \".htm"));
+        return;
+    }
+    const QString thankyou = QStringLiteral("<<1-perl_shopURL>>/thankyou.htm");
+    for (const QString& f : fs::names(ctx.poolFolder, fs::Filter::Files, QStringLiteral("*.*htm*")))
+        rewriteFile(ctx.poolFolder + QLatin1Char('/') + f, names,
+                    f.toLower() == QLatin1String("results.htm"), url, thankyou);
+    for (const QString& f : fs::names(ctx.poolScriptFolder, fs::Filter::Files))
+        rewriteFile(ctx.poolScriptFolder + QLatin1Char('/') + f, names, false, url, thankyou);
+}
+
+void RemovePool(const QString& catalogueFolder)
+{
+    const QString tmp = catalogueFolder + QStringLiteral("/tmp");
+    for (const char* sub : {"", "/1", "/2"})
+        deleteFiles(tmp + QString::fromLatin1(sub));
+    QDir().rmdir(tmp + QStringLiteral("/1"));
+    QDir().rmdir(tmp + QStringLiteral("/2"));
+    QDir().rmdir(tmp);
+}
+
+}  // namespace orv::generator

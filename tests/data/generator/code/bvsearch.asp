@@ -1,0 +1,1 @@
+<% var csv = "search<<1-IDlingua>>.csv"; %>

@@ -1,0 +1,2 @@
+<<5-firma>>
+La Bottega di Prova

@@ -1,0 +1,167 @@
+#pragma once
+// A program folder and a catalogue for build tests: the fixture languages, templates, scripts and
+// personal tags of tests/data/generator in the program folder, the fixture catalogue (the empty
+// catalogue with catalogue.sql applied), site and script folders, and the state of the open
+// catalogue as the opening would leave it. A recording port stands for the build window.
+#include "generator/BuildContext.h"
+#include "generator/MakePages.h"
+#include "platform/db/Database.h"
+#include "store/CatalogState.h"
+#include "store/CopiaCartella.h"
+#include "support/CatalogueFolder.h"
+#include "support/ScriptedMessaggi.h"
+#include "support/TestEnv.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QtTest>
+
+#include <memory>
+
+// The build window's side: records progress and hides; cancels at the cancelAt-th cancel point.
+class RecordingPort : public orv::generator::BuildPort {
+public:
+    int cancelAt = 0;  // 0: never
+    int points = 0;
+    bool hidden = false;
+    float minimum = -1, maximum = -1, value = -1;
+    QStringList labels;
+
+    bool cancelRequested() override { return cancelAt > 0 && ++points >= cancelAt; }
+    void setProgressRange(float min, float max) override
+    {
+        minimum = min;
+        maximum = max;
+    }
+    void setProgressValue(float v) override { value = v; }
+    void AggiornaProg(int n, qint32 art, qint32 cat, float v, qint32 totArt, qint32 totCat) override
+    {
+        labels << QStringLiteral("Lingua %1: Reparti %2/%3 Articoli %4/%5")
+                      .arg(n).arg(cat).arg(totCat).arg(art).arg(totArt);
+        value = v;
+    }
+    void hide() override { hidden = true; }
+};
+
+// Counts the cancel points a whole build passes (cancelRequested is only asked while counting).
+class CountingPort : public RecordingPort {
+public:
+    bool cancelRequested() override
+    {
+        ++points;
+        return false;
+    }
+};
+
+class BuildFixture {
+public:
+    TestEnv env;
+    ScriptedMessaggi ui;
+    orv::store::CatalogState state;
+    QString program, catalogue, site, scripts;
+
+    explicit BuildFixture(const QString& templateName = QStringLiteral("Prova"))
+    {
+        program = env.home();
+        QDir().mkpath(program);
+        const QString data = QStringLiteral(ORV_TEST_DATA_DIR "/generator");
+        for (const char* sub : {"languages", "template", "code"}) {
+            QDir().mkpath(program + QLatin1Char('/') + QLatin1String(sub));
+            orv::store::CopiaCartella(data + QLatin1Char('/') + QLatin1String(sub),
+                                      program + QLatin1Char('/') + QLatin1String(sub));
+        }
+        QFile::copy(data + QStringLiteral("/personal.tag"), program + QStringLiteral("/personal.tag"));
+
+        catalogue = env.root() + QStringLiteral("/catalogo");
+        if (!catalogue_folder::make(program, catalogue))
+            qFatal("cannot make the fixture catalogue");
+        QFile sql(data + QStringLiteral("/catalogue.sql"));
+        if (!sql.open(QIODevice::ReadOnly))
+            qFatal("no catalogue.sql");
+        catalogue_folder::sql(mdb(), QString::fromUtf8(sql.readAll()));
+        site = env.root() + QStringLiteral("/sito");
+        scripts = env.root() + QStringLiteral("/script");
+        QDir().mkpath(site);
+        QDir().mkpath(scripts);
+        QDir().mkpath(catalogue + QStringLiteral("/work"));
+
+        state.CartellaCatalogo = catalogue;
+        state.CartellaSito = site;
+        state.CartellaScript = scripts;
+        state.CartellaTemplate = QStringLiteral("template\\") + templateName;
+        state.NumLingue = 2;
+        state.NomiLingue = {QString(), QStringLiteral("Italiano"), QStringLiteral("Inglese"),
+                            QString(), QString()};
+        state.SoloFileModificati = true;
+        orv::store::PriceSettings prices;
+        prices.valuta1 = QStringLiteral("EUR");
+        prices.valuta2 = QStringLiteral("USD");
+        prices.cambio = 0.5;
+        prices.decimali1 = true;
+        prices.decimali2 = true;
+        prices.notazione = 0;
+        orv::store::applyPriceSettings(state, prices);
+        open();
+    }
+
+    QString mdb() const { return catalogue + QStringLiteral("/catalog.mdb"); }
+
+    void open()
+    {
+        state.dbCatalogo = std::make_unique<orv::db::Database>();
+        state.dbCatalogo->open(mdb(), orv::db::OpenMode::Shared);
+    }
+    void close() { state.dbCatalogo.reset(); }
+    void sql(const QString& statements)
+    {
+        close();
+        catalogue_folder::sql(mdb(), statements);
+        open();
+    }
+
+    orv::generator::BuildExit build(orv::generator::LanguageSteps& steps, RecordingPort& port,
+                                    bool answerCompletion = true)
+    {
+        ui.clear();
+        if (answerCompletion)
+            ui.no();
+        orv::generator::BuildOptions options;
+        options.programFolder = program;
+        options.openDocument = [this](const QString& name, const QString& folder) {
+            opened << folder + QLatin1Char('/') + name;
+        };
+        return orv::generator::MakePages(state, ui, port, steps, options);
+    }
+
+    QString uploadList() const { return read(catalogue + QStringLiteral("/bvftp.dat")); }
+    // The upload list's entries with the test's folder written as "<root>".
+    QStringList uploadEntries() const
+    {
+        QString list = uploadList();
+        list.replace(env.root(), QStringLiteral("<root>"));
+        return list.split(QLatin1Char('#'));
+    }
+
+    static QString read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // Every file below folder with its modification time, by relative path.
+    static QMap<QString, QDateTime> times(const QString& folder)
+    {
+        QMap<QString, QDateTime> result;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            result.insert(QDir(folder).relativeFilePath(path), it.fileInfo().lastModified());
+        }
+        return result;
+    }
+
+    QStringList opened;
+};

@@ -1,0 +1,464 @@
+// The build run with plain language steps: its exits and what each leaves of the upload list,
+// every cancel point, the department pages and their sub-pages, the refusal of output folders
+// and names that would reach outside the site, and files left untouched by a second build.
+#include "BuildFixture.h"
+#include "StubSteps.h"
+
+#include "generator/DepartmentPages.h"
+
+using namespace orv::generator;
+
+namespace {
+
+const QStringList kFullList{
+    QString(),
+    "<root>/catalogo/source.mdb",
+    "<root>/script/search647C.csv",
+    "<root>/sito/cat001.htm",
+    "<root>/sito/cat001_p2.htm",
+    "<root>/sito/cat001_p3.htm",
+    "<root>/sito/cat002.htm",
+    "<root>/sito/cat003.htm",
+    "<root>/sito/cat004.htm",
+    "<root>/sito/index.htm",
+    "<root>/sito/info.htm",
+    "<root>/sito/results.htm",
+    "<root>/sito/thankyou.htm",
+    "<root>/script/search647C_l2.csv",
+    "<root>/sito/cat001_l2.htm",
+    "<root>/sito/cat001_p2_l2.htm",
+    "<root>/sito/cat001_p3_l2.htm",
+    "<root>/sito/cat002_l2.htm",
+    "<root>/sito/cat003_l2.htm",
+    "<root>/sito/cat004_l2.htm",
+    "<root>/sito/index_l2.htm",
+    "<root>/sito/info_l2.htm",
+    "<root>/sito/results_l2.htm",
+    "<root>/sito/thankyou_l2.htm",
+    "<root>/sito/foto.jpg",
+    "<root>/sito/bvxo_Italiano.gif",
+    QString(),
+};
+
+const QString kMergeFailure =
+    "In seguito agli errori verificatisi, il contenuto della cartella '%1'\r"
+    "potrebbe essere corrotto: evitare di trasferirne il contenuto online.\r"
+    "Risolvere il problema, ricostruire il catalogo e solo successivamente aggiornare il sito.\r";
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+}  // namespace
+
+class MakePagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void finishedBuild()
+    {
+        BuildFixture f;
+        writeFile(f.catalogue + "/work/foto.jpg", "jpeg");
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+
+        QCOMPARE(f.uploadEntries(), kFullList);
+        QVERIFY(!f.uploadList().contains('\r') && !f.uploadList().contains('\n'));
+        QCOMPARE(f.ui.shown().size(), 1);
+        QCOMPARE(f.ui.last().kind, ScriptedMessaggi::Kind::YesNo);
+        QCOMPARE(f.ui.last().defaultButton, orv::sys::Messaggi::Button::Yes);
+        QVERIFY(port.hidden);
+        QCOMPARE(port.maximum, 30000.0f);
+        QCOMPARE(port.value, 30000.0f);
+        QCOMPARE(port.labels.last(), QString("Lingua 2: Reparti 4/4 Articoli 8/8"));
+        QCOMPARE(steps.calls, (QStringList{"begin 1", "end 1", "begin 2", "end 2"}));
+        QVERIFY(f.opened.isEmpty());
+
+        // No first-merge file, pool or scratch database is left behind.
+        for (const QString& name : BuildFixture::times(f.site).keys())
+            QVERIFY2(!name.endsWith("_tmp"), qPrintable(name));
+        QVERIFY(!QFileInfo::exists(f.catalogue + "/tmp"));
+        QVERIFY(!QFileInfo::exists(f.catalogue + "/source.mdb"));
+        QCOMPARE(BuildFixture::read(f.site + "/foto.jpg"), QString("jpeg"));
+    }
+
+    void departmentPages()
+    {
+        BuildFixture f;
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const QString p2 = BuildFixture::read(f.site + "/cat001_p2.htm");
+        // The navigation of the middle sub-page, its two articles, and the list of all five
+        // articles on the site (A2's Null fuoricatalogo counts as false, A6 is left out).
+        QVERIFY(p2.contains("<p><a href=\"cat001.htm\">1</a> - <B>2</B> - <a href=\"cat001_p3.htm\">3</a></p>"));
+        QVERIFY(p2.contains("<a name=1></a><p>1: A3 Giacca 100</p>\r\n<a name=2></a><p>2: A4 Sciarpa 5</p>"));
+        QVERIFY(p2.contains("<div><a href=\"cat001.htm#1\">A1</a><a href=\"cat001.htm#2\">A2</a>"
+                            "<a href=\"cat001_p2.htm#1\">A3</a><a href=\"cat001_p2.htm#2\">A4</a>"
+                            "<a href=\"cat001_p3.htm#1\">A5</a></div>"));
+        QVERIFY(!p2.contains("A6"));
+        QVERIFY(p2.contains("<p><img border=\"0\" src=\"abiti.jpg\" width=\"120\" height=\"90\"></p>"));
+        QVERIFY(p2.contains("<p><a href=\"cat001_p2_l2.htm\">Inglese</a></p>"));
+        QVERIFY(p2.contains("<p>Riga 1<BR>Riga 2</p>"));
+        // Escaped brackets, a language text, a personal tag and a tag that names no column.
+        QVERIFY(p2.contains("<p>Benvenuti La Bottega di Prova  <<1-nessuna>></p>"));
+
+        const QString pots = BuildFixture::read(f.site + "/cat004_l2.htm");
+        // Path of ancestors in the title, the language's own script name, the flag link.
+        QVERIFY(pots.contains("<TITLE><font size=\"1\"><a href=\"cat002_l2.htm\">Home</a>&nbsp;&gt;&nbsp;</font>"
+                              "<font size=\"1\"><a href=\"cat003_l2.htm\">Kitchen</a>&nbsp;&gt;&nbsp;</font>Pots</TITLE>"));
+        QVERIFY(pots.contains("<script src=\"bvcarrello_l2.js\"></script>"));
+        QVERIFY(pots.contains("<p><a href=\"cat004.htm\"><img src=\"bvxo_Italiano.gif\" height=\"16\" width=\"24\" border=\"0\"></a></p>"));
+        QVERIFY(pots.contains("<p>Welcome La Bottega di Prova _l2 <<1-nessuna>></p>"));
+
+        // A department without articles gets one page without navigation.
+        const QString casa = BuildFixture::read(f.site + "/cat002.htm");
+        QVERIFY(casa.contains("<p></p>\r\n<div>"));
+        QVERIFY(casa.contains("<p>1: B1 Lampada 40</p>"));
+    }
+
+    void templateColours()
+    {
+        BuildFixture f;
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        // Swatch 0 of the top-left pixel; swatch 2 missing keeps the box colour; language 2's
+        // own swatch 0 wins there, and swatch 4 colours the fixed menu's titles.
+        QVERIFY(BuildFixture::read(f.site + "/index.htm")
+                    .contains("bgcolor=\"#112233\" link=\"#FFFFFF\" text=\"#C0C0C0\" vlink=\"#0000FF\""));
+        QVERIFY(BuildFixture::read(f.site + "/index_l2.htm").contains("bgcolor=\"#445566\""));
+        QVERIFY(BuildFixture::read(f.site + "/index.htm").contains("<font color=\"#CC0000\">Casa</font>"));
+    }
+
+    void passwordIsNoPageValue()
+    {
+        BuildFixture f;
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const QString index = BuildFixture::read(f.site + "/index.htm");
+        QVERIFY(index.contains("<p>[utente] [] http://www.esempio.it/negozio/payerr.htm"));
+        QVERIFY(!index.contains("segreta"));
+    }
+
+    void secondBuildLeavesFilesUntouched()
+    {
+        BuildFixture f;
+        writeFile(f.catalogue + "/work/foto.jpg", "jpeg");
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const auto site = BuildFixture::times(f.site);
+        const auto scripts = BuildFixture::times(f.scripts);
+        QTest::qSleep(1100);
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QCOMPARE(BuildFixture::times(f.site), site);
+        QCOMPARE(BuildFixture::times(f.scripts), scripts);
+
+        // A changed title rewrites the pages that show it, and only those.
+        f.sql("UPDATE categorie SET titolo = 'Cucine' WHERE ID = 'C'");
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const auto after = BuildFixture::times(f.site);
+        QVERIFY(after["cat003.htm"] != site["cat003.htm"]);
+        QVERIFY(after["cat001.htm"] != site["cat001.htm"]);  // its menu lists Cucina
+        QCOMPARE(after["cat001_l2.htm"], site["cat001_l2.htm"]);
+        QCOMPARE(after["foto.jpg"], site["foto.jpg"]);
+    }
+
+    void cancelAtEveryPoint()
+    {
+        BuildFixture f;
+        writeFile(f.catalogue + "/work/foto.jpg", "jpeg");
+        StubSteps steps;
+        CountingPort counting;
+        QCOMPARE(f.build(steps, counting), BuildExit::Finished);
+        const int points = counting.points;
+        const QStringList full = f.uploadEntries();
+        QVERIFY(points > 40);
+
+        for (int i = 1; i <= points; ++i) {
+            RecordingPort port;
+            port.cancelAt = i;
+            QCOMPARE(f.build(steps, port, false), BuildExit::Cancelled);
+            QVERIFY(port.hidden);
+            QVERIFY2(f.ui.shown().isEmpty(), qPrintable(QString::number(i)));
+            // The list so far, without the final "#".
+            const QStringList entries = f.uploadEntries();
+            QVERIFY2(!f.uploadList().endsWith('#'), qPrintable(QString::number(i)));
+            QVERIFY(entries.size() >= 2 && entries.size() < full.size());
+            QCOMPARE(entries, full.mid(0, entries.size()));
+        }
+
+        // Cancelled during the articles of a department: its sub-pages exist as first-merge files.
+        RecordingPort port;
+        port.cancelAt = 4;  // before department A, its first sub-page, navigation 1, 2
+        QCOMPARE(f.build(steps, port, false), BuildExit::Cancelled);
+        QVERIFY(QFileInfo::exists(f.catalogue + "/tmp/1/modello1.htm"));
+    }
+
+    void missingLanguageModule()
+    {
+        BuildFixture f;
+        QFile::remove(f.program + "/languages/Inglese.lng");
+        writeFile(f.catalogue + "/bvftp.dat", "#old#");
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, false), BuildExit::MissingModules);
+        QCOMPARE(f.ui.texts(),
+                 QStringList{"I seguenti moduli linguistici non sono stati trovati:\r\n\r\nInglese\r\n\r\n"
+                             "Per costruire il catalogo è necessario installare i moduli linguistici mancanti,\r\n"
+                             "oppure cambiare le lingue selezionate (menu \"File/Configura lingue\")"});
+        QCOMPARE(f.ui.last().icon, orv::sys::Messaggi::Icon::Warning);
+        QCOMPARE(f.uploadList(), QString("#old#"));
+        QVERIFY(BuildFixture::times(f.site).isEmpty());
+        QVERIFY(port.hidden);
+    }
+
+    void missingOutputFolder_data()
+    {
+        QTest::addColumn<bool>("siteMissing");
+        QTest::newRow("site") << true;
+        QTest::newRow("scripts") << false;
+    }
+    void missingOutputFolder()
+    {
+        QFETCH(bool, siteMissing);
+        BuildFixture f;
+        const QString missing = siteMissing ? f.site : f.scripts;
+        QDir(missing).removeRecursively();
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, false), BuildExit::MissingFolder);
+        QCOMPARE(f.ui.texts(), QStringList{"La cartella di lavoro '" + missing + "' non esiste: \r\n"
+                                           "selezionare un'altra cartella e ripetere l'operazione"});
+        QCOMPARE(f.uploadList(), "#" + f.catalogue + "/source.mdb");
+    }
+
+    void refusesOutputFoldersHoldingTheCatalogue_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<bool>("asScripts");
+        QTest::newRow("catalogue") << "<cat>" << false;
+        QTest::newRow("work") << "<cat>/work" << false;
+        QTest::newRow("tmp") << "<cat>/tmp" << false;
+        QTest::newRow("code") << "<cat>/code" << false;
+        QTest::newRow("program") << "<program>" << false;
+        QTest::newRow("parent") << "<root>" << false;
+        QTest::newRow("root") << "/" << false;
+        QTest::newRow("scripts in work") << "<cat>/work" << true;
+        QTest::newRow("program as scripts") << "<program>" << true;
+    }
+    void refusesOutputFoldersHoldingTheCatalogue()
+    {
+        QFETCH(QString, site);
+        QFETCH(bool, asScripts);
+        BuildFixture f;
+        site.replace("<cat>", f.catalogue).replace("<program>", f.program).replace("<root>", f.env.root());
+        QDir().mkpath(site);
+        writeFile(f.catalogue + "/work/foto.jpg", "jpeg");
+        writeFile(f.catalogue + "/bvftp.dat", "#old#");
+        (asScripts ? f.state.CartellaScript : f.state.CartellaSito) = site;
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, false), BuildExit::Refused);
+        QCOMPARE(f.ui.shown().size(), 1);
+        QVERIFY(f.ui.last().text.startsWith(QString(asScripts ? "La cartella degli script '" : "La cartella del sito '")
+                                            + site + "' non può essere usata"));
+        QCOMPARE(f.uploadList(), QString("#old#"));
+        QCOMPARE(BuildFixture::read(f.catalogue + "/work/foto.jpg"), QString("jpeg"));
+        QVERIFY(port.hidden);
+    }
+
+    void refusesNamesThatAreNoFileNames_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("templateFolder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("page") << "UPDATE categorie SET pagina = '../fuori' WHERE ID = 'B'" << "" << ""
+                              << "Il reparto 'Casa' ha un nome di pagina non valido: '../fuori'.";
+        QTest::newRow("empty page") << "UPDATE categorie SET pagina = NULL WHERE ID = 'B'" << "" << ""
+                                    << "Il reparto 'Casa' ha un nome di pagina non valido: ''.";
+        QTest::newRow("model") << "UPDATE categorie SET template = 'modello/../../x' WHERE ID = 'B'" << ""
+                               << "" << "Il reparto 'Casa' usa un modello di pagina non valido: 'modello/../../x'.";
+        QTest::newRow("language") << "" << "../Inglese" << ""
+                                  << "Il nome della lingua '../Inglese' non è valido";
+        QTest::newRow("template") << "" << "" << "template\\..\\..\\x"
+                                  << "Il template del sito 'template\\..\\..\\x' non è valido";
+    }
+    void refusesNamesThatAreNoFileNames()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, language);
+        QFETCH(QString, templateFolder);
+        QFETCH(QString, message);
+        BuildFixture f;
+        if (!sql.isEmpty())
+            f.sql(sql);
+        if (!language.isEmpty())
+            f.state.NomiLingue[2] = language;
+        if (!templateFolder.isEmpty())
+            f.state.CartellaTemplate = templateFolder;
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, false), BuildExit::Refused);
+        QCOMPARE(f.ui.shown().size(), 1);
+        QVERIFY2(f.ui.last().text.startsWith(message), qPrintable(f.ui.last().text));
+        QVERIFY(!QFileInfo::exists(f.catalogue + "/bvftp.dat"));
+        QVERIFY(BuildFixture::times(f.site).isEmpty());
+    }
+
+    void mergeFailure()
+    {
+        BuildFixture f;
+        f.sql("UPDATE categorie SET template = 'modello9' WHERE ID = 'B'");
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, false), BuildExit::MergeFailed);
+        QCOMPARE(f.ui.texts(),
+                 (QStringList{"Il file modello9.htm non è presente nel template selezionato.\r"
+                              "Selezionare un altro template per il sito o un altro modello per i reparti.",
+                              kMergeFailure.arg(f.site)}));
+        QVERIFY(!f.ui.texts().last().contains('\n'));
+        QVERIFY(f.uploadList().endsWith("/sito/cat001_p3.htm"));
+        QCOMPARE(steps.calls.last(), QString("close"));
+        // The finished department's pages stay.
+        QVERIFY(QFileInfo::exists(f.site + "/cat001_p3.htm"));
+    }
+
+    void runtimeError()
+    {
+        BuildFixture f;
+        // An ancestor without a row.
+        f.sql("UPDATE categorie SET genitore = 'Z' WHERE ID = 'C'");
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, false), BuildExit::RuntimeError);
+        QCOMPARE(f.ui.texts(),
+                 QStringList{"Si è verificato un errore imprevisto:\r\n3021 Nessun record corrente.\r\n\r\n"
+                             "E' possibile che il template utilizzato contenga errori di progettazione: "
+                             "provare ad utilizzare un altro template.\r\n\r\n"
+                             + kMergeFailure.arg(f.site)});
+        QVERIFY(!f.uploadList().endsWith('#'));
+        QVERIFY(port.hidden);
+    }
+
+    void catalogueWithoutDepartments()
+    {
+        BuildFixture f;
+        f.sql("DELETE FROM categorie; DELETE FROM articoli");
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QCOMPARE(port.maximum, 1.0f);
+        QCOMPARE(port.value, 1.0f);
+        QVERIFY(port.labels.isEmpty());
+        QVERIFY(QFileInfo::exists(f.site + "/index.htm"));
+        QVERIFY(QFileInfo::exists(f.site + "/index_l2.htm"));
+    }
+
+    void completionQuestionOpensTheHomePage()
+    {
+        BuildFixture f;
+        StubSteps steps;
+        RecordingPort port;
+        f.ui.clear();
+        f.ui.yes();
+        BuildOptions options;
+        options.programFolder = f.program;
+        QStringList opened;
+        options.openDocument = [&](const QString& name, const QString& folder) {
+            QVERIFY(port.hidden);
+            opened << folder + "/" + name;
+        };
+        QCOMPARE(MakePages(f.state, f.ui, port, steps, options), BuildExit::Finished);
+        QCOMPARE(opened, QStringList{f.site + "/index.htm"});
+    }
+
+    void runSettings_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<float>("discount");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<float>("shippingVat");
+        QTest::newRow("defaults") << "" << 2 << 1.0f << 2 << 0.2f;
+        QTest::newRow("0 columns") << "UPDATE generale SET colonnevetrina = '0'" << 3 << 1.0f << 2 << 0.2f;
+        QTest::newRow("Null columns") << "UPDATE generale SET colonnevetrina = NULL" << 3 << 1.0f << 2 << 0.2f;
+        QTest::newRow("1 column") << "UPDATE generale SET colonnevetrina = '1'" << 1 << 1.0f << 2 << 0.2f;
+        QTest::newRow("10 columns") << "UPDATE generale SET colonnevetrina = '10'" << 10 << 1.0f << 2 << 0.2f;
+        QTest::newRow("11 columns") << "UPDATE generale SET colonnevetrina = '11'" << 10 << 1.0f << 2 << 0.2f;
+        QTest::newRow("discount 25") << "UPDATE generale SET sconto = 25" << 2 << 0.75f << 2 << 0.2f;
+        QTest::newRow("discount 100") << "UPDATE generale SET sconto = 100" << 2 << 0.0f << 2 << 0.2f;
+        QTest::newRow("discount -5") << "UPDATE generale SET sconto = -5" << 2 << 1.0f << 2 << 0.2f;
+        QTest::newRow("discount 120") << "UPDATE generale SET sconto = 120" << 2 << 1.0f << 2 << 0.2f;
+        QTest::newRow("discount abc") << "UPDATE generale SET sconto = 'abc'" << 2 << 1.0f << 2 << 0.2f;
+        QTest::newRow("levels 3") << "UPDATE generale SET livelliaperti = '3'" << 2 << 1.0f << 4 << 0.2f;
+        QTest::newRow("levels empty") << "UPDATE generale SET livelliaperti = ''" << 2 << 1.0f << 1 << 0.2f;
+        QTest::newRow("shipping 21") << "UPDATE pagamento SET ivaspese = '21'" << 2 << 1.0f << 2 << 0.21f;
+        QTest::newRow("shipping text") << "UPDATE pagamento SET ivaspese = 'x'" << 2 << 1.0f << 2 << 0.0f;
+    }
+    void runSettings()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, columns);
+        QFETCH(float, discount);
+        QFETCH(int, levels);
+        QFETCH(float, shippingVat);
+        BuildFixture f;
+        if (!sql.isEmpty())
+            f.sql(sql);
+        const RunSettings s = readRunSettings(f.state);
+        QCOMPARE(s.colonneVetrina, columns);
+        QCOMPARE(s.scontoNegozio, discount);
+        QCOMPARE(s.livelliAperti, levels);
+        QCOMPARE(s.ivaSpese, shippingVat);
+        QCOMPARE(s.urlSito, QString("http://www.esempio.it/negozio"));
+        QCOMPARE(s.username, QString("utente"));
+        QVERIFY(!s.aspSearch);
+    }
+
+    void subPages_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("p");
+        QTest::newRow("none") << 0 << 10 << 1;
+        QTest::newRow("10 of 10") << 10 << 10 << 1;
+        QTest::newRow("11 of 10") << 11 << 10 << 2;
+        QTest::newRow("20 of 10") << 20 << 10 << 2;
+        QTest::newRow("21 of 10") << 21 << 10 << 3;
+        QTest::newRow("m 0") << 201 << 0 << 2;
+        QTest::newRow("m -3") << 200 << -3 << 1;
+    }
+    void subPages()
+    {
+        QFETCH(int, n);
+        QFETCH(int, m);
+        QFETCH(int, p);
+        QCOMPARE(subPageCount(n, m), p);
+    }
+
+    void models_data()
+    {
+        QTest::addColumn<QVariant>("name");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("modello3") << QVariant("modello3") << "modello3.htm";
+        QTest::newRow("Null") << QVariant() << "modello1.htm";
+        QTest::newRow("Modello3") << QVariant("Modello3") << "modello1.htm";
+        QTest::newRow("pagina") << QVariant("pagina") << "modello1.htm";
+    }
+    void models()
+    {
+        QFETCH(QVariant, name);
+        QFETCH(QString, model);
+        QCOMPARE(pageModel(name), model);
+    }
+};
+
+QTEST_GUILESS_MAIN(MakePagesTest)
+#include "make_pages_test.moc"
