@@ -1,4 +1,5 @@
 #include "platform/sys/ProgramFolder.h"
+#include "store/DemoCatalogue.h"
 #include "store/EmptyCatalogue.h"
 #include "ui/MessaggiQt.h"
 #include "ui/StartWindow.h"
@@ -17,13 +18,19 @@ int main(int argc, char** argv)
     // The empty catalogue `new` is made from the shipped schema, not copied.
     QString error;
     const QString shipped = orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR));
-    if (!orv::sys::prepareProgramFolder(shipped, &error, {QStringLiteral("new")})
+    if (!orv::sys::prepareProgramFolder(shipped, &error,
+                                        {QStringLiteral("new"), QStringLiteral("demo")})
         || !orv::store::ensureEmptyCatalogue(orv::sys::programFolder(),
                                              shipped + QStringLiteral("/new"), &error)) {
         MessaggiQt().warning(QStringLiteral("Impossibile preparare la cartella del programma:\n")
                              + error);
         return 1;
     }
+    // Without a catalogue of its own the program folder becomes the demo shop; without it the
+    // start asks for another catalogue, so a failure here only warns.
+    if (!orv::store::ensureDemoCatalogue(orv::sys::programFolder(),
+                                         shipped + QStringLiteral("/demo"), &error))
+        MessaggiQt().warning(error);
 
     StartWindow w;
     w.show();
