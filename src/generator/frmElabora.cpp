@@ -1,0 +1,149 @@
+#include "generator/frmElabora.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+
+namespace orv::generator {
+
+namespace {
+// Steps of the bar: its range in the window is whole numbers.
+constexpr int kBarSteps = 30000;
+// Window events are let through at most this often; the flag is tested at every cancel point.
+constexpr qint64 kEventsEveryMs = 20;
+}  // namespace
+
+frmElabora::frmElabora(store::CatalogState& state, sys::Messaggi& messaggi, LanguageSteps& steps,
+                       BuildOptions options, QWidget* parent)
+    : QDialog(parent), state_(state), messaggi_(messaggi), steps_(steps), options_(std::move(options))
+{
+    setObjectName(QStringLiteral("frmElabora"));
+    setWindowTitle(QStringLiteral("Brenvalo - Costruzione sito"));
+    setModal(true);
+    setFixedSize(305, 134);
+
+    Label1 = new QLabel(QStringLiteral("Elaborazione in corso..."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(16, 24, 273, 17);
+
+    lblProg = new QLabel(this);
+    lblProg->setObjectName(QStringLiteral("lblProg"));
+    lblProg->setGeometry(16, 48, 273, 17);
+
+    barElaborazione = new QProgressBar(this);
+    barElaborazione->setObjectName(QStringLiteral("barElaborazione"));
+    barElaborazione->setGeometry(16, 64, 273, 17);
+    barElaborazione->setTextVisible(false);
+    barElaborazione->setRange(0, kBarSteps);
+    barElaborazione->setValue(0);
+
+    cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
+    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    cmdAnnulla->setGeometry(112, 96, 81, 25);
+    connect(cmdAnnulla, &QPushButton::clicked, this, &frmElabora::cmdAnnulla_Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &frmElabora::Timer1_Timer);
+}
+
+frmElabora::~frmElabora() = default;
+
+void frmElabora::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void frmElabora::Timer1_Timer()
+{
+    if (Avviato)
+        return;
+    Timer1->stop();
+    Avviato = true;
+    QCoreApplication::processEvents();
+    repaint();
+    MakePages();
+}
+
+void frmElabora::MakePages()
+{
+    sinceEvents_.start();
+    exit_ = generator::MakePages(state_, messaggi_, *this, steps_, options_);
+}
+
+void frmElabora::cmdAnnulla_Click()
+{
+    Annullato = true;
+    hide();
+}
+
+void frmElabora::reject()
+{
+    cmdAnnulla_Click();
+}
+
+void frmElabora::closeEvent(QCloseEvent* event)
+{
+    // Closed by the person from the window frame: the window stays and the run stops.
+    if (event->spontaneous()) {
+        event->ignore();
+        Annullato = true;
+        hide();
+        return;
+    }
+    // Any other close goes ahead and cancels nothing.
+    event->accept();
+}
+
+bool frmElabora::cancelRequested()
+{
+    if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= kEventsEveryMs) {
+        QCoreApplication::processEvents();
+        sinceEvents_.start();
+    }
+    return Annullato;
+}
+
+void frmElabora::setBar(float value)
+{
+    if (!std::isfinite(value) || value < min_ || value > max_ || max_ <= min_)
+        return;
+    barElaborazione->setValue(int(std::lround((value - min_) / (max_ - min_) * kBarSteps)));
+}
+
+void frmElabora::setProgressRange(float minimum, float maximum)
+{
+    min_ = minimum;
+    max_ = maximum;
+    setBar(value_);
+}
+
+void frmElabora::setProgressValue(float value)
+{
+    value_ = value;
+    setBar(value);
+}
+
+void frmElabora::AggiornaProg(int nLingua, qint32 artNow, qint32 catNow, float valore,
+                              qint32 totaleArt, qint32 totaleCat)
+{
+    lblProg->setText(QStringLiteral("Lingua %1: Reparti %2/%3 Articoli %4/%5")
+                         .arg(nLingua).arg(catNow).arg(totaleCat).arg(artNow).arg(totaleArt));
+    if (std::isfinite(valore) && valore >= min_ && valore <= max_)
+        setProgressValue(valore);
+}
+
+void frmElabora::hide()
+{
+    QDialog::hide();
+}
+
+}  // namespace orv::generator

@@ -1,0 +1,130 @@
+// The build window: its controls, the one start of the run after the first paint, progress,
+// and cancelling by the button and by Esc.
+#include "BuildFixture.h"
+#include "StubSteps.h"
+
+#include "generator/frmElabora.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace orv::generator;
+
+namespace {
+
+// Plain steps that run something at the first article row.
+class SteppedSteps : public StubSteps {
+public:
+    std::function<void()> atFirstArticle;
+    int articles = 0;
+    void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override
+    {
+        if (articles++ == 0 && atFirstArticle)
+            atFirstArticle();
+        StubSteps::articleRow(ctx, page, article);
+    }
+};
+
+}  // namespace
+
+class FrmElaboraTest : public QObject {
+    Q_OBJECT
+private slots:
+    void controls()
+    {
+        BuildFixture f;
+        StubSteps steps;
+        frmElabora w(f.state, f.ui, steps);
+        QCOMPARE(w.windowTitle(), QString("Brenvalo - Costruzione sito"));
+        QVERIFY(w.isModal());
+        QCOMPARE(w.findChild<QLabel*>("Label1")->text(), QString("Elaborazione in corso..."));
+        QCOMPARE(w.findChild<QLabel*>("lblProg"), w.lblProg);
+        QVERIFY(w.lblProg->text().isEmpty());
+        QCOMPARE(w.findChild<QProgressBar*>("barElaborazione"), w.barElaborazione);
+        QCOMPARE(w.findChild<QPushButton*>("cmdAnnulla")->text(), QString("Annulla"));
+        QTimer* timer = w.findChild<QTimer*>("Timer1");
+        QCOMPARE(timer->interval(), 1000);
+        QVERIFY(!timer->isActive());
+        QVERIFY(!w.Avviato);
+        QVERIFY(!w.Annullato);
+
+        w.AggiornaProg(2, 5, 1, 0.5f, 9, 4);
+        QCOMPARE(w.lblProg->text(), QString("Lingua 2: Reparti 1/4 Articoli 5/9"));
+        QCOMPARE(w.barElaborazione->value(), w.barElaborazione->maximum() / 2);
+        w.AggiornaProg(2, 6, 1, 3.0f, 9, 4);  // outside the range: the bar stays
+        QCOMPARE(w.lblProg->text(), QString("Lingua 2: Reparti 1/4 Articoli 6/9"));
+        QCOMPARE(w.barElaborazione->value(), w.barElaborazione->maximum() / 2);
+    }
+
+    void runsOnceAfterTheFirstPaint()
+    {
+        BuildFixture f;
+        f.ui.no();
+        StubSteps steps;
+        BuildOptions options;
+        options.programFolder = f.program;
+        frmElabora w(f.state, f.ui, steps, options);
+        QTimer::singleShot(30000, &w, [&] { w.done(QDialog::Rejected); });
+        w.exec();
+        QVERIFY(w.Avviato);
+        QVERIFY(!w.Annullato);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.exit(), BuildExit::Finished);
+        QVERIFY(f.uploadList().endsWith('#'));
+        QCOMPARE(w.barElaborazione->value(), w.barElaborazione->maximum());
+        QCOMPARE(w.lblProg->text(), QString("Lingua 2: Reparti 4/4 Articoli 8/8"));
+
+        // Paints after the start run nothing again.
+        w.show();
+        QTest::qWait(1300);
+        QCOMPARE(steps.calls.size(), 4);
+        w.hide();
+    }
+
+    void cancelButton()
+    {
+        BuildFixture f;
+        SteppedSteps steps;
+        BuildOptions options;
+        options.programFolder = f.program;
+        frmElabora w(f.state, f.ui, steps, options);
+        steps.atFirstArticle = [&] { QTest::mouseClick(w.cmdAnnulla, Qt::LeftButton); };
+        QTimer::singleShot(30000, &w, [&] { w.done(QDialog::Rejected); });
+        w.exec();
+        QVERIFY(w.Annullato);
+        QCOMPARE(w.exit(), BuildExit::Cancelled);
+        QCOMPARE(steps.articles, 1);
+        QVERIFY(!f.uploadList().endsWith('#'));
+        QVERIFY(f.ui.shown().isEmpty());
+    }
+
+    void escapeCancels()
+    {
+        BuildFixture f;
+        SteppedSteps steps;
+        BuildOptions options;
+        options.programFolder = f.program;
+        frmElabora w(f.state, f.ui, steps, options);
+        steps.atFirstArticle = [&] { QTest::keyClick(&w, Qt::Key_Escape); };
+        QTimer::singleShot(30000, &w, [&] { w.done(QDialog::Rejected); });
+        w.exec();
+        QVERIFY(w.Annullato);
+        QCOMPARE(w.exit(), BuildExit::Cancelled);
+    }
+
+    void closeByCodeDoesNotCancel()
+    {
+        BuildFixture f;
+        StubSteps steps;
+        frmElabora w(f.state, f.ui, steps);
+        w.show();
+        QVERIFY(w.close());
+        QVERIFY(!w.Annullato);
+    }
+};
+
+QTEST_MAIN(FrmElaboraTest)
+#include "frmElabora_test.moc"
