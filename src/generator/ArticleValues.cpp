@@ -1,0 +1,322 @@
+#include "generator/ArticleValues.h"
+
+#include "generator/PageText.h"
+#include "generator/PageValues.h"
+#include "platform/db/Database.h"
+#include "platform/db/LanguageColumns.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace orv::generator {
+
+namespace {
+
+using vb::Currency;
+
+// Column names of the catalogue's articles, made once.
+struct Names {
+    QString codice = QStringLiteral("codice"), titolo = QStringLiteral("titolo"),
+            sottotitolo = QStringLiteral("sottotitolo"), descrizione = QStringLiteral("descrizione"),
+            note = QStringLiteral("note"), giacenza = QStringLiteral("giacenza"),
+            link = QStringLiteral("link"), linkesterno = QStringLiteral("linkesterno"),
+            popup = QStringLiteral("popup"), novita = QStringLiteral("novita"),
+            offerta = QStringLiteral("offerta"), prezzo = QStringLiteral("prezzo"),
+            offertaprezzo = QStringLiteral("offertaprezzo"), inelenco = QStringLiteral("inelenco"),
+            iva = QStringLiteral("iva"), sconto = QStringLiteral("sconto");
+    std::array<QString, 3> immagine{QStringLiteral("immagine0"), QStringLiteral("immagine1"),
+                                    QStringLiteral("immagine2")};
+    std::array<QString, 3> imgX{QStringLiteral("imgX0"), QStringLiteral("imgX1"),
+                                QStringLiteral("imgX2")};
+    std::array<QString, 3> imgY{QStringLiteral("imgY0"), QStringLiteral("imgY1"),
+                                QStringLiteral("imgY2")};
+    std::array<QString, 3> opzione{QStringLiteral("opzione1"), QStringLiteral("opzione2"),
+                                   QStringLiteral("opzione3")};
+};
+
+const Names& names()
+{
+    static const Names n;
+    return n;
+}
+
+bool isNullValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// A stored size as a plain whole number.
+QString wholeNumber(const QVariant& v)
+{
+    return QString::number(qint64(std::llround(v.toDouble())));
+}
+
+// A size written only when it is neither Null nor 0.
+QString sizeText(const QVariant& v)
+{
+    return isNullValue(v) || v.toDouble() == 0 ? QString() : wholeNumber(v);
+}
+
+[[noreturn]] void invalidNull()
+{
+    throw BuildError(94, QStringLiteral("Uso non valido di Null"));
+}
+
+std::optional<double> optionalNumber(const Record& r, const QString& column)
+{
+    if (r.isNull(column)) return std::nullopt;
+    return r.number(column);
+}
+
+// The file name of the pop-up picture inside a script that stands in a double-quoted attribute.
+QString popupName(const QString& name)
+{
+    QString n = escapeJavaScript(name);
+    n.replace(u'"', QStringLiteral("&quot;"));
+    return n;
+}
+
+quint32 floatBits(float f)
+{
+    quint32 b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+const QString kListEnd = QStringLiteral("</a><BR>&nbsp;<BR>");
+const QString kBr = QStringLiteral("<BR>");
+
+} // namespace
+
+const std::array<QString, ArticleColumnCount>& articleColumnNames()
+{
+    static const std::array<QString, ArticleColumnCount> n{
+        QStringLiteral("codice"),        QStringLiteral("titolo"),
+        QStringLiteral("cart_articolo"), QStringLiteral("sottotitolo"),
+        QStringLiteral("immagine1"),     QStringLiteral("immagine2"),
+        QStringLiteral("immagine3"),     QStringLiteral("novita"),
+        QStringLiteral("offerta"),       QStringLiteral("iva"),
+        QStringLiteral("listino"),       QStringLiteral("cart_prezzo"),
+        QStringLiteral("prezzo"),        QStringLiteral("cart_iva"),
+        QStringLiteral("cambio"),        QStringLiteral("cart_peso"),
+        QStringLiteral("descrizione"),   QStringLiteral("note"),
+        QStringLiteral("giacenza"),      QStringLiteral("opzione1"),
+        QStringLiteral("cart_opzione1"), QStringLiteral("nomeopzione1"),
+        QStringLiteral("opzione2"),      QStringLiteral("cart_opzione2"),
+        QStringLiteral("nomeopzione2"),  QStringLiteral("opzione3"),
+        QStringLiteral("cart_opzione3"), QStringLiteral("nomeopzione3"),
+        QStringLiteral("contatore"),     QStringLiteral("java_acquista"),
+    };
+    return n;
+}
+
+// ---- VariantSets ------------------------------------------------------------------------------
+
+size_t qHash(const VariantSets::EntryKey& key, size_t seed)
+{
+    return qHashMulti(seed, key.id, key.scontorep, key.ivarep, key.ivacomp, key.nodiff);
+}
+
+void VariantSets::clear()
+{
+    sets_.clear();
+    entries_.clear();
+}
+
+void VariantSets::load(db::Database& db, int language)
+{
+    clear();
+    const db::QueryResult r = db.query(QStringLiteral("SELECT ")
+                                       + db::selectColumnList(QStringLiteral("opzioni"), language)
+                                       + QStringLiteral(" FROM opzioni"));
+    const int idCol = r.columnIndex(QStringLiteral("ID"));
+    const int nomeCol = r.columnIndex(QStringLiteral("nome"));
+    std::array<int, 15> textCol{}, priceCol{};
+    for (int i = 0; i < 15; ++i) {
+        textCol[size_t(i)] = r.columnIndex(QStringLiteral("opzione%1").arg(i + 1));
+        priceCol[size_t(i)] = r.columnIndex(QStringLiteral("prezzo%1").arg(i + 1));
+    }
+    const auto cell = [](const QVariantList& row, int c) {
+        return c < 0 ? QVariant() : row.at(c);
+    };
+    for (const QVariantList& row : r.rows) {
+        const QVariant id = cell(row, idCol);
+        if (isNullValue(id)) continue;
+        VariantSet s;
+        s.id = int(id.toLongLong());
+        s.nome = fieldText(cell(row, nomeCol));
+        for (size_t i = 0; i < 15; ++i) {
+            s.opzione[i] = fieldText(cell(row, textCol[i]));
+            const QVariant p = cell(row, priceCol[i]);
+            if (!isNullValue(p)) s.prezzo[i] = Currency::fromDouble(p.toDouble());
+        }
+        if (!sets_.contains(id.toLongLong())) sets_.insert(id.toLongLong(), std::move(s));
+    }
+}
+
+const VariantSet* VariantSets::find(qint64 id) const
+{
+    const auto it = sets_.constFind(id);
+    return it == sets_.constEnd() ? nullptr : &*it;
+}
+
+const QString& VariantSets::entries(qint64 id, float scontorep, float ivarep, bool ivacomp,
+                                    bool nodiff, const PriceSettings& prices)
+{
+    const EntryKey key{id, floatBits(scontorep), floatBits(ivarep), ivacomp, nodiff};
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        // The built-in set 1 has no variants, whether or not its row is there.
+        const VariantSet* set = id == 1 ? nullptr : find(id);
+        it = entries_.insert(key, CreaOpzione(set, scontorep, ivarep, ivacomp, nodiff, prices));
+    }
+    return *it;
+}
+
+// ---- article values ---------------------------------------------------------------------------
+
+QString articlePictureTag(const Record& article, int i)
+{
+    const Names& n = names();
+    const QString f = article.text(n.immagine[size_t(i)]);
+    if (f.isEmpty()) return QString();
+    const QVariant x = article.value(n.imgX[size_t(i)]);
+    if (isNullValue(x) || x.toDouble() == 0)
+        return MettiVirgolette(QStringLiteral("<img border=|0| src=|") + f + QStringLiteral("|>"));
+    return MettiVirgolette(QStringLiteral("<img border=|0| src=|") + f + QStringLiteral("| width=|")
+                           + wholeNumber(x) + QStringLiteral("| height=|")
+                           + sizeText(article.value(n.imgY[size_t(i)])) + QStringLiteral("|>"));
+}
+
+ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, const ArticleInputs& in)
+{
+    const Names& n = names();
+    const RunSettings& s = *in.settings;
+    ArticleValues out;
+    auto& col = out.columns;
+
+    out.inElenco = a.flag(n.inelenco);
+    const bool esterno = a.flag(n.linkesterno);
+    const QString link = a.text(n.link);
+
+    // Code, title and subtitle, each inside the article's own link.
+    const QString codice = a.text(n.codice);
+    const QString titolo = a.text(n.titolo);
+    const QString sottotitolo = a.text(n.sottotitolo);
+    col[ColCodice] = PutLink(codice, link, esterno);
+    col[ColTitolo] = PutLink(titolo, link, esterno);
+    col[ColSottotitolo] = PutLink(sottotitolo, link, esterno);
+
+    // The link from the lists to the article: its anchor when a page holds several articles.
+    const QString counter = QString::number(page.counter);
+    const QString pageLink =
+        page.perPage < 2 ? page.pageFile : page.pageFile + u'#' + counter;
+    const QString linkText = MettiVirgolette(QStringLiteral("<a href=|") + pageLink + QStringLiteral("|>"));
+    QString listText;
+    if (s.elencoCodice) {
+        listText = codice;
+        if (s.elencoTitolo) listText += kBr;
+    }
+    if (s.elencoTitolo) listText += titolo;
+
+    // Pictures: the catalogue's pictures 0, 1, 2 are the row's immagine1, 2, 3.
+    const QString tag0 = articlePictureTag(a, 0);
+    const QString tag2 = articlePictureTag(a, 2);
+    const bool popup = a.flag(n.popup);
+    const QString second = a.text(n.immagine[1]);
+    if (popup && !second.isEmpty()) {
+        const QVariant x = a.value(n.imgX[1]);
+        const QVariant y = a.value(n.imgY[1]);
+        const QString w = isNullValue(x) ? QStringLiteral("600") : wholeNumber(x);
+        const QString h = isNullValue(y) ? QStringLiteral("350") : wholeNumber(y);
+        col[ColImmagine1] = PutOnClick(tag0, QStringLiteral("javascript:PopupImage('") + popupName(second)
+                                                 + QStringLiteral("',") + w + u',' + h
+                                                 + QStringLiteral("); return false;"));
+    } else {
+        col[ColImmagine1] = PutLink(tag0, link, esterno);
+    }
+    if (!popup) col[ColImmagine2] = PutLink(articlePictureTag(a, 1), link, esterno);
+    col[ColImmagine3] = PutLink(tag2, link, esterno);
+
+    // The list entry; the shop-window item carries the list picture with its style.
+    out.listEntry = linkText + (s.elencoFoto ? tag2 + kBr : QString()) + listText + kListEnd;
+    if (out.inElenco) {
+        out.shopItem = linkText;
+        if (!tag2.isEmpty()) {
+            // A blank keeps the style text apart from the tag's last attribute.
+            out.shopItem += u' ' + tag2.chopped(1)
+                            + (s.vetAlignStyle.isEmpty() ? QString() : u' ' + s.vetAlignStyle)
+                            + u'>';
+        }
+        out.shopItem += QStringLiteral("</a>");
+    }
+
+    // Search values.
+    const QString descrizione = a.text(n.descrizione);
+    const QString note = a.text(n.note);
+    SearchValues& sv = out.search;
+    sv.page = page.perPage < 2 ? page.pageAddress : page.pageAddress + u'#' + counter;
+    sv.codice = codice;
+    sv.titolo = titolo;
+    sv.sottotitolo = sottotitolo;
+    const QString third = a.text(n.immagine[2]);
+    if (!third.isEmpty()) {
+        const QVariant x = a.value(n.imgX[2]);
+        const bool sized = !isNullValue(x) && x.toDouble() != 0;
+        sv.picture = searchPictureTag(s.urlSito + u'/' + third, sized ? wholeNumber(x) : QString(),
+                                      sized ? sizeText(a.value(n.imgY[2])) : QString());
+    }
+    sv.words = CampoRicerca(codice) + CampoRicerca(titolo) + CampoRicerca(sottotitolo)
+               + CampoRicerca(descrizione) + CampoRicerca(note);
+
+    // Badges and prices.
+    if (a.flag(n.novita)) col[ColNovita] = in.badgeNovita;
+    const QVariant prezzo = a.value(n.prezzo);
+    if (isNullValue(prezzo)) invalidNull();
+    const QVariant offertaprezzo = a.value(n.offertaprezzo);
+    const bool offerta = a.flag(n.offerta);
+    ArticlePriceInput pi;
+    pi.prezzo = Currency::fromDouble(prezzo.toDouble());
+    if (!isNullValue(offertaprezzo)) pi.offertaprezzo = Currency::fromDouble(offertaprezzo.toDouble());
+    pi.offerta = offerta;
+    pi.vatFactor = vatFactor(optionalNumber(page.department, n.iva));
+    pi.discountFactor = discountFactor(optionalNumber(page.department, n.sconto), s.scontoNegozio);
+    pi.ivaCompresa = s.ivaCompresa;
+    pi.visSconto = s.visSconto;
+    pi.offertaBadge = s.visOfferta && offerta ? in.badgeOfferta : QString();
+    pi.carrelloIva = in.carrelloIva;
+    const ArticlePrices prices = articlePrices(pi, *in.prices);
+    col[ColOfferta] = prices.offerta;
+    col[ColIva] = prices.iva;
+    col[ColListino] = prices.listino;
+    col[ColPrezzo] = prices.prezzo;
+    col[ColCambio] = prices.cambio;
+
+    col[ColDescrizione] = TestoHTML(descrizione);
+    col[ColNote] = TestoHTML(note);
+    col[ColGiacenza] = a.text(n.giacenza);
+
+    // Variant sets.
+    for (int k = 0; k < 3; ++k) {
+        const QVariant id = a.value(n.opzione[size_t(k)]);
+        if (isNullValue(id)) invalidNull();
+        const qint64 setId = std::llround(id.toDouble());
+        col[size_t(ColOpzione1 + 3 * k)] = in.variants->entries(
+            setId, prices.optionDiscount, pi.vatFactor, s.ivaCompresa, s.nodiff, *in.prices);
+        const VariantSet* set = setId == 1 ? nullptr : in.variants->find(setId);
+        col[size_t(ColNomeOpzione1 + 3 * k)] = CreaNomeOpzione(set);
+    }
+    col[ColContatore] = counter;
+
+    if (out.inElenco) {
+        const int mask = s.vetOpzioni;
+        if (mask & 1) out.shopItem += QStringLiteral("<BR><B>") + col[ColTitolo] + QStringLiteral("</B>");
+        if (mask & 2) out.shopItem += kBr + col[ColSottotitolo];
+        if (mask & 4) out.shopItem += kBr + col[ColDescrizione];
+        if (mask & 8) out.shopItem += kBr + col[ColPrezzo];
+        if (mask & 16) out.shopItem += kBr + col[ColCambio];
+    }
+    return out;
+}
+
+} // namespace orv::generator

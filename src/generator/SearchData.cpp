@@ -1,0 +1,208 @@
+#include "generator/SearchData.h"
+
+#include "generator/BuildContext.h"
+#include "generator/JavaSearch.h"
+#include "generator/PageText.h"
+#include "generator/PageValues.h"
+
+namespace orv::generator {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString lines(std::initializer_list<const char*> list)
+{
+    QString out;
+    for (const char* l : list) {
+        out += QString::fromUtf8(l);
+        out += kCrLf;
+    }
+    return out;
+}
+
+} // namespace
+
+QString searchPictureTag(const QString& address, const QString& width, const QString& height)
+{
+    if (width.isEmpty())
+        return MettiVirgolette(QStringLiteral("<img border=|0| src=|") + address + QStringLiteral("|>"));
+    return MettiVirgolette(QStringLiteral("<img border=|0| src=|") + address
+                           + QStringLiteral("| width=|") + width + QStringLiteral("| height=|")
+                           + height + QStringLiteral("|>"));
+}
+
+QString csvPictureField(const QString& tag)
+{
+    if (tag.isEmpty()) return QString();
+    QString t = tag;
+    t.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + t + u'"';
+}
+
+QString cgiSearchHeader()
+{
+    return QStringLiteral("pagina,codice,titolo,sottotitolo,immagine,ricerca\r\n");
+}
+
+QString cgiSearchLine(const SearchValues& v)
+{
+    // Page and picture are quoted like the texts when they need it; the words never do.
+    return CampoCSV(v.page, false) + u',' + CampoCSV(v.codice, false) + u','
+           + CampoCSV(v.titolo, false) + u',' + CampoCSV(v.sottotitolo, false) + u','
+           + csvPictureField(CampoCSV(v.picture, true)) + u',' + v.words + kCrLf;
+}
+
+QString aspSearchLines(const SearchValues& v)
+{
+    return CampoCSV(v.page, true) + kCrLf + CampoCSV(v.codice, true) + kCrLf
+           + CampoCSV(v.titolo, true) + kCrLf + CampoCSV(v.sottotitolo, true) + kCrLf
+           + CampoCSV(v.picture, true) + kCrLf
+           + (v.words.isEmpty() ? QString() : u'#' + v.words + u'#') + kCrLf;
+}
+
+QString offlineResultsEntry(const QString& block, const SearchValues& v, bool pictureAsCsv)
+{
+    QString e = block;
+    e = ReplaceNoCase(e, QStringLiteral("<<3-ric_pagina>>"), LinkRelativo(v.page));
+    e = ReplaceNoCase(e, QStringLiteral("<<3-ric_codice>>"), v.codice);
+    e = ReplaceNoCase(e, QStringLiteral("<<3-ric_titolo>>"), v.titolo);
+    e = ReplaceNoCase(e, QStringLiteral("<<3-ric_sottotitolo>>"), v.sottotitolo);
+    e = ReplaceNoCase(e, QStringLiteral("<<3-ric_foto>>"),
+                      LinkRelativo(pictureAsCsv ? csvPictureField(v.picture) : v.picture));
+    return e;
+}
+
+QString offlineSearchRecord(qint32 k, const QString& entry, const QString& words)
+{
+    const QString n = QString::number(k);
+    return QStringLiteral("searchitem[") + n + QStringLiteral("]=\"") + CreaRigheJava(entry, false)
+           + QStringLiteral("\";\r\nsearchwords[") + n + QStringLiteral("]=\"")
+           + (words.isEmpty() ? QString() : u'#' + words + u'#') + QStringLiteral("\";\r\n");
+}
+
+QString offlineSearchHead(bool anyWord)
+{
+    return lines({
+        "<!--",
+        "searchresults=\"\";",
+        "document.writeln('<form name=\"bvRicerca2\" method=\"POST\" action=\"javascript:SearchForItems();\">');",
+        anyWord ? "document.writeln('<input type=\"hidden\" name=\"method\" value=\"any\">');"
+                : "document.writeln('<input type=\"hidden\" name=\"method\" value=\"all\">');",
+        "document.writeln('<input type=\"hidden\" name=\"search\" value=\"\">');",
+        "document.writeln('</form>');",
+        "function SearchForItems() {",
+        "searchresults = \"\";",
+        "artFound = 0;",
+        "ucod=document.bvRicerca2.search.value;",
+        "searchall=false;",
+        "if (document.bvRicerca2.method.value == \"all\") {",
+        "    searchall=true;",
+        "}",
+        "termini = new Array();",
+        "termini=ucod.split(\" \");",
+        "maxterm=termini.length;",
+        "for (i=0; i<maxterm; i++) {",
+        "    if (termini[i].substring(0,4) == \",#.*\") {",
+        "        termini[i]=termini[i].substring(4, termini[i].length);",
+        "    }",
+        "}",
+        "searchitem = new Array();",
+        "searchwords = new Array();",
+    });
+}
+
+QString offlineSearchTail(const QString& articoliTrovati, const QString& before,
+                          const QString& after)
+{
+    QString first = lines({
+        "for (t=0; t < searchwords.length; t++) {",
+        "    if (searchall == true) {",
+        "        vis = true;",
+        "        for (i=0; i<maxterm; i++) {",
+        "            if (searchwords[t].indexOf(termini[i]) == -1) {",
+        "                vis = false;",
+        "            }",
+        "        }",
+        "    } else {",
+        "        vis = false;",
+        "        for (i=0; i<maxterm; i++) {",
+        "            if (searchwords[t].indexOf(termini[i]) > -1) {",
+        "                vis = true;",
+        "            }",
+        "        }",
+        "    }",
+        "    if (vis == true) {",
+        "        searchresults = searchresults + searchitem[t] + \"\\n\";",
+        "        artFound = artFound + 1;",
+        "    }",
+        "}",
+    });
+    // The language text stands inside a string literal.
+    first += QStringLiteral("searchresults = searchresults + \"<FONT FACE=Arial SIZE=2>")
+             + escapeJavaScript(articoliTrovati)
+             + QStringLiteral(": \" + artFound + \"</FONT>\";\r\n");
+    first += QStringLiteral("pagina = \"\";\r\n");
+
+    const QString last = lines({
+        "bver = navigator.appName;",
+        "if (bver.indexOf(\"icrosoft\") > 0) {",
+        "    self.location=\"paginanonesistente.htm\";",
+        "}",
+        "document.write(pagina);",
+        "}",
+        "//-->",
+    });
+    // Five texts, each followed by the line end of its write.
+    return first + kCrLf + CreaRigheJava(before, true) + kCrLf
+           + QStringLiteral("pagina = pagina + searchresults;") + kCrLf + CreaRigheJava(after, true)
+           + kCrLf + last;
+}
+
+// ---- SearchDataFile ---------------------------------------------------------------------------
+
+SearchDataFile::~SearchDataFile()
+{
+    close();
+}
+
+void SearchDataFile::open(const QString& path, text::Encoding encoding)
+{
+    close();
+    encoding_ = encoding;
+    pending_.clear();
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+}
+
+void SearchDataFile::write(const QString& text)
+{
+    if (!file_.isOpen())
+        throw BuildError(52, QStringLiteral("Nome o numero di file non valido"));
+    pending_ += text;
+    if (pending_.size() >= 64 * 1024) flush();
+}
+
+void SearchDataFile::flush()
+{
+    if (pending_.isEmpty()) return;
+    const QByteArray bytes =
+        text::encode(pending_, encoding_, text::Unmappable::HtmlReference).bytes;
+    pending_.clear();
+    if (file_.write(bytes) != bytes.size())
+        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+}
+
+void SearchDataFile::close()
+{
+    if (!file_.isOpen()) return;
+    try {
+        flush();
+    } catch (const BuildError&) {
+    }
+    pending_.clear();
+    file_.close();
+}
+
+} // namespace orv::generator

@@ -1,0 +1,77 @@
+#pragma once
+// The search data of a language: one record per article on the site, for the search script of
+// the scripts folder (CGI: comma-separated lines with a header), for the ASP search pages (six
+// lines per article) or for the offline JavaScript search of a disc template. No value ever
+// breaks its record: line ends inside a field become blanks, and the offline texts are escaped
+// for JavaScript strings.
+#include "platform/text/Text.h"
+
+#include <QFile>
+#include <QString>
+
+namespace orv::generator {
+
+enum class SearchForm {
+    Offline,  // search.js (later js6.js) in the site folder
+    Asp,      // search.csv with the language suffix in the site folder
+    Cgi,      // "search" + site code + ".csv" in the scripts folder
+};
+
+// What an article gives to the search data.
+struct SearchValues {
+    QString page;         // page address, with "#" and the article's number when a page holds several
+    QString codice;       // raw texts, without the article's link
+    QString titolo;
+    QString sottotitolo;
+    QString picture;      // picture tag of the third picture with its web address, or empty
+    QString words;        // CampoRicerca of code, title, subtitle, description and notes, joined
+};
+
+// The picture tag of the search data: "<img border="0" src="address">" with width and height
+// when given (width not empty).
+QString searchPictureTag(const QString& address, const QString& width, const QString& height);
+// The same tag as one CSV field: double quotes doubled and the whole enclosed in double quotes.
+QString csvPictureField(const QString& tag);
+
+// "pagina,codice,titolo,sottotitolo,immagine,ricerca" and CR LF.
+QString cgiSearchHeader();
+// One CGI line (six comma-separated fields) and CR LF.
+QString cgiSearchLine(const SearchValues& v);
+// Six ASP lines (page, code, title, subtitle, picture tag, "#" words "#"), each ended by CR LF.
+QString aspSearchLines(const SearchValues& v);
+
+// The offline results entry: the results block with the <<3-ric_...>> tags replaced by the
+// article's values (page and picture made relative). pictureAsCsv: the picture text in its CSV
+// form, as the search data of a CGI run carries it.
+QString offlineResultsEntry(const QString& block, const SearchValues& v, bool pictureAsCsv);
+// The two lines of item k: searchitem[k]="entry"; and searchwords[k]="#words#"; with CR LF.
+QString offlineSearchRecord(qint32 k, const QString& entry, const QString& words);
+// The head of the offline file (the search form and the opening of SearchForItems), without the
+// line end its write adds.
+QString offlineSearchHead(bool anyWord);
+// The tail: the matching loop, the results page around the results, the browser test and the
+// end of SearchForItems. articoliTrovati is the language text shown before the count; before and
+// after are the merged results page around its results block.
+QString offlineSearchTail(const QString& articoliTrovati, const QString& before,
+                          const QString& after);
+
+// The open search data file of a language, written through a buffer.
+class SearchDataFile {
+public:
+    ~SearchDataFile();
+    // Replaces any older file. Throws BuildError when it cannot be created.
+    void open(const QString& path, text::Encoding encoding);
+    bool isOpen() const { return file_.isOpen(); }
+    // Text with its own line ends. Throws BuildError when it cannot be written.
+    void write(const QString& text);
+    // Writes what is buffered and closes the file; a failure is ignored.
+    void close();
+
+private:
+    void flush();
+    QFile file_;
+    text::Encoding encoding_ = text::Encoding::Utf8;
+    QString pending_;
+};
+
+} // namespace orv::generator

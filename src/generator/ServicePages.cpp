@@ -1,0 +1,174 @@
+#include "generator/ServicePages.h"
+
+#include "generator/JavaSearch.h"
+#include "generator/LanguageModules.h"
+#include "generator/Make.h"
+#include "generator/ScratchPages.h"
+#include "generator/TemplatePool.h"
+#include "platform/fs/Fs.h"
+#include "platform/text/Like.h"
+
+#include <QFile>
+
+namespace orv::generator {
+
+namespace {
+
+bool keepsValue(const QString& v)
+{
+    return v.startsWith(QStringLiteral("<<")) || v.startsWith(QStringLiteral("$arg"))
+           || v.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+           || v.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)
+           || v.startsWith(QStringLiteral("javascript"), Qt::CaseInsensitive);
+}
+
+// True when the first option list of the page is the department list.
+bool optionsOfDepartmentList(const QString& html, qsizetype firstOption)
+{
+    const QString select = QStringLiteral("SELECT NAME=");
+    const qsizetype s = html.lastIndexOf(select, firstOption, Qt::CaseInsensitive);
+    if (s < 0) return false;
+    // One character after the "=" (normally the quote) is passed over.
+    return html.mid(s + select.size() + 1, 13) == QStringLiteral("bvRepartiMenu");
+}
+
+QString languageLink(const BuildContext& ctx, const QString& page, int i)
+{
+    if (page == QStringLiteral("results.htm") || page == QStringLiteral("thankyou.htm")
+        || i > ctx.state.NumLingue || i == ctx.lang.number)
+        return QString();
+    return CreaTagLingua(page, i, ctx.state.NomiLingue[std::size_t(i)], ctx.languagesFolder,
+                         *ctx.pictures);
+}
+
+} // namespace
+
+QString makeLinksAbsolute(const QString& html, const QString& urlSito)
+{
+    QString t = html;
+    const QString prefix = urlSito + u'/';
+    const QStringList openers{QStringLiteral("SRC=\""), QStringLiteral("HREF=\""),
+                              QStringLiteral("BACKGROUND=\""), QStringLiteral("OPTION VALUE=\"")};
+    for (const QString& opener : openers) {
+        qsizetype p = t.indexOf(opener, 0, Qt::CaseInsensitive);
+        if (opener.startsWith(u'O') && (p < 0 || !optionsOfDepartmentList(t, p))) continue;
+        while (p >= 0) {
+            const qsizetype start = p + opener.size();
+            const qsizetype end = t.indexOf(u'"', start);
+            if (end < 0) {
+                p = t.indexOf(opener, start + 1, Qt::CaseInsensitive);
+                continue;
+            }
+            qsizetype next = end + 1;
+            if (!keepsValue(t.mid(start, end - start))) {
+                t.insert(start, prefix);
+                next += prefix.size();
+            }
+            p = t.indexOf(opener, next, Qt::CaseInsensitive);
+        }
+    }
+    return t;
+}
+
+void AbsoluteOutput(const QString& nomeFileOutput, const QString& html, text::Encoding encoding)
+{
+    text::WriteOptions options;
+    options.encoding = encoding;
+    options.unmappable = text::Unmappable::HtmlReference;
+    if (text::writeTextFileIfChanged(nomeFileOutput, html + QStringLiteral("\r\n"), options)
+        == text::WriteResult::Failed)
+        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+}
+
+void MakeAbsolute(const QString& nomeFileInput, const QString& nomeFileOutput, const QString& urlSito)
+{
+    const auto page = text::readTextFile(nomeFileInput);
+    if (!page) {
+        AbsoluteOutput(nomeFileOutput, QString());
+        return;
+    }
+    AbsoluteOutput(nomeFileOutput, makeLinksAbsolute(page->text, urlSito), page->encoding);
+}
+
+StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
+{
+    const QString& suffix = ctx.lang.suffix;
+    PageTable& home = ctx.scratch->categoria;
+    if (home.rowCount() < 1) throw BuildError(3021, QStringLiteral("Nessun record corrente."));
+    const int row = home.rowCount() - 1;
+
+    // The template's pages over the home row, each with its links to the other languages.
+    for (const QString& f : fs::names(ctx.poolFolder, fs::Filter::Files, QStringLiteral("*.*htm*"))) {
+        if (ctx.cancelPoint()) return StepResult::Cancelled;
+        for (int i = 1; i <= 4; ++i) {
+            const QString column = QStringLiteral("lingua%1").arg(i);
+            if (!home.set(row, column, languageLink(ctx, f, i)))
+                throw BuildError(3265, QStringLiteral("Elemento non trovato in questo insieme: ") + column);
+        }
+        if (text::like(f, QStringLiteral("modello*.htm"))) continue;
+        const QString out = ctx.sitePath(MettiSuffisso(f, suffix));
+        if (!ctx.merge(ctx.poolPath(f), out, 0)) return StepResult::MergeFailed;
+        ctx.uploads.add(out);
+    }
+
+    // The merged results page, under the name the pool gave it.
+    const QString resultsName = MettiSuffisso(QStringLiteral("results.htm"), suffix);
+    const QString found = fs::findPath(ctx.siteFolder, resultsName);
+    const QString results = found.isEmpty() ? ctx.sitePath(resultsName) : found;
+    if (ctx.offline) {
+        QString inside;
+        const auto page = text::readTextFile(results);
+        SeparaBlocco(page ? page->text : QString(), frame.before, inside, frame.after);
+    }
+
+    // The search script serves the results page from the scripts folder.
+    if (!ctx.settings.aspSearch) {
+        const QString served =
+            ctx.scriptPath(QStringLiteral("results") + ctx.lang.siteCode + QStringLiteral(".htm"));
+        MakeAbsolute(results, served, ctx.settings.urlSito);
+        QFile::remove(results);
+        ctx.uploads.add(served);
+    }
+
+    // Scripts: the page scripts per language in the site folder, the Perl scripts in the scripts
+    // folder (order and search scripts named with the site code).
+    for (const QString& f : fs::names(ctx.poolScriptFolder, fs::Filter::Files, QStringLiteral("*.js"))) {
+        if (ctx.cancelPoint()) return StepResult::Cancelled;
+        const QString out = ctx.sitePath(MettiSuffisso(f, suffix));
+        if (!ctx.merge(ctx.poolScriptFolder + u'/' + f, out, 0)) return StepResult::MergeFailed;
+        ctx.uploads.add(out);
+    }
+    for (const QString& f : fs::names(ctx.poolScriptFolder, fs::Filter::Files, QStringLiteral("*.pl"))) {
+        if (ctx.cancelPoint()) return StepResult::Cancelled;
+        QString name = f;
+        if (f == QStringLiteral("bvorder.pl")) {
+            if (ctx.settings.windowsServer) continue;
+            name = QStringLiteral("bvorder") + ctx.lang.siteCode + QStringLiteral(".pl");
+        } else if (f == QStringLiteral("bvsearch.pl")) {
+            if (ctx.settings.aspSearch) continue;
+            name = QStringLiteral("bvsearch") + ctx.lang.siteCode + QStringLiteral(".pl");
+        }
+        const QString out = ctx.scriptPath(name);
+        if (!ctx.merge(ctx.poolScriptFolder + u'/' + f, out, 0)) return StepResult::MergeFailed;
+        ctx.uploads.add(out);
+    }
+    for (const QString& f : fs::names(ctx.poolScriptFolder, fs::Filter::Files, QStringLiteral("*.asp"))) {
+        if (ctx.cancelPoint()) return StepResult::Cancelled;
+        const QString out = ctx.sitePath(MettiSuffisso(f, suffix));
+        if (!ctx.merge(ctx.poolScriptFolder + u'/' + f, out, 0)) return StepResult::MergeFailed;
+        ctx.uploads.add(out);
+    }
+
+    // The template's plain files; a file that cannot be copied is listed all the same.
+    for (const QString& f : fs::names(ctx.poolFolder, fs::Filter::Files)) {
+        if (ctx.cancelPoint()) return StepResult::Cancelled;
+        if (!CanCopy(f)) continue;
+        const QString out = ctx.sitePath(MettiSuffisso(f, suffix));
+        QFile::remove(out);
+        fs::copyFile(ctx.poolPath(f), out);
+        ctx.uploads.add(out);
+    }
+    return StepResult::Done;
+}
+
+} // namespace orv::generator

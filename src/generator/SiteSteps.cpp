@@ -1,0 +1,177 @@
+#include "generator/SiteSteps.h"
+
+#include "generator/ArticleValues.h"
+#include "generator/JavaSearch.h"
+#include "generator/Make.h"
+#include "generator/PageValues.h"
+#include "generator/ScratchPages.h"
+#include "generator/SearchData.h"
+#include "generator/ServicePages.h"
+#include "generator/ShopWindow.h"
+#include "generator/TagTexts.h"
+#include "platform/fs/Fs.h"
+
+namespace orv::generator {
+
+struct SiteSteps::Language {
+    int number = 0;
+    SearchForm form = SearchForm::Cgi;
+    SearchDataFile file;
+    VariantSets variants;
+    ArticleInputs inputs;
+    QString articoliTrovati;
+    ResultsFrame frame;
+    const PageTable* table = nullptr;  // the scratch table the column indexes belong to
+    int tableColumns = -1;
+    std::array<int, ArticleColumnCount> columns{};
+};
+
+SiteSteps::SiteSteps() = default;
+SiteSteps::~SiteSteps() = default;
+
+bool SiteSteps::isTemplateCD(const QString& templateFolder)
+{
+    return IsTemplateCD(templateFolder);
+}
+
+void SiteSteps::separaBlocco(const QString& text, QString& before, QString& inside, QString& after)
+{
+    SeparaBlocco(text, before, inside, after);
+}
+
+SiteSteps::Language& SiteSteps::language(BuildContext& ctx)
+{
+    if (!lang_ || lang_->number != ctx.lang.number) {
+        lang_ = std::make_unique<Language>();
+        Language& l = *lang_;
+        l.number = ctx.lang.number;
+        l.form = ctx.offline ? SearchForm::Offline
+                 : ctx.settings.aspSearch ? SearchForm::Asp
+                                          : SearchForm::Cgi;
+        if (ctx.db) l.variants.load(*ctx.db, ctx.lang.number);
+        l.inputs.settings = &ctx.settings;
+        l.inputs.prices = ctx.prices;
+        l.inputs.variants = &l.variants;
+        // Badges are measured in the template itself; languages 2 to 4 ask for their own names.
+        l.inputs.badgeNovita =
+            CreaTagImg(MettiSuffisso(QStringLiteral("bvxo_novita.gif"), ctx.lang.suffix),
+                       ctx.templateFolder, *ctx.pictures);
+        l.inputs.badgeOfferta =
+            CreaTagImg(MettiSuffisso(QStringLiteral("bvxo_offerta.gif"), ctx.lang.suffix),
+                       ctx.templateFolder, *ctx.pictures);
+        l.inputs.carrelloIva = TraduciTag(*ctx.lingua, QStringLiteral("carrello_iva"));
+        l.articoliTrovati = TraduciTag(*ctx.lingua, QStringLiteral("articoli_trovati"));
+    }
+    Language& l = *lang_;
+    const PageTable& t = ctx.scratch->articoli;
+    if (l.table != &t || l.tableColumns != t.columnCount()) {
+        const auto& names = articleColumnNames();
+        for (int c = 0; c < ArticleColumnCount; ++c) {
+            l.columns[size_t(c)] = t.columnIndex(names[size_t(c)]);
+            if (l.columns[size_t(c)] < 0)
+                throw BuildError(3265, QStringLiteral("Elemento non trovato in questo insieme: ")
+                                           + names[size_t(c)]);
+        }
+        l.table = &t;
+        l.tableColumns = t.columnCount();
+    }
+    return l;
+}
+
+void SiteSteps::beginSearchData(BuildContext& ctx)
+{
+    lang_.reset();
+    Language& l = language(ctx);
+    const QString& suffix = ctx.lang.suffix;
+    switch (l.form) {
+    case SearchForm::Offline: {
+        // The browser reads the search file as it reads the pages: in the template's encoding.
+        const QString pooled = fs::findPath(ctx.poolFolder, QStringLiteral("results.htm"));
+        const auto results = pooled.isEmpty() ? std::nullopt : text::readTextFile(pooled);
+        l.file.open(ctx.sitePath(MettiSuffisso(QStringLiteral("search.js"), suffix)),
+                    results ? results->encoding : text::Encoding::Utf8);
+        l.file.write(offlineSearchHead(ctx.settings.operatoreRicerca == QStringLiteral("1"))
+                     + QStringLiteral("\r\n"));
+        break;
+    }
+    case SearchForm::Asp: {
+        const QString path = ctx.sitePath(MettiSuffisso(QStringLiteral("search.csv"), suffix));
+        ctx.uploads.add(path);
+        l.file.open(path, text::Encoding::Utf8);
+        break;
+    }
+    case SearchForm::Cgi: {
+        const QString path =
+            ctx.scriptPath(QStringLiteral("search") + ctx.lang.siteCode + QStringLiteral(".csv"));
+        ctx.uploads.add(path);
+        l.file.open(path, text::Encoding::Utf8);
+        l.file.write(cgiSearchHeader());
+        break;
+    }
+    }
+}
+
+void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article)
+{
+    Language& l = language(ctx);
+    const ArticleValues v = makeArticleValues(article, page, l.inputs);
+
+    PageTable& t = ctx.scratch->articoli;
+    const int row = t.addRow();
+    for (int c = 0; c < ArticleColumnCount; ++c)
+        t.set(row, l.columns[size_t(c)], v.columns[size_t(c)]);
+
+    page.articleList += v.listEntry;
+    if (v.inElenco) {
+        ctx.lang.homeList += v.listEntry;
+        ctx.lang.shopWindowItems << v.shopItem;
+    }
+
+    switch (l.form) {
+    case SearchForm::Offline:
+        l.file.write(offlineSearchRecord(
+            ctx.lang.offlineItems,
+            offlineResultsEntry(ctx.lang.resultsBlock, v.search, !ctx.settings.aspSearch),
+            v.search.words));
+        ++ctx.lang.offlineItems;
+        break;
+    case SearchForm::Asp:
+        l.file.write(aspSearchLines(v.search));
+        break;
+    case SearchForm::Cgi:
+        l.file.write(cgiSearchLine(v.search));
+        break;
+    }
+}
+
+ShopWindowTexts SiteSteps::shopWindow(BuildContext& ctx)
+{
+    return shopWindowTexts(ctx);
+}
+
+StepResult SiteSteps::servicePages(BuildContext& ctx)
+{
+    return makeServicePages(ctx, language(ctx).frame);
+}
+
+void SiteSteps::endSearchData(BuildContext& ctx)
+{
+    if (!lang_) return;
+    Language& l = *lang_;
+    if (l.form == SearchForm::Offline && l.file.isOpen()) {
+        try {
+            l.file.write(offlineSearchTail(l.articoliTrovati, l.frame.before, l.frame.after)
+                         + QStringLiteral("\r\n"));
+        } catch (const BuildError&) {
+            // The end of a language ignores its own failures.
+        }
+    }
+    l.file.close();
+}
+
+void SiteSteps::closeSearchData(BuildContext& ctx)
+{
+    if (lang_) lang_->file.close();
+}
+
+} // namespace orv::generator

@@ -1,0 +1,258 @@
+// The end of a language: template pages over the home row with their language links, the results
+// page served from the scripts folder with absolute links, scripts named with the site code, the
+// template's plain files, and their upload-list entries.
+#include "generator/ServicePages.h"
+#include "generator/SiteSteps.h"
+#include "StepsFixture.h"
+
+#include <QTest>
+
+using namespace orv::generator;
+using namespace steps;
+
+namespace {
+
+const QString kUrl = QStringLiteral("http://www.bottega.example/negozio");
+
+struct Template {
+    Fixture f;
+    explicit Template(int language = 2)
+    {
+        f.language(language);
+        const QByteArray links = "[<<1-lingua1>>|<<1-lingua2>>|<<1-lingua3>>]";
+        pool("index.htm", "<html><head><title>x</title></head><body>" + links + "</body></html>");
+        pool("info.html", links);
+        pool("thankyou.htm", links);
+        pool("modello1.htm", "<BV_START>x<BV_END>");
+        pool("results.htm", "<a href=\"cerca.htm\"><<3-ric_pagina>></a><a href=\"<<3-ric_pagina>>\">"
+                            "</a><bv_start><<3-ric_titolo>><bv_end>" + links);
+        for (const char* s : {"bvorder.pl", "bvsearch.pl", "extra.pl", "bvcarrello.js", "bvsearch.asp"})
+            script(s, "<<1-IDnegozio>>");
+        for (const char* p : {"logo.gif", "bvxo_col_1.gif", "bvxo_note.txt", "bvxo_preview.jpg", "js1.js",
+                              "style.epg", "bvxo_menu.ini", "stile.css"})
+            pool(p, p);
+        PageTable& home = f.scratch.categoria;
+        const int row = home.addRow();
+        home.set(row, "ric_pagina", "$arg1");
+        home.set(row, "ric_titolo", "$arg3");
+        home.set(row, "IDnegozio", f.ctx.lang.siteCode);
+    }
+    void pool(const QString& name, const QByteArray& text)
+    {
+        QVERIFY(writeFile(f.ctx.poolFolder + "/" + name, text));
+    }
+    void script(const QString& name, const QByteArray& text)
+    {
+        QVERIFY(writeFile(f.ctx.poolScriptFolder + "/" + name, text));
+    }
+    QString site(const QString& name) { return f.ctx.siteFolder + "/" + name; }
+    QString scripts(const QString& name) { return f.ctx.scriptFolder + "/" + name; }
+    StepResult run()
+    {
+        SiteSteps steps;
+        return steps.servicePages(f.ctx);
+    }
+    // The upload-list entries after the scratch path.
+    QStringList entries()
+    {
+        QStringList e = f.uploads().split('#');
+        return e.mid(2);
+    }
+};
+
+QStringList names(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class ServicePagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Language 2 of two, CGI search on a Unix server.
+    void pagesScriptsAndFiles()
+    {
+        Template t;
+        QCOMPARE(t.run(), StepResult::Done);
+
+        QCOMPARE(names(t.f.ctx.siteFolder),
+                 (QStringList{"bvcarrello_l2.js", "bvsearch_l2.asp", "bvxo_menu_l2.ini", "index_l2.htm",
+                              "info_l2.html", "logo_l2.gif", "stile_l2.css", "thankyou_l2.htm"}));
+        QCOMPARE(names(t.f.ctx.scriptFolder),
+                 (QStringList{"bvorder33E_l2.pl", "bvsearch33E_l2.pl", "extra.pl", "results33E_l2.htm"}));
+        QCOMPARE(readFile(t.scripts("bvsearch33E_l2.pl")), QStringLiteral("33E_l2\r\n"));
+
+        QCOMPARE(t.entries(),
+                 (QStringList{t.site("index_l2.htm"), t.site("info_l2.html"), t.site("results_l2.htm"),
+                              t.site("thankyou_l2.htm"),
+                              t.scripts("results33E_l2.htm"), t.site("bvcarrello_l2.js"),
+                              t.scripts("bvorder33E_l2.pl"), t.scripts("bvsearch33E_l2.pl"), t.scripts("extra.pl"),
+                              t.site("bvsearch_l2.asp"), t.site("bvxo_menu_l2.ini"), t.site("logo_l2.gif"),
+                              t.site("stile_l2.css")}));
+    }
+
+    // Links to the same page in the other languages; none on the results and thank-you pages.
+    void languageLinks()
+    {
+        Template t;
+        QCOMPARE(t.run(), StepResult::Done);
+        QCOMPARE(readFile(t.site("info_l2.html")), QStringLiteral("[<a href=\"info.html\">Italiano</a>||]\r\n"));
+        QCOMPARE(readFile(t.site("thankyou_l2.htm")), QStringLiteral("[||]\r\n"));
+        QVERIFY(readFile(t.scripts("results33E_l2.htm")).endsWith("[||]\r\n\r\n"));
+
+        Template one(1);
+        QCOMPARE(one.run(), StepResult::Done);
+        QVERIFY(readFile(one.site("index.htm")).contains("[|<a href=\"index_l2.htm\">Inglese</a>|]"));
+    }
+
+    // The results page in the scripts folder: absolute links, the search script's placeholders
+    // kept, one more line end after the merged page's own; the site copy removed.
+    void resultsForTheScript()
+    {
+        Template t;
+        QCOMPARE(t.run(), StepResult::Done);
+        QCOMPARE(readFile(t.scripts("results33E_l2.htm")),
+                 "<a href=\"" + kUrl + "/cerca.htm\">$arg1</a><a href=\"$arg1\"></a><bv_start>$arg3<bv_end>[||]\r\n\r\n");
+        QVERIFY(!QFile::exists(t.site("results_l2.htm")));
+    }
+
+    // A Windows server: no order script; with the ASP search neither the search script nor the
+    // served results page, and the results page stays in the site folder.
+    void windowsServer_data()
+    {
+        QTest::addColumn<bool>("asp");
+        QTest::addColumn<QStringList>("scripts");
+        QTest::addColumn<bool>("siteResults");
+        QTest::newRow("CGI search") << false << QStringList{"bvsearch33E_l2.pl", "extra.pl", "results33E_l2.htm"}
+                                    << false;
+        QTest::newRow("ASP search") << true << QStringList{"extra.pl"} << true;
+    }
+    void windowsServer()
+    {
+        QFETCH(bool, asp);
+        Template t;
+        t.f.ctx.settings.windowsServer = true;
+        t.f.ctx.settings.aspSearch = asp;
+        QCOMPARE(t.run(), StepResult::Done);
+        QTEST(names(t.f.ctx.scriptFolder), "scripts");
+        QTEST(QFile::exists(t.site("results_l2.htm")), "siteResults");
+        QVERIFY(QFile::exists(t.site("bvsearch_l2.asp")));
+    }
+
+    // A plain file that cannot be copied is listed all the same.
+    void failedCopyListed()
+    {
+        Template t;
+        QVERIFY(QDir().mkpath(t.site("logo_l2.gif") + "/inside"));
+        QCOMPARE(t.run(), StepResult::Done);
+        QVERIFY(t.entries().contains(t.site("logo_l2.gif")));
+        QVERIFY(QFileInfo(t.site("logo_l2.gif")).isDir());
+    }
+
+    void cancel()
+    {
+        Template t;
+        t.f.port.cancelAfter = 2;
+        QCOMPARE(t.run(), StepResult::Cancelled);
+        QCOMPARE(names(t.f.ctx.siteFolder), (QStringList{"index_l2.htm", "info_l2.html"}));
+        QCOMPARE(t.entries(), (QStringList{t.site("index_l2.htm"), t.site("info_l2.html")}));
+    }
+
+    void mergeFailure()
+    {
+        Template t;
+        t.pool("info.html", "###ERROR###");
+        QCOMPARE(t.run(), StepResult::MergeFailed);
+        QCOMPARE(t.entries(), QStringList{t.site("index_l2.htm")});
+    }
+
+    // The offline results page around its block reaches the tail of the search file.
+    void offlineResultsFrame()
+    {
+        Template t;
+        t.f.ctx.offline = true;
+        t.pool("results.htm", "<p>top</p>\r\n<bv_start>[<<3-ric_titolo>>]<bv_end>\r\n<p>end</p>");
+        SiteSteps steps;
+        t.f.ctx.lang.resultsBlock = "[<<3-ric_titolo>>]";
+        steps.beginSearchData(t.f.ctx);
+        QCOMPARE(steps.servicePages(t.f.ctx), StepResult::Done);
+        steps.endSearchData(t.f.ctx);
+        QVERIFY(readFile(t.site("search_l2.js"))
+                    .contains("pagina = pagina + \"<p>top<\\/p>\\n\";\r\n\r\npagina = pagina + searchresults;\r\n"
+                              "pagina = pagina + \"\\n\";\r\npagina = pagina + \"<p>end<\\/p>\\n\";\r\n\r\n"));
+    }
+
+    void absoluteLinks_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("expected");
+        const QString u = kUrl + "/";
+        QTest::newRow("href") << "<a href=\"scheda.htm\">" << "<a href=\"" + u + "scheda.htm\">";
+        QTest::newRow("opener in any case, value as written")
+            << "<A Href=\"Scheda.htm\">" << "<A Href=\"" + u + "Scheda.htm\">";
+        QTest::newRow("src, lowsrc, background")
+            << "<img src=\"a.gif\" lowsrc=\"b.gif\"><body background=\"c.gif\">"
+            << "<img src=\"" + u + "a.gif\" lowsrc=\"" + u + "b.gif\"><body background=\"" + u + "c.gif\">";
+        QTest::newRow("kept prefixes in any case")
+            << "<a href=\"HTTP://x\"><a href=\"MAILTO:a@b\"><a href=\"JavaScript:f()\">"
+            << "<a href=\"HTTP://x\"><a href=\"MAILTO:a@b\"><a href=\"JavaScript:f()\">";
+        QTest::newRow("secure and file-transfer addresses are not kept")
+            << "<a href=\"https://x\"><a href=\"ftp://y\">"
+            << "<a href=\"" + u + "https://x\"><a href=\"" + u + "ftp://y\">";
+        QTest::newRow("anchor and empty value") << "<a href=\"#top\"><a href=\"\">"
+                                                << "<a href=\"" + u + "#top\"><a href=\"" + u + "\">";
+        QTest::newRow("tags and placeholders kept") << "<a href=\"<<1-x>>.htm\"><a href=\"$arg1\">"
+                                                    << "<a href=\"<<1-x>>.htm\"><a href=\"$arg1\">";
+        QTest::newRow("single quotes, no quotes, blanks unchanged")
+            << "<a href='a.htm'><a href=b.htm><a href = \"c.htm\">"
+            << "<a href='a.htm'><a href=b.htm><a href = \"c.htm\">";
+        QTest::newRow("no closing quote") << "<a href=\"x.htm" << "<a href=\"x.htm";
+        QTest::newRow("department list first: every option")
+            << "<select name=\"bvRepartiMenu\"><option value=\"a.htm\"></select>"
+               "<select name=\"altro\"><option value=\"b.htm\"></select>"
+            << "<select name=\"bvRepartiMenu\"><option value=\"" + u + "a.htm\"></select>"
+               "<select name=\"altro\"><option value=\"" + u + "b.htm\"></select>";
+        QTest::newRow("another list first: no option")
+            << "<select name=\"altro\"><option value=\"b.htm\"></select>"
+               "<select name=\"bvRepartiMenu\"><option value=\"a.htm\"></select>"
+            << "<select name=\"altro\"><option value=\"b.htm\"></select>"
+               "<select name=\"bvRepartiMenu\"><option value=\"a.htm\"></select>";
+        QTest::newRow("list name compared exactly")
+            << "<select name=\"bvrepartimenu\"><option value=\"a.htm\">"
+            << "<select name=\"bvrepartimenu\"><option value=\"a.htm\">";
+    }
+    void absoluteLinks()
+    {
+        QFETCH(QString, html);
+        QTEST(makeLinksAbsolute(html, kUrl), "expected");
+    }
+
+    void missingPageGivesALineEnd()
+    {
+        TestEnv env;
+        const QString out = env.root() + "/out.htm";
+        MakeAbsolute(env.root() + "/missing.htm", out, kUrl);
+        QCOMPARE(readFile(out), QStringLiteral("\r\n"));
+    }
+
+    // An unchanged copy keeps its file and time, so the upload does not send it again.
+    void unchangedCopyUntouched()
+    {
+        TestEnv env;
+        const QString in = env.root() + "/in.htm", out = env.root() + "/out.htm";
+        QVERIFY(writeFile(in, "<a href=\"x.htm\">"));
+        MakeAbsolute(in, out, kUrl);
+        const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+        f.close();
+        MakeAbsolute(in, out, kUrl);
+        QCOMPARE(QFileInfo(out).lastModified(), old);
+        QCOMPARE(readFile(out), "<a href=\"" + kUrl + "/x.htm\">\r\n");
+    }
+};
+
+QTEST_GUILESS_MAIN(ServicePagesTest)
+#include "service_pages_test.moc"
