@@ -231,13 +231,15 @@ void upgradeScratch(const QString& path)
 // ---- catalog.mdb -----------------------------------------------------------------------------
 
 // Renumbers ordinamento from 100 in steps of 5 over the whole table in the given order, ties by
-// rowid (creation order), NULLs first. Rows already holding their number are not written.
+// rowid (creation order), NULLs first. Only rows whose number changes are written: the numbers
+// come from the sort keys alone (an index on them answers it), and the writes go in rowid order.
 void renumber(Database& db, const QString& table, const QString& order)
 {
     db.exec(QStringLiteral("UPDATE %1 SET ordinamento = r.n FROM "
-                           "(SELECT rowid AS k, 95 + 5 * ROW_NUMBER() OVER (ORDER BY %2, rowid) AS n "
-                           "FROM %1) AS r "
-                           "WHERE %1.rowid = r.k AND %1.ordinamento IS NOT r.n")
+                           "(SELECT k, n FROM (SELECT rowid AS k, ordinamento AS o, "
+                           "95 + 5 * ROW_NUMBER() OVER (ORDER BY %2, rowid) AS n FROM %1) "
+                           "WHERE o IS NOT n ORDER BY k) AS r "
+                           "WHERE %1.rowid = r.k")
                 .arg(table, order));
 }
 

@@ -1,0 +1,178 @@
+// run-benchmarks: times the opening and the compaction of a 50,000-article catalogue and prints
+// one line per figure ("open_50k: 640 ms"), each the median of ORV_BENCH_REPEAT runs (5).
+// The catalogue is generated once, in the older format, beside this program and reused; every
+// run works on a fresh copy of it.
+#include "CatalogueGenerator.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/RecordCursor.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/sys/Settings.h"
+#include "store/CatalogState.h"
+#include "store/Compaction.h"
+#include "store/CopiaCartella.h"
+#include "store/OpenCatalog.h"
+#include "store/Upgrade.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using orv::store::catalogState;
+
+[[noreturn]] void die(const QString& why)
+{
+    std::fprintf(stderr, "run-benchmarks: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+qint64 folderBytes(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// A fresh copy of the generated catalogue to work on.
+void copyCatalogue(const QString& source, const QString& work)
+{
+    QDir(work).removeRecursively();
+    if (!QDir().mkpath(work))
+        die(work + ": cannot be made");
+    orv::store::CopiaCartella(source, work);
+}
+
+void closeCatalogue()
+{
+    auto& state = catalogState();
+    state.releaseCursors();
+    state.dbCatalogo.reset();
+}
+
+// Median milliseconds of repeats runs of measured, each after an untimed prepare.
+double median(int repeats, const std::function<void()>& prepare,
+              const std::function<void()>& measured, const std::function<void()>& after = {})
+{
+    std::vector<double> ms;
+    for (int i = 0; i < repeats; ++i) {
+        prepare();
+        QElapsedTimer t;
+        t.start();
+        measured();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (after)
+            after();
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void report(const char* name, double value, const char* unit)
+{
+    std::printf("%s: %.0f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString dir = QCoreApplication::applicationDirPath();
+    // A program folder, settings and data folder of our own: the user's are never touched.
+    const QString home = dir + QStringLiteral("/home");
+    qputenv("ORVANTA_HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
+    QString error;
+    if (!orv::sys::prepareProgramFolder(
+            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error))
+        die(error);
+
+    const QString source = dir + QStringLiteral("/catalogue-50k");
+    const QString stamp = dir + QStringLiteral("/catalogue-50k.version");
+    const QByteArray version = QByteArray::number(orv::bench::kGeneratorVersion);
+    QFile stampFile(stamp);
+    if (!stampFile.open(QIODevice::ReadOnly) || stampFile.readAll().trimmed() != version) {
+        std::fprintf(stderr, "run-benchmarks: generating %s ...\n", qPrintable(source));
+        QFile::remove(stamp);
+        QDir(source).removeRecursively();
+        if (!orv::bench::makeCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"),
+                                       true, &error))
+            die(error);
+        QFile out(stamp);
+        if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size())
+            die(stamp + ": cannot be written");
+    }
+    stampFile.close();
+
+    const int repeats = std::max(1, qEnvironmentVariableIntValue("ORV_BENCH_REPEAT") > 0
+                                        ? qEnvironmentVariableIntValue("ORV_BENCH_REPEAT")
+                                        : 5);
+    const QString work = dir + QStringLiteral("/work");
+    auto& state = catalogState();
+    auto open = [&] {
+        state.CartellaCatalogo = work;
+        if (orv::store::ApriCatalogo() != 1)
+            die(QStringLiteral("the catalogue did not open"));
+    };
+
+    report("catalogue_50k_size", double(folderBytes(source)) / 1e6, "MB");
+
+    // Both upgrade stages on the older format, exclusive open, count, cursors, tree, languages.
+    report("open_50k",
+           median(repeats, [&] { copyCatalogue(source, work); }, open, closeCatalogue), "ms");
+    // The worst case, once in a catalogue's life: no article or department in number.
+    report("open_50k_unnumbered",
+           median(
+               repeats,
+               [&] {
+                   copyCatalogue(source, work);
+                   orv::db::Database db;
+                   db.open(work + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Exclusive);
+                   db.exec(QStringLiteral("UPDATE articoli SET ordinamento = rowid * 7919 % 10007"));
+                   db.exec(QStringLiteral("UPDATE categorie SET ordinamento = rowid * 31 % 997"));
+               },
+               open, closeCatalogue),
+           "ms");
+    // The same catalogue once more, as at every later start.
+    report("open_50k_upgraded",
+           median(repeats, [&] {}, open, closeCatalogue), "ms");
+    report("upgrade_50k",
+           median(repeats, [&] { copyCatalogue(source, work); },
+                  [&] { orv::store::AggiornaDatabase(work); }),
+           "ms");
+    // The compaction at the tenth quit, of the catalogue as it is after an opening.
+    report("compact_50k",
+           median(
+               repeats,
+               [&] {
+                   copyCatalogue(source, work);
+                   orv::store::AggiornaDatabase(work);
+                   orv::sys::saveSetting(QString::fromLatin1(orv::sys::kApplication),
+                                         QStringLiteral("AppIni"), QStringLiteral("Times"),
+                                         QStringLiteral(" 9"));
+               },
+               [&] {
+                   if (!orv::store::CompattaDB(work))
+                       die(QStringLiteral("the catalogue was not compacted"));
+               }),
+           "ms");
+    QDir(work).removeRecursively();
+    return 0;
+}
