@@ -35,8 +35,10 @@ void LeggiLingue();
 // Writes NomiLingue into the first row of `lingue` and updates the menu (NumLingue stays).
 void SalvaLingue();
 void AggiornaMenuLingue();
-// Switches the main window's cursors to language (1..4), keeping the current department and
-// article; each step that fails is skipped.
+// Switches the main window to language (1..4): saves the settings row, rebinds the five cursors
+// (the article, sibling and variant-set cursors quietly, under BloccaEventi), rebuilds the tree
+// (CaricaAlbero(0)) and finds the department and article again, or the root when the department
+// cursor stood before its first row. Each step that fails is skipped.
 void CambiaLingua(int language);
 
 // The count rule: 1 plus the unbroken run of non-empty names from name 2 (name 1 is not tested).
