@@ -65,14 +65,6 @@ const QString* TagTable::find(const QString& tag) const
     return it == first_.constEnd() ? nullptr : &texts_.at(*it);
 }
 
-QString trimBlanks(const QString& line)
-{
-    qsizetype b = 0, e = line.size();
-    while (b < e && line.at(b) == u' ') ++b;
-    while (e > b && line.at(e - 1) == u' ') --e;
-    return line.mid(b, e - b);
-}
-
 bool isOpeningLine(const QString& line, const QString& opener)
 {
     const QString t = trimBlanks(line);

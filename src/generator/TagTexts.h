@@ -1,6 +1,8 @@
 #pragma once
 // Texts of the template tags of group 4 (the language module of the language being built) and
 // group 5 (the personal tags of the program folder's personal.tag).
+#include "platform/text/Text.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -46,8 +48,7 @@ private:
 
 // True when the line, without the blanks around it, begins with opener ("<<4-") and ends with ">>".
 bool isOpeningLine(const QString& line, const QString& opener);
-// The line without leading and trailing blanks (VB Trim: spaces only).
-QString trimBlanks(const QString& line);
+using orv::text::trimBlanks;
 
 // Group 4: the text of "<<4-" name ">>" in the loaded module, or that tag itself when the module
 // has no such entry. name may also be the whole tag.

@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/RecordCursor.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,17 +11,7 @@ namespace orv::store {
 
 namespace {
 
-// VB's Trim: blanks only, not tabs or line ends.
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
+using orv::text::trimBlanks;
 
 qint32 clampCount(qint64 value)
 {

@@ -59,15 +59,8 @@ int MainSession::load()
 
 void MainSession::unload()
 {
+    closeCatalogue();
     CatalogState& state = catalogState();
-    state.releaseCursors();
-    if (state.dbCatalogo) {
-        try {
-            state.dbCatalogo->close();
-        } catch (...) {
-        }
-        state.dbCatalogo.reset();
-    }
     if (state.CompattaAllUscita) {
         try {
             CompattaDB(state.CartellaCatalogo);

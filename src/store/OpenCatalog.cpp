@@ -95,18 +95,6 @@ void settleTemplate()
     }
 }
 
-void closeCatalogue()
-{
-    CatalogState& state = catalogState();
-    state.releaseCursors();
-    if (state.dbCatalogo) {
-        try {
-            state.dbCatalogo->close();
-        } catch (...) {
-        }
-        state.dbCatalogo.reset();
-    }
-}
 
 }  // namespace
 
@@ -130,6 +118,19 @@ QStringList clearReadOnly(const QString& folder)
             fix(path);
     }
     return failed;
+}
+
+void closeCatalogue()
+{
+    CatalogState& state = catalogState();
+    state.releaseCursors();
+    if (state.dbCatalogo) {
+        try {
+            state.dbCatalogo->close();
+        } catch (...) {
+        }
+        state.dbCatalogo.reset();
+    }
 }
 
 int ApriCatalogo()

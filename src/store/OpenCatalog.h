@@ -15,4 +15,7 @@ int ApriCatalogo();
 // not followed). Returns the paths that could not be changed.
 QStringList clearReadOnly(const QString& folder);
 
+// Drops the five cursors and closes dbCatalogo, releasing the exclusive hold on catalog.mdb.
+void closeCatalogue();
+
 }  // namespace orv::store

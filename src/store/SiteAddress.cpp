@@ -8,16 +8,7 @@ namespace orv::store {
 
 namespace {
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
+using orv::text::trimBlanks;
 
 QString address(const QString& hostText, const QString& folderText)
 {

@@ -379,4 +379,15 @@ QString replaceText(const QString& expression, const QString& find, const QStrin
     return replace(expression, find, replacement, 1, -1, Compare::Text);
 }
 
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 } // namespace orv::text

@@ -93,6 +93,9 @@ QString toLf(const QString& text);
 // Joins lines with CR LF; with trailing=true a CR LF also follows the last line.
 QString joinCrLf(const QStringList& lines, bool trailing = false);
 
+// VB Trim: the text without leading and trailing spaces (tabs and line ends stay).
+QString trimBlanks(const QString& text);
+
 // ---- case-insensitive search (VB text compare) --------------------------------------------------
 
 enum class Compare {
