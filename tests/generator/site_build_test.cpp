@@ -1,0 +1,116 @@
+// Whole builds of the fixture catalogue with the real language steps: article rows in the pages,
+// the department and home lists, the shop window, the search data in each of its three forms,
+// the results page and scripts of the scripts folder, and the upload list.
+#include "BuildFixture.h"
+
+#include "generator/SiteSteps.h"
+
+using namespace orv::generator;
+
+namespace {
+
+QStringList files(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+class SiteBuildTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cgiSite()
+    {
+        BuildFixture f;
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+
+        // Articles of the department pages: the offer price, the list of the whole department on
+        // every sub-page; the article whose fuoricatalogo is Null is on the site.
+        const QString p1 = f.read(f.site + "/cat001.htm");
+        QVERIFY2(p1.contains("<p>1: A1 Maglia EUR 8,00</p>"), qPrintable(p1));
+        QVERIFY(p1.contains("<p>2: A2 Gonna EUR 20,00</p>"));
+        const QString list = "<a href=\"cat001.htm#1\">A1<BR>Maglia</a><BR>&nbsp;<BR>"
+                             "<a href=\"cat001.htm#2\">A2<BR>Gonna</a><BR>&nbsp;<BR>"
+                             "<a href=\"cat001_p2.htm#1\">A3<BR>Giacca</a><BR>&nbsp;<BR>";
+        QVERIFY(p1.contains(list));
+        QVERIFY(f.read(f.site + "/cat001_p3.htm").contains(list));
+        QVERIFY(f.read(f.site + "/cat001_l2.htm").contains("<p>1: A1 Shirt EUR 8,00</p>"));
+        QVERIFY(!p1.contains("Nascosto"));
+
+        // The home page: shop window of two columns, home list of the shop-window articles.
+        const QString index = f.read(f.site + "/index.htm");
+        QVERIFY(index.contains("<tr>\r\n<td valign=\"top\" align=\"center\" width=\"50%\">\r\n<font size=\"2\">\r\n"
+                               "<a href=\"cat001.htm#1\"></a><BR><B>Maglia</B><BR>EUR 8,00</font></td>\r\n"));
+        QVERIFY(index.contains("<a href=\"cat001_p2.htm#1\"></a><BR><B>Giacca</B><BR>EUR 100,00</font></td>\r\n</tr>"));
+        QVERIFY(index.contains("<div><BR><a href=\"cat001.htm#1\">A1<BR>Maglia</a><BR>&nbsp;<BR>"
+                               "<a href=\"cat001_p2.htm#1\">A3<BR>Giacca</a><BR>&nbsp;<BR></div>"));
+        QVERIFY(index.contains("[utente] []"));
+
+        // Search data for the search script, one line per article in build order.
+        const QStringList csv = f.read(f.scripts + "/search647C.csv").split("\r\n");
+        QCOMPARE(csv.size(), 10);
+        QCOMPARE(csv.at(0), QString("pagina,codice,titolo,sottotitolo,immagine,ricerca"));
+        QCOMPARE(csv.at(1), QString("http://www.esempio.it/negozio/cat001.htm#1,A1,Maglia,Blu,,#a1##maglia##blu#"));
+        QCOMPARE(csv.at(3), QString("http://www.esempio.it/negozio/cat001_p2.htm#1,A3,Giacca,,,#a3##giacca#"));
+        QCOMPARE(csv.at(8), QString("http://www.esempio.it/negozio/cat004.htm#1,D1,Pentola,,,#d1##pentola#"));
+        QVERIFY(f.read(f.scripts + "/search647C_l2.csv").contains(",A1,Shirt,"));
+
+        QCOMPARE(files(f.scripts),
+                 (QStringList{"bvorder647C.pl", "bvorder647C_l2.pl", "bvsearch647C.pl", "bvsearch647C_l2.pl",
+                              "results647C.htm", "results647C_l2.htm", "search647C.csv", "search647C_l2.csv"}));
+        QVERIFY(f.read(f.scripts + "/results647C.htm").contains("<a href=\"http://www.esempio.it/negozio/index.htm\">"));
+        QVERIFY(!QFile::exists(f.site + "/results.htm"));
+
+        const QStringList entries = f.uploadEntries();
+        QCOMPARE(entries.at(2), QString("<root>/script/search647C.csv"));
+        QVERIFY(entries.indexOf("<root>/script/results647C.htm") > entries.indexOf("<root>/sito/thankyou.htm"));
+        QVERIFY(entries.contains("<root>/script/bvsearch647C_l2.pl"));
+        QVERIFY(entries.contains("<root>/sito/bvcarrello_l2.js"));
+        QVERIFY(entries.contains("<root>/sito/logo_l2.gif"));
+        QVERIFY(f.uploadList().endsWith('#'));
+    }
+
+    void aspSite()
+    {
+        BuildFixture f;
+        f.sql("UPDATE generale SET serverNT = 1, searchusesCGI = 0");
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const QStringList asp = f.read(f.site + "/search.csv").split("\r\n");
+        QCOMPARE(asp.size(), 8 * 6 + 1);
+        QCOMPARE(asp.mid(0, 6), (QStringList{"http://www.esempio.it/negozio/cat001.htm#1", "A1", "Maglia", "Blu", "",
+                                             "##a1##maglia##blu##"}));
+        QVERIFY(QFile::exists(f.site + "/search_l2.csv"));
+        QVERIFY(QFile::exists(f.site + "/results.htm"));
+        QCOMPARE(files(f.scripts), QStringList());
+        QCOMPARE(f.uploadEntries().at(2), QString("<root>/sito/search.csv"));
+    }
+
+    void offlineSite()
+    {
+        BuildFixture f(QStringLiteral("ProvaCD"));
+        f.sql("UPDATE categorie SET template = 'modello1'");  // the disc template has one model
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const QString js = f.read(f.site + "/js6.js");
+        QVERIFY(js.startsWith("<!--\r\n"));
+        QVERIFY2(js.contains("searchitem[0]=\"<p><a href=\\\"cat001.htm#1\\\">Maglia<\\/a> <\\/p>\\n\";\r\n"
+                             "searchwords[0]=\"##a1##maglia##blu##\";\r\n"),
+                 qPrintable(js));
+        QVERIFY(js.contains("searchitem[7]="));
+        QVERIFY(!js.contains("searchitem[8]="));
+        QVERIFY(js.contains("pagina = pagina + \"<html><body>Risultati\\n\";\r\n"));
+        QVERIFY(js.endsWith("document.write(pagina);\r\n}\r\n//-->\r\n\r\n"));
+        QVERIFY(f.read(f.site + "/js6_l2.js").contains("Shirt"));
+        QVERIFY(!QFile::exists(f.site + "/search.js"));
+        QVERIFY(!f.uploadList().contains("js6") && !f.uploadList().contains("/sito/search"));
+        QCOMPARE(files(f.scripts), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(SiteBuildTest)
+#include "site_build_test.moc"
