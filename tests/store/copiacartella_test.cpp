@@ -2,6 +2,7 @@
 
 #include "store/CopiaCartella.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,19 +12,8 @@ using namespace orv::store;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 // Every path below root ("/"-separated, folders ending in "/"), sorted; dot entries included.
 QStringList tree(const QString& root)

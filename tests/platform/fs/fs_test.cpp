@@ -2,6 +2,7 @@
 
 #include "platform/fs/Fs.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,26 +12,9 @@ using namespace orv::fs;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void setTime(const QString& path, const QDateTime& time)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
-}
+using testfiles::readFile;
+using testfiles::writeFile;
+using testfiles::setTime;
 
 } // namespace
 
