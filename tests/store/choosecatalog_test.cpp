@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include "support/TestFiles.h"
+
 #include <memory>
 
 using namespace orv::store;
@@ -24,19 +26,7 @@ const QString kLater = QStringLiteral(
     "Il catalogo è stato realizzato con una versione successiva di Brenvalo e non può essere "
     "aperto.");
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using testfiles::writeFile;
 
 }  // namespace
 
@@ -199,7 +189,7 @@ private slots:
         if (!refusal.isEmpty())
             QCOMPARE(f->ui.last().text, refusal);
         if (accepted) {
-            QCOMPARE(readAll(serverPath), (folder + "\r\n").toUtf8());
+            QCOMPARE(testfiles::readFile(serverPath), (folder + "\r\n").toUtf8());
             // The reload reopened the window on the chosen catalogue.
             QCOMPARE(f->window.unloads, 1);
             QCOMPARE(f->window.shows, 1);
@@ -317,7 +307,7 @@ private slots:
     void serverPathWrittenAsOneLine()
     {
         QVERIFY(writeServerPath("/negozi/caffè"));
-        QCOMPARE(readAll(serverPath), QByteArray("/negozi/caff\xc3\xa8\r\n"));
+        QCOMPARE(testfiles::readFile(serverPath), QByteArray("/negozi/caff\xc3\xa8\r\n"));
     }
 
     void reloadReopensTheRecordedCatalogue()

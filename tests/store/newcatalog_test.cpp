@@ -9,25 +9,15 @@
 #include <QFile>
 #include <QtTest>
 
+#include "support/TestFiles.h"
+
 #include <memory>
 
 using namespace orv::store;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using testfiles::writeFile;
 
 }  // namespace
 
@@ -79,7 +69,7 @@ private slots:
                  QStringLiteral("Selezionare la cartella del nuovo catalogo (la cartella deve "
                                 "essere preferibilmente vuota):"));
         QCOMPARE(f->ui.texts().mid(1), messages);
-        QCOMPARE(readAll(existing + "/catalog.mdb"), QByteArray("mine"));
+        QCOMPARE(testfiles::readFile(existing + "/catalog.mdb"), QByteArray("mine"));
         QVERIFY(!QFile::exists(existing + "/bvftp.mdb"));
         QCOMPARE(f->window.shows, 0);
     }
@@ -94,8 +84,8 @@ private slots:
 
         NuovoCatalogo();
         QCOMPARE(f->ui.shown().size(), 1);  // only the browser
-        QCOMPARE(readAll(folder + "/appunti.txt"), QByteArray("keep"));
-        QVERIFY(readAll(folder + "/bvftp.mdb") != QByteArray("replaced"));
+        QCOMPARE(testfiles::readFile(folder + "/appunti.txt"), QByteArray("keep"));
+        QVERIFY(testfiles::readFile(folder + "/bvftp.mdb") != QByteArray("replaced"));
         for (const char* sub : {"work", "online", "scripts"})
             QVERIFY(QFileInfo(folder + '/' + sub).isDir());
         QCOMPARE(readServerPath(), std::optional<QString>(folder));
@@ -208,8 +198,8 @@ private slots:
                  QStringLiteral("Enoteca"));
         QCOMPARE(catalogue_folder::value(copy, "SELECT titolo FROM categorie WHERE ID='cat001'"),
                  QStringLiteral("Vini"));
-        QCOMPARE(readAll(out + "/work/logo.gif"), QByteArray("GIF89a"));
-        QCOMPARE(readAll(out + "/work/sub/foto.jpg"), QByteArray("jpeg"));
+        QCOMPARE(testfiles::readFile(out + "/work/logo.gif"), QByteArray("GIF89a"));
+        QCOMPARE(testfiles::readFile(out + "/work/sub/foto.jpg"), QByteArray("jpeg"));
         for (const char* name : {"bvftp.mdb", "source.new", "asp.new"})
             QVERIFY(QFileInfo(out + '/' + name).isFile());
         QCOMPARE(QFile::exists(out + "/firewall.net"), uploadFiles);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include "support/TestFiles.h"
+
 #include <memory>
 
 using namespace orv::store;
@@ -17,19 +19,7 @@ const QString kMoreCatalogue = QStringLiteral("\nSi desidera aprire un altro cat
 const QString kDamaged = QStringLiteral(
     "Il database è corrotto, oppure sono stati cancellati alcuni file del programma.");
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using testfiles::writeFile;
 
 bool ownerWritable(const QString& path)
 {
@@ -153,7 +143,7 @@ private slots:
         QCOMPARE(f->ui.last().icon, orv::sys::Messaggi::Icon::Warning);
         QVERIFY(catalogState().CartellaCatalogo.isEmpty());
         QVERIFY(!catalogState().dbCatalogo);
-        QCOMPARE(readAll(StoreFixture::mdb(folder)), jet);
+        QCOMPARE(testfiles::readFile(StoreFixture::mdb(folder)), jet);
         QCOMPARE(ElencaFile(folder, QString()), listing);
     }
 
