@@ -1,0 +1,249 @@
+#!/usr/bin/python3
+"""Drives headless Chromium through a built site and checks what the pages do.
+
+Usage: browser.py --site FOLDER --steps FILE.json [--timeout SECONDS]
+
+The site is served by a small HTTP server on 127.0.0.1 (a free port) for the run's length; no
+other address is ever used. Chromium is spoken to over its DevTools pipe (file descriptors 3 and
+4), so nothing beyond Python's own library is needed.
+
+The steps file holds a list; each step is an object with one action:
+  {"open": "page.htm"}              load a page of the site and wait for its load event
+  {"do": "js"}                      run statements in the page
+  {"wait": "js", "timeout": 5}      wait until the expression is true (errors count as false;
+                                    the page may be changing meanwhile)
+  {"eval": "js", "expect": value}   the expression's value must equal value
+  {"noerrors": true}                no script error was thrown since the last open
+Every step may carry "name", shown in the report. Exit code: 0 all steps passed, 1 a step
+failed, 77 Chromium is not installed, 2 bad usage.
+"""
+import argparse
+import functools
+import http.server
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+CHROMIUM = '/usr/bin/chromium'
+SKIP = 77
+
+
+class Failure(Exception):
+    pass
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    handler = functools.partial(Quiet, directory=folder)
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+class Browser:
+    def __init__(self, profile):
+        to_r, to_w = os.pipe()
+        from_r, from_w = os.pipe()
+
+        def child():
+            os.dup2(to_r, 3)
+            os.dup2(from_w, 4)
+            os.setsid()  # one group, so the whole browser stops with it
+
+        # Everything the browser keeps goes into the fresh profile, never the user's home.
+        env = dict(os.environ, HOME=profile, XDG_CONFIG_HOME=profile + '/config',
+                   XDG_CACHE_HOME=profile + '/cache')
+        self.proc = subprocess.Popen(
+            [CHROMIUM, '--headless', '--no-sandbox', '--disable-gpu',
+             '--disable-background-networking', '--disable-component-update', '--no-first-run',
+             '--disable-sync', '--disable-extensions', '--disable-dev-shm-usage',
+             '--user-data-dir=' + profile + '/chromium', '--remote-debugging-pipe',
+             'about:blank'],
+            pass_fds=(3, 4), preexec_fn=child, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        os.close(to_r)
+        os.close(from_w)
+        self.out, self.inp = to_w, from_r
+        self.buf = b''
+        self.next_id = 0
+        self.events = []
+        self.session = None
+
+    def close(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        self.proc.wait()
+        for fd in (self.out, self.inp):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+    def _read(self, deadline):
+        while b'\0' not in self.buf:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure('no answer from Chromium in time')
+            ready, _, _ = select.select([self.inp], [], [], left)
+            if ready:
+                chunk = os.read(self.inp, 1 << 16)
+                if not chunk:
+                    raise Failure('Chromium closed its pipe')
+                self.buf += chunk
+        message, self.buf = self.buf.split(b'\0', 1)
+        return json.loads(message)
+
+    def call(self, method, params=None, timeout=15, session=True):
+        self.next_id += 1
+        message = {'id': self.next_id, 'method': method, 'params': params or {}}
+        if session and self.session:
+            message['sessionId'] = self.session
+        os.write(self.out, json.dumps(message).encode() + b'\0')
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = self._read(deadline)
+            if answer.get('id') == self.next_id:
+                if 'error' in answer:
+                    raise Failure('%s: %s' % (method, answer['error'].get('message')))
+                return answer.get('result', {})
+            if 'method' in answer:
+                self.events.append(answer)
+
+    def wait_event(self, name, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            for i, e in enumerate(self.events):
+                if e['method'] == name:
+                    del self.events[:i + 1]
+                    return e
+            self.events.append(self._read(deadline))
+
+    def start(self):
+        target = self.call('Target.createTarget', {'url': 'about:blank'}, session=False)
+        attached = self.call('Target.attachToTarget',
+                             {'targetId': target['targetId'], 'flatten': True}, session=False)
+        self.session = attached['sessionId']
+        self.call('Page.enable')
+        self.call('Runtime.enable')
+
+    def evaluate(self, expression, timeout=10):
+        result = self.call('Runtime.evaluate', {
+            'expression': expression, 'returnByValue': True, 'awaitPromise': True,
+            'timeout': int(timeout * 1000)}, timeout=timeout + 5)
+        if 'exceptionDetails' in result:
+            details = result['exceptionDetails']
+            text = details.get('exception', {}).get('description') or details.get('text')
+            raise Failure('script error: %s' % text)
+        return result.get('result', {}).get('value')
+
+    def script_errors(self):
+        errors = []
+        rest = []
+        for e in self.events:
+            if e['method'] == 'Runtime.exceptionThrown':
+                d = e['params']['exceptionDetails']
+                errors.append((d.get('exception', {}).get('description') or d.get('text', ''))
+                              + ' at ' + str(d.get('url', '')) + ':' + str(d.get('lineNumber')))
+            else:
+                rest.append(e)
+        self.events = rest
+        return errors
+
+
+def run(site, steps, total):
+    server = serve(site)
+    base = 'http://127.0.0.1:%d/' % server.server_address[1]
+    profile = tempfile.mkdtemp(prefix='orv-chromium-')
+    browser = Browser(profile)
+    failed = False
+    seen_errors = []
+    try:
+        browser.start()
+        for number, step in enumerate(steps, 1):
+            name = step.get('name') or json.dumps(step, ensure_ascii=False)[:100]
+            try:
+                if 'open' in step:
+                    browser.events = []
+                    seen_errors = []
+                    browser.call('Page.navigate', {'url': base + step['open']})
+                    browser.wait_event('Page.loadEventFired', step.get('timeout', 15))
+                elif 'do' in step:
+                    browser.evaluate(step['do'])
+                elif 'wait' in step:
+                    deadline = time.monotonic() + step.get('timeout', 10)
+                    while True:
+                        try:
+                            if browser.evaluate(step['wait'], timeout=5):
+                                break
+                        except Failure:
+                            pass  # the page was changing
+                        if time.monotonic() > deadline:
+                            raise Failure('still false: ' + step['wait'])
+                        time.sleep(0.1)
+                elif 'eval' in step:
+                    got = browser.evaluate(step['eval'])
+                    if got != step.get('expect'):
+                        raise Failure('got %s, expected %s' % (
+                            json.dumps(got, ensure_ascii=False),
+                            json.dumps(step.get('expect'), ensure_ascii=False)))
+                elif 'noerrors' in step:
+                    # Let pending events arrive before they are counted.
+                    browser.evaluate('new Promise(r => setTimeout(r, 50))')
+                    seen_errors += browser.script_errors()
+                    if seen_errors:
+                        raise Failure('; '.join(seen_errors))
+                else:
+                    raise Failure('unknown step')
+                print('ok %d %s' % (number, name))
+            except Failure as e:
+                print('FAIL %d %s: %s' % (number, name, e))
+                failed = True
+                break
+    finally:
+        browser.close()
+        server.shutdown()
+        server.server_close()
+        shutil.rmtree(profile, ignore_errors=True)
+    return 1 if failed else 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--site', required=True)
+    parser.add_argument('--steps', required=True)
+    parser.add_argument('--timeout', type=int, default=120)
+    args = parser.parse_args()
+    if not (os.path.isfile(CHROMIUM) and os.access(CHROMIUM, os.X_OK)):
+        print('SKIP: %s is not installed' % CHROMIUM)
+        return SKIP
+    with open(args.steps, encoding='utf-8') as f:
+        steps = json.load(f)
+
+    def too_long(*_):
+        raise Failure('the run took longer than %d s' % args.timeout)
+
+    signal.signal(signal.SIGALRM, too_long)
+    signal.alarm(args.timeout)
+    try:
+        return run(os.path.abspath(args.site), steps, args.timeout)
+    except Failure as e:
+        print('FAIL: %s' % e)
+        return 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())

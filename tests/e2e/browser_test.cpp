@@ -1,0 +1,301 @@
+// The built demo shop in headless Chromium: the department drop-down navigates, the cart adds
+// articles with their variants and shows the total with VAT (included in the prices or added
+// to them), the offline catalogue's search finds an article, and the pages run without script
+// errors. tests/e2e/browser.py drives the browser over a loopback HTTP server; the test skips
+// only when Chromium is not installed.
+#include "e2e/DemoSite.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryFile>
+
+#include <map>
+
+namespace {
+
+const QString kChromium = QStringLiteral("/usr/bin/chromium");
+const QString kDriver = QStringLiteral(ORV_TEST_DATA_DIR "/../e2e/browser.py");
+constexpr int kDriverSeconds = 90;
+
+QJsonObject open(const QString& page) { return {{"open", page}}; }
+QJsonObject run(const QString& js) { return {{"do", js}}; }
+QJsonObject waitFor(const QString& js, const QString& name = {})
+{
+    return {{"wait", js}, {"name", name.isEmpty() ? js : name}};
+}
+QJsonObject expect(const QString& js, const QJsonValue& value)
+{
+    return {{"eval", js}, {"expect", value}};
+}
+QJsonObject noErrors() { return {{"noerrors", true}}; }
+
+// Picks the entry of the idx-th variant list of the article whose code is given (0: first).
+QString chooseVariant(const QString& code, int list, int entry)
+{
+    return QStringLiteral(
+               "(() => { const a = [...document.querySelectorAll('.bv-articolo')].find(x => "
+               "x.querySelector('.bv-codice').textContent.trim() === '%1');"
+               " const s = a.querySelectorAll('select.bv-scelta')[%2]; s.selectedIndex = %3;"
+               " s.dispatchEvent(new Event('change', {bubbles: true})); })()")
+        .arg(code)
+        .arg(list)
+        .arg(entry);
+}
+
+QString addToCart(const QString& code, int quantity)
+{
+    return QStringLiteral(
+               "(() => { const a = [...document.querySelectorAll('.bv-articolo')].find(x => "
+               "x.querySelector('.bv-codice').textContent.trim() === '%1');"
+               " a.querySelector('.bv-qta').value = '%2'; a.querySelector('.bv-aggiungi').click(); "
+               "})()")
+        .arg(code)
+        .arg(quantity);
+}
+
+// The text of the cart's footer row whose label starts with label.
+QString footer(const QString& label)
+{
+    return QStringLiteral(
+               "(() => { const r = [...document.querySelectorAll('.bv-tabella-carrello tfoot tr')]"
+               ".find(x => x.querySelector('th').textContent.startsWith('%1'));"
+               " return r ? r.querySelector('td').textContent : null; })()")
+        .arg(label);
+}
+
+// Rows of the cart kept in the browser.
+const QString kCartCount = QStringLiteral(
+    "(() => { const k = Object.keys(localStorage).find(x => x.startsWith('bvcarrello:'));"
+    " return JSON.parse((k && localStorage.getItem(k)) || '[]').length; })()");
+
+}  // namespace
+
+class BrowserTest : public QObject {
+    Q_OBJECT
+
+private:
+    // The sites, each built once when first asked for.
+    DemoSite& site(const QString& key)
+    {
+        auto found = sites_.find(key);
+        if (found != sites_.end())
+            return *found->second;
+        // key: the template name, and "-net" for prices shown without VAT.
+        auto s = std::make_unique<DemoSite>(key.section('-', 0, 0));
+        if (key.endsWith("-net"))
+            s->sql("UPDATE generale SET ivacompresa = 0");
+        if (!s->build() || s->exit != orv::generator::BuildExit::Finished)
+            qWarning("the demo with %s was not built", qPrintable(key));
+        return *sites_.emplace(key, std::move(s)).first->second;
+    }
+
+    // Runs the steps in Chromium on the site; fails the test with the driver's report.
+    void drive(DemoSite& s, const QJsonArray& steps)
+    {
+        QVERIFY2(s.exit == orv::generator::BuildExit::Finished, "the site was not built");
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(QJsonDocument(steps).toJson());
+        file.close();
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::MergedChannels);
+        driver.start(QStringLiteral("/usr/bin/python3"),
+                     {kDriver, "--site", s.site, "--steps", file.fileName(), "--timeout",
+                      QString::number(kDriverSeconds)});
+        QVERIFY2(driver.waitForStarted(10000), "python3 does not start");
+        if (!driver.waitForFinished((kDriverSeconds + 30) * 1000)) {
+            driver.kill();
+            driver.waitForFinished(5000);
+            QFAIL(qPrintable("the browser run did not end:\n" + driver.readAll()));
+        }
+        const QString report = QString::fromUtf8(driver.readAll());
+        if (driver.exitCode() == 77)
+            QSKIP(qPrintable(report));
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
+                 qPrintable(report));
+        QCOMPARE(report.count(QStringLiteral("\nok ")) + report.startsWith("ok "),
+                 steps.size());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFileInfo(kChromium).isExecutable())
+            QSKIP("Chromium is not installed (/usr/bin/chromium)");
+        QVERIFY2(QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable(),
+                 "/usr/bin/python3 is missing");
+        QVERIFY(QFileInfo(kDriver).isFile());
+    }
+    void cleanupTestCase() { sites_.clear(); }
+
+    void departmentDropDownNavigates_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Brezza home") << "Brezza" << "index.htm" << "cat014.htm" << "Caffettiere";
+        QTest::newRow("Brezza English") << "Brezza" << "cat021_l2.htm" << "cat014_l2.htm"
+                                        << "Coffee makers";
+        QTest::newRow("Bottega department") << "Bottega" << "cat021.htm" << "cat023.htm"
+                                            << "Libri di cucina";
+        QTest::newRow("CatalogoCD home") << "CatalogoCD" << "index.htm" << "cat019.htm"
+                                         << "Candele";
+    }
+    void departmentDropDownNavigates()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, page);
+        QFETCH(QString, target);
+        QFETCH(QString, title);
+        const QString pick = QStringLiteral(
+                                 "(() => { const s = document.forms.bvReparti.bvRepartiMenu;"
+                                 " s.selectedIndex = [...s.options].findIndex(o => "
+                                 "o.getAttribute('value') === '%1');"
+                                 " s.dispatchEvent(new Event('change')); })()")
+                                 .arg(target);
+        drive(this->site(site),
+              {open(page), noErrors(),
+               expect(QStringLiteral("[...document.forms.bvReparti.bvRepartiMenu.options]"
+                                     ".some(o => o.getAttribute('value') === '%1')")
+                          .arg(target),
+                      true),
+               run(pick),
+               waitFor(QStringLiteral("location.pathname.endsWith('/%1')").arg(target)),
+               waitFor("document.readyState === 'complete'"),
+               expect("document.querySelector('h1').textContent.trim()", title), noErrors()});
+    }
+
+    void cartAddsArticlesWithVariants_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("cart");
+        QTest::addColumn<QJsonObject>("totals");
+        // Pan 29,90 with 24 cm (+ 4,00), two casseroles 79,00 in sage green (+ 1,50).
+        QTest::newRow("VAT included")
+            << "Brezza" << "carrello.htm"
+            << QJsonObject{{"Totale", "EUR 194,90 (USD 211,85)"}};
+        // The same without VAT: 24,51 + 3,28 and 2 x (64,75 + 1,23), VAT 22% added.
+        QTest::newRow("VAT added") << "Bottega-net" << "carrello.htm"
+                                   << QJsonObject{{"Imponibile", "EUR 159,75"},
+                                                  {"IVA", "EUR 35,15"},
+                                                  {"Totale", "EUR 194,90 (USD 211,84)"}};
+        QTest::newRow("offline catalogue")
+            << "CatalogoCD" << "carrello.htm"
+            << QJsonObject{{"Totale", "EUR 194,90 (USD 211,85)"}};
+    }
+    void cartAddsArticlesWithVariants()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, cart);
+        QFETCH(QJsonObject, totals);
+        QJsonArray steps = {
+            open("cat021.htm"),
+            run("localStorage.clear()"),
+            waitFor("document.querySelectorAll('select.bv-scelta').length >= 2",
+                    "variant lists made"),
+            run(chooseVariant("CU-PAD-01", 0, 1)),
+            run(addToCart("CU-PAD-01", 1)),
+            expect(kCartCount, 1),
+            open("cat022.htm"),
+            run(chooseVariant("CU-PEN-03", 0, 3)),
+            run(addToCart("CU-PEN-03", 2)),
+            expect(kCartCount, 2),
+            expect("document.querySelector('.bv-conta').textContent", "3"),
+            noErrors(),
+            open(cart),
+            waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+            expect("document.querySelectorAll('.bv-tabella-carrello tbody tr').length", 2),
+            expect("document.querySelector('.bv-tabella-carrello tbody').textContent"
+                   ".includes('Diametro: 24 cm')",
+                   true),
+            expect("document.querySelector('.bv-tabella-carrello tbody').textContent"
+                   ".includes('Colore: Verde salvia')",
+                   true),
+        };
+        for (auto it = totals.begin(); it != totals.end(); ++it)
+            steps.append(expect(footer(it.key()), it.value()));
+        steps.append(noErrors());
+        drive(this->site(site), steps);
+    }
+
+    void offlineSearchFindsAnArticle_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("title word") << "index.htm" << "moka" << "Caffettiera moka in alluminio"
+                                    << "cat014.htm";
+        QTest::newRow("description, two words")
+            << "cat005.htm" << "Soia  ORE" << "Candela profumata in barattolo" << "cat019.htm";
+        QTest::newRow("English") << "index_l2.htm" << "teapot" << "Cast iron teapot 0.8 litre"
+                                 << "cat015_l2.htm";
+    }
+    void offlineSearchFindsAnArticle()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, words);
+        QFETCH(QString, found);
+        QFETCH(QString, target);
+        const QString results = "document.querySelectorAll('div.risultato')";
+        drive(site("CatalogoCD"),
+              {open(page),
+               run(QStringLiteral("(() => { const f = document.querySelector('form.bv-cerca');"
+                                  " f.elements.q.value = '%1'; f.requestSubmit(); })()")
+                       .arg(words)),
+               waitFor(results + ".length > 0", "results shown"),
+               expect(QStringLiteral("[...%1].some(r => r.textContent.includes('%2'))")
+                          .arg(results, found),
+                      true),
+               run(QStringLiteral("[...%1].find(r => r.textContent.includes('%2'))"
+                                  ".querySelector('a.titolo').click()")
+                       .arg(results, found)),
+               waitFor(QStringLiteral("location.pathname.endsWith('/%1')").arg(target)),
+               waitFor("document.readyState === 'complete'"),
+               expect(QStringLiteral("document.body.textContent.includes('%1')").arg(found),
+                      true),
+               noErrors()});
+    }
+
+    void offlineSearchWithoutMatch()
+    {
+        drive(site("CatalogoCD"),
+              {open("cerca.htm?q=zzzinesistente"),
+               waitFor("document.querySelector('div.risultati') !== null", "results page"),
+               expect("document.querySelectorAll('div.risultato').length", 0), noErrors()});
+    }
+
+    void pagesRunWithoutScriptErrors_data()
+    {
+        QTest::addColumn<QString>("site");
+        for (const QString& name : QStringList{"Brezza", "Bottega", "CatalogoCD"})
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void pagesRunWithoutScriptErrors()
+    {
+        QFETCH(QString, site);
+        QJsonArray steps;
+        for (const QString& page :
+             QStringList{"index.htm", "index_l2.htm", "cat010.htm", "cat010_p2.htm", "cat016_l2.htm",
+              "carrello.htm", "carrello_l2.htm", "condizioni.htm", "thankyou.htm"}) {
+            steps.append(open(page));
+            steps.append(noErrors());
+        }
+        // The first picture of an article with a pop-up opens its large picture.
+        steps.append(open("cat021.htm"));
+        steps.append(run("document.querySelector('a[onclick*=\"PopupImage\"]').click()"));
+        steps.append(expect("document.querySelector('.bv-popup img').getAttribute('src')",
+                            "cu-pad-01-g.jpg"));
+        steps.append(noErrors());
+        drive(this->site(site), steps);
+    }
+
+private:
+    std::map<QString, std::unique_ptr<DemoSite>> sites_;
+};
+
+QTEST_GUILESS_MAIN(BrowserTest)
+#include "browser_test.moc"

@@ -1,0 +1,403 @@
+// The demo shop built with every shipped template, in both its languages, checked as a whole:
+// every page and script is there and nothing else, no tag is left unmerged, every local link
+// and picture resolves, the pages show the catalogue's texts and prices, and the build showed
+// nothing but its closing question.
+#include "e2e/DemoSite.h"
+
+#include "generator/Make.h"
+
+#include <QRegularExpression>
+#include <QProcess>
+#include <QSet>
+#include <QUrl>
+
+#include <map>
+
+namespace {
+
+const QString kData = QStringLiteral(ORV_SOURCE_DATA_DIR);
+const QStringList kTemplates = {"Brezza", "Bottega", "CatalogoCD"};
+const QStringList kSuffixes = {"", "_l2"};
+const QString kShop = QStringLiteral("http://www.example.com/");
+
+bool isTextOutput(const QString& name)
+{
+    static const QRegularExpression text(QStringLiteral("\\.(html?|js|pl|asp|css|csv|ini)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return text.match(name).hasMatch();
+}
+
+// The names the template folder gives the site, per language (CanCopy's rule, plain files).
+bool copiedFromTemplate(const QString& name)
+{
+    static const QRegularExpression refused(
+        QStringLiteral("(\\.(epg|pl|asp)$)|(\\..*htm)|(^js\\d\\.js$)|(^bvxo_col_)|"
+                       "(^bvxo_note\\.txt$)|(^bvxo_preview\\.jpg$)"));
+    return !refused.match(name).hasMatch();
+}
+
+struct Department {
+    QString id, pagina, title, titleL2;
+    int pages = 1;
+};
+
+}  // namespace
+
+class SitesTest : public QObject {
+    Q_OBJECT
+
+private:
+    DemoSite& site(const QString& name) { return *sites_.at(name); }
+
+    QList<Department> departments(DemoSite& s)
+    {
+        orv::db::Database db;
+        db.open(s.program + "/catalog.mdb", orv::db::OpenMode::ReadOnly);
+        const auto r = db.query(
+            "SELECT c.ID, c.pagina, c.titolo, c.titolo_l2, c.maxarticoli, (SELECT count(*) FROM "
+            "articoli a WHERE a.catID = c.ID AND a.fuoricatalogo = 0) FROM categorie c");
+        QList<Department> result;
+        for (const QVariantList& row : r.rows) {
+            Department d{row[0].toString(), row[1].toString(), row[2].toString(),
+                         row[3].toString()};
+            const int perPage = row[4].toInt() < 1 ? 200 : row[4].toInt();
+            d.pages = qMax(1, (row[5].toInt() + perPage - 1) / perPage);
+            result << d;
+        }
+        return result;
+    }
+
+    // Every local address a page names, relative to the folder the address points into.
+    static QStringList localAddresses(const QString& html)
+    {
+        static const QRegularExpression attribute(
+            QStringLiteral("\\b(?:href|src|action)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+            QRegularExpression::CaseInsensitiveOption);
+        QStringList result;
+        for (auto it = attribute.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            result << m.captured(1) + m.captured(2) + m.captured(3);
+        }
+        return result;
+    }
+
+    // The names and ids a page gives its places, read once per page.
+    const QSet<QString>& anchors(const QString& page)
+    {
+        auto found = anchors_.find(page);
+        if (found != anchors_.end())
+            return *found;
+        static const QRegularExpression place(
+            QStringLiteral("\\b(?:name|id)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"),
+            QRegularExpression::CaseInsensitiveOption);
+        QSet<QString> names;
+        for (auto it = place.globalMatch(DemoSite::read(page)); it.hasNext();) {
+            const auto m = it.next();
+            names << m.captured(1) + m.captured(2) + m.captured(3);
+        }
+        return *anchors_.insert(page, names);
+    }
+
+    // Checks every address of html (a file of folder) that points into the built site or its
+    // scripts; the shop's own absolute addresses count as local. Returns how many were checked.
+    int checkLinks(DemoSite& s, const QString& folder, const QString& file, const QString& html,
+                   QStringList& broken)
+    {
+        int checked = 0;
+        for (QString address : localAddresses(html)) {
+            address = address.trimmed().replace("&amp;", "&");
+            QString base = folder;
+            if (address.startsWith(kShop + "cgi-bin/")) {
+                base = s.scripts;
+                address = address.mid(kShop.size() + 8);
+            } else if (address.startsWith(kShop)) {
+                base = s.site;
+                address = address.mid(kShop.size());
+            }
+            // $arg1 is the search script's place for a result's page.
+            if (address.isEmpty() || address.startsWith('#') || address.startsWith("$arg")
+                || address.contains(QRegularExpression("^[a-zA-Z][a-zA-Z0-9+.-]*:")))
+                continue;  // another site, mail, script or data
+            const QString path = address.section('#', 0, 0).section('?', 0, 0);
+            const QString anchor = address.section('#', 1);
+            const QString target = QDir(base).filePath(path);
+            ++checked;
+            if (!QFileInfo(target).isFile())
+                broken << file + " -> " + address;
+            else if (!anchor.isEmpty() && !anchors(target).contains(anchor))
+                broken << file + " -> " + address + " (no such anchor)";
+        }
+        return checked;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const QString& name : kTemplates) {
+            auto s = std::make_unique<DemoSite>(name);
+            QVERIFY2(s->ready(), qPrintable(name));
+            QVERIFY2(s->build(), qPrintable(name + ": the demo did not open"));
+            sites_.emplace(name, std::move(s));
+        }
+    }
+    void cleanupTestCase() { sites_.clear(); }
+
+    void perTemplate_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString& name : kTemplates)
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void buildEndsWithItsQuestionOnly_data() { perTemplate_data(); }
+    void buildEndsWithItsQuestionOnly()
+    {
+        QFETCH(QString, name);
+        DemoSite& s = site(name);
+        QCOMPARE(int(s.exit), int(orv::generator::BuildExit::Finished));
+        QCOMPARE(s.messages.size(), 1);
+        QVERIFY2(s.messages[0].startsWith("Creazione del catalogo terminata."),
+                 qPrintable(s.messages.join("\n---\n")));
+        const QString list = DemoSite::read(s.program + "/bvftp.dat");
+        QVERIFY(list.endsWith('#') && !list.endsWith("##"));
+        QVERIFY(!QFileInfo::exists(s.program + "/tmp"));
+    }
+
+    void everyFileIsThereAndNothingElse_data() { perTemplate_data(); }
+    void everyFileIsThereAndNothingElse()
+    {
+        QFETCH(QString, name);
+        DemoSite& s = site(name);
+        const bool offline = QFileInfo::exists(kData + "/template/" + name + "/_cdrom.dat");
+        const QString code = QString::fromLatin1(DemoSite::kSiteCode);
+        const QDir templateDir(kData + "/template/" + name);
+        QSet<QString> site, scripts;
+        for (int n = 0; n < kSuffixes.size(); ++n) {
+            const QString sfx = kSuffixes[n];
+            for (const Department& d : departments(s)) {
+                site << d.pagina + sfx + ".htm";
+                for (int p = 2; p <= d.pages; ++p)
+                    site << d.pagina + "_p" + QString::number(p) + sfx + ".htm";
+            }
+            for (const QString& f : templateDir.entryList(QDir::Files)) {
+                if (f == "_cdrom.dat")
+                    continue;  // the offline marker: whether it reaches the site is no matter
+                if (f.contains(QRegularExpression("\\..*htm"))) {
+                    if (!f.startsWith("modello") && f != "results.htm")
+                        site << orv::generator::MettiSuffisso(f, sfx);
+                } else if (copiedFromTemplate(f)) {
+                    site << orv::generator::MettiSuffisso(f, sfx);
+                }
+            }
+            for (const QString& f : QDir(kData + "/code").entryList({"*.js"}, QDir::Files))
+                site << orv::generator::MettiSuffisso(f, sfx);
+            if (offline) {
+                site << "js6" + sfx + ".js";
+            } else {
+                for (const QString& f : QDir(kData + "/code").entryList({"*.asp"}, QDir::Files))
+                    site << orv::generator::MettiSuffisso(f, sfx);
+                scripts << "search" + code + sfx + ".csv" << "results" + code + sfx + ".htm"
+                        << "bvsearch" + code + sfx + ".pl" << "bvorder" + code + sfx + ".pl";
+            }
+        }
+        for (const QString& f : QDir(kData + "/demo/work").entryList(QDir::Files))
+            site << f;
+        site << "bvxo_Italiano.gif" << "bvxo_Inglese.gif";
+
+        auto compare = [](const QString& what, const QSet<QString>& expected,
+                          const QStringList& actual) {
+            const QSet<QString> have(actual.begin(), actual.end());
+            QSet<QString> rest = have;
+            rest.remove("_cdrom.dat");
+            rest.remove("_cdrom_l2.dat");
+            QStringList missing = (expected - have).values();
+            QStringList extra = (rest - expected).values();
+            missing.sort();
+            extra.sort();
+            QVERIFY2(missing.isEmpty() && extra.isEmpty(),
+                     qPrintable(what + " missing: " + missing.join(' ') + "\nunexpected: "
+                                + extra.join(' ')));
+        };
+        compare("site", site, DemoSite::files(s.site));
+        compare("scripts", scripts, DemoSite::files(s.scripts));
+    }
+
+    void noTagLeftUnmerged_data() { perTemplate_data(); }
+    void noTagLeftUnmerged()
+    {
+        QFETCH(QString, name);
+        DemoSite& s = site(name);
+        // The results page and the search scripts keep the markers of the results block, which
+        // the search script looks for; no other output may hold a block marker.
+        const QRegularExpression tag(QStringLiteral("<<\\s*\\d\\s*-[^<>]*>>|<BV_START>|<BV_END>"),
+                                     QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression tagOnly(QStringLiteral("<<\\s*\\d\\s*-[^<>]*>>"));
+        const QRegularExpression keepsMarkers(QStringLiteral("^(results|bvsearch)"));
+        QStringList left;
+        for (const QString& folder : {s.site, s.scripts}) {
+            for (const QString& f : DemoSite::files(folder)) {
+                if (!isTextOutput(f))
+                    continue;
+                const QString text = DemoSite::read(folder + "/" + f);
+                const QRegularExpression& find =
+                    keepsMarkers.match(f).hasMatch() ? tagOnly : tag;
+                for (auto it = find.globalMatch(text); it.hasNext();)
+                    left << f + ": " + it.next().captured();
+            }
+        }
+        left.removeDuplicates();
+        QVERIFY2(left.isEmpty(), qPrintable(left.mid(0, 40).join('\n')));
+    }
+
+    void everyLocalLinkResolves_data() { perTemplate_data(); }
+    void everyLocalLinkResolves()
+    {
+        QFETCH(QString, name);
+        DemoSite& s = site(name);
+        QStringList broken;
+        int checked = 0;
+        for (const QString& folder : {s.site, s.scripts}) {
+            for (const QString& f : DemoSite::files(folder)) {
+                if (f.endsWith(".htm") || f.endsWith(".html"))
+                    checked += checkLinks(s, folder, f, DemoSite::read(folder + "/" + f), broken);
+            }
+        }
+        broken.removeDuplicates();
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.mid(0, 40).join('\n')));
+        QVERIFY(checked > 500);
+    }
+
+    // The built search script, run as the web server runs a CGI program, finds the articles and
+    // links them to pages and pictures of the built site.
+    void serverSearchFindsArticles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QStringList>("codes");  // in the order of the departments' build
+        QTest::newRow("Brezza") << "Brezza" << "" << "moka" << QStringList{"RE-COL-01", "CT-CAF-01",
+                                                                           "CT-CAF-02"};
+        QTest::newRow("Brezza English")
+            << "Brezza" << "_l2" << "cast iron" << QStringList{"CT-TEI-01", "CU-PAD-03",
+                                                               "CU-PEN-03"};
+        QTest::newRow("Bottega, two words") << "Bottega" << "" << "vetro ermetico"
+                                            << QStringList{"CO-BAR-01"};
+        QTest::newRow("Bottega, no match") << "Bottega" << "" << "zzzinesistente"
+                                           << QStringList{};
+    }
+    void serverSearchFindsArticles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, suffix);
+        QFETCH(QString, words);
+        QFETCH(QStringList, codes);
+        DemoSite& s = site(name);
+        const QString script = QStringLiteral("bvsearch%1%2.pl").arg(DemoSite::kSiteCode, suffix);
+        QProcess perl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("GATEWAY_INTERFACE", "CGI/1.1");
+        env.insert("REQUEST_METHOD", "GET");
+        env.insert("QUERY_STRING", "q=" + QUrl::toPercentEncoding(words));
+        perl.setProcessEnvironment(env);
+        perl.setWorkingDirectory(s.scripts);
+        perl.start("perl", {s.scripts + "/" + script});
+        QVERIFY(perl.waitForFinished(60000));
+        const QString out = QString::fromUtf8(perl.readAllStandardOutput());
+        QVERIFY2(perl.exitCode() == 0 && out.startsWith("Status: 200"),
+                 qPrintable(out.left(300) + perl.readAllStandardError()));
+
+        const QRegularExpression code(QStringLiteral("<span class=\"codice\">([^<]*)</span>"));
+        QStringList found;
+        for (auto it = code.globalMatch(out); it.hasNext();)
+            found << it.next().captured(1);
+        QCOMPARE(found, codes);
+        QStringList broken;
+        checkLinks(s, s.scripts, script, out.section("\r\n\r\n", 1), broken);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
+    }
+
+    // Every script the build wrote compiles: the values it put in them are quoted right.
+    void builtScriptsCompile_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString& name : QStringList{"Brezza", "Bottega"})
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void builtScriptsCompile()
+    {
+        QFETCH(QString, name);
+        DemoSite& s = site(name);
+        int scripts = 0;
+        for (const QString& f : DemoSite::files(s.scripts)) {
+            if (!f.endsWith(".pl"))
+                continue;
+            QProcess perl;
+            perl.setProcessChannelMode(QProcess::MergedChannels);
+            perl.start("perl", {"-c", s.scripts + "/" + f});
+            QVERIFY(perl.waitForFinished(60000));
+            QVERIFY2(perl.exitCode() == 0, qPrintable(f + ": " + perl.readAll()));
+            ++scripts;
+        }
+        QCOMPARE(scripts, 4);
+    }
+
+    void pagesShowTheCatalogue_data() { perTemplate_data(); }
+    void pagesShowTheCatalogue()
+    {
+        QFETCH(QString, name);
+        DemoSite& s = site(name);
+        // Each department page carries its title in its language.
+        for (const Department& d : departments(s)) {
+            QVERIFY2(DemoSite::read(s.site + "/" + d.pagina + ".htm").contains(d.title),
+                     qPrintable(d.pagina + " " + d.title));
+            QVERIFY2(DemoSite::read(s.site + "/" + d.pagina + "_l2.htm").contains(d.titleL2),
+                     qPrintable(d.pagina + " " + d.titleL2));
+        }
+        // Each article is on a page of its department, with its code, price and language.
+        orv::db::Database db;
+        db.open(s.program + "/catalog.mdb", orv::db::OpenMode::ReadOnly);
+        const auto articles = db.query(
+            "SELECT a.codice, a.titolo, a.titolo_l2, c.pagina FROM articoli a JOIN categorie c "
+            "ON a.catID = c.ID");
+        QCOMPARE(articles.rows.size(), 40);
+        for (const QVariantList& a : articles.rows) {
+            QString it, en;
+            const QRegularExpression page("^" + QRegularExpression::escape(a[3].toString())
+                                          + "(_p\\d+)?(_l2)?\\.htm$");
+            for (const QString& f : DemoSite::files(s.site)) {
+                if (const auto m = page.match(f); m.hasMatch())
+                    (m.captured(2).isEmpty() ? it : en) += DemoSite::read(s.site + "/" + f);
+            }
+            QVERIFY2(it.contains(a[1].toString()) && it.contains(a[0].toString()),
+                     qPrintable(a[0].toString()));
+            QVERIFY2(en.contains(a[2].toString()) && !en.contains(a[1].toString() + "<"),
+                     qPrintable(a[0].toString()));
+        }
+        // Prices with VAT in the shop's notation, the offer struck through, the second currency.
+        const QString pan = DemoSite::read(s.site + "/cat021.htm");
+        QVERIFY(pan.contains("EUR 29,90"));
+        QVERIFY(pan.contains("USD 32,50"));
+        QVERIFY(pan.contains(QRegularExpression("<strike>EUR 34,00</strike>")));
+        QVERIFY(pan.contains("EUR 27,90"));
+        QVERIFY(pan.contains("24 cm"));
+        // The discounted gifts and the book at its own VAT.
+        QVERIFY(DemoSite::read(s.site + "/cat008.htm").contains("EUR 35,91"));
+        QVERIFY(DemoSite::read(s.site + "/cat023.htm").contains("EUR 18,00"));
+        // The home pages: shop texts and the shop window in both languages.
+        const QString home = DemoSite::read(s.site + "/index.htm");
+        const QString homeEn = DemoSite::read(s.site + "/index_l2.htm");
+        QVERIFY(home.contains("Benvenuti da Casa Lucenti"));
+        QVERIFY(homeEn.contains("Welcome to Casa Lucenti"));
+        QVERIFY(home.contains("Cocotte in ghisa smaltata"));
+        QVERIFY(homeEn.contains("Enamelled cast iron casserole"));
+        QVERIFY(home.contains("index_l2.htm"));
+        QVERIFY(homeEn.contains("index.htm"));
+    }
+
+private:
+    std::map<QString, std::unique_ptr<DemoSite>> sites_;
+    QHash<QString, QSet<QString>> anchors_;
+};
+
+QTEST_GUILESS_MAIN(SitesTest)
+#include "sites_test.moc"
