@@ -220,8 +220,8 @@ sub componi_mail {
     }
     my $conferma = testo_conferma();
     if (length $conferma) {
-        my $firma = $CONF{firma} // '';
-        $firma =~ s/\\\@/\@/g;
+        my $firma = testo_perl($CONF{firma} // '');
+        $firma =~ s/\r\n?/\n/g;
         push @c, '', '-' x 40, $T{risposta} // '', '', $conferma, ($firma =~ /\S/ ? ('', $firma) : ());
     }
     my $testo = join("\n", @testa) . "\n\n" . join("\n", @c) . "\n";
@@ -235,10 +235,18 @@ sub testo_conferma {
         next unless $r =~ /\A\s*\$info\s*\.=\s*"(.*)"\s*;\s*\z/;
         my $t = $1;
         $t =~ s/\\n\z//;
-        $t =~ s/\\\@/\@/g;
-        push @righe, $t;
+        push @righe, testo_perl($t);
     }
     return join("\n", @righe);
+}
+
+# A text the build escaped for a Perl string (\@ \$ \\ \" \r \n) read back as it was typed;
+# nothing is evaluated.
+sub testo_perl {
+    my ($t) = @_;
+    my %c = (r => "\r", n => "\n", t => "\t");
+    $t =~ s/\\(.)/exists $c{$1} ? $c{$1} : $1/gse;
+    return $t;
 }
 
 sub importo {

@@ -4,7 +4,8 @@
 Usage: browser.py --site FOLDER --steps FILE.json [--timeout SECONDS]
 
 The site is served by a small HTTP server on 127.0.0.1 (a free port) for the run's length; no
-other address is ever used. Chromium is spoken to over its DevTools pipe (file descriptors 3 and
+other address is ever used: the browser resolves no host name, and a request that the steps
+intercept (an order sent to the shop's server) is answered here without leaving the browser. Chromium is spoken to over its DevTools pipe (file descriptors 3 and
 4), so nothing beyond Python's own library is needed.
 
 The steps file holds a list; each step is an object with one action:
@@ -14,10 +15,15 @@ The steps file holds a list; each step is an object with one action:
                                     the page may be changing meanwhile)
   {"eval": "js", "expect": value}   the expression's value must equal value
   {"noerrors": true}                no script error was thrown since the last open
+  {"intercept": "*pattern*"}        requests to matching addresses are held from now on
+  {"request": "FILE", "timeout": 10}
+                                    wait for a held request, answer it with an empty page and
+                                    write its address, method and body as JSON to FILE
 Every step may carry "name", shown in the report. Exit code: 0 all steps passed, 1 a step
 failed, 77 Chromium is not installed, 2 bad usage.
 """
 import argparse
+import base64
 import functools
 import http.server
 import json
@@ -69,6 +75,7 @@ class Browser:
             [CHROMIUM, '--headless', '--no-sandbox', '--disable-gpu',
              '--disable-background-networking', '--disable-component-update', '--no-first-run',
              '--disable-sync', '--disable-extensions', '--disable-dev-shm-usage',
+             '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
              '--user-data-dir=' + profile + '/chromium', '--remote-debugging-pipe',
              'about:blank'],
             pass_fds=(3, 4), preexec_fn=child, stdin=subprocess.DEVNULL,
@@ -200,6 +207,23 @@ def run(site, steps, total):
                         raise Failure('got %s, expected %s' % (
                             json.dumps(got, ensure_ascii=False),
                             json.dumps(step.get('expect'), ensure_ascii=False)))
+                elif 'intercept' in step:
+                    browser.call('Fetch.enable', {'patterns': [
+                        {'urlPattern': step['intercept'], 'requestStage': 'Request'}]})
+                elif 'request' in step:
+                    paused = browser.wait_event('Fetch.requestPaused', step.get('timeout', 10))
+                    request = paused['params']['request']
+                    body = request.get('postData', '')
+                    if request.get('postDataEntries'):
+                        body = b''.join(base64.b64decode(e.get('bytes', ''))
+                                        for e in request['postDataEntries']).decode('utf-8')
+                    with open(step['request'], 'w', encoding='utf-8') as f:
+                        json.dump({'url': request['url'], 'method': request['method'],
+                                   'body': body}, f, ensure_ascii=False)
+                    browser.call('Fetch.fulfillRequest', {
+                        'requestId': paused['params']['requestId'], 'responseCode': 200,
+                        'responseHeaders': [{'name': 'Content-Type', 'value': 'text/html'}],
+                        'body': base64.b64encode(b'<!DOCTYPE html><title>ok</title>').decode()})
                 elif 'noerrors' in step:
                     # Let pending events arrive before they are counted.
                     browser.evaluate('new Promise(r => setTimeout(r, 50))')

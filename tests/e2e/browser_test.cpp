@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <map>
@@ -86,6 +87,17 @@ private:
         auto s = std::make_unique<DemoSite>(key.section('-', 0, 0));
         if (key.endsWith("-net"))
             s->sql("UPDATE generale SET ivacompresa = 0");
+        if (key.endsWith("-mail")) {
+            // A mail program that keeps the message and its arguments beside itself.
+            const QString fake = s->env.root() + "/sendmail";
+            QFile f(fake);
+            if (f.open(QIODevice::WriteOnly)) {
+                f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\ncat > \"$0.mail\"\n");
+                f.close();
+                f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            }
+            s->sql("UPDATE generale SET sendmail = '" + fake + "'");
+        }
         if (!s->build() || s->exit != orv::generator::BuildExit::Finished)
             qWarning("the demo with %s was not built", qPrintable(key));
         return *sites_.emplace(key, std::move(s)).first->second;
@@ -266,6 +278,69 @@ private slots:
               {open("cerca.htm?q=zzzinesistente"),
                waitFor("document.querySelector('div.risultati') !== null", "results page"),
                expect("document.querySelectorAll('div.risultato').length", 0), noErrors()});
+    }
+
+    // The order page's form, filled and sent as a customer would, reaches the built order
+    // script (run here as the web server runs it), which mails the order to the shop and sends
+    // the customer to the thank-you page, where the cart empties.
+    void orderReachesTheShop()
+    {
+        DemoSite& s = site("Brezza-mail");
+        QTemporaryDir folder;
+        const QString request = folder.filePath("request.json");
+        drive(s, {open("cat021.htm"), run("localStorage.clear()"),
+                  waitFor("document.querySelectorAll('select.bv-scelta').length >= 2",
+                          "variant lists made"),
+                  run(chooseVariant("CU-PAD-01", 0, 1)), run(addToCart("CU-PAD-01", 2)),
+                  open("carrello.htm"),
+                  run("(() => { const f = document.getElementById('bv-ordine');"
+                      " const v = {nome: 'Mario', cognome: 'Rossi', indirizzo: 'Via Roma 1',"
+                      " cap: '00100', citta: 'Roma', email: 'mario.rossi@example.com',"
+                      " note: 'Consegna al mattino'};"
+                      " for (const k in v) f.elements[k].value = v[k];"
+                      " f.elements.privacy.checked = true; })()"),
+                  QJsonObject{{"intercept", "*bvorder*"}},
+                  run("document.getElementById('bv-ordine').requestSubmit()"),
+                  QJsonObject{{"request", request}}, open("thankyou.htm"),
+                  expect(kCartCount, 0), noErrors()});
+
+        const QJsonObject sent = QJsonDocument::fromJson([&] {
+                                     QFile f(request);
+                                     return f.open(QIODevice::ReadOnly) ? f.readAll()
+                                                                        : QByteArray();
+                                 }()).object();
+        QCOMPARE(sent["url"].toString(),
+                 QStringLiteral("http://www.example.com/cgi-bin/bvorder%1.pl")
+                     .arg(DemoSite::kSiteCode));
+        QCOMPARE(sent["method"].toString(), QStringLiteral("POST"));
+        const QByteArray body = sent["body"].toString().toUtf8();
+
+        QProcess perl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("GATEWAY_INTERFACE", "CGI/1.1");
+        env.insert("REQUEST_METHOD", "POST");
+        env.insert("CONTENT_TYPE", "application/x-www-form-urlencoded");
+        env.insert("CONTENT_LENGTH", QString::number(body.size()));
+        perl.setProcessEnvironment(env);
+        perl.start("perl", {s.scripts + QStringLiteral("/bvorder%1.pl").arg(DemoSite::kSiteCode)});
+        QVERIFY(perl.waitForStarted(10000));
+        perl.write(body);
+        perl.closeWriteChannel();
+        QVERIFY(perl.waitForFinished(60000));
+        const QString answer = QString::fromUtf8(perl.readAllStandardOutput());
+        QVERIFY2(answer.startsWith("Status: 303")
+                     && answer.contains("Location: http://www.example.com/thankyou.htm\r\n"),
+                 qPrintable(answer + perl.readAllStandardError()));
+
+        const QString mail = DemoSite::read(s.env.root() + "/sendmail.mail");
+        // The signature keeps its lines; amounts in the mail are written with a point.
+        for (const QString& part :
+             QStringList{"2 x [CU-PAD-01] Padella antiaderente (Diametro: 24 cm)", "EUR 67.80",
+                         "Nome: Mario", "Cognome: Rossi", "mario.rossi@example.com",
+                         "Consegna al mattino", "Grazie per il vostro ordine!",
+                         "\nCasa Lucenti - casalinghi dal 1968\nVia dei Mille 12, 00100 Roma\n"})
+            QVERIFY2(mail.contains(part), qPrintable(part + " not in:\n" + mail));
+        QVERIFY(DemoSite::read(s.env.root() + "/sendmail.args").contains("ordini@example.com"));
     }
 
     void pagesRunWithoutScriptErrors_data()

@@ -208,6 +208,18 @@ for my $c (
     is($badshop->{code}, 500, 'shop address with a line break refused');
 }
 
+# The build writes the signature and the confirmation text escaped for Perl strings: the mail
+# shows them as they were typed, the signature on its own lines.
+{
+    my $r = order(script(
+        perl_mailend     => 'Bottega Verde\r\nVia Roma 1 - ordini\@bottega.example - \$5 \\\\ fine',
+        perl_testo_email => '$info .= "Prezzi in \$ e \"euro\" \\\\ fine\n";' . "\r\n"));
+    is($r->{code}, 303, 'escaped texts accepted') or diag $r->{text}, $r->{stderr};
+    like($r->{mailbody}, qr{\nPrezzi in \$ e "euro" \\ fine\n}, 'confirmation text as typed');
+    like($r->{mailbody}, qr{\n\nBottega Verde\nVia Roma 1 - ordini\@bottega\.example - \$5 \\ fine\n\z},
+         'signature as typed, line by line');
+}
+
 # Language 2: the pool gives the thank-you address the language tag.
 {
     my $d = tempdir(DIR => $dir);
