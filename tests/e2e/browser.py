@@ -14,7 +14,8 @@ The steps file holds a list; each step is an object with one action:
   {"wait": "js", "timeout": 5}      wait until the expression is true (errors count as false;
                                     the page may be changing meanwhile)
   {"eval": "js", "expect": value}   the expression's value must equal value
-  {"noerrors": true}                no script error was thrown since the last open
+  {"noerrors": true}                no script error was thrown and nothing failed to load
+                                    since the last open
   {"intercept": "*pattern*"}        requests to matching addresses are held from now on
   {"request": "FILE", "timeout": 10}
                                     wait for a held request, answer it with an empty page and
@@ -135,7 +136,7 @@ class Browser:
         while True:
             for i, e in enumerate(self.events):
                 if e['method'] == name:
-                    del self.events[:i + 1]
+                    del self.events[i]  # the others stay for the checks
                     return e
             self.events.append(self._read(deadline))
 
@@ -146,6 +147,7 @@ class Browser:
         self.session = attached['sessionId']
         self.call('Page.enable')
         self.call('Runtime.enable')
+        self.call('Network.enable')
 
     def evaluate(self, expression, timeout=10):
         result = self.call('Runtime.evaluate', {
@@ -158,13 +160,22 @@ class Browser:
         return result.get('result', {}).get('value')
 
     def script_errors(self):
+        """Script errors and failed loads (a missing picture, style or script) since the last
+        call; a load that a navigation stopped does not count."""
         errors = []
         rest = []
         for e in self.events:
+            p = e.get('params', {})
             if e['method'] == 'Runtime.exceptionThrown':
-                d = e['params']['exceptionDetails']
+                d = p['exceptionDetails']
                 errors.append((d.get('exception', {}).get('description') or d.get('text', ''))
                               + ' at ' + str(d.get('url', '')) + ':' + str(d.get('lineNumber')))
+            elif e['method'] == 'Network.responseReceived' and p['response']['status'] >= 400 \
+                    and not p['response']['url'].endswith('/favicon.ico'):  # the browser's own
+                errors.append('%d %s' % (p['response']['status'], p['response']['url']))
+            elif e['method'] == 'Network.loadingFailed' and not p.get('canceled') \
+                    and p.get('errorText') != 'net::ERR_ABORTED':
+                errors.append('%s: %s' % (p.get('errorText'), p.get('type')))
             else:
                 rest.append(e)
         self.events = rest
@@ -186,8 +197,14 @@ def run(site, steps, total):
                 if 'open' in step:
                     browser.events = []
                     seen_errors = []
-                    browser.call('Page.navigate', {'url': base + step['open']})
-                    browser.wait_event('Page.loadEventFired', step.get('timeout', 15))
+                    url = base + step['open']
+                    browser.call('Page.navigate', {'url': url})
+                    deadline = time.monotonic() + step.get('timeout', 15)
+                    # A late load event of the page before must not pass for this one's.
+                    while True:
+                        browser.wait_event('Page.loadEventFired', deadline - time.monotonic())
+                        if browser.evaluate('location.href') == url:
+                            break
                 elif 'do' in step:
                     browser.evaluate(step['do'])
                 elif 'wait' in step:
