@@ -74,8 +74,23 @@ QString escapeJavaScript(const QString& text)
 
 QString escapeAsp(const QString& text)
 {
-    QString out = escapeJavaScript(text);
-    out.replace(QStringLiteral("%>"), QStringLiteral("%\\>"));
+    // VBScript strings know no backslash escapes: a quote is doubled, line ends and the end of
+    // the script block are written outside the literal.
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'"')
+            out += QStringLiteral("\"\"");
+        else if (c == u'\r')
+            out += QStringLiteral("\" & vbCr & \"");
+        else if (c == u'\n')
+            out += QStringLiteral("\" & vbLf & \"");
+        else if (c == u'%' && i + 1 < text.size() && text.at(i + 1) == u'>')
+            out += QStringLiteral("%\" & \"");
+        else
+            out += c;
+    }
     return out;
 }
 

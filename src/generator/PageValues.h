@@ -25,8 +25,8 @@ QString escapePerl(const QString& text);
 // The body of a JavaScript string in either quotes: "\", both quotes, CR, LF, U+2028 and U+2029
 // escaped, and "</" written "<\/" so that the text cannot close a <script> element.
 QString escapeJavaScript(const QString& text);
-// The body of a string of the ASP scripts (JScript): as JavaScript, and "%>" written "%\>" so
-// that the text cannot close the script block.
+// The body of a double-quoted string of the ASP scripts (VBScript): quotes doubled, CR and LF
+// joined in as vbCr and vbLf, and "%>" split so that the text cannot close the script block.
 QString escapeAsp(const QString& text);
 
 // A value for a double-quoted Perl string: double quotes become "'" (as the order mail has

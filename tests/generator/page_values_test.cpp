@@ -31,13 +31,14 @@ private slots:
         QTest::newRow("plain") << "Negozio" << "Negozio" << "Negozio" << "Negozio";
         QTest::newRow("at signs") << "a@b@c" << "a\\@b\\@c" << "a@b@c" << "a@b@c";
         QTest::newRow("dollar") << "Prezzi in $ e ${\\ system(1)}" << "Prezzi in \\$ e \\${\\\\ system(1)}"
-                                << "Prezzi in $ e ${\\\\ system(1)}" << "Prezzi in $ e ${\\\\ system(1)}";
-        QTest::newRow("quotes") << "l'\"x\"" << "l'\\\"x\\\"" << "l\\'\\\"x\\\"" << "l\\'\\\"x\\\"";
-        QTest::newRow("trailing backslash") << "c:\\" << "c:\\\\" << "c:\\\\" << "c:\\\\";
-        QTest::newRow("line ends") << "a\r\nb\nc" << "a\\r\\nb\\nc" << "a\\r\\nb\\nc" << "a\\r\\nb\\nc";
+                                << "Prezzi in $ e ${\\\\ system(1)}" << "Prezzi in $ e ${\\ system(1)}";
+        QTest::newRow("quotes") << "l'\"x\"" << "l'\\\"x\\\"" << "l\\'\\\"x\\\"" << "l'\"\"x\"\"";
+        QTest::newRow("trailing backslash") << "c:\\" << "c:\\\\" << "c:\\\\" << "c:\\";
+        QTest::newRow("line ends") << "a\r\nb\nc" << "a\\r\\nb\\nc" << "a\\r\\nb\\nc"
+                                 << "a\" & vbCr & \"\" & vbLf & \"b\" & vbLf & \"c";
         QTest::newRow("script end") << "</script><!--" << "</script><!--" << "<\\/script><\\!--"
-                                    << "<\\/script><\\!--";
-        QTest::newRow("asp block end") << "50%>" << "50%>" << "50%>" << "50%\\>";
+                                    << "</script><!--";
+        QTest::newRow("asp block end") << "50%>" << "50%>" << "50%>" << "50%\" & \">";
         QTest::newRow("placeholder kept") << "[###]" << "[###]" << "[###]" << "[###]";
     }
     void scriptStrings()
@@ -82,7 +83,7 @@ private slots:
                                                        << "info = info + \"a\\n\"\r\ninfo = info + \"b\\n\"\r\n";
         QTest::newRow("perl dollar") << "costo $5" << false << "$info .= \"costo \\$5\\n\";\r\n";
         QTest::newRow("asp backslash") << "c:\\dati %>" << true
-                                       << "info = info + \"c:\\\\dati %\\>\\n\"\r\n";
+                                       << "info = info + \"c:\\dati %\" & \">\\n\"\r\n";
     }
     void creaMail()
     {
