@@ -12,16 +12,31 @@ Record::Record(std::shared_ptr<const Columns> columns, QVariantList values)
 {
 }
 
+std::shared_ptr<const Record::Columns> Record::columnsOf(const QStringList& names)
+{
+    auto columns = std::make_shared<Columns>();
+    for (int i = 0; i < names.size(); ++i) {
+        // Under the name as the query gives it and in lower case, so that most lookups need no
+        // case conversion; the first column of a name wins.
+        for (const QString& key : {names.at(i), names.at(i).toLower()})
+            if (!columns->contains(key))
+                columns->insert(key, i);
+    }
+    return columns;
+}
+
 bool Record::has(const QString& column) const
 {
-    return columns_ && columns_->contains(column.toLower());
+    return columns_ && (columns_->contains(column) || columns_->contains(column.toLower()));
 }
 
 QVariant Record::value(const QString& column) const
 {
     if (!columns_)
         return {};
-    const auto it = columns_->constFind(column.toLower());
+    auto it = columns_->constFind(column);
+    if (it == columns_->constEnd())
+        it = columns_->constFind(column.toLower());
     if (it == columns_->constEnd() || *it >= values_.size())
         return {};
     return values_.at(*it);

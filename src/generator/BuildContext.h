@@ -39,10 +39,12 @@ struct MenuCache;
 // language's copies stand under the plain names). Columns are found without regard to case.
 class Record {
 public:
-    using Columns = QHash<QString, int>;  // lower-case name -> index
+    using Columns = QHash<QString, int>;  // name as given and in lower case -> index
 
     Record() = default;
     Record(std::shared_ptr<const Columns> columns, QVariantList values);
+    // The column map of a query's columns, shared by its records.
+    static std::shared_ptr<const Columns> columnsOf(const QStringList& names);
 
     bool has(const QString& column) const;
     // Invalid (Null) when the column is absent or holds Null.

@@ -1,6 +1,7 @@
 #include "generator/DepartmentPages.h"
 
 #include "generator/LanguageModules.h"
+#include "generator/Make.h"
 #include "generator/Menus.h"
 #include "generator/PageRows.h"
 #include "generator/PageText.h"
@@ -8,12 +9,17 @@
 #include "generator/ScratchPages.h"
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
+#include "platform/fs/Fs.h"
 #include "platform/text/Like.h"
+#include "platform/text/Text.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 namespace orv::generator {
 
@@ -21,22 +27,41 @@ namespace {
 
 const QString kRoot = QStringLiteral("###");
 
+// The columns of the article query: in language 1 the table's own columns without the copies of
+// the other languages (fewer values to read), in 2 to 4 the language's list.
+QString articleColumns(db::Database& db, int language)
+{
+    const QString table = QStringLiteral("articoli");
+    if (language != 1)
+        return db::selectColumnList(table, language);
+    QStringList columns;
+    for (const db::ColumnInfo& c : db.columns(table)) {
+        bool copy = false;
+        for (int l = 2; l <= db::MaxLanguages; ++l) {
+            const QString suffix = db::languageSuffix(l);
+            copy = copy
+                   || (c.name.endsWith(suffix, Qt::CaseInsensitive)
+                       && db::isLanguageColumn(table, c.name.left(c.name.size() - suffix.size())));
+        }
+        if (!copy)
+            columns << QStringLiteral("articoli.[") + c.name + QLatin1Char(']');
+    }
+    return columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", "));
+}
+
 // The department's articles that are on the site, by ordinamento. A Null fuoricatalogo counts as
 // false, so articles of an upgraded catalogue are not dropped.
 class ArticleSource {
 public:
     explicit ArticleSource(BuildContext& ctx)
-        : stmt_(*ctx.db, QStringLiteral("SELECT ") + db::selectColumnList(QStringLiteral("articoli"), ctx.lang.number)
+        : stmt_(*ctx.db, QStringLiteral("SELECT ") + articleColumns(*ctx.db, ctx.lang.number)
                              + QStringLiteral(" FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"
                                               " AND catID = ? ORDER BY ordinamento, articoli.rowid"))
     {
-        auto columns = std::make_shared<Record::Columns>();
-        for (int i = 0; i < stmt_.columnCount(); ++i) {
-            const QString name = stmt_.columnName(i).toLower();
-            if (!columns->contains(name))
-                columns->insert(name, i);
-        }
-        columns_ = std::move(columns);
+        QStringList names;
+        for (int i = 0; i < stmt_.columnCount(); ++i)
+            names << stmt_.columnName(i);
+        columns_ = Record::columnsOf(names);
     }
 
     std::vector<Record> of(const QString& id)
@@ -70,6 +95,107 @@ QString pictureTag(const Record& dep)
                                + QString::number(qint64(dep.number(QStringLiteral("imgY0"))))
                                + QStringLiteral("|>"));
     return MettiVirgolette(QStringLiteral("<img border=|0| src=|") + f + QStringLiteral("|>"));
+}
+
+// The page model of the language, read once.
+struct Model {
+    QString text;
+    text::Encoding encoding = text::Encoding::Utf8;
+};
+
+// The merged text of a merge that succeeded; otherwise its failure is handled (shown, or thrown
+// as a run-time failure) and nothing is returned.
+std::optional<QString> merged(BuildContext& ctx, const MergeResult& r)
+{
+    switch (r.status) {
+    case MergeResult::Status::Ok:
+        return r.text;
+    case MergeResult::Status::Reported:
+        ctx.messaggi.warning(r.message);
+        return std::nullopt;
+    case MergeResult::Status::Silent:
+        return std::nullopt;
+    case MergeResult::Status::RuntimeError:
+        break;
+    }
+    throw BuildError(r.errorNumber, r.errorDescription);
+}
+
+// The places of "<<" in the text, or nothing when it may hold an escaped tag bracket ("&lt;",
+// "&gt;", "%3C", "%3E" in any case) that a merge would turn back. One pass over the text.
+std::optional<std::vector<qsizetype>> openersIfNoEscapes(QStringView t)
+{
+    std::vector<qsizetype> openers;
+    const char16_t* p = t.utf16();
+    const qsizetype n = t.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c > u'<' || (c != u'<' && c != u'&' && c != u'%'))
+            continue;
+        if (c == u'<') {
+            if (i + 1 < n && p[i + 1] == u'<')
+                openers.push_back(i++);
+        } else if (c == u'&') {
+            if (i + 3 < n && (p[i + 1] == u'l' || p[i + 1] == u'g') && p[i + 2] == u't' && p[i + 3] == u';')
+                return std::nullopt;
+        } else if (i + 2 < n && p[i + 1] == u'3' && ((p[i + 2] | 0x20) == u'c' || (p[i + 2] | 0x20) == u'e')) {
+            return std::nullopt;
+        }
+    }
+    return openers;
+}
+
+// The second merge of a first-merge text whose only tag is "<<1-elenco>>" (no other "<<", no
+// escaped bracket) with an article list that holds neither: the passes would do nothing but put
+// the list in place of the tag, so that is done here directly. Otherwise nothing.
+std::optional<QString> fastSecondMerge(const QString& first, const QString& elenco)
+{
+    static const QString tag = QStringLiteral("<<1-elenco>>");
+    constexpr qsizetype kMaxPage = qsizetype(32) * 1024 * 1024;
+    const auto inList = openersIfNoEscapes(elenco);
+    if (!inList || !inList->empty())
+        return std::nullopt;
+    const auto openers = openersIfNoEscapes(first);
+    if (!openers)
+        return std::nullopt;
+    QString out;
+    out.reserve(first.size() + qsizetype(openers->size()) * elenco.size());
+    qsizetype from = 0;
+    for (const qsizetype at : *openers) {
+        if (at < from || QStringView(first).mid(at, tag.size()) != tag)
+            return std::nullopt;
+        out += QStringView(first).mid(from, at - from);
+        out += elenco;
+        from = at + tag.size();
+    }
+    out += QStringView(first).mid(from);
+    if (out == QLatin1String("###ERROR###") || out.size() > kMaxPage)
+        return std::nullopt;
+    return out;
+}
+
+// Writes a page followed by CR LF unless the file already holds that text (then its time stays).
+// The new file takes the old one's place by a rename, so a failure leaves the old file.
+void writePage(const QString& path, const QString& page, text::Encoding encoding)
+{
+    QByteArray bytes = encoding == text::Encoding::Utf8
+                           ? page.toUtf8()
+                           : text::encode(page, encoding, text::Unmappable::HtmlReference).bytes;
+    QByteArray old = text::readBytes(path).value_or(QByteArray());
+    while (old.endsWith("\r\n") && old.size() > bytes.size())
+        old.chop(2);
+    if (!old.isEmpty() && old == bytes)
+        return;
+    bytes += "\r\n";
+    const QString temporary = path + QStringLiteral(".orvanta-new");
+    QFile out(temporary);
+    const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                    && out.write(bytes) == bytes.size() && out.flush();
+    out.close();
+    if (!ok || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file: ") + path);
+    }
 }
 
 }  // namespace
@@ -108,7 +234,7 @@ bool navigationLine(BuildContext& ctx, const QString& pagina, int k, int p, QStr
     return true;
 }
 
-QString visibleSet(const BuildContext& ctx, int row)
+QString visibleSet(const BuildContext& ctx, int row, std::vector<char>* rows)
 {
     const DepartmentSnapshot& deps = ctx.departments;
     const Record& dep = deps.at(row);
@@ -118,19 +244,31 @@ QString visibleSet(const BuildContext& ctx, int row)
 
     QString visibili;
     QSet<QString> seen;
-    const auto add = [&](const QString& rid) {
+    if (rows)
+        rows->assign(std::size_t(deps.size()), 0);
+    const auto add = [&](int r) {
+        const QString rid = deps.at(r).text(QStringLiteral("ID"));
+        if (seen.contains(rid))
+            return;
         visibili += QLatin1Char('#') + rid;
         seen.insert(rid);
+        if (rows)
+            (*rows)[std::size_t(r)] = 1;
     };
+    // The rows whose genitore is the department or its parent (a Null genitore matches nothing),
+    // and those of the levels below L: a leading run of the snapshot, which is ordered by level.
+    for (const QString& key : {id, parent}) {
+        for (int i : deps.children(key))
+            if (!deps.at(i).isNull(QStringLiteral("genitore")))
+                add(i);
+    }
     for (int i = 0; i < deps.size(); ++i) {
         const Record& r = deps.at(i);
-        const bool match =
-            (!r.isNull(QStringLiteral("genitore"))
-             && (r.text(QStringLiteral("genitore")).compare(id, Qt::CaseInsensitive) == 0
-                 || r.text(QStringLiteral("genitore")).compare(parent, Qt::CaseInsensitive) == 0))
-            || (!r.isNull(QStringLiteral("livello")) && r.number(QStringLiteral("livello")) < levels);
-        if (match)
-            add(r.text(QStringLiteral("ID")));
+        if (r.isNull(QStringLiteral("livello")))
+            continue;
+        if (r.number(QStringLiteral("livello")) >= levels)
+            break;
+        add(i);
     }
     QString k = parent;
     for (int steps = 0; k != kRoot; ++steps) {
@@ -139,9 +277,7 @@ QString visibleSet(const BuildContext& ctx, int row)
             throw BuildError(3021, QStringLiteral("Nessun record corrente."));
         if (steps > deps.size())
             break;  // a loop of parents
-        const QString aid = deps.at(a).text(QStringLiteral("ID"));
-        if (!seen.contains(aid))
-            add(aid);
+        add(a);
         k = deps.at(a).text(QStringLiteral("genitore"));
     }
     return visibili + QLatin1Char('#');
@@ -150,12 +286,13 @@ QString visibleSet(const BuildContext& ctx, int row)
 StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
 {
     ArticleSource source(ctx);
+    QHash<QString, std::optional<Model>> models;
     const bool anyList = ctx.settings.elencoFoto || ctx.settings.elencoCodice || ctx.settings.elencoTitolo;
     PageTable& page = ctx.scratch->categoria;
 
     for (int d = 0; d < ctx.departments.size(); ++d) {
         const Record& dep = ctx.departments.at(d);
-        const QString model = pageModel(dep.value(QStringLiteral("template")));
+        const QString modelName = pageModel(dep.value(QStringLiteral("template")));
         if (ctx.cancelPoint())
             return StepResult::Cancelled;
 
@@ -176,7 +313,9 @@ StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
         const int p = subPageCount(n, m);
 
         QString menu, options;
-        CatEsplora(ctx, kRoot, id, visibleSet(ctx, d), menu, options);
+        std::vector<char> visible;
+        visibleSet(ctx, d, &visible);
+        departmentMenu(ctx, d, visible, menu, options);
         const QString dropDown = QStringLiteral("<form name=\"bvReparti\">\r\n"
                                                 "<select name=\"bvRepartiMenu\" onChange=\"RepGoTo()\">\r\n")
                                  + options + QStringLiteral("</select>\r\n</form>");
@@ -185,7 +324,22 @@ StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
         const QString note = CampoHTML(dep.value(QStringLiteral("note")));
         const QString descrizione = CampoHTML(dep.value(QStringLiteral("descrizione")));
 
+        auto& model = models[modelName];
+        if (!model) {
+            const QString path = fs::findPath(ctx.poolFolder, modelName);
+            const auto file = path.isEmpty() ? std::nullopt : text::readTextFile(path);
+            if (!file) {
+                ctx.messaggi.warning(QStringLiteral("Il file ") + modelName
+                                     + QStringLiteral(" non è presente nel template selezionato.\r"
+                                                      "Selezionare un altro template per il sito o "
+                                                      "un altro modello per i reparti."));
+                return StepResult::MergeFailed;
+            }
+            model = Model{file->text, file->encoding};
+        }
+
         QStringList paths;
+        QStringList firstMerges;
         int next = 0;
         for (int k = 1; k <= p; ++k) {
             if (ctx.cancelPoint())
@@ -228,19 +382,26 @@ StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
             const QString target = ctx.sitePath(pageFile);
             paths << target;
             completeDepartmentRow(ctx, row);
-            if (!ctx.merge(ctx.poolPath(model), target + QStringLiteral("_tmp"), -1))
+            // The first merge stays in memory until the department's list is known.
+            const auto first = merged(ctx, ctx.processor->merge(model->text, ctx.poolPath(modelName), -1));
+            if (!first)
                 return StepResult::MergeFailed;
+            firstMerges << *first;
             ctx.uploads.add(NoASPQuery(target));
         }
 
-        setPageValue(ctx, page.rowCount() - 1, QStringLiteral("elenco"), anyList ? articleList : QString());
-        for (const QString& target : paths) {
+        const QString elenco = anyList ? articleList : QString();
+        setPageValue(ctx, page.rowCount() - 1, QStringLiteral("elenco"), elenco);
+        for (int k = 0; k < paths.size(); ++k) {
             if (ctx.cancelPoint())
                 return StepResult::Cancelled;
-            const QString temporary = target + QStringLiteral("_tmp");
-            if (!ctx.merge(temporary, target, 0))
+            auto page = fastSecondMerge(firstMerges.at(k), elenco);
+            if (!page)
+                page = merged(ctx, ctx.processor->merge(firstMerges.at(k),
+                                                        paths.at(k) + QStringLiteral("_tmp"), 0));
+            if (!page)
                 return StepResult::MergeFailed;
-            QFile::remove(temporary);
+            writePage(paths.at(k), *page, model->encoding);
         }
         ctx.departmentDone();
     }

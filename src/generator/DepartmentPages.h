@@ -3,6 +3,8 @@
 // sub-pages, each merged twice (the second time with the department's whole article list).
 #include "generator/BuildContext.h"
 
+#include <vector>
+
 namespace orv::generator {
 
 // The page model of a department: its template followed by ".htm" when that matches
@@ -17,8 +19,9 @@ int subPageCount(int n, int m);
 bool navigationLine(BuildContext& ctx, const QString& pagina, int k, int p, QString& nav);
 
 // The visible set ("#" ID "#" ... "#") of department row: the department, its siblings and
-// children, its ancestors and every department of the first open-levels - 1 levels.
-QString visibleSet(const BuildContext& ctx, int row);
+// children, its ancestors and every department of the first open-levels - 1 levels. rows, when
+// given, receives a flag per row of ctx.departments: in the set or not.
+QString visibleSet(const BuildContext& ctx, int row, std::vector<char>* rows = nullptr);
 
 // Builds every department of the language. Articles come from one prepared statement per
 // language; each one goes through steps.articleRow.

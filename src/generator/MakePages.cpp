@@ -56,20 +56,9 @@ double numberOf(const QString& text)
     return vb::isNumeric(t) && !t.contains(QLatin1Char(',')) ? vb::val(t) : 0.0;
 }
 
-std::shared_ptr<const Record::Columns> columnsOf(const QStringList& names)
-{
-    auto columns = std::make_shared<Record::Columns>();
-    for (int i = 0; i < names.size(); ++i) {
-        const QString key = names.at(i).toLower();
-        if (!columns->contains(key))
-            columns->insert(key, i);
-    }
-    return columns;
-}
-
 std::vector<Record> recordsOf(const db::QueryResult& q)
 {
-    const auto columns = columnsOf(q.columns);
+    const auto columns = Record::columnsOf(q.columns);
     std::vector<Record> rows;
     rows.reserve(std::size_t(q.rows.size()));
     for (const QVariantList& values : q.rows)
@@ -518,6 +507,25 @@ BuildExit Run::exec()
     prices_.formatoPrezzo2 = state.FormatoPrezzo2;
     prices_.usaCambio = ctx_.settings.usaCambio;
     ctx_.prices = &prices_;
+
+    // The run reads the whole catalogue many times over: let the engine map the file.
+    struct MappedReads {
+        db::Database* db;
+        explicit MappedReads(db::Database* d) : db(d)
+        {
+            try {
+                db->query(QStringLiteral("PRAGMA mmap_size = 268435456"));
+            } catch (const std::exception&) {
+            }
+        }
+        ~MappedReads()
+        {
+            try {
+                db->query(QStringLiteral("PRAGMA mmap_size = 0"));
+            } catch (const std::exception&) {
+            }
+        }
+    } mapped(ctx_.db);
 
     int number = 0;
     QString description;

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,13 @@ struct MenuCache {
     std::vector<std::optional<QString>> link[2];    // CatLink: [selected][row]
     std::vector<std::optional<QString>> option[2];  // CatMenu
     std::vector<std::optional<QString>> linkRep;    // CatLinkRep
+    // Every option of the tree from the root, none selected, and where each row's option lies.
+    std::optional<QString> options;
+    std::vector<std::pair<qsizetype, qsizetype>> optionSpan;  // by row; {-1, 0} when not in it
+    // The tree by rows: the rows of each row's children and of the top level, in snapshot order.
+    bool tree = false;
+    std::vector<std::vector<int>> childRows;
+    std::vector<int> rootRows;
 };
 
 namespace {
@@ -188,8 +197,9 @@ struct VisibleSet {
     QSet<QString> ids;
 };
 
+// The walk of CatEsplora; out2 is left alone when options is false.
 void explore(const BuildContext& ctx, const QString& nID, const QString& sID,
-             const VisibleSet& visible, QString& out1, QString& out2, int depth)
+             const VisibleSet* visible, QString& out1, QString& out2, int depth, bool options)
 {
     // A department that is its own ancestor would be walked for ever.
     if (depth > ctx.departments.size())
@@ -197,17 +207,22 @@ void explore(const BuildContext& ctx, const QString& nID, const QString& sID,
     if (nID != kRoot) {
         const int row = rowOf(ctx, nID);
         const bool selected = nID == sID;
-        out1 = visible.contains(nID) ? linkOf(ctx, row, selected) : QString();
-        out2 = optionOf(ctx, row, selected);
+        if (visible)
+            out1 = visible->contains(nID) ? linkOf(ctx, row, selected) : QString();
+        if (options)
+            out2 = optionOf(ctx, row, selected);
     }
     QString sub;
     for (int child : ctx.departments.children(nID)) {
         const QString childId = ctx.departments.at(child).text(QStringLiteral("ID"));
         QString o1, o2;
-        explore(ctx, childId, sID, visible, o1, o2, depth + 1);
+        explore(ctx, childId, sID, visible, o1, o2, depth + 1, options);
         sub += o1;
-        out2 += o2;
+        if (options)
+            out2 += o2;
     }
+    if (!visible)
+        return;
     const QString& children = ctx.menu.text[MenuFragments::Children];
     const QString& noChildren = ctx.menu.text[MenuFragments::NoChildren];
     if (ctx.menu.loaded && !children.isEmpty() && !noChildren.isEmpty() && nID != kRoot) {
@@ -221,6 +236,97 @@ void explore(const BuildContext& ctx, const QString& nID, const QString& sID,
         return;
     }
     out1 += sub;
+}
+
+const MenuCache& treeOf(const BuildContext& ctx)
+{
+    MenuCache& cache = cacheOf(ctx);
+    if (cache.tree)
+        return cache;
+    const DepartmentSnapshot& deps = ctx.departments;
+    const auto rowsUnder = [&](const QString& id) {
+        std::vector<int> rows;
+        for (int c : deps.children(id))
+            rows.push_back(rowOf(ctx, deps.at(c).text(QStringLiteral("ID"))));
+        return rows;
+    };
+    cache.childRows.resize(std::size_t(deps.size()));
+    for (int r = 0; r < deps.size(); ++r)
+        cache.childRows[std::size_t(r)] = rowsUnder(deps.at(r).text(QStringLiteral("ID")));
+    cache.rootRows = rowsUnder(kRoot);
+    cache.tree = true;
+    return cache;
+}
+
+// The menu of the walk from the root (row -1) by rows: out1 as CatEsplora makes it.
+void menuWalk(const BuildContext& ctx, const MenuCache& tree, int row, int selected,
+              const std::vector<char>& visible, QString& out1, int depth)
+{
+    if (depth > ctx.departments.size())
+        return;
+    if (row >= 0)
+        out1 = visible[std::size_t(row)] ? linkOf(ctx, row, row == selected) : QString();
+    QString sub;
+    for (int child : row < 0 ? tree.rootRows : tree.childRows[std::size_t(row)]) {
+        QString o1;
+        menuWalk(ctx, tree, child, selected, visible, o1, depth + 1);
+        sub += o1;
+    }
+    const QString& children = ctx.menu.text[MenuFragments::Children];
+    const QString& noChildren = ctx.menu.text[MenuFragments::NoChildren];
+    if (ctx.menu.loaded && !children.isEmpty() && !noChildren.isEmpty() && row >= 0) {
+        if (out1.isEmpty())
+            return;
+        if (!sub.isEmpty())
+            out1 = QString(children).replace(QStringLiteral("%rep"), out1)
+                       .replace(QStringLiteral("%subrep"), sub);
+        else
+            out1 = QString(noChildren).replace(QStringLiteral("%rep"), out1);
+        return;
+    }
+    out1 += sub;
+}
+
+// Every option of the tree, none selected, made once per language with the place of each.
+const MenuCache& treeOptions(const BuildContext& ctx)
+{
+    MenuCache& cache = cacheOf(ctx);
+    if (cache.options)
+        return cache;
+    cache.optionSpan.assign(std::size_t(ctx.departments.size()), {-1, 0});
+    QString all;
+    std::function<void(const QString&, int)> walk = [&](const QString& id, int depth) {
+        if (depth > ctx.departments.size())
+            return;
+        if (id != kRoot) {
+            const int row = rowOf(ctx, id);
+            const QString& option = optionOf(ctx, row, false);
+            cache.optionSpan[std::size_t(row)] = {all.size(), option.size()};
+            all += option;
+        }
+        for (int child : ctx.departments.children(id))
+            walk(ctx.departments.at(child).text(QStringLiteral("ID")), depth + 1);
+    };
+    walk(kRoot, 0);
+    cache.options = all;
+    return cache;
+}
+
+
+// The options of the whole tree with the option of row selected (none for -1).
+void appendOptions(const BuildContext& ctx, int selected, QString& out2)
+{
+    const MenuCache& cache = treeOptions(ctx);
+    const auto span = selected < 0 ? std::pair<qsizetype, qsizetype>{-1, 0}
+                                   : cache.optionSpan[std::size_t(selected)];
+    if (span.first < 0) {
+        out2 += *cache.options;
+        return;
+    }
+    out2.reserve(out2.size() + cache.options->size() + 16);
+    out2 += QStringView(*cache.options).left(span.first);
+    out2 += optionOf(ctx, selected, true);
+    out2 += QStringView(*cache.options).mid(span.first + span.second);
 }
 
 }  // namespace
@@ -273,7 +379,27 @@ void CatEsplora(const BuildContext& ctx, const QString& nID, const QString& sID,
                 const QString& visibili, QString& out1, QString& out2)
 {
     const VisibleSet visible(visibili);
-    explore(ctx, nID, sID, visible, out1, out2, 0);
+    if (nID != kRoot) {
+        explore(ctx, nID, sID, &visible, out1, out2, 0, true);
+        return;
+    }
+    // From the root: the walk by rows, and the whole tree's options with the selected one.
+    std::vector<char> rows(std::size_t(ctx.departments.size()), 0);
+    for (int r = 0; r < ctx.departments.size(); ++r)
+        rows[std::size_t(r)] = visible.contains(ctx.departments.at(r).text(QStringLiteral("ID")));
+    int selected = sID == kRoot ? -1 : ctx.departments.find(sID);
+    // nID = sID compares exactly: an ID written in another letter case selects nothing.
+    if (selected >= 0 && ctx.departments.at(selected).text(QStringLiteral("ID")) != sID)
+        selected = -1;
+    menuWalk(ctx, treeOf(ctx), -1, selected, rows, out1, 0);
+    appendOptions(ctx, selected, out2);
+}
+
+void departmentMenu(const BuildContext& ctx, int row, const std::vector<char>& visible,
+                    QString& menu, QString& options)
+{
+    menuWalk(ctx, treeOf(ctx), -1, row, visible, menu, 0);
+    appendOptions(ctx, row, options);
 }
 
 QString CatLinkRep(const BuildContext& ctx, const QString& id)

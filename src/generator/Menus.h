@@ -5,6 +5,8 @@
 // department snapshot of the language being built (ctx.departments); "###" is the tree's root.
 #include "generator/BuildContext.h"
 
+#include <vector>
+
 namespace orv::generator {
 
 // Loads bvxo_menu.ini of the pool into ctx.menu; loaded stays false when the file is missing or
@@ -20,6 +22,10 @@ QString CatMenu(const BuildContext& ctx, const QString& id, bool selected);
 // the page's department ("###" for none).
 void CatEsplora(const BuildContext& ctx, const QString& nID, const QString& sID,
                 const QString& visibili, QString& out1, QString& out2);
+// The menu and the options of the pages of department row (of ctx.departments): CatEsplora from
+// the root with the department selected, visible[r] telling whether row r is in the visible set.
+void departmentMenu(const BuildContext& ctx, int row, const std::vector<char>& visible,
+                    QString& menu, QString& options);
 // A plain link to the first page of department id, showing its title.
 QString CatLinkRep(const BuildContext& ctx, const QString& id);
 // The links to the ancestors of department nID, top level first; empty for a top-level one.
