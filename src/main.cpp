@@ -1,6 +1,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "store/DemoCatalogue.h"
 #include "store/EmptyCatalogue.h"
+#include "store/Ports.h"
 #include "ui/MessaggiQt.h"
 #include "ui/StartWindow.h"
 
@@ -32,7 +33,14 @@ int main(int argc, char** argv)
                                          shipped + QStringLiteral("/demo"), &error))
         MessaggiQt().warning(error);
 
-    StartWindow w;
-    w.show();
-    return app.exec();
+    MessaggiQt messaggi;
+    StartWindow window(messaggi);
+    orv::store::setMessaggi(&messaggi);
+    orv::store::setMainWindow(&window);
+    messaggi.setParent(&window);
+    window.show();  // opens the recorded catalogue; ends the program when none is opened
+    const int code = app.exec();
+    orv::store::setMainWindow(nullptr);
+    orv::store::setMessaggi(nullptr);
+    return code;
 }
