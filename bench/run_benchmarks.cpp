@@ -2,6 +2,7 @@
 // one line per figure ("open_50k: 640 ms"), each the median of ORV_BENCH_REPEAT runs (5).
 // The catalogue is generated once, in the older format, beside this program and reused; every
 // run works on a fresh copy of it.
+#include "BuildBenchmarks.h"
 #include "CatalogueGenerator.h"
 
 #include "platform/db/Database.h"
@@ -173,6 +174,8 @@ int main(int argc, char** argv)
                        die(QStringLiteral("the catalogue was not compacted"));
                }),
            "ms");
+    // The site build: a full build, a second one with nothing changed, files written, memory.
+    orv::bench::runBuildBenchmarks(source, work, home, QStringLiteral(ORV_BUILD_CATALOGUE), repeats);
     QDir(work).removeRecursively();
     return 0;
 }

@@ -1,0 +1,113 @@
+// build-catalogue <catalogue folder> [<program folder>]: opens the catalogue headless, as the
+// program opens it, and builds its site with the program's build run. Without a program folder a
+// temporary one is made from the shipped data; the settings store is always a temporary one, so
+// the user's own are never touched. Prints the time of the build and how it ended.
+#include "generator/MakePages.h"
+#include "generator/SiteSteps.h"
+#include "platform/sys/Messaggi.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/db/Database.h"
+#include "platform/db/RecordCursor.h"
+#include "store/CatalogState.h"
+#include "store/OpenCatalog.h"
+#include "store/Ports.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// Messages go to the error stream; every question is answered No without being shown.
+class PrintedMessaggi : public orv::sys::Messaggi {
+public:
+    void show(Icon, const QString& text) override { print(text); }
+    bool askYesNo(const QString&, Button, Icon) override { return false; }
+    bool askOkCancel(const QString& text, Button, Icon) override
+    {
+        print(text);
+        return false;
+    }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+
+private:
+    static void print(QString text)
+    {
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+};
+
+class QuietPort : public orv::generator::BuildPort {
+public:
+    bool cancelRequested() override { return false; }
+    void setProgressRange(float, float) override {}
+    void setProgressValue(float) override {}
+    void AggiornaProg(int, qint32, qint32, float, qint32, qint32) override {}
+    void hide() override {}
+};
+
+const char* exitName(orv::generator::BuildExit exit)
+{
+    using orv::generator::BuildExit;
+    switch (exit) {
+    case BuildExit::Finished: return "finished";
+    case BuildExit::Refused: return "refused";
+    case BuildExit::MissingModules: return "missing language modules";
+    case BuildExit::MissingFolder: return "missing output folder";
+    case BuildExit::MergeFailed: return "merge failed";
+    case BuildExit::RuntimeError: return "run-time error";
+    case BuildExit::Cancelled: return "cancelled";
+    }
+    return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.size() > 2) {
+        std::fprintf(stderr, "usage: build-catalogue <catalogue folder> [<program folder>]\n");
+        return 2;
+    }
+    QTemporaryDir scratch;
+    const QString program = args.size() == 2 ? QDir(args[1]).absolutePath()
+                                             : scratch.path() + QStringLiteral("/home");
+    qputenv("ORVANTA_HOME", program.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (scratch.path() + QStringLiteral("/data")).toUtf8());
+    QString error;
+    if (!orv::sys::prepareProgramFolder(
+            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error)) {
+        std::fprintf(stderr, "build-catalogue: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    PrintedMessaggi messaggi;
+    orv::store::setMessaggi(&messaggi);
+    auto& state = orv::store::catalogState();
+    state.CartellaCatalogo = QDir(args[0]).absolutePath();
+    if (orv::store::ApriCatalogo() != 1) {
+        std::fprintf(stderr, "build-catalogue: the catalogue did not open\n");
+        return 1;
+    }
+    state.SoloFileModificati = true;
+
+    QuietPort port;
+    orv::generator::SiteSteps steps;
+    orv::generator::BuildOptions options;
+    options.programFolder = program;
+    QElapsedTimer timer;
+    timer.start();
+    const auto exit = orv::generator::MakePages(state, messaggi, port, steps, options);
+    std::printf("build: %lld ms, %s\n", timer.elapsed(), exitName(exit));
+    state.releaseCursors();
+    state.dbCatalogo.reset();
+    orv::store::setMessaggi(nullptr);
+    return exit == orv::generator::BuildExit::Finished ? 0 : 1;
+}
