@@ -1,0 +1,169 @@
+// Whole builds of the fixture catalogue (with golden.sql: a department of offers, discounts and
+// variant sets) compared with reviewed golden files: every file of the site and scripts folders
+// in both languages and the upload list, for a CGI server, a Windows server with ASP search,
+// prices with VAT included, and an offline template. A second build leaves every page untouched;
+// a cancel at any point of a real build leaves the upload list without its final "#".
+//
+// ORV_REGENERATE_GOLDEN=1 writes the golden files (tests/data/generator/golden/<case>.txt) anew
+// from the build instead of comparing; review them before committing.
+#include "BuildFixture.h"
+
+#include "generator/SiteSteps.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+using namespace orv::generator;
+
+namespace {
+
+const QString kGolden = QStringLiteral(ORV_TEST_DATA_DIR "/generator/golden/");
+
+// A file's text with its line ends shown: CR LF as a line break, a lone CR or LF as <CR>, <LF>.
+QString shown(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\x01"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("<CR>"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("<LF>\n"));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('\n'));
+    return text;
+}
+
+// Every file of the output folders whose name matches filter (all when empty), then the upload
+// list one entry a line.
+QString render(const BuildFixture& f, const QString& filter = {})
+{
+    QString out;
+    for (const auto& [label, folder] : {std::pair{QStringLiteral("sito"), f.site},
+                                        std::pair{QStringLiteral("script"), f.scripts}}) {
+        for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+            if (!filter.isEmpty() && !QDir::match(filter, name))
+                continue;
+            out += QStringLiteral("=== ") + label + QLatin1Char('/') + name + QLatin1Char('\n');
+            QFile file(folder + QLatin1Char('/') + name);
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("cannot read %s", qPrintable(name));
+            const QByteArray bytes = file.readAll();
+            const QString suffix = QFileInfo(name).suffix().toLower();
+            if (suffix == QLatin1String("gif") || suffix == QLatin1String("jpg"))
+                out += QStringLiteral("(%1 bytes, md5 %2)\n")
+                           .arg(bytes.size())
+                           .arg(QString::fromLatin1(
+                               QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+            else
+                out += shown(QString::fromUtf8(bytes)) + QLatin1Char('\n');
+        }
+    }
+    out += QStringLiteral("=== bvftp.dat\n") + f.uploadEntries().join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return out;
+}
+
+void compareWithGolden(const QString& actual, const QString& name)
+{
+    const QString path = kGolden + name + QStringLiteral(".txt");
+    if (qEnvironmentVariableIsSet("ORV_REGENERATE_GOLDEN")) {
+        QDir().mkpath(kGolden);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(actual.toUtf8());
+        QSKIP("golden file written");
+    }
+    QFile in(path);
+    QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(path + " is missing"));
+    const QStringList expected = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = actual.split(QLatin1Char('\n'));
+    for (int i = 0; i < std::min(expected.size(), lines.size()); ++i)
+        QVERIFY2(lines.at(i) == expected.at(i),
+                 qPrintable(QStringLiteral("%1.txt line %2:\n  got:      %3\n  expected: %4")
+                                .arg(name).arg(i + 1).arg(lines.at(i), expected.at(i))));
+    QCOMPARE(lines.size(), expected.size());
+}
+
+void addGoldenData(BuildFixture& f)
+{
+    QFile sql(QStringLiteral(ORV_TEST_DATA_DIR "/generator/golden.sql"));
+    QVERIFY(sql.open(QIODevice::ReadOnly));
+    f.sql(QString::fromUtf8(sql.readAll()));
+}
+
+}  // namespace
+
+class SiteGoldenTest : public QObject {
+    Q_OBJECT
+private slots:
+    void golden_data()
+    {
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("cgi") << "Prova" << "" << "";
+        QTest::newRow("asp") << "Prova" << "UPDATE generale SET serverNT = 1, searchusesCGI = 0" << "";
+        QTest::newRow("vat") << "Prova" << "UPDATE generale SET ivacompresa = 1, usa_cambio = 0" << "cat005*";
+        QTest::newRow("offline") << "ProvaCD" << "UPDATE categorie SET template = 'modello1'" << "";
+    }
+    void golden()
+    {
+        QFETCH(QString, templateName);
+        QFETCH(QString, sql);
+        QFETCH(QString, filter);
+        BuildFixture f(templateName);
+        addGoldenData(f);
+        if (!sql.isEmpty())
+            f.sql(sql);
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QVERIFY(f.ui.shown().size() == 1);
+        compareWithGolden(render(f, filter), QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    void secondBuildLeavesPagesUntouched()
+    {
+        BuildFixture f;
+        addGoldenData(f);
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const auto site = BuildFixture::times(f.site);
+        const auto scripts = BuildFixture::times(f.scripts);
+        QTest::qSleep(1100);
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const auto site2 = BuildFixture::times(f.site);
+        const auto scripts2 = BuildFixture::times(f.scripts);
+        QCOMPARE(site2.keys(), site.keys());
+        QCOMPARE(scripts2.keys(), scripts.keys());
+        // The search data is written again by its writer at every build.
+        for (auto it = site.cbegin(); it != site.cend(); ++it)
+            if (!it.key().startsWith("search"))
+                QVERIFY2(site2.value(it.key()) == it.value(), qPrintable(it.key()));
+        for (auto it = scripts.cbegin(); it != scripts.cend(); ++it)
+            if (!it.key().startsWith("search"))
+                QVERIFY2(scripts2.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+
+    void cancelAtEveryPoint()
+    {
+        BuildFixture f;
+        addGoldenData(f);
+        SiteSteps steps;
+        CountingPort counting;
+        QCOMPARE(f.build(steps, counting), BuildExit::Finished);
+        const QStringList full = f.uploadEntries();
+        for (int i = 1; i <= counting.points; ++i) {
+            RecordingPort port;
+            port.cancelAt = i;
+            QCOMPARE(f.build(steps, port, false), BuildExit::Cancelled);
+            QVERIFY(f.ui.shown().isEmpty());
+            QVERIFY2(!f.uploadList().endsWith('#'), qPrintable(QString::number(i)));
+            const QStringList entries = f.uploadEntries();
+            QCOMPARE(entries, full.mid(0, entries.size()));
+        }
+        // The next build after a cancel completes the list again.
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QCOMPARE(f.uploadEntries(), full);
+    }
+};
+
+QTEST_GUILESS_MAIN(SiteGoldenTest)
+#include "site_golden_test.moc"
