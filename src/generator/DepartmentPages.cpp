@@ -174,6 +174,58 @@ std::optional<QString> fastSecondMerge(const QString& first, const QString& elen
     return out;
 }
 
+// The menu and the drop-down of a department are long and the same on all its sub-pages. When a
+// merge would leave such a value as it is (no "<<", no escaped bracket), the page row holds a
+// short marker in its place while the pages are merged, and the value goes in afterwards.
+struct Deferred {
+    QString marker;
+    QString value;
+};
+
+const QString& menuMarker(int i)
+{
+    static const QString markers[] = {QString(QChar(0xE000)) + QLatin1Char('1') + QChar(0xE001),
+                                      QString(QChar(0xE000)) + QLatin1Char('2') + QChar(0xE001)};
+    return markers[i];
+}
+
+// The value to write into the page row: the marker when the value can wait.
+QString deferrable(const QString& value, int i, std::vector<Deferred>& deferred)
+{
+    const auto openers = openersIfNoEscapes(value);
+    if (!openers || !openers->empty() || value == QLatin1String("###ERROR###"))
+        return value;
+    deferred.push_back({menuMarker(i), value});
+    return menuMarker(i);
+}
+
+// text with the markers replaced by their values. With check, nothing when a "<<" or an escaped
+// bracket could stand across the edge of a value put in (a merge would then read it as a tag).
+std::optional<QString> restore(const QString& text, const std::vector<Deferred>& deferred, bool check)
+{
+    QString out = text;
+    std::vector<qsizetype> edges;
+    for (const Deferred& d : deferred) {
+        for (qsizetype at = out.indexOf(d.marker); at >= 0; at = out.indexOf(d.marker, at + d.value.size())) {
+            out.replace(at, d.marker.size(), d.value);
+            for (qsizetype& e : edges)
+                if (e > at)
+                    e += d.value.size() - d.marker.size();
+            edges.push_back(at);
+            edges.push_back(at + d.value.size());
+        }
+    }
+    if (check) {
+        for (const qsizetype e : edges) {
+            const qsizetype from = std::max<qsizetype>(0, e - 4);
+            const auto near = openersIfNoEscapes(QStringView(out).mid(from, e + 4 - from));
+            if (!near || !near->empty())
+                return std::nullopt;
+        }
+    }
+    return out;
+}
+
 // Writes a page followed by CR LF unless the file already holds that text (then its time stays).
 // The new file takes the old one's place by a rename, so a failure leaves the old file.
 void writePage(const QString& path, const QString& page, text::Encoding encoding)
@@ -338,6 +390,10 @@ StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
             model = Model{file->text, file->encoding};
         }
 
+        std::vector<Deferred> deferred;
+        const QString menuValue = deferrable(menu, 0, deferred);
+        const QString dropDownValue = deferrable(dropDown, 1, deferred);
+
         QStringList paths;
         QStringList firstMerges;
         int next = 0;
@@ -367,8 +423,8 @@ StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
                 setPageValue(ctx, row, QStringLiteral("immagine"),
                              dep.text(QStringLiteral("immagine0")).isEmpty() ? QString() : pictureTag(dep));
             }
-            setPageValue(ctx, row, QStringLiteral("reparti"), menu);
-            setPageValue(ctx, row, QStringLiteral("repartimenu"), dropDown);
+            setPageValue(ctx, row, QStringLiteral("reparti"), menuValue);
+            setPageValue(ctx, row, QStringLiteral("repartimenu"), dropDownValue);
 
             ctx.scratch->articoli.clear();
             for (int j = 1; next < n && j <= m; ++j, ++next) {
@@ -396,8 +452,10 @@ StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
             if (ctx.cancelPoint())
                 return StepResult::Cancelled;
             auto page = fastSecondMerge(firstMerges.at(k), elenco);
+            if (page)
+                page = restore(*page, deferred, true);
             if (!page)
-                page = merged(ctx, ctx.processor->merge(firstMerges.at(k),
+                page = merged(ctx, ctx.processor->merge(*restore(firstMerges.at(k), deferred, false),
                                                         paths.at(k) + QStringLiteral("_tmp"), 0));
             if (!page)
                 return StepResult::MergeFailed;
