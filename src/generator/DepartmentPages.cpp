@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -203,22 +204,34 @@ QString deferrable(const QString& value, int i, std::vector<Deferred>& deferred)
 // bracket could stand across the edge of a value put in (a merge would then read it as a tag).
 std::optional<QString> restore(const QString& text, const std::vector<Deferred>& deferred, bool check)
 {
-    QString out = text;
+    if (deferred.empty())
+        return text;
+    // The markers in the short text, in order of place.
+    std::vector<std::pair<qsizetype, const Deferred*>> places;
+    for (const Deferred& d : deferred)
+        for (qsizetype at = text.indexOf(d.marker); at >= 0; at = text.indexOf(d.marker, at + 1))
+            places.emplace_back(at, &d);
+    std::sort(places.begin(), places.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    qsizetype size = text.size();
+    for (const auto& [at, d] : places)
+        size += d->value.size() - d->marker.size();
+    QString out;
+    out.reserve(size);
     std::vector<qsizetype> edges;
-    for (const Deferred& d : deferred) {
-        for (qsizetype at = out.indexOf(d.marker); at >= 0; at = out.indexOf(d.marker, at + d.value.size())) {
-            out.replace(at, d.marker.size(), d.value);
-            for (qsizetype& e : edges)
-                if (e > at)
-                    e += d.value.size() - d.marker.size();
-            edges.push_back(at);
-            edges.push_back(at + d.value.size());
-        }
+    qsizetype from = 0;
+    for (const auto& [at, d] : places) {
+        out += QStringView(text).mid(from, at - from);
+        edges.push_back(out.size());
+        out += d->value;
+        edges.push_back(out.size());
+        from = at + d->marker.size();
     }
+    out += QStringView(text).mid(from);
     if (check) {
         for (const qsizetype e : edges) {
-            const qsizetype from = std::max<qsizetype>(0, e - 4);
-            const auto near = openersIfNoEscapes(QStringView(out).mid(from, e + 4 - from));
+            const qsizetype lo = std::max<qsizetype>(0, e - 4);
+            const auto near = openersIfNoEscapes(QStringView(out).mid(lo, e + 4 - lo));
             if (!near || !near->empty())
                 return std::nullopt;
         }
