@@ -1,7 +1,9 @@
 #include "generator/Make.h"
 
+#include "generator/TagScan.h"
 #include "generator/TagTexts.h"
 
+#include <QFile>
 #include <QStringView>
 
 #include <array>
@@ -78,36 +80,6 @@ const std::array<Form, 12> kForms = {{
     {u">%3E", u">>", Qt::CaseInsensitive},
     {u"%3E>", u">>", Qt::CaseInsensitive},
 }};
-
-// One scan telling whether any escaped bracket form occurs (most texts hold none). Every form
-// holds "&lt;", "&gt;", "%3C" or "%3E"; each one found is tested against the forms it can be
-// part of.
-bool hasEscapedBrackets(const QString& t)
-{
-    const QStringView v(t);
-    const qsizetype n = v.size();
-    auto at = [&](qsizetype i) { return i >= 0 && i < n ? v[i].unicode() : char16_t(0); };
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = v[i].unicode();
-        if (c == u'&') {
-            const QStringView e = v.mid(i, 4);
-            const bool lt = e == u"&lt;", gt = e == u"&gt;";
-            if (!lt && !gt) continue;
-            const char16_t bracket = lt ? u'<' : u'>';
-            if (v.mid(i + 4, 4) == e || at(i - 1) == bracket || at(i + 4) == bracket) return true;
-        } else if (c == u'%') {
-            const QStringView e = v.mid(i, 3);
-            const bool lt = e.compare(u"%3C", Qt::CaseInsensitive) == 0;
-            const bool gt = e.compare(u"%3E", Qt::CaseInsensitive) == 0;
-            if (!lt && !gt) continue;
-            const char16_t bracket = lt ? u'<' : u'>';
-            if (v.mid(i + 3, 3).compare(e, Qt::CaseInsensitive) == 0 || at(i - 1) == bracket
-                || at(i + 3) == bracket)
-                return true;
-        }
-    }
-    return false;
-}
 
 struct Slot {
     enum Kind { Column, Counter, MarkChar };
@@ -195,7 +167,7 @@ bool expandTags(QString& text, qsizetype from, int group, int depth, Resolve& re
                 int& budget)
 {
     const QString op = opener(group);
-    qsizetype p = text.indexOf(op, from);
+    qsizetype p = indexOfOpener(text, group, from);
     if (p < 0) return true;
     QString out;
     out.reserve(text.size());
@@ -211,7 +183,7 @@ bool expandTags(QString& text, qsizetype from, int group, int depth, Resolve& re
             out += op;
             pos = p + 4;
         } else {
-            if (v->size() > 1 && v->indexOf(op, 1) >= 0) {
+            if (v->size() > 1 && indexOfOpener(*v, group, 1) >= 0) {
                 if (depth >= kMaxNesting || --budget < 0) {
                     tooDeep(f, group, name);
                     return false;
@@ -225,7 +197,7 @@ bool expandTags(QString& text, qsizetype from, int group, int depth, Resolve& re
             }
             pos = e + 2;
         }
-        p = text.indexOf(op, pos);
+        p = indexOfOpener(text, group, pos);
     }
     out.append(QStringView(text).mid(pos));
     text = std::move(out);
@@ -238,11 +210,49 @@ std::optional<QString> lookup(const TagTable& table, int group, QStringView name
     return v ? std::optional<QString>(*v) : std::nullopt;
 }
 
-bool mayHoldTags(const QString& v)
+// One escaped form replaced as a search from the start would replace it, first occurrence
+// after first occurrence until none is left, in one pass: the text already passed holds no
+// occurrence, so after a replacement only the few characters before it are read again.
+void replaceForm(QString& t, QStringView form, QStringView becomes, Qt::CaseSensitivity cs)
 {
-    for (QChar c : v)
-        if (c == u'<' || c == u'&' || c == u'%') return true;
-    return false;
+    qsizetype q = QStringView(t).indexOf(form, 0, cs);
+    if (q < 0) return;
+    const qsizetype n = t.size(), keep = form.size() - 1;
+    QString out;
+    out.reserve(n);
+    QString pending;  // characters to read again before the rest of t, the next one last
+    qsizetype i = 0;  // next character of t
+    for (;;) {
+        // Here the last `keep` characters of out are those of t before i.
+        out.append(QStringView(t).mid(i, q + form.size() - i));
+        i = q + form.size();
+        qsizetype fresh = 0;  // characters of t read since pending emptied
+        for (;;) {
+            if (out.size() >= form.size()
+                && QStringView(out).right(form.size()).compare(form, cs) == 0) {
+                out.chop(form.size());
+                const qsizetype k = std::min(out.size(), keep);
+                QString back = out.right(k);
+                back += becomes;
+                out.chop(k);
+                for (qsizetype j = back.size() - 1; j >= 0; --j) pending += back.at(j);
+                fresh = 0;
+            }
+            if (!pending.isEmpty()) {
+                out += pending.back();
+                pending.chop(1);
+            } else if (fresh < keep && i < n) {
+                out += t.at(i++);
+                ++fresh;
+            } else {
+                break;
+            }
+        }
+        q = i >= n ? -1 : QStringView(t).indexOf(form, std::max<qsizetype>(0, i - keep), cs);
+        if (q < 0) break;
+    }
+    out.append(QStringView(t).mid(i));
+    t = std::move(out);
 }
 
 } // namespace
@@ -251,16 +261,7 @@ QString RipristinaTag(const QString& text)
 {
     if (!hasEscapedBrackets(text)) return text;
     QString t = text;
-    for (const Form& f : kForms) {
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype p = t.indexOf(f.text, from, f.cs);
-            if (p < 0) break;
-            t.replace(p, f.text.size(), f.becomes.toString());
-            // Nothing before the replaced spot changed: a new occurrence can only overlap it.
-            from = std::max<qsizetype>(0, p - f.text.size() + 1);
-        }
-    }
+    for (const Form& f : kForms) replaceForm(t, f.text, f.becomes, f.cs);
     return t;
 }
 
@@ -269,6 +270,51 @@ QString MettiSuffisso(const QString& fileName, const QString& suffix)
     const qsizetype dot = fileName.lastIndexOf(u'.');
     if (dot < 0 || suffix.isEmpty()) return fileName;
     return fileName.left(dot) + suffix + fileName.mid(dot);
+}
+
+bool writeMergedText(const QString& path, const QString& text, text::Encoding encoding, bool page,
+                     bool onlyChanged, bool* written, QString* error)
+{
+    if (written) *written = false;
+    // UTF-8 as text::encode writes it, without its scan for lone surrogates (what it would
+    // report is not needed here).
+    QByteArray bytes = encoding == text::Encoding::Utf8
+                           ? text.toUtf8()
+                           : text::encode(text, encoding,
+                                          page ? text::Unmappable::HtmlReference
+                                               : text::Unmappable::QuestionMark)
+                                 .bytes;
+    const qsizetype size = bytes.size();
+    if (onlyChanged && size > 0) {
+        // The old text equals the new one when it is the new text followed by CR LF pairs only:
+        // only a file of such a size is read.
+        QFile old(path);
+        if (old.open(QIODevice::ReadOnly)) {
+            const qint64 oldSize = old.size();
+            if (oldSize >= size && (oldSize - size) % 2 == 0) {
+                QByteArray o = old.readAll();
+                while (o.endsWith("\r\n") && o.size() > size) o.chop(2);
+                if (o == bytes) return true;
+            }
+        }
+    }
+    bytes += "\r\n";
+    QFile out(path);
+    // A file that cannot be opened for writing (read-only) is deleted and made again.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QFile::remove(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            if (error) *error = out.errorString();
+            return false;
+        }
+    }
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
+        if (error) *error = out.errorString();
+        return false;
+    }
+    out.close();
+    if (written) *written = true;
+    return true;
 }
 
 QString generatorTag(const QString& version)
@@ -280,6 +326,7 @@ QString generatorTag(const QString& version)
 // ---- the parsed template ------------------------------------------------------------------------
 
 struct TemplateProcessor::Compiled {
+    QString source;           // the text parsed
     text::Encoding encoding = text::Encoding::Utf8;
     std::vector<int> groups;  // the whole-file passes in their order: 1, 4, [5], [3]
     std::vector<Slot> slotTable;
@@ -372,7 +419,7 @@ private:
     {
         const qsizetype n = t.size();
         qsizetype pos = 0;  // start of the text not yet copied
-        for (qsizetype i = t.indexOf(u'<'); i >= 0 && i < n; i = t.indexOf(u'<', i)) {
+        for (qsizetype i = indexOfOpenerOrMarker(t, 0); i >= 0 && i < n; i = indexOfOpenerOrMarker(t, i)) {
             const char16_t d = i + 3 < n && t[i + 1] == u'<' && t[i + 3] == u'-' ? t[i + 2].unicode() : 0;
             const int g = d >= u'1' && d <= u'5' ? d - u'0' : 0;
             if (g == 0 || rank_[size_t(g)] < minRank) {
@@ -407,7 +454,7 @@ private:
                     kept = true;
                 } else {
                     const QString op = opener(g);
-                    if (v->size() > 1 && v->indexOf(op, 1) >= 0) {
+                    if (v->size() > 1 && indexOfOpener(*v, g, 1) >= 0) {
                         auto resolve = [this](int group, QStringView n2) { return staticValue(group, n2); };
                         if (!expandTags(*v, 1, g, 1, resolve, f, budget_)) return false;
                     }
@@ -447,7 +494,7 @@ public:
     bool articlePass(QString& t, Failure& f)
     {
         const QString op = opener(2);
-        qsizetype p = t.indexOf(op);
+        qsizetype p = indexOfOpener(t, 2, 0);
         if (p < 0) return true;
         QString out;
         out.reserve(t.size());
@@ -471,7 +518,7 @@ public:
                 out += op;
                 pos = p + 4;
             }
-            p = t.indexOf(op, pos);
+            p = indexOfOpener(t, 2, pos);
         }
         out.append(QStringView(t).mid(pos));
         t = std::move(out);
@@ -518,6 +565,7 @@ TemplateProcessor::compile(const QString& source, const QString& inputName,
                            text::Encoding encoding) const
 {
     auto c = std::make_shared<Compiled>();
+    c->source = source;
     c->encoding = encoding;
     QString t = source;
 
@@ -564,11 +612,13 @@ struct TemplateProcessor::Render {
     int articleRow = -1;
     int counter = 0;
     std::vector<std::optional<QString>> pageValues;  // slot values after the whole-file passes
+    std::vector<int8_t> itemPlain;  // per slot: -1 unknown, 1 the article pass leaves it alone
     Failure failure;
     int budget = kMaxNestedTags;
 
     Render(const TemplateProcessor& p, const Compiled& compiled)
-        : tp(p), c(compiled), pageValues(compiled.slotTable.size())
+        : tp(p), c(compiled), pageValues(compiled.slotTable.size()),
+          itemPlain(compiled.slotTable.size(), -1)
     {
     }
 
@@ -622,7 +672,7 @@ struct TemplateProcessor::Render {
         const Slot& s = c.slotTable[size_t(slotIndex)];
         v = pageValue(s.column);
         if (failure) return false;
-        if (mayHoldTags(v)) {
+        if (!tp.isPlainPageValue(s.column, v)) {
             if (!expand(v, 1, s.group)) return false;
             bool later = false;
             for (int g : c.groups) {
@@ -652,12 +702,17 @@ struct TemplateProcessor::Render {
         }
         if (s.group == 2) {
             v = tp.db_.articoli.value(articleRow, s.column);
-            return !mayHoldTags(v) || expand(v, 1, 2);
+            return indexOfOpener(v, 2, 1) < 0 || expand(v, 1, 2);
         }
         if (!pageSlot(slotIndex, v)) return false;
-        if (inItem && mayHoldTags(v)) {
-            v = RipristinaTag(v);
-            return expand(v, 0, 2);
+        if (inItem) {
+            // A page value in the article block goes through the article pass too.
+            int8_t& plain = itemPlain[size_t(slotIndex)];
+            if (plain < 0) plain = mayHoldTags(v) ? 0 : 1;
+            if (!plain) {
+                v = RipristinaTag(v);
+                return expand(v, 0, 2);
+            }
         }
         return true;
     }
@@ -769,11 +824,35 @@ TemplateProcessor::~TemplateProcessor() = default;
 void TemplateProcessor::clearCache()
 {
     cache_.clear();
+    textCache_.clear();
+    pageHints_.clear();
 }
 
-MergeResult TemplateProcessor::merge(const QString& text, const QString& inputName, int expand)
+bool TemplateProcessor::isPlainPageValue(int column, const QString& value) const
 {
-    const auto c = compile(text, inputName, text::Encoding::Utf8);
+    if (pageHints_.size() <= size_t(column)) pageHints_.resize(size_t(column) + 1);
+    ValueHint& h = pageHints_[size_t(column)];
+    // The hint holds the text, so a text sharing its data is the same text.
+    if (h.text.isSharedWith(value) && h.text.constData() == value.constData()
+        && h.text.size() == value.size())
+        return h.plain;
+    h.text = value;
+    h.plain = !mayHoldTags(value);
+    return h.plain;
+}
+
+MergeResult TemplateProcessor::merge(const QString& text, const QString& inputName, int expand,
+                                     Reuse reuse)
+{
+    if (reuse == Reuse::Once) {
+        const auto c = compile(text, inputName, text::Encoding::Utf8);
+        return run(*c, inputName, expand);
+    }
+    std::shared_ptr<const Compiled> c = textCache_.value(inputName);
+    if (!c || c->source != text) {
+        c = compile(text, inputName, text::Encoding::Utf8);
+        textCache_.insert(inputName, c);
+    }
     return run(*c, inputName, expand);
 }
 
@@ -803,26 +882,16 @@ MergeResult TemplateProcessor::MakeFile(const QString& inputPath, const QString&
     const QString outName = fileNameOf(outputPath);
     const qsizetype dot = outName.lastIndexOf(u'.');
     const bool page = dot >= 0 && outName.mid(dot + 1).startsWith(QStringLiteral("htm"), Qt::CaseInsensitive);
-    const text::Encoded encoded =
-        text::encode(r.text, settings_.encoding.value_or(c->encoding),
-                     page ? text::Unmappable::HtmlReference : text::Unmappable::QuestionMark);
-    QByteArray bytes = encoded.bytes;
-
-    if (settings_.soloFileModificati) {
-        QByteArray old = text::readBytes(outputPath).value_or(QByteArray());
-        while (old.endsWith("\r\n") && old.size() > bytes.size()) old.chop(2);
-        if (!old.isEmpty() && old == bytes) return r;
-    }
-    bytes += "\r\n";
     QString error;
-    if (!text::writeBytes(outputPath, bytes, &error)) {
+    bool written = false;
+    if (!writeMergedText(outputPath, r.text, settings_.encoding.value_or(c->encoding), page,
+                         settings_.soloFileModificati, &written, &error)) {
         Failure f;
         f.set(kErrFileAccess, QStringLiteral("Errore di accesso al percorso/file: ") + outputPath
                                   + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + u')'));
-        MergeResult e = runtimeError(f);
-        return e;
+        return runtimeError(f);
     }
-    r.written = true;
+    r.written = written;
     return r;
 }
 

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orv::generator {
 
@@ -29,6 +30,13 @@ class TagTable;
 QString RipristinaTag(const QString& text);
 // fileName with suffix put before its last "."; a name without "." comes back unchanged.
 QString MettiSuffisso(const QString& fileName, const QString& suffix);
+
+// Writes a merged text followed by CR LF in encoding; a character the encoding lacks becomes an
+// HTML reference in a page, "?" elsewhere. With onlyChanged a file that already holds the text
+// (CR LF pairs after it not counted) is left untouched, so it keeps its time; an empty text is
+// always written. written tells whether the file was written. False with error on failure.
+bool writeMergedText(const QString& path, const QString& text, text::Encoding encoding, bool page,
+                     bool onlyChanged, bool* written = nullptr, QString* error = nullptr);
 
 // The meta tag put before <TITLE> of merged pages.
 QString generatorTag(const QString& version);
@@ -93,8 +101,10 @@ public:
 
     // The merge of a text in memory. inputName (a path or a file name) decides the generator tag
     // (".htm"/".html" names) and group 3 (the file name "results.htm") and names the file in
-    // messages.
-    MergeResult merge(const QString& text, const QString& inputName, int expand);
+    // messages. With Keep the parsed text is kept under inputName and used again while the same
+    // text comes with that name (a page model merged for every page).
+    MergeResult merge(const QString& text, const QString& inputName, int expand,
+                      Reuse reuse = Reuse::Once);
 
     // Forgets the kept templates.
     void clearCache();
@@ -106,11 +116,21 @@ private:
                                             text::Encoding encoding) const;
     MergeResult run(const Compiled& c, const QString& inputName, int expand) const;
 
+    // Whether the passes leave a page value as it is; the answer for the last value of each
+    // column is kept, as the same text comes back on page after page.
+    bool isPlainPageValue(int column, const QString& value) const;
+
     const ScratchPages& db_;
     const TagTable& lingua_;
     const TagTable& personal_;
     MergeSettings settings_;
-    QHash<QString, std::shared_ptr<const Compiled>> cache_;
+    QHash<QString, std::shared_ptr<const Compiled>> cache_;      // MakeFile: by input path
+    QHash<QString, std::shared_ptr<const Compiled>> textCache_;  // merge: by input name
+    struct ValueHint {
+        QString text;
+        bool plain = false;
+    };
+    mutable std::vector<ValueHint> pageHints_;
 };
 
 } // namespace orv::generator
