@@ -39,7 +39,7 @@ QString CreaTagLingua(const QString& pagina, int nL, const QString& nomeLingua,
     page = MettiSuffisso(page, nL > 1 ? QStringLiteral("_l%1").arg(nL) : QString());
 
     const QString flag = fs::isPlainFileName(nomeLingua)
-                             ? fs::findPath(languagesFolder, nomeLingua + QStringLiteral(".gif"))
+                             ? sizes.findPath(languagesFolder, nomeLingua + QStringLiteral(".gif"))
                              : QString();
     const std::optional<QSize> size = flag.isEmpty() ? std::nullopt : sizes.size(flag);
     if (!size)

@@ -50,6 +50,15 @@ QString ConvertiDecimali(const QString& text, const QString& separatoreDecimali)
 
 QString CampoCSV(const QString& text, bool raw)
 {
+    bool quote = false, comma = false, lineBreak = false;
+    for (const QChar c : text) {
+        if (c.unicode() > u',') continue;
+        if (c == u',') comma = true;
+        else if (c == u'"') quote = true;
+        else if (c == u'\r' || c == u'\n') lineBreak = true;
+    }
+    // Most fields hold no quote and no line break: nothing to change inside them.
+    if (!quote && !lineBreak) return raw || !comma ? text : u'"' + text + u'"';
     QString t;
     t.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -114,20 +114,41 @@ QString CreaMail(const QString& testo, bool bASP)
 
 QString CampoRicerca(const QString& testo)
 {
-    static const QString kept = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789àèéìòù");
-    QString words;
+    // Kept after the lower-case mapping: a-z, 0-9 and the accented vowels "àèéìòù".
+    const auto kept = [](char16_t l) {
+        return (l >= u'a' && l <= u'z') || (l >= u'0' && l <= u'9') || l == u'\u00E0' || l == u'\u00E8'
+               || l == u'\u00E9' || l == u'\u00EC' || l == u'\u00F2' || l == u'\u00F9';
+    };
+    const char16_t* s = reinterpret_cast<const char16_t*>(testo.utf16());
+    qsizetype b = 0, e = testo.size();
+    while (b < e && s[b] == u' ') ++b;
+    while (e > b && s[e - 1] == u' ') --e;
+    if (b == e) return QString();
+    // Every character puts at most two; written in place, then cut to size.
+    QString words(2 * (e - b) + 2, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(words.data());
+    qsizetype n = 0;
+    out[n++] = u'#';
     bool blankPut = false;
-    for (QChar c : trimBlanks(testo)) {
-        const QChar l = c.toLower();
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t c = s[i];
+        const char16_t l = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c)
+                                    : QChar(c).toLower().unicode();
         if (l == u' ') {
-            if (!blankPut) words += QStringLiteral("##");
+            if (!blankPut) {
+                out[n++] = u'#';
+                out[n++] = u'#';
+            }
             blankPut = true;
-        } else if (kept.contains(l)) {
-            words += l;
+        } else if (kept(l)) {
+            out[n++] = l;
             blankPut = false;
         }
     }
-    return words.isEmpty() ? QString() : u'#' + words + u'#';
+    if (n == 1) return QString();
+    out[n++] = u'#';
+    words.resize(n);
+    return words;
 }
 
 QString HTMLColor(std::int64_t codicecolore)
@@ -157,6 +178,16 @@ QString PageFile(const QString& testo, int numero, const QString& lingua)
 {
     return testo + (numero > 1 ? QStringLiteral("_p") + QString::number(numero) : QString())
            + lingua + QStringLiteral(".htm");
+}
+
+QString PictureSizes::findPath(const QString& folder, const QString& name)
+{
+    const QString key = folder + QChar(0) + name;
+    const auto it = paths_.constFind(key);
+    if (it != paths_.constEnd()) return *it;
+    const QString path = fs::findPath(folder, name);
+    paths_.insert(key, path);
+    return path;
 }
 
 std::optional<QSize> PictureSizes::size(const QString& path)

@@ -61,9 +61,13 @@ class PictureSizes {
 public:
     // std::nullopt when the file is missing or holds no readable picture.
     std::optional<QSize> size(const QString& path);
+    // fs::findPath(folder, name), each name looked up once (a language flag is asked for on
+    // every page).
+    QString findPath(const QString& folder, const QString& name);
 
 private:
     QHash<QString, std::optional<QSize>> known_;
+    QHash<QString, QString> paths_;  // folder, NUL, name -> path found
 };
 
 // "<img src="nImm" height="H" width="W">" for the picture nImm of the template folder, without

@@ -9,10 +9,13 @@ PageTable::PageTable(const QStringList& columns) : columns_(columns)
         const QString key = columns_.at(i).toCaseFolded();
         if (!index_.contains(key)) index_.insert(key, i);
     }
+    for (const QString& name : columns_) exact_.insert(name, index_.value(name.toCaseFolded()));
 }
 
 int PageTable::columnIndex(const QString& name) const
 {
+    const auto it = exact_.constFind(name);
+    if (it != exact_.constEnd()) return *it;
     return index_.value(name.toCaseFolded(), -1);
 }
 

@@ -38,6 +38,7 @@ public:
 private:
     QStringList columns_;
     QHash<QString, int> index_;  // case-folded name -> column
+    QHash<QString, int> exact_;  // name as the table has it -> column (no folding on a hit)
     std::vector<QString> cells_; // row-major
     int rows_ = 0;
 };
