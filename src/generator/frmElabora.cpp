@@ -1,5 +1,8 @@
 #include "generator/frmElabora.h"
 
+#include "generator/SiteSteps.h"
+#include "store/Ports.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -18,9 +21,21 @@ constexpr int kBarSteps = 30000;
 constexpr qint64 kEventsEveryMs = 20;
 }  // namespace
 
+frmElabora::frmElabora(QWidget* parent)
+    : QDialog(parent), ownSteps_(std::make_unique<SiteSteps>()), state_(store::catalogState()),
+      messaggi_(store::messaggi()), steps_(*ownSteps_)
+{
+    setUp();
+}
+
 frmElabora::frmElabora(store::CatalogState& state, sys::Messaggi& messaggi, LanguageSteps& steps,
                        BuildOptions options, QWidget* parent)
     : QDialog(parent), state_(state), messaggi_(messaggi), steps_(steps), options_(std::move(options))
+{
+    setUp();
+}
+
+void frmElabora::setUp()
 {
     setObjectName(QStringLiteral("frmElabora"));
     setWindowTitle(QStringLiteral("Brenvalo - Costruzione sito"));

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -16,6 +18,9 @@ namespace orv::generator {
 class frmElabora : public QDialog, public BuildPort {
     Q_OBJECT
 public:
+    // The build of the process's open catalogue with the program's language steps, talking to
+    // the person through the process's message port (as the build command shows it).
+    explicit frmElabora(QWidget* parent = nullptr);
     // steps must outlive the window.
     frmElabora(store::CatalogState& state, sys::Messaggi& messaggi, LanguageSteps& steps,
                BuildOptions options = {}, QWidget* parent = nullptr);
@@ -49,10 +54,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void setUp();
     void Timer1_Timer();
     void cmdAnnulla_Click();
     void setBar(float value);
 
+    std::unique_ptr<LanguageSteps> ownSteps_;
     store::CatalogState& state_;
     sys::Messaggi& messaggi_;
     LanguageSteps& steps_;

@@ -51,6 +51,11 @@ private slots:
         QVERIFY(!w.Avviato);
         QVERIFY(!w.Annullato);
 
+        // The build command's form: the process's catalogue and message port.
+        frmElabora command;
+        QCOMPARE(command.windowTitle(), QString("Brenvalo - Costruzione sito"));
+        QVERIFY(!command.Timer1->isActive());
+
         w.AggiornaProg(2, 5, 1, 0.5f, 9, 4);
         QCOMPARE(w.lblProg->text(), QString("Lingua 2: Reparti 1/4 Articoli 5/9"));
         QCOMPARE(w.barElaborazione->value(), w.barElaborazione->maximum() / 2);

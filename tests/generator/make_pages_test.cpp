@@ -347,6 +347,26 @@ private slots:
         QVERIFY(port.hidden);
     }
 
+    void textTooLong()
+    {
+        // A page text beyond what a page may hold: the too-many-articles text.
+        struct Throwing : StubSteps {
+            void articleRow(BuildContext&, DepartmentPage&, const Record&) override
+            {
+                throw BuildError(BuildError::kTextTooLong, "Spazio di stringa esaurito");
+            }
+        } steps;
+        BuildFixture f;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, false), BuildExit::RuntimeError);
+        QCOMPARE(f.ui.texts(),
+                 QStringList{"Una o più pagine dei reparti contengono troppi articoli:\r\n"
+                             "impostare un valore più basso (e diverso da zero) nel campo\r\n"
+                             "\"Max articoli/pagina\" nella scheda \"Reparti\"\r\n\r\n"
+                             + kMergeFailure.arg(f.site)});
+        QCOMPARE(steps.calls.last(), QString("close"));
+    }
+
     void catalogueWithoutDepartments()
     {
         BuildFixture f;
