@@ -568,23 +568,34 @@ QString refuseOutputFolder(const QString& folder, const QString& what, const QSt
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
         return {};  // the output-folder test reports it
     const QString f = canonicalPath(folder);
+    const auto inside = [&f](const QString& g) { return f.startsWith(g + QLatin1Char('/')); };
+    // Folders whose files the build deletes or replaces: never the output nor below it.
     QStringList guarded;
+    // Folders whose own files the build may overwrite, but whose sub-folders are free.
+    QStringList kept;
     if (!catalogueFolder.isEmpty()) {
-        for (const char* sub : {"", "/work", "/tmp", "/code"})
-            guarded << canonicalPath(catalogueFolder + QLatin1String(sub));
+        kept << canonicalPath(catalogueFolder) << canonicalPath(catalogueFolder + QStringLiteral("/work"))
+             << canonicalPath(catalogueFolder + QStringLiteral("/code"));
+        guarded << canonicalPath(catalogueFolder + QStringLiteral("/tmp"));
     }
-    if (!programFolder.isEmpty())
-        guarded << canonicalPath(programFolder);
-    for (const QString& g : guarded) {
-        if (g == f || f == QLatin1String("/") || g.startsWith(f + QLatin1Char('/'))) {
-            return QStringLiteral("La cartella ") + what + QStringLiteral(" '") + folder
-                   + QStringLiteral("' non può essere usata: è la cartella del catalogo, una delle "
-                                    "sue cartelle work, tmp o code, la cartella del programma, "
-                                    "oppure una cartella che le contiene.\r\nSelezionare un'altra "
-                                    "cartella e ripetere l'operazione.");
-        }
+    if (!programFolder.isEmpty()) {
+        kept << canonicalPath(programFolder);
+        for (const char* sub : {"/template", "/languages", "/code"})
+            guarded << canonicalPath(programFolder + QLatin1String(sub));
     }
-    return {};
+    bool refused = f == QLatin1String("/");
+    for (const QString& g : kept + guarded)
+        refused = refused || g == f || g.startsWith(f + QLatin1Char('/'));
+    for (const QString& g : guarded)
+        refused = refused || inside(g);
+    if (!refused)
+        return {};
+    return QStringLiteral("La cartella ") + what + QStringLiteral(" '") + folder
+           + QStringLiteral("' non può essere usata: la costruzione vi cancellerebbe o sostituirebbe "
+                            "file del catalogo o del programma (la cartella del catalogo con le sue "
+                            "cartelle work, tmp e code, la cartella del programma con i template, le "
+                            "lingue e gli script, o una cartella che le contiene).\r\nSelezionare "
+                            "un'altra cartella e ripetere l'operazione.");
 }
 
 RunSettings readRunSettings(store::CatalogState& state)

@@ -32,8 +32,10 @@ struct BuildOptions {
 RunSettings readRunSettings(store::CatalogState& state);
 
 // Null when the folder may take the build's output; otherwise the message that refuses it: the
-// folder is the catalogue folder, its work, tmp or code folder, the program folder, or a folder
-// that holds one of them. what names the folder in the message ("del sito", "degli script").
+// folder is the catalogue folder, its work, tmp or code folder, the program folder, its template,
+// languages or code folder, a folder that holds one of them, or a folder inside the catalogue's
+// tmp or the program's template, languages or code folder. what names the folder in the message
+// ("del sito", "degli script").
 QString refuseOutputFolder(const QString& folder, const QString& what, const QString& catalogueFolder,
                            const QString& programFolder);
 

@@ -218,6 +218,21 @@ private slots:
         QVERIFY(port.hidden);
     }
 
+    void acceptsOutputFoldersBesideTheCatalogue_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::newRow("in the catalogue") << "<cat>/online";
+        QTest::newRow("in work") << "<cat>/work/sito";
+        QTest::newRow("in the program folder") << "<program>/demo/online";
+    }
+    void acceptsOutputFoldersBesideTheCatalogue()
+    {
+        QFETCH(QString, site);
+        BuildFixture f;
+        site.replace("<cat>", f.catalogue).replace("<program>", f.program);
+        QVERIFY(refuseOutputFolder(site, "del sito", f.catalogue, f.program).isEmpty());
+    }
+
     void missingOutputFolder_data()
     {
         QTest::addColumn<bool>("siteMissing");
@@ -246,6 +261,9 @@ private slots:
         QTest::newRow("work") << "<cat>/work" << false;
         QTest::newRow("tmp") << "<cat>/tmp" << false;
         QTest::newRow("code") << "<cat>/code" << false;
+        QTest::newRow("in tmp") << "<cat>/tmp/1" << false;
+        QTest::newRow("template") << "<program>/template/Prova" << false;
+        QTest::newRow("languages") << "<program>/languages" << false;
         QTest::newRow("program") << "<program>" << false;
         QTest::newRow("parent") << "<root>" << false;
         QTest::newRow("root") << "/" << false;
