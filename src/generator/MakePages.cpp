@@ -675,7 +675,10 @@ RunSettings readRunSettings(store::CatalogState& state)
     s.imgX1 = get(QStringLiteral("imgX1"));
     s.imgY1 = get(QStringLiteral("imgY1"));
     s.firmaEmail = text("firma_email");
-    s.site = {text("URL"), text("cartella"), text("cartellaCGI")};
+    // The addresses as the main window shows them when it tells them itself.
+    s.site = state.siteSettingsSource ? state.siteSettings()
+                                      : store::SiteSettings{text("URL"), text("cartella"),
+                                                            text("cartellaCGI")};
     s.urlSito = store::URLSito(s.site);
 
     if (state.dbCatalogo) {
