@@ -24,53 +24,83 @@ __m128i equal(__m128i x, char16_t c)
 {
     return _mm_cmpeq_epi16(x, _mm_set1_epi16(short(c)));
 }
-qsizetype firstBit(qsizetype base, int bits)
-{
-    return base + (__builtin_ctz(unsigned(bits)) >> 1);
-}
 #endif
+
+// Calls visit(i), in order, for each position i at or after from where candidate says a match
+// may start, until visit returns true; returns that position, or -1. lanes(p) tells the same
+// for the 8 characters from p at once (all bits of a lane set for a candidate) and may read up
+// to `ahead` characters beyond them. Candidates are taken 16 characters at a time, so a text
+// dense in them costs no restart per candidate.
+template <class Lanes, class Candidate, class Visit>
+qsizetype scan(const char16_t* s, qsizetype n, qsizetype from, qsizetype ahead, Lanes lanes,
+               Candidate candidate, Visit visit)
+{
+    qsizetype i = std::max<qsizetype>(from, 0);
+#if defined(__SSE2__)
+    for (; i + 16 + ahead <= n; i += 16) {
+        unsigned m = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lanes(s + i), lanes(s + i + 8))));
+        while (m) {
+            const qsizetype k = i + __builtin_ctz(m);
+            if (visit(k)) return k;
+            m &= m - 1;
+        }
+    }
+#else
+    (void)ahead;
+    (void)lanes;
+#endif
+    for (; i < n; ++i)
+        if (candidate(i) && visit(i)) return i;
+    return -1;
+}
 
 // First i at or after from with s[i] == '<' and s[i + 1] one of a, b, c; -1 when none.
+template <class Visit>
 qsizetype findLtFollowedBy(const char16_t* s, qsizetype n, qsizetype from, char16_t a,
-                           char16_t b, char16_t c)
+                           char16_t b, char16_t c, Visit visit)
 {
-    qsizetype i = std::max<qsizetype>(from, 0);
+    return scan(
+        s, n, from, 1,
+        [&](const char16_t* p) {
 #if defined(__SSE2__)
-    for (; i + 9 <= n; i += 8) {
-        const __m128i lt = equal(load(s + i), u'<');
-        if (_mm_movemask_epi8(lt) == 0) continue;
-        const __m128i next = load(s + i + 1);
-        const __m128i any = _mm_or_si128(_mm_or_si128(equal(next, a), equal(next, b)), equal(next, c));
-        const int bits = _mm_movemask_epi8(_mm_and_si128(lt, any));
-        if (bits) return firstBit(i, bits);
-    }
+            const __m128i next = load(p + 1);
+            return _mm_and_si128(equal(load(p), u'<'),
+                                 _mm_or_si128(_mm_or_si128(equal(next, a), equal(next, b)), equal(next, c)));
+#else
+            return 0;
 #endif
-    for (; i + 1 < n; ++i)
-        if (s[i] == u'<' && (s[i + 1] == a || s[i + 1] == b || s[i + 1] == c)) return i;
-    return -1;
+        },
+        [&](qsizetype i) {
+            return s[i] == u'<' && i + 1 < n && (s[i + 1] == a || s[i + 1] == b || s[i + 1] == c);
+        },
+        visit);
 }
 
-// First i at or after from holding '&' or '%' (where an escaped bracket can start) or, with
-// withOpener, the start of "<<"; -1 when none.
-template <bool withOpener>
-qsizetype findSpecial(const char16_t* s, qsizetype n, qsizetype from)
+// Positions where an escaped bracket can start ("&l", "&g", "%3") or, with withOpener, "<<".
+template <bool withOpener, class Visit>
+qsizetype findSpecial(const char16_t* s, qsizetype n, Visit visit)
 {
-    qsizetype i = std::max<qsizetype>(from, 0);
+    return scan(
+        s, n, 0, 1,
+        [&](const char16_t* p) {
 #if defined(__SSE2__)
-    for (; i + 9 <= n; i += 8) {
-        const __m128i x = load(s + i);
-        __m128i m = _mm_or_si128(equal(x, u'&'), equal(x, u'%'));
-        if constexpr (withOpener) m = _mm_or_si128(m, _mm_and_si128(equal(x, u'<'), equal(load(s + i + 1), u'<')));
-        const int bits = _mm_movemask_epi8(m);
-        if (bits) return firstBit(i, bits);
-    }
+            const __m128i x = load(p), next = load(p + 1);
+            __m128i m = _mm_or_si128(
+                _mm_and_si128(equal(x, u'&'), _mm_or_si128(equal(next, u'l'), equal(next, u'g'))),
+                _mm_and_si128(equal(x, u'%'), equal(next, u'3')));
+            if constexpr (withOpener) m = _mm_or_si128(m, _mm_and_si128(equal(x, u'<'), equal(next, u'<')));
+            return m;
+#else
+            return 0;
 #endif
-    for (; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c == u'&' || c == u'%') return i;
-        if (withOpener && c == u'<' && i + 1 < n && s[i + 1] == u'<') return i;
-    }
-    return -1;
+        },
+        [&](qsizetype i) {
+            if (i + 1 >= n) return false;
+            const char16_t c = s[i], d = s[i + 1];
+            return (c == u'&' && (d == u'l' || d == u'g')) || (c == u'%' && d == u'3')
+                   || (withOpener && c == u'<' && d == u'<');
+        },
+        visit);
 }
 
 char16_t upper(char16_t c)
@@ -103,7 +133,8 @@ bool escapeAt(const char16_t* s, qsizetype n, qsizetype i)
 
 qsizetype indexOfOpener(QStringView text, qsizetype from)
 {
-    return findLtFollowedBy(chars(text), text.size(), from, u'<', u'<', u'<');
+    return findLtFollowedBy(chars(text), text.size(), from, u'<', u'<', u'<',
+                            [](qsizetype) { return true; });
 }
 
 qsizetype indexOfOpener(QStringView text, int group, qsizetype from)
@@ -111,32 +142,43 @@ qsizetype indexOfOpener(QStringView text, int group, qsizetype from)
     const char16_t* s = chars(text);
     const qsizetype n = text.size();
     const char16_t digit = char16_t(u'0' + group);
-    for (qsizetype p = indexOfOpener(text, from); p >= 0; p = indexOfOpener(text, p + 1))
-        if (p + 3 < n && s[p + 2] == digit && s[p + 3] == u'-') return p;
-    return -1;
+    return findLtFollowedBy(s, n, from, u'<', u'<', u'<', [&](qsizetype p) {
+        return p + 3 < n && s[p + 2] == digit && s[p + 3] == u'-';
+    });
 }
 
 qsizetype indexOfOpenerOrMarker(QStringView text, qsizetype from)
 {
-    return findLtFollowedBy(chars(text), text.size(), from, u'<', u'B', u'b');
+    return findLtFollowedBy(chars(text), text.size(), from, u'<', u'B', u'b',
+                            [](qsizetype) { return true; });
 }
 
 bool hasEscapedBrackets(QStringView text)
 {
     const char16_t* s = chars(text);
     const qsizetype n = text.size();
-    for (qsizetype i = findSpecial<false>(s, n, 0); i >= 0; i = findSpecial<false>(s, n, i + 1))
-        if (escapeAt(s, n, i)) return true;
-    return false;
+    return findSpecial<false>(s, n, [&](qsizetype i) { return escapeAt(s, n, i); }) >= 0;
+}
+
+bool hasBracketEntity(QStringView text)
+{
+    const char16_t* s = chars(text);
+    const qsizetype n = text.size();
+    return findSpecial<false>(s, n, [&](qsizetype i) {
+               if (s[i] == u'&')
+                   return i + 3 < n && (s[i + 1] == u'l' || s[i + 1] == u'g') && s[i + 2] == u't'
+                          && s[i + 3] == u';';
+               if (i + 2 >= n || s[i + 1] != u'3') return false;
+               const char16_t k = upper(s[i + 2]);
+               return k == u'C' || k == u'E';
+           }) >= 0;
 }
 
 bool mayHoldTags(QStringView text)
 {
     const char16_t* s = chars(text);
     const qsizetype n = text.size();
-    for (qsizetype i = findSpecial<true>(s, n, 0); i >= 0; i = findSpecial<true>(s, n, i + 1))
-        if (s[i] == u'<' || escapeAt(s, n, i)) return true;
-    return false;
+    return findSpecial<true>(s, n, [&](qsizetype i) { return s[i] == u'<' || escapeAt(s, n, i); }) >= 0;
 }
 
 } // namespace orv::generator

@@ -17,6 +17,9 @@ qsizetype indexOfOpenerOrMarker(QStringView text, qsizetype from);
 // True when RipristinaTag would change text: it holds an escaped bracket form ("&lt;&lt;",
 // "<&lt;", "%3C%3C", ...).
 bool hasEscapedBrackets(QStringView text);
+// True when text holds "&lt;" or "&gt;" (lower case) or "%3C" or "%3E" (any case): a piece of an
+// escaped bracket form, which a neighbouring text could complete.
+bool hasBracketEntity(QStringView text);
 // True when a substitution pass could change text: it holds "<<" or an escaped bracket form.
 // False means every pass leaves it as it is.
 bool mayHoldTags(QStringView text);
