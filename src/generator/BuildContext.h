@@ -333,7 +333,8 @@ public:
     virtual StepResult servicePages(BuildContext& ctx) = 0;
     // Writes the tail of the offline data and closes the file; failures are ignored.
     virtual void endSearchData(BuildContext& ctx) = 0;
-    // Closes the search data file as it stands (a merge failure).
+    // Drops the unfinished search data file (a merge failure, a cancel, an error): the previous
+    // build's file stays whole.
     virtual void closeSearchData(BuildContext& ctx) = 0;
 };
 

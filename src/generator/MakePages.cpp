@@ -372,11 +372,12 @@ BuildExit Run::language(int n)
     }
 
     const auto failed = [&](StepResult r) {
+        // The language's search data is dropped: the previous build's stays whole.
+        try {
+            steps_.closeSearchData(ctx_);
+        } catch (...) {
+        }
         if (r == StepResult::MergeFailed) {
-            try {
-                steps_.closeSearchData(ctx_);
-            } catch (...) {
-            }
             ctx_.uploads.close();
             ctx_.messaggi.warning(mergeFailureLines(ctx_.siteFolder));
             return BuildExit::MergeFailed;

@@ -5,6 +5,9 @@
 #include "generator/PageText.h"
 #include "generator/PageValues.h"
 
+#include <QFileInfo>
+#include <cstdio>
+
 namespace orv::generator {
 
 namespace {
@@ -163,16 +166,18 @@ QString offlineSearchTail(const QString& articoliTrovati, const QString& before,
 
 SearchDataFile::~SearchDataFile()
 {
-    close();
+    discard();
 }
 
 void SearchDataFile::open(const QString& path, text::Encoding encoding)
 {
-    close();
+    discard();
     encoding_ = encoding;
     pending_.clear();
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    target_ = path;
+    const QFileInfo info(path);
+    file_.setFileName(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part"));
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate))
         throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
 }
 
@@ -194,15 +199,49 @@ void SearchDataFile::flush()
         throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
 }
 
+namespace {
+
+bool sameBytes(QFile& written, const QString& path)
+{
+    QFile old(path);
+    if (!old.open(QIODevice::ReadOnly) || old.size() != written.size() || !written.seek(0))
+        return false;
+    constexpr qint64 chunk = 1 << 20;
+    while (!old.atEnd()) {
+        if (old.read(chunk) != written.read(chunk))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void SearchDataFile::close()
 {
     if (!file_.isOpen()) return;
+    bool ok = true;
     try {
         flush();
     } catch (const BuildError&) {
+        ok = false;
     }
     pending_.clear();
+    ok = ok && file_.flush();
+    const bool same = ok && sameBytes(file_, target_);
     file_.close();
+    if (!ok || same
+        || std::rename(QFile::encodeName(file_.fileName()).constData(),
+                       QFile::encodeName(target_).constData())
+               != 0)
+        QFile::remove(file_.fileName());
+}
+
+void SearchDataFile::discard()
+{
+    if (!file_.isOpen()) return;
+    pending_.clear();
+    file_.close();
+    QFile::remove(file_.fileName());
 }
 
 } // namespace orv::generator

@@ -55,20 +55,25 @@ QString offlineSearchHead(bool anyWord);
 QString offlineSearchTail(const QString& articoliTrovati, const QString& before,
                           const QString& after);
 
-// The open search data file of a language, written through a buffer.
+// The open search data file of a language, written through a buffer into a temporary file beside
+// it. Only a finished file takes the place of the old one, and only when its bytes differ, so an
+// unchanged search data file keeps its time and a cancelled build leaves the old one whole.
 class SearchDataFile {
 public:
     ~SearchDataFile();
-    // Replaces any older file. Throws BuildError when it cannot be created.
+    // Throws BuildError when the temporary file cannot be created.
     void open(const QString& path, text::Encoding encoding);
     bool isOpen() const { return file_.isOpen(); }
     // Text with its own line ends. Throws BuildError when it cannot be written.
     void write(const QString& text);
-    // Writes what is buffered and closes the file; a failure is ignored.
+    // Writes what is buffered and puts the file in place when it changed; a failure is ignored.
     void close();
+    // Drops what was written; the old file stays.
+    void discard();
 
 private:
     void flush();
+    QString target_;
     QFile file_;
     text::Encoding encoding_ = text::Encoding::Utf8;
     QString pending_;

@@ -9,6 +9,7 @@
 #include "platform/text/Like.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace orv::generator {
 
@@ -159,13 +160,16 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
         ctx.uploads.add(out);
     }
 
-    // The template's plain files; a file that cannot be copied is listed all the same.
+    // The template's plain files; a file that cannot be copied is listed all the same. A copy
+    // already in place (same size and time) is left alone, so the upload does not resend it.
     for (const QString& f : fs::names(ctx.poolFolder, fs::Filter::Files)) {
         if (ctx.cancelPoint()) return StepResult::Cancelled;
         if (!CanCopy(f)) continue;
         const QString out = ctx.sitePath(MettiSuffisso(f, suffix));
-        QFile::remove(out);
-        fs::copyFile(ctx.poolPath(f), out);
+        const QFileInfo from(ctx.poolPath(f));
+        const QFileInfo to(out);
+        if (!to.exists() || to.size() != from.size() || to.lastModified() != from.lastModified())
+            fs::copyFile(from.filePath(), out);
         ctx.uploads.add(out);
     }
     return StepResult::Done;

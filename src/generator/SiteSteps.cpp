@@ -171,7 +171,7 @@ void SiteSteps::endSearchData(BuildContext& ctx)
 
 void SiteSteps::closeSearchData(BuildContext& ctx)
 {
-    if (lang_) lang_->file.close();
+    if (lang_) lang_->file.discard();
 }
 
 } // namespace orv::generator

@@ -132,13 +132,24 @@ private slots:
         const auto scripts2 = BuildFixture::times(f.scripts);
         QCOMPARE(site2.keys(), site.keys());
         QCOMPARE(scripts2.keys(), scripts.keys());
-        // The search data is written again by its writer at every build.
         for (auto it = site.cbegin(); it != site.cend(); ++it)
-            if (!it.key().startsWith("search"))
-                QVERIFY2(site2.value(it.key()) == it.value(), qPrintable(it.key()));
+            QVERIFY2(site2.value(it.key()) == it.value(), qPrintable(it.key()));
         for (auto it = scripts.cbegin(); it != scripts.cend(); ++it)
-            if (!it.key().startsWith("search"))
-                QVERIFY2(scripts2.value(it.key()) == it.value(), qPrintable(it.key()));
+            QVERIFY2(scripts2.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+
+    static QMap<QString, QByteArray> searchFiles(const BuildFixture& f)
+    {
+        QMap<QString, QByteArray> result;
+        for (const QString& folder : {f.site, f.scripts}) {
+            QDirIterator it(folder, {"search*", ".search*"}, QDir::Files | QDir::Hidden);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (file.open(QIODevice::ReadOnly))
+                    result.insert(it.fileName(), file.readAll());
+            }
+        }
+        return result;
     }
 
     void cancelAtEveryPoint()
@@ -149,6 +160,8 @@ private slots:
         CountingPort counting;
         QCOMPARE(f.build(steps, counting), BuildExit::Finished);
         const QStringList full = f.uploadEntries();
+        const QMap<QString, QByteArray> searchData = searchFiles(f);
+        QVERIFY(!searchData.isEmpty());
         for (int i = 1; i <= counting.points; ++i) {
             RecordingPort port;
             port.cancelAt = i;
@@ -157,6 +170,8 @@ private slots:
             QVERIFY2(!f.uploadList().endsWith('#'), qPrintable(QString::number(i)));
             const QStringList entries = f.uploadEntries();
             QCOMPARE(entries, full.mid(0, entries.size()));
+            // A cancelled build never leaves half-written search data.
+            QCOMPARE(searchFiles(f), searchData);
         }
         // The next build after a cancel completes the list again.
         RecordingPort port;
