@@ -7,6 +7,9 @@
 #include <QStringView>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace orv::generator {
@@ -299,20 +302,20 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
         }
     }
     bytes += "\r\n";
-    QFile out(path);
-    // A file that cannot be opened for writing (read-only) is deleted and made again.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QFile::remove(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            if (error) *error = out.errorString();
-            return false;
-        }
-    }
-    if (out.write(bytes) != bytes.size() || !out.flush()) {
-        if (error) *error = out.errorString();
+    // The new file takes the old one's place by a rename (a read-only one too), so a failure or a
+    // crash never leaves a half-written file where a good one was.
+    const QString temporary = path + QStringLiteral(".orvanta-new");
+    QFile out(temporary);
+    const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                    && out.write(bytes) == bytes.size() && out.flush();
+    if (!ok && error) *error = out.errorString();
+    out.close();
+    if (!ok || std::rename(QFile::encodeName(temporary).constData(),
+                           QFile::encodeName(path).constData()) != 0) {
+        if (ok && error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporary);
         return false;
     }
-    out.close();
     if (written) *written = true;
     return true;
 }

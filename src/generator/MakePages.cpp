@@ -1,5 +1,6 @@
 #include "generator/MakePages.h"
 
+#include "generator/BuildMemory.h"
 #include "generator/DepartmentPages.h"
 #include "generator/LanguageModules.h"
 #include "generator/Make.h"
@@ -696,6 +697,7 @@ RunSettings readRunSettings(store::CatalogState& state)
 BuildExit MakePages(store::CatalogState& state, sys::Messaggi& messaggi, BuildPort& port,
                     LanguageSteps& steps, const BuildOptions& options)
 {
+    prepareAllocatorForBuild();
     Run run(state, messaggi, port, steps, options);
     const BuildExit exit = run.exec();
     port.hide();

@@ -455,6 +455,19 @@ private slots:
         QVERIFY(tp.MakeFile(in, out, 0).written);
     }
 
+    void writeThatFailsKeepsTheOldFile()
+    {
+        TestEnv env;
+        const QString out = env.root() + "/cat001.htm";
+        writeFile(out, "Uno\r\n");
+        // The new text cannot be written beside the page: the old page stays whole.
+        QVERIFY(QDir().mkpath(out + ".orvanta-new"));
+        QString error;
+        QVERIFY(!writeMergedText(out, "Due", orv::text::Encoding::Utf8, true, true, nullptr, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readAll(out), QByteArray("Uno\r\n"));
+    }
+
     void makeFileEmptyTextIsAlwaysWritten()
     {
         TestEnv env;
