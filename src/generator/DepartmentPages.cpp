@@ -240,27 +240,10 @@ std::optional<QString> restore(const QString& text, const std::vector<Deferred>&
 }
 
 // Writes a page followed by CR LF unless the file already holds that text (then its time stays).
-// The new file takes the old one's place by a rename, so a failure leaves the old file.
 void writePage(const QString& path, const QString& page, text::Encoding encoding)
 {
-    QByteArray bytes = encoding == text::Encoding::Utf8
-                           ? page.toUtf8()
-                           : text::encode(page, encoding, text::Unmappable::HtmlReference).bytes;
-    QByteArray old = text::readBytes(path).value_or(QByteArray());
-    while (old.endsWith("\r\n") && old.size() > bytes.size())
-        old.chop(2);
-    if (!old.isEmpty() && old == bytes)
-        return;
-    bytes += "\r\n";
-    const QString temporary = path + QStringLiteral(".orvanta-new");
-    QFile out(temporary);
-    const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                    && out.write(bytes) == bytes.size() && out.flush();
-    out.close();
-    if (!ok || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
+    if (!writeMergedText(path, page, encoding, true, true))
         throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file: ") + path);
-    }
 }
 
 }  // namespace
