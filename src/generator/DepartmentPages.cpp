@@ -7,6 +7,7 @@
 #include "generator/PageText.h"
 #include "generator/PageValues.h"
 #include "generator/ScratchPages.h"
+#include "generator/TagScan.h"
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
 #include "platform/fs/Fs.h"
@@ -126,23 +127,11 @@ std::optional<QString> merged(BuildContext& ctx, const MergeResult& r)
 // "&gt;", "%3C", "%3E" in any case) that a merge would turn back. One pass over the text.
 std::optional<std::vector<qsizetype>> openersIfNoEscapes(QStringView t)
 {
+    if (hasBracketEntity(t))
+        return std::nullopt;
     std::vector<qsizetype> openers;
-    const char16_t* p = t.utf16();
-    const qsizetype n = t.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c > u'<' || (c != u'<' && c != u'&' && c != u'%'))
-            continue;
-        if (c == u'<') {
-            if (i + 1 < n && p[i + 1] == u'<')
-                openers.push_back(i++);
-        } else if (c == u'&') {
-            if (i + 3 < n && (p[i + 1] == u'l' || p[i + 1] == u'g') && p[i + 2] == u't' && p[i + 3] == u';')
-                return std::nullopt;
-        } else if (i + 2 < n && p[i + 1] == u'3' && ((p[i + 2] | 0x20) == u'c' || (p[i + 2] | 0x20) == u'e')) {
-            return std::nullopt;
-        }
-    }
+    for (qsizetype p = indexOfOpener(t, 0); p >= 0; p = indexOfOpener(t, p + 2))
+        openers.push_back(p);
     return openers;
 }
 
@@ -208,11 +197,13 @@ std::optional<QString> restore(const QString& text, const std::vector<Deferred>&
         return text;
     // The markers in the short text, in order of place.
     std::vector<std::pair<qsizetype, const Deferred*>> places;
-    for (const Deferred& d : deferred)
-        for (qsizetype at = text.indexOf(d.marker); at >= 0; at = text.indexOf(d.marker, at + 1))
-            places.emplace_back(at, &d);
-    std::sort(places.begin(), places.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const QChar lead = deferred.front().marker.at(0);
+    for (qsizetype at = text.indexOf(lead); at >= 0; at = text.indexOf(lead, at + 1))
+        for (const Deferred& d : deferred)
+            if (QStringView(text).mid(at, d.marker.size()) == d.marker) {
+                places.emplace_back(at, &d);
+                break;
+            }
     qsizetype size = text.size();
     for (const auto& [at, d] : places)
         size += d->value.size() - d->marker.size();
@@ -435,7 +426,8 @@ StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
             paths << target;
             completeDepartmentRow(ctx, row);
             // The first merge stays in memory until the department's list is known.
-            const auto first = merged(ctx, ctx.processor->merge(model->text, ctx.poolPath(modelName), -1));
+            const auto first = merged(ctx, ctx.processor->merge(
+                model->text, ctx.poolPath(modelName), -1, TemplateProcessor::Reuse::Keep));
             if (!first)
                 return StepResult::MergeFailed;
             firstMerges << *first;
