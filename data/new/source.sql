@@ -1,6 +1,7 @@
 -- source.new of the empty catalogue: the scratch page database. The build copies it to
 -- source.mdb for each language and writes one page row and the page's article rows into it.
 -- Every value is text; a column the build does not write merges as the empty text.
+-- asp.new, the scratch database kept for the server scripts, is made from this file too.
 
 PRAGMA user_version = 1;
 

@@ -23,7 +23,7 @@ constexpr DatabaseFile kDatabases[] = {
     {"catalog.mdb", "catalog.sql"},
     {"bvftp.mdb", "bvftp.sql"},
     {"source.new", "source.sql"},
-    {"asp.new", "asp.sql"},
+    {"asp.new", "source.sql"},  // the server scripts' scratch database has the same shape
 };
 
 constexpr const char* kFolders[] = {"work", "online", "scripts"};

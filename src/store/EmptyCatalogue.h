@@ -13,8 +13,8 @@ inline constexpr int kSchemaVersion = 1;
 // kSchemaVersion, and the folders work, online and scripts.
 bool isEmptyCatalogueComplete(const QString& folder);
 
-// Makes programFolder/new from catalog.sql, bvftp.sql, source.sql and asp.sql of sqlFolder unless
-// it is already complete. The folder is built aside and renamed into place, so a failure leaves
+// Makes programFolder/new from catalog.sql, bvftp.sql and source.sql (source.new and asp.new) of
+// sqlFolder unless it is already complete. The folder is built aside and renamed into place, so a failure leaves
 // whatever was there before and never a half-made `new`. Returns false with a message in error.
 bool ensureEmptyCatalogue(const QString& programFolder, const QString& sqlFolder,
                           QString* error = nullptr);

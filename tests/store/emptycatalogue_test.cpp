@@ -109,7 +109,7 @@ QStringList dirEntries(const QString& folder)
 void copySql(const QString& to)
 {
     QDir().mkpath(to);
-    for (const QString& f : QStringList{"catalog.sql", "bvftp.sql", "source.sql", "asp.sql"})
+    for (const QString& f : QStringList{"catalog.sql", "bvftp.sql", "source.sql"})
         QVERIFY(QFile::copy(kSqlFolder + "/" + f, to + "/" + f));
 }
 
@@ -214,10 +214,8 @@ private slots:
 
         // A missing schema file is a failure too.
         QVERIFY(QFile::remove(sql + "/source.sql"));
-        QVERIFY(QFile::copy(kSqlFolder + "/source.sql", sql + "/source.sql"));
-        QVERIFY(QFile::remove(sql + "/asp.sql"));
         QVERIFY(!ensureEmptyCatalogue(env_->home(), sql, &error));
-        QVERIFY(error.contains("asp.sql"));
+        QVERIFY(error.contains("source.sql"));
     }
 
     void unwritableProgramFolder()
