@@ -34,15 +34,7 @@ namespace {
 const QString kRoot = QStringLiteral("###");
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString trimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
+using text::trimBlanks;
 
 int sectionOf(const QString& header)
 {
@@ -197,6 +189,26 @@ struct VisibleSet {
     QSet<QString> ids;
 };
 
+
+// Puts a department's sub-menu after its link: inside the template's "children" and
+// "nochildren" fragments when it has both (a hidden department then gives nothing), else
+// simply appended.
+void joinSubMenu(const BuildContext& ctx, bool department, QString& out1, const QString& sub)
+{
+    const QString& children = ctx.menu.text[MenuFragments::Children];
+    const QString& noChildren = ctx.menu.text[MenuFragments::NoChildren];
+    if (ctx.menu.loaded && !children.isEmpty() && !noChildren.isEmpty() && department) {
+        if (out1.isEmpty())
+            return;
+        if (!sub.isEmpty())
+            out1 = QString(children).replace(QStringLiteral("%rep"), out1)
+                       .replace(QStringLiteral("%subrep"), sub);
+        else
+            out1 = QString(noChildren).replace(QStringLiteral("%rep"), out1);
+        return;
+    }
+    out1 += sub;
+}
 // The walk of CatEsplora; out2 is left alone when options is false.
 void explore(const BuildContext& ctx, const QString& nID, const QString& sID,
              const VisibleSet* visible, QString& out1, QString& out2, int depth, bool options)
@@ -223,19 +235,7 @@ void explore(const BuildContext& ctx, const QString& nID, const QString& sID,
     }
     if (!visible)
         return;
-    const QString& children = ctx.menu.text[MenuFragments::Children];
-    const QString& noChildren = ctx.menu.text[MenuFragments::NoChildren];
-    if (ctx.menu.loaded && !children.isEmpty() && !noChildren.isEmpty() && nID != kRoot) {
-        if (out1.isEmpty())
-            return;
-        if (!sub.isEmpty())
-            out1 = QString(children).replace(QStringLiteral("%rep"), out1)
-                       .replace(QStringLiteral("%subrep"), sub);
-        else
-            out1 = QString(noChildren).replace(QStringLiteral("%rep"), out1);
-        return;
-    }
-    out1 += sub;
+    joinSubMenu(ctx, nID != kRoot, out1, sub);
 }
 
 const MenuCache& treeOf(const BuildContext& ctx)
@@ -272,19 +272,7 @@ void menuWalk(const BuildContext& ctx, const MenuCache& tree, int row, int selec
         menuWalk(ctx, tree, child, selected, visible, o1, depth + 1);
         sub += o1;
     }
-    const QString& children = ctx.menu.text[MenuFragments::Children];
-    const QString& noChildren = ctx.menu.text[MenuFragments::NoChildren];
-    if (ctx.menu.loaded && !children.isEmpty() && !noChildren.isEmpty() && row >= 0) {
-        if (out1.isEmpty())
-            return;
-        if (!sub.isEmpty())
-            out1 = QString(children).replace(QStringLiteral("%rep"), out1)
-                       .replace(QStringLiteral("%subrep"), sub);
-        else
-            out1 = QString(noChildren).replace(QStringLiteral("%rep"), out1);
-        return;
-    }
-    out1 += sub;
+    joinSubMenu(ctx, row >= 0, out1, sub);
 }
 
 // Every option of the tree, none selected, made once per language with the place of each.
