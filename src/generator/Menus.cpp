@@ -189,7 +189,6 @@ struct VisibleSet {
     QSet<QString> ids;
 };
 
-
 // Puts a department's sub-menu after its link: inside the template's "children" and
 // "nochildren" fragments when it has both (a hidden department then gives nothing), else
 // simply appended.
