@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -37,42 +36,6 @@ const QString kConfirmationText =
 
 // The condition naming the first row of a one-row table.
 const QString kFirstRow = QStringLiteral("rowid = (SELECT MIN(rowid) FROM %1)");
-
-QString quoted(const QString& identifier)
-{
-    return QLatin1Char('"') + identifier + QLatin1Char('"');
-}
-
-bool plainIdentifier(const QString& name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
-}
-
-// A default value written into an ALTER statement; empty when it cannot be written as a constant.
-QString literal(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return QString::number(v.toLongLong());
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        return std::isfinite(d) ? QString::number(d, 'g', 17) : QString();
-    }
-    case QMetaType::QString: {
-        QString s = v.toString();
-        s.replace(QLatin1Char('\''), QStringLiteral("''"));
-        return QLatin1Char('\'') + s + QLatin1Char('\'');
-    }
-    default:
-        return {};
-    }
-}
 
 // One upgrade run on an open database: each step inside a savepoint of the run's transaction, so a
 // failing step leaves nothing half done and the run goes on. Column lists are read once per table.
@@ -114,25 +77,13 @@ public:
         if (!hasTable(table) || column(table, name))
             return false;
         return step([&] {
-            static const QRegularExpression typeRe(
-                QStringLiteral("^[A-Za-z][A-Za-z0-9_ ]*(\\(\\s*\\d+\\s*(,\\s*\\d+\\s*)?\\))?$"));
-            if (!plainIdentifier(table) || !plainIdentifier(name)
-                || (!declaredType.isEmpty() && !typeRe.match(declaredType).hasMatch()))
-                throw orv::db::Error(orv::db::ErrorKind::Other, QStringLiteral("bad column"));
-            QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                              .arg(quoted(table), quoted(name), declaredType);
-            const QString dflt = literal(defaultValue);
-            // SQLite adds a NOT NULL column only with a value for the rows already there.
-            if (notNull && !dflt.isEmpty())
-                sql += QStringLiteral(" NOT NULL");
-            if (!dflt.isEmpty())
-                sql += QStringLiteral(" DEFAULT ") + dflt;
-            db_.exec(sql);
+            db_.addColumnIfMissing(table, name, declaredType, defaultValue, notNull);
+            const bool hasDefault = defaultValue.isValid() && !defaultValue.isNull();
             ColumnInfo ci;
             ci.name = name;
             ci.declaredType = declaredType;
-            ci.notNull = notNull && !dflt.isEmpty();
-            ci.defaultValue = dflt.isEmpty() ? QVariant() : defaultValue;
+            ci.notNull = notNull && hasDefault;
+            ci.defaultValue = hasDefault ? defaultValue : QVariant();
             cache_[table.toLower()]->insert(name.toLower(), ci);
         });
     }

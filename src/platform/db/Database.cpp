@@ -777,7 +777,8 @@ bool Database::hasColumn(const QString& table, const QString& column)
 }
 
 bool Database::addColumnIfMissing(const QString& table, const QString& column,
-                                  const QString& declaredType, const QVariant& defaultValue)
+                                  const QString& declaredType, const QVariant& defaultValue,
+                                  bool notNull)
 {
     static const QRegularExpression typeRe(QStringLiteral("^[A-Za-z][A-Za-z0-9_ ]*(\\(\\s*\\d+\\s*(,\\s*\\d+\\s*)?\\))?$"));
     if (!isIdentifier(table) || !isIdentifier(column))
@@ -793,6 +794,8 @@ bool Database::addColumnIfMissing(const QString& table, const QString& column,
     if (!declaredType.isEmpty())
         sql += QLatin1Char(' ') + declaredType;
     const QString literal = sqlLiteral(defaultValue);
+    if (notNull && !literal.isEmpty())
+        sql += QStringLiteral(" NOT NULL");
     if (!literal.isEmpty())
         sql += QStringLiteral(" DEFAULT ") + literal;
     exec(sql);

@@ -77,9 +77,11 @@ public:
     QList<ColumnInfo> columns(const QString& table);  // empty when the table does not exist
     bool hasColumn(const QString& table, const QString& column);  // letter case ignored
     // ALTER TABLE ADD COLUMN unless the column exists. Returns true when it was added. Rows that
-    // exist read the default from then on. Names must be plain identifiers.
+    // exist read the default from then on. Names must be plain identifiers. notNull takes effect
+    // only with a default (SQLite needs a value for the rows already there).
     bool addColumnIfMissing(const QString& table, const QString& column,
-                            const QString& declaredType, const QVariant& defaultValue = {});
+                            const QString& declaredType, const QVariant& defaultValue = {},
+                            bool notNull = false);
 
     // A compacted copy into a new file (refused when the file exists and is not empty).
     void vacuumInto(const QString& path);
