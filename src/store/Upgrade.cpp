@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <cmath>
 #include <exception>
 
 namespace orv::store {
