@@ -3,12 +3,15 @@
 // and names that would reach outside the site, and files left untouched by a second build.
 #include "BuildFixture.h"
 #include "StubSteps.h"
+#include "support/TestFiles.h"
 
 #include "generator/DepartmentPages.h"
 
 using namespace orv::generator;
 
 namespace {
+
+using testfiles::writeFile;
 
 const QStringList kFullList{
     QString(),
@@ -44,13 +47,6 @@ const QString kMergeFailure =
     "In seguito agli errori verificatisi, il contenuto della cartella '%1'\r"
     "potrebbe essere corrotto: evitare di trasferirne il contenuto online.\r"
     "Risolvere il problema, ricostruire il catalogo e solo successivamente aggiornare il sito.\r";
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "generator/Make.h"
 #include "generator/TagScan.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -16,6 +17,8 @@
 using namespace orv::generator;
 
 namespace {
+
+using testfiles::writeFile;
 
 // Bracket repair as a search from the start after every replacement.
 QString repairByRestart(QString t)
@@ -50,19 +53,6 @@ QString randomText(std::mt19937& rng)
     const int pieces = int(rng() % 12);
     for (int i = 0; i < pieces; ++i) t += kPieces[int(rng() % kPieces.size())];
     return t + QString(int(rng() % 20), u'y');
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 } // namespace
@@ -138,7 +128,7 @@ private slots:
         bool written = false;
         QVERIFY(writeMergedText(out, "Uno", orv::text::Encoding::Utf8, true, true, &written));
         QVERIFY(written);
-        QCOMPARE(readAll(out), QByteArray("Uno\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("Uno\r\n"));
 
         const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
         {
@@ -156,10 +146,10 @@ private slots:
         writeFile(out, "Uno\r\n\r");  // a length that cannot be the text and CR LF pairs
         QVERIFY(writeMergedText(out, "Uno", orv::text::Encoding::Utf8, true, true, &written));
         QVERIFY(written);
-        QCOMPARE(readAll(out), QByteArray("Uno\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("Uno\r\n"));
         QVERIFY(writeMergedText(out, "Un", orv::text::Encoding::Utf8, true, true, &written));
         QVERIFY(written);
-        QCOMPARE(readAll(out), QByteArray("Un\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("Un\r\n"));
 
         // An empty text is always written; without the switch every text is.
         QVERIFY(writeMergedText(out, "", orv::text::Encoding::Utf8, true, true, &written));
@@ -173,15 +163,15 @@ private slots:
         // A read-only file is replaced.
         QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner));
         QVERIFY(writeMergedText(out, "Tre", orv::text::Encoding::Utf8, true, true, &written));
-        QCOMPARE(readAll(out), QByteArray("Tre\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("Tre\r\n"));
 
         // Windows-1252: an unmappable character as an HTML reference in a page, "?" elsewhere.
         QVERIFY(writeMergedText(out, QString::fromUtf8("\u20AC\u03A9"), orv::text::Encoding::Windows1252,
                                 true, true, &written));
-        QCOMPARE(readAll(out), QByteArray("\x80&#937;\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("\x80&#937;\r\n"));
         QVERIFY(writeMergedText(out, QString::fromUtf8("\u20AC\u03A9"), orv::text::Encoding::Windows1252,
                                 false, true, &written));
-        QCOMPARE(readAll(out), QByteArray("\x80?\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("\x80?\r\n"));
 
         QString error;
         QVERIFY(!writeMergedText(env.root() + "/missing/p.htm", "x", orv::text::Encoding::Utf8, true,

@@ -1,6 +1,7 @@
 #include "generator/Make.h"
 #include "generator/TagTexts.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 using namespace orv::generator;
 
 namespace {
+
+using testfiles::writeFile;
 
 const QStringList kPageColumns = {"titolo", "elenco", "alias", "nulla", "password",
                                   "IDlingua", "ricerca"};
@@ -32,19 +35,6 @@ void addArticles(ScratchPages& db, int count)
         db.articoli.set(row, "codice", QStringLiteral("A%1").arg(i));
         db.articoli.set(row, "titolo", QStringLiteral("T%1").arg(i));
     }
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 } // namespace
@@ -429,7 +419,7 @@ private slots:
         TemplateProcessor tp(db, lingua, personal);
         MergeResult r = tp.MakeFile(in, out, 0);
         QVERIFY(r.ok() && r.written);
-        QCOMPARE(readAll(out), QByteArray("Uno\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("Uno\r\n"));
 
         // Same content: untouched, its time kept.
         const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
@@ -448,7 +438,7 @@ private slots:
 
         db.categoria.set(0, "titolo", "Due");
         QVERIFY(tp.MakeFile(in, out, 0).written);
-        QCOMPARE(readAll(out), QByteArray("Due\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("Due\r\n"));
 
         // Without the only-changes switch every merge writes.
         tp.settings().soloFileModificati = false;
@@ -465,7 +455,7 @@ private slots:
         QString error;
         QVERIFY(!writeMergedText(out, "Due", orv::text::Encoding::Utf8, true, true, nullptr, &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(readAll(out), QByteArray("Uno\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("Uno\r\n"));
     }
 
     void makeFileEmptyTextIsAlwaysWritten()
@@ -477,7 +467,7 @@ private slots:
         TemplateProcessor tp(db, lingua, personal);
         QVERIFY(tp.MakeFile(in, out, 0).written);
         QVERIFY(tp.MakeFile(in, out, 0).written);
-        QCOMPARE(readAll(out), QByteArray("\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("\r\n"));
     }
 
     void makeFileKeepsParsedTemplate()
@@ -491,9 +481,9 @@ private slots:
         writeFile(in, "v2 <<1-titolo>>");
         db.categoria.set(0, "titolo", "B");
         QVERIFY(tp.MakeFile(in, out, 0).ok());
-        QCOMPARE(readAll(out), QByteArray("v1 B\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("v1 B\r\n"));
         QVERIFY(tp.MakeFile(in, out, 0, TemplateProcessor::Reuse::Once).ok());
-        QCOMPARE(readAll(out), QByteArray("v2 B\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("v2 B\r\n"));
     }
 
     void makeFileKeepsTheTemplateEncoding()
@@ -504,7 +494,7 @@ private slots:
         setPage(db, {QString::fromUtf8("titolo=€ Ω")});
         TemplateProcessor tp(db, lingua, personal);
         QVERIFY(tp.MakeFile(in, out, 0).ok());
-        QCOMPARE(readAll(out), QByteArray("Citt\xE0 \x80 &#937;\r\n"));
+        QCOMPARE(testfiles::readFile(out), QByteArray("Citt\xE0 \x80 &#937;\r\n"));
     }
 
     void makeFileUnwritableOutput()

@@ -3,6 +3,7 @@
 #include "store/Compaction.h"
 
 #include "support/StoreFixture.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QtTest>
@@ -23,12 +24,6 @@ QString times()
 void setTimes(const QString& value)
 {
     orv::sys::SettingsStore().setValue("AppIni", "Times", value);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -56,7 +51,7 @@ private slots:
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
             "INSERT INTO articoli (catID, titolo) SELECT 'cat001', printf('%0500d', i) FROM n;"
             "DELETE FROM articoli;"));
-        const QByteArray before = readAll(StoreFixture::mdb(folder));
+        const QByteArray before = testfiles::readFile(StoreFixture::mdb(folder));
 
         for (int quit = 1; quit <= 9; ++quit) {
             QVERIFY(!CompattaDB(folder));
@@ -70,7 +65,7 @@ private slots:
         QCOMPARE(f->window.notices, 1);
         QVERIFY(!f->window.noticeShown);
         QVERIFY(f->ui.shown().isEmpty());
-        QCOMPARE(readAll(file("catalog.tmp")), before);
+        QCOMPARE(testfiles::readFile(file("catalog.tmp")), before);
         QVERIFY(!QFile::exists(file("catalog.tm0")));
         QVERIFY(QFileInfo(StoreFixture::mdb(folder)).size() < before.size());
         QCOMPARE(catalogue_folder::value(StoreFixture::mdb(folder), "SELECT versione FROM generale"),
@@ -127,17 +122,17 @@ private slots:
         QVERIFY(half.open(QIODevice::WriteOnly));
         half.write("half copy");
         half.close();
-        const QByteArray before = readAll(StoreFixture::mdb(folder));
+        const QByteArray before = testfiles::readFile(StoreFixture::mdb(folder));
 
         setTimes("9");
         QVERIFY(CompattaDB(folder));
-        QCOMPARE(readAll(file("catalog.tmp")), before);
+        QCOMPARE(testfiles::readFile(file("catalog.tmp")), before);
         QVERIFY(!QFile::exists(file("catalog.tm0")));
     }
 
     void databaseInUseIsTold()
     {
-        const QByteArray before = readAll(StoreFixture::mdb(folder));
+        const QByteArray before = testfiles::readFile(StoreFixture::mdb(folder));
         orv::db::Database holder;
         holder.open(StoreFixture::mdb(folder), orv::db::OpenMode::Exclusive);
 
@@ -151,7 +146,7 @@ private slots:
         QVERIFY(!f->window.noticeShown);
         QCOMPARE(times(), QStringLiteral("0"));
         holder.close();
-        QCOMPARE(readAll(StoreFixture::mdb(folder)), before);
+        QCOMPARE(testfiles::readFile(StoreFixture::mdb(folder)), before);
         QVERIFY(!QFile::exists(file("catalog.tmp")));
         QVERIFY(!QFile::exists(file("catalog.tm0")));
     }

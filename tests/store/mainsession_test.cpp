@@ -5,6 +5,7 @@
 #include "store/MainSession.h"
 
 #include "support/StoreFixture.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QtTest>
@@ -15,13 +16,7 @@ using namespace orv::store;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using testfiles::writeFile;
 
 QString times()
 {

@@ -1,5 +1,6 @@
 #include "platform/db/Database.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,8 @@ Q_DECLARE_METATYPE(orv::db::ErrorKind)
 Q_DECLARE_METATYPE(orv::db::OpenMode)
 
 namespace {
+
+using testfiles::writeFile;
 
 const char* kSchema = R"(
 CREATE TABLE articoli (
@@ -74,13 +77,6 @@ QString openOutcome(const QString& path, OpenMode mode)
         return kindName(e.kind());
     }
     return "opened";
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 // Child mode: hold the catalogue open exclusively until stdin closes.
