@@ -1,6 +1,7 @@
 #include "CatalogueGenerator.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/LanguageColumns.h"
 #include "store/CopiaCartella.h"
 #include "store/EmptyCatalogue.h"
 #include "store/Upgrade.h"
@@ -22,8 +23,6 @@ using orv::db::Transaction;
 
 const std::array<QString, 4> kLanguages = {QStringLiteral("Italiano"), QStringLiteral("Inglese"),
                                            QStringLiteral("Francese"), QStringLiteral("Tedesco")};
-const std::array<QString, 4> kSuffix = {QString(), QStringLiteral("_l2"), QStringLiteral("_l3"),
-                                        QStringLiteral("_l4")};
 
 const std::array<QStringList, 4> kWords = {
     QStringLiteral("penna quaderno lampada sedia tavolo borsa scarpa giacca vaso tazza libro "
@@ -85,8 +84,8 @@ QStringList withCopies(const QStringList& plain)
 {
     QStringList out;
     for (const QString& c : plain)
-        for (const QString& s : kSuffix)
-            out << c + s;
+        for (int l = 1; l <= orv::db::MaxLanguages; ++l)
+            out << c + orv::db::languageSuffix(l);
     return out;
 }
 
@@ -97,7 +96,7 @@ void fillSettings(Database& db, Sequence& seq)
     for (const char* c : {"titolo", "home1", "home2", "condizioni", "recesso", "datipers", "testo1",
                           "testo2", "keywords", "content"}) {
         for (int l = 0; l < 4; ++l) {
-            sets << QString::fromLatin1(c) + kSuffix[size_t(l)] + QStringLiteral(" = ?");
+            sets << QString::fromLatin1(c) + orv::db::languageSuffix(l + 1) + QStringLiteral(" = ?");
             values << words(seq, l, c[0] == 't' && c[1] == 'i' ? 3 : 40);
         }
     }
