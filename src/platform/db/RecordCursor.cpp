@@ -484,6 +484,7 @@ bool RecordCursor::refresh()
     d->pos = d->keys.empty() ? -1 : 0;
     d->ownDeleted = false;
     d->cacheGen = 0;
+    emit refreshed();
     emit repositioned();
     return true;
 }
@@ -716,6 +717,12 @@ bool RecordCursor::hasColumn(const QString& column) const
     } catch (const Error&) {
         return false;
     }
+}
+
+ColumnInfo RecordCursor::columnInfo(const QString& column) const
+{
+    d->ensurePrepared();
+    return d->info.value(d->names.at(d->column(column)).toLower());
 }
 
 QVariant RecordCursor::value(const QString& column) const

@@ -99,6 +99,8 @@ public:
     // languages in 2 to 4.
     QStringList columnNames() const;
     bool hasColumn(const QString& column) const;
+    // The schema of a column as this cursor shows it (the physical copy in languages 2 to 4).
+    ColumnInfo columnInfo(const QString& column) const;
     // The value of the current record (the edit buffer first); null without a current record.
     QVariant value(const QString& column) const;
 
@@ -116,6 +118,8 @@ public:
     void deleteCurrent();
 
 signals:
+    // A new key set is in place (refresh()); repositioned() follows.
+    void refreshed();
     void repositioned();
     // Before a move while an edit is pending: save through update(), or set *cancel to veto.
     void validate(bool* cancel);

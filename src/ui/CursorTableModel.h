@@ -1,0 +1,58 @@
+#pragma once
+// A grid's model over one RecordCursor, as a data-bound grid was bound to its data control: a row
+// per record of the cursor's key set, the current row kept in step both ways, edits saved through
+// the cursor (a refused value names its field and the row stays as it was).
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace orv::db {
+class RecordCursor;
+}
+namespace orv::sys {
+class Messaggi;
+}
+
+class CursorTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        QString name;      // the cursor's column
+        QString header;    // as the grid shows it
+        bool editable = false;
+        std::function<QString(const QVariant&)> format;  // optional; plain text otherwise
+    };
+
+    CursorTableModel(orv::db::RecordCursor& cursor, orv::sys::Messaggi& messaggi,
+                     QList<Column> columns, QObject* parent = nullptr);
+    ~CursorTableModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // The row of the cursor's current record; -1 at BOF, EOF or on a deleted record.
+    int currentRow() const;
+    // Moves the cursor to a row (the cursor asks its binder first, which may refuse).
+    bool moveTo(int row);
+
+signals:
+    // The cursor moved (by anybody): views follow with their current index.
+    void currentRowChanged(int row);
+
+private:
+    void rebuild();
+    void cursorMoved();
+
+    orv::db::RecordCursor& cursor_;
+    orv::sys::Messaggi& messaggi_;
+    QList<Column> columns_;
+    std::unique_ptr<orv::db::RecordCursor> reader_;  // a clone, so reading rows never moves the cursor
+    int rows_ = 0;
+    bool moving_ = false;
+};

@@ -1,0 +1,413 @@
+#include "ui/FieldBinder.h"
+
+#include "platform/db/Error.h"
+#include "platform/db/RecordCursor.h"
+#include "platform/sys/Messaggi.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+bool isBooleanType(const QString& upper)
+{
+    return upper.contains(QLatin1String("BOOL")) || upper.startsWith(QLatin1String("BIT"))
+           || upper.contains(QLatin1String("YESNO"));
+}
+
+} // namespace
+
+bool FieldBinder::isNumericType(const QString& declaredType)
+{
+    const QString t = declaredType.toUpper();
+    if (isBooleanType(t))
+        return false;
+    static const char* const kinds[] = {"INT",   "REAL",    "FLOA",    "DOUB",  "CURRENCY",
+                                        "MONEY", "NUMERIC", "DECIMAL", "BYTE",  "SINGLE"};
+    for (const char* k : kinds)
+        if (t.contains(QLatin1String(k)))
+            return true;
+    return false;
+}
+
+namespace {
+
+// The length a text column allows ("TEXT(50)"), 0 when it sets none.
+int textLimit(const QString& declaredType)
+{
+    static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+    const auto m = size.match(declaredType);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// The program speaks Italian: numbers are shown with a decimal comma whatever the system says.
+constexpr QChar DecimalComma = QLatin1Char(',');
+
+QString toStoredLineEnds(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+QString toWidgetLineEnds(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+bool truthOf(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        return ok && d != 0;
+    }
+    return v.toDouble() != 0;
+}
+
+} // namespace
+
+FieldBinder::FieldBinder(orv::db::RecordCursor& cursor, orv::sys::Messaggi& messaggi,
+                         QObject* parent)
+    : QObject(parent), cursor_(cursor), messaggi_(messaggi)
+{
+    connect(&cursor_, &orv::db::RecordCursor::repositioned, this, &FieldBinder::load);
+    // The cursor asks before it moves while an edit is pending: what was typed goes first.
+    connect(&cursor_, &orv::db::RecordCursor::validate, this, [this](bool* cancel) {
+        if (isDirty() && !flush())
+            *cancel = true;
+    });
+}
+
+FieldBinder::~FieldBinder() = default;
+
+void FieldBinder::add(QWidget* widget, Kind kind, const QString& column, const QString& label)
+{
+    bindings_.push_back({widget, kind, column, label.isEmpty() ? column : label});
+    connect(widget, &QObject::destroyed, this, [this, widget] {
+        std::erase_if(bindings_, [widget](const Binding& b) { return b.widget == widget; });
+    });
+}
+
+void FieldBinder::bind(QLineEdit* widget, const QString& column, const QString& label)
+{
+    add(widget, Kind::Line, column, label);
+    connect(widget, &QLineEdit::textEdited, this, [this, widget] { edited(widget); });
+    connect(widget, &QLineEdit::editingFinished, this, [this, widget] { saveNow(widget); });
+}
+
+void FieldBinder::bind(QPlainTextEdit* widget, const QString& column, const QString& label)
+{
+    add(widget, Kind::Plain, column, label);
+    connect(widget, &QPlainTextEdit::textChanged, this, [this, widget] { edited(widget); });
+    widget->installEventFilter(this);
+}
+
+void FieldBinder::bind(QCheckBox* widget, const QString& column, const QString& label)
+{
+    add(widget, Kind::Check, column, label);
+    connect(widget, &QCheckBox::toggled, this, [this, widget] {
+        edited(widget);
+        saveNow(widget);
+    });
+}
+
+void FieldBinder::bindText(QComboBox* widget, const QString& column, const QString& label)
+{
+    add(widget, Kind::ComboText, column, label);
+    connect(widget, &QComboBox::currentIndexChanged, this, [this, widget] {
+        edited(widget);
+        saveNow(widget);
+    });
+    if (widget->isEditable()) {
+        connect(widget, &QComboBox::editTextChanged, this, [this, widget] { edited(widget); });
+        connect(widget->lineEdit(), &QLineEdit::editingFinished, this,
+                [this, widget] { saveNow(widget); });
+    }
+}
+
+void FieldBinder::bindIndex(QComboBox* widget, const QString& column, const QString& label)
+{
+    add(widget, Kind::ComboIndex, column, label);
+    connect(widget, &QComboBox::currentIndexChanged, this, [this, widget] {
+        edited(widget);
+        saveNow(widget);
+    });
+}
+
+void FieldBinder::bind(QLabel* widget, const QString& column)
+{
+    add(widget, Kind::Label, column, column);
+}
+
+FieldBinder::Binding* FieldBinder::find(QWidget* widget)
+{
+    for (Binding& b : bindings_)
+        if (b.widget == widget)
+            return &b;
+    return nullptr;
+}
+
+bool FieldBinder::isDirty() const
+{
+    for (const Binding& b : bindings_)
+        if (b.dirty)
+            return true;
+    return false;
+}
+
+void FieldBinder::edited(QWidget* widget)
+{
+    if (loading_)
+        return;
+    Binding* b = find(widget);
+    if (!b || b->kind == Kind::Label || !cursor_.hasRecord())
+        return;
+    b->dirty = true;
+    // A pending edit makes the cursor ask (validate) before any move, refresh or reload.
+    if (cursor_.editMode() == orv::db::RecordCursor::EditMode::None)
+        cursor_.edit();
+}
+
+void FieldBinder::saveNow(QWidget* widget)
+{
+    if (loading_ || flushing_)
+        return;
+    const Binding* b = find(widget);
+    if (b && b->dirty)
+        flush();
+}
+
+bool FieldBinder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut)
+        saveNow(qobject_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
+}
+
+QString FieldBinder::displayText(const QVariant& value, const QString& declaredType)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (isNumericType(declaredType)) {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (ok && std::isfinite(d)) {
+            QString text = QString::number(d, 'g', 15);
+            if (text.contains(QLatin1Char('e')))
+                text = QString::number(d, 'f', 4);
+            return text.replace(QLatin1Char('.'), DecimalComma);
+        }
+    }
+    return value.toString();
+}
+
+bool FieldBinder::parseNumber(const QString& text, QVariant* number)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        *number = QVariant();
+        return true;
+    }
+    // Either mark is the decimal one: the person may type the comma or the keypad's point.
+    static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    if (!form.match(t).hasMatch())
+        return false;
+    QString plain = t;
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    if (!plain.contains(QLatin1Char('.'))) {
+        const qlonglong i = plain.toLongLong(&ok);
+        if (ok) {
+            *number = i;
+            return true;
+        }
+    }
+    const double d = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return false;
+    *number = d;
+    return true;
+}
+
+QVariant FieldBinder::widgetValue(const Binding& b) const
+{
+    switch (b.kind) {
+    case Kind::Line:
+        return static_cast<QLineEdit*>(b.widget)->text();
+    case Kind::Plain:
+        return toStoredLineEnds(static_cast<QPlainTextEdit*>(b.widget)->toPlainText());
+    case Kind::Check:
+        return qlonglong(static_cast<QCheckBox*>(b.widget)->isChecked() ? 1 : 0);
+    case Kind::ComboText:
+        return static_cast<QComboBox*>(b.widget)->currentText();
+    case Kind::ComboIndex: {
+        const int i = static_cast<QComboBox*>(b.widget)->currentIndex();
+        return i < 0 ? QVariant() : QVariant(qlonglong(i));
+    }
+    case Kind::Label:
+        break;
+    }
+    return {};
+}
+
+void FieldBinder::show(Binding& b, const QVariant& value)
+{
+    QString type;
+    if (b.kind == Kind::Line || b.kind == Kind::Label)
+        type = cursor_.hasColumn(b.column) ? cursor_.columnInfo(b.column).declaredType : QString();
+    switch (b.kind) {
+    case Kind::Line: {
+        auto* w = static_cast<QLineEdit*>(b.widget);
+        w->setText(displayText(value, type));
+        w->setCursorPosition(0);
+        break;
+    }
+    case Kind::Plain:
+        static_cast<QPlainTextEdit*>(b.widget)->setPlainText(
+            toWidgetLineEnds(value.isNull() ? QString() : value.toString()));
+        break;
+    case Kind::Check:
+        static_cast<QCheckBox*>(b.widget)->setChecked(truthOf(value));
+        break;
+    case Kind::ComboText: {
+        auto* w = static_cast<QComboBox*>(b.widget);
+        const QString text = value.isNull() ? QString() : value.toString();
+        if (w->isEditable())
+            w->setEditText(text);
+        else
+            w->setCurrentIndex(w->findText(text));
+        break;
+    }
+    case Kind::ComboIndex: {
+        auto* w = static_cast<QComboBox*>(b.widget);
+        bool ok = false;
+        const int i = value.toInt(&ok);
+        w->setCurrentIndex(ok && !value.isNull() && i < w->count() ? i : -1);
+        break;
+    }
+    case Kind::Label:
+        static_cast<QLabel*>(b.widget)->setText(displayText(value, type));
+        break;
+    }
+}
+
+void FieldBinder::load()
+{
+    loading_ = true;
+    const bool record = cursor_.hasRecord();
+    for (Binding& b : bindings_) {
+        QVariant value;
+        if (record && cursor_.hasColumn(b.column))
+            value = cursor_.value(b.column);
+        show(b, value);
+        b.dirty = false;
+        if (disableWithoutRecord_ && b.kind != Kind::Label)
+            b.widget->setEnabled(record);
+    }
+    loading_ = false;
+    emit loaded();
+}
+
+bool FieldBinder::convert(const Binding& b, QVariant* out, QString* why) const
+{
+    const QVariant raw = widgetValue(b);
+    const QString type = cursor_.columnInfo(b.column).declaredType;
+    if (b.kind != Kind::Check && b.kind != Kind::ComboIndex && isNumericType(type)) {
+        if (!parseNumber(raw.toString(), out)) {
+            *why = QStringLiteral("Il campo accetta solo un numero.");
+            return false;
+        }
+        return true;
+    }
+    const int limit = textLimit(type);
+    if (raw.typeId() == QMetaType::QString && limit > 0 && raw.toString().size() > limit) {
+        *why = QStringLiteral("Il testo supera i %1 caratteri ammessi.").arg(limit);
+        return false;
+    }
+    *out = raw;
+    return true;
+}
+
+void FieldBinder::refuse(const Binding& b, const QString& why)
+{
+    QWidget* widget = b.widget;
+    messaggi_.warning(QStringLiteral("Il valore del campo \"%1\" non è valido.\n%2")
+                          .arg(b.label, why));
+    // The edit stays pending, so the cursor keeps asking before every move until it is mended.
+    if (cursor_.hasRecord() && cursor_.editMode() == orv::db::RecordCursor::EditMode::None)
+        cursor_.edit();
+    widget->setFocus();
+}
+
+bool FieldBinder::flush()
+{
+    if (flushing_)
+        return false;
+    if (!isDirty())
+        return true;
+    if (!cursor_.hasRecord()) {
+        for (Binding& b : bindings_)
+            b.dirty = false;
+        return true;
+    }
+    flushing_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{flushing_};
+
+    QStringList columns;
+    std::vector<std::pair<const Binding*, QVariant>> values;
+    for (const Binding& b : bindings_) {
+        if (!b.dirty)
+            continue;
+        QVariant v;
+        QString why;
+        if (!convert(b, &v, &why)) {
+            refuse(b, why);
+            return false;
+        }
+        values.emplace_back(&b, v);
+    }
+    const Binding* current = nullptr;
+    try {
+        cursor_.edit();
+        for (const auto& [b, v] : values) {
+            current = b;
+            cursor_.setValue(b->column, v);
+            columns << b->column;
+        }
+        current = nullptr;
+        cursor_.update();
+    } catch (const orv::db::Error& e) {
+        if (current && e.kind() == orv::db::ErrorKind::BadValue) {
+            refuse(*current, QStringLiteral("Il valore non è adatto al campo."));
+        } else {
+            messaggi_.warning(QStringLiteral("Non è stato possibile salvare le modifiche.\n")
+                              + e.message());
+            if (cursor_.editMode() == orv::db::RecordCursor::EditMode::None)
+                cursor_.edit();
+        }
+        return false;
+    }
+    for (Binding& b : bindings_)
+        b.dirty = false;
+    emit saved(columns);
+    return true;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Binds editing widgets to the columns of one RecordCursor, as bound text boxes were bound to a
+// data control: the widgets show the current record and follow every move; what the person
+// types is saved through the cursor when the field is left (text), at once (check boxes, combo
+// boxes), and in any case before the cursor moves or is refreshed. A value that does not fit its
+// column is refused with a message that names the field, and the move waits.
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace orv::db {
+class RecordCursor;
+}
+namespace orv::sys {
+class Messaggi;
+}
+
+class FieldBinder : public QObject {
+    Q_OBJECT
+public:
+    FieldBinder(orv::db::RecordCursor& cursor, orv::sys::Messaggi& messaggi,
+                QObject* parent = nullptr);
+    ~FieldBinder() override;
+
+    // `label` names the field in messages ("Prezzo"). Numeric columns take the text in Italian or
+    // plain notation ("7,90", "7.90"); multi-line texts are stored with CR LF line ends.
+    void bind(QLineEdit* widget, const QString& column, const QString& label);
+    void bind(QPlainTextEdit* widget, const QString& column, const QString& label);
+    void bind(QCheckBox* widget, const QString& column, const QString& label);
+    void bindText(QComboBox* widget, const QString& column, const QString& label);
+    void bindIndex(QComboBox* widget, const QString& column, const QString& label);
+    void bind(QLabel* widget, const QString& column);  // shown only
+
+    // Without a current record the bound widgets are cleared and, unless switched off here,
+    // disabled, so nothing can be typed that has nowhere to go.
+    void setDisableWithoutRecord(bool disable) { disableWithoutRecord_ = disable; }
+
+    // Shows the current record (drops what was typed and not saved).
+    void load();
+    // Saves the fields changed since the last load or save. False, after a message naming the
+    // field and with the focus back on it, when a value is refused or the record cannot be saved.
+    bool flush();
+
+    bool isLoading() const { return loading_; }
+    bool isDirty() const;
+    orv::db::RecordCursor& cursor() const { return cursor_; }
+
+    // Text of a stored value as a field shows it, and the reverse for a numeric column (false when
+    // the text is no number). Exposed for the grids and for tests.
+    static QString displayText(const QVariant& value, const QString& declaredType);
+    static bool parseNumber(const QString& text, QVariant* number);
+    // A column that holds a number (not a yes/no column) by its declared type.
+    static bool isNumericType(const QString& declaredType);
+
+signals:
+    // After a save: the columns written (plain names).
+    void saved(const QStringList& columns);
+    void loaded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Kind { Line, Plain, Check, ComboText, ComboIndex, Label };
+    struct Binding {
+        QWidget* widget;
+        Kind kind;
+        QString column;
+        QString label;
+        bool dirty = false;
+    };
+
+    void add(QWidget* widget, Kind kind, const QString& column, const QString& label);
+    void edited(QWidget* widget);
+    void saveNow(QWidget* widget);
+    Binding* find(QWidget* widget);
+    QVariant widgetValue(const Binding& b) const;
+    void show(Binding& b, const QVariant& value);
+    bool convert(const Binding& b, QVariant* out, QString* why) const;
+    void refuse(const Binding& b, const QString& why);
+
+    orv::db::RecordCursor& cursor_;
+    orv::sys::Messaggi& messaggi_;
+    std::vector<Binding> bindings_;
+    bool loading_ = false;
+    bool flushing_ = false;
+    bool disableWithoutRecord_ = true;
+};
