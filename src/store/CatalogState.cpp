@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/RecordCursor.h"
 #include "platform/text/Text.h"
+#include "platform/vb/Vb.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,6 +18,34 @@ qint32 clampCount(qint64 value)
 {
     return static_cast<qint32>(
         std::clamp<qint64>(value, 0, std::numeric_limits<qint32>::max()));
+}
+
+// A column of the settings row, NULL when the row lacks it or cannot be read.
+QVariant settingOf(const orv::db::RecordCursor& generale, const QString& column)
+{
+    try {
+        return generale.hasColumn(column) ? generale.value(column) : QVariant();
+    } catch (const orv::db::Error&) {
+        return {};
+    }
+}
+
+// A number column's value; a text holds "." or "," as its decimal separator.
+std::optional<double> numberOf(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    if (value.typeId() != QMetaType::QString) {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        return ok ? std::optional<double>(d) : std::nullopt;
+    }
+    QString t = value.toString().trimmed();
+    if (t.contains(u',') && !t.contains(u'.'))
+        t.replace(u',', u'.');
+    if (!orv::vb::isNumeric(t) || t.contains(u','))
+        return std::nullopt;
+    return orv::vb::val(t);
 }
 
 }  // namespace
@@ -134,6 +163,29 @@ void applyPriceSettings(CatalogState& state, const PriceSettings& settings)
     state.FormatoPrezzo1 = priceFormat(settings.decimali1);
     state.FormatoPrezzo2 = priceFormat(settings.decimali2);
     applyNotation(state, settings.notazione);
+}
+
+PriceSettings priceSettingsOf(const orv::db::RecordCursor& generale)
+{
+    const auto get = [&generale](const char* column) {
+        return settingOf(generale, QString::fromLatin1(column));
+    };
+    PriceSettings p;
+    p.valuta1 = get("valuta1").toString();
+    p.valuta2 = get("valuta2").toString();
+    p.cambio = numberOf(get("cambio"));
+    p.decimali1 = orv::db::toBool(get("decimali1"));
+    p.decimali2 = orv::db::toBool(get("decimali2"));
+    // The notation field reads its leading number: nothing there is 0.
+    p.notazione = orv::vb::val(get("notazione").toString());
+    return p;
+}
+
+void derivePriceState(CatalogState& state)
+{
+    if (!state.dataGenerale || !state.dataGenerale->hasRecord())
+        return;
+    applyPriceSettings(state, priceSettingsOf(*state.dataGenerale));
 }
 
 }  // namespace orv::store

@@ -121,5 +121,12 @@ QString priceFormat(bool decimals);
 void applyNotation(CatalogState& state, double notazione);
 // Derives the whole price presentation of state from the settings.
 void applyPriceSettings(CatalogState& state, const PriceSettings& settings);
+// The price settings of the row the settings cursor stands on, its pending edits included. A rate
+// that is empty or not a number gives nullopt; an empty notation counts as 0.
+PriceSettings priceSettingsOf(const orv::db::RecordCursor& generale);
+// Derives the price presentation from the settings row of dataGenerale: at every opening of a
+// catalogue, and by the currency, rate, decimals and notation fields whenever they change.
+// Without a settings row the state keeps its values.
+void derivePriceState(CatalogState& state);
 
 }  // namespace orv::store

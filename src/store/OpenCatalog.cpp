@@ -170,6 +170,8 @@ int ApriCatalogo()
         state.dataOpzioni = cursorOver(QStringLiteral("opzioni"));
         mainWindow().cursorsBound();
         state.dataGenerale->refresh();
+        // The pages' prices follow the settings row from the moment it is shown.
+        derivePriceState(state);
         state.dataOpzioni->refresh();
         state.dataCategorie->setOrderBy(QStringLiteral("livello, ordinamento"));
         state.dataCategorie->refresh();

@@ -1,11 +1,9 @@
 #pragma once
 // The demo shop built the way the program builds it: a program folder filled from the shipped
 // data, the demo catalogue made in it at the first start, opened by the main window's load (a
-// recording window and scripted message boxes stand in), the price presentation taken from the
-// settings as the main window does when it shows them, and the build run with the real steps.
+// recording window and scripted message boxes stand in), and the build run with the real steps.
 #include "generator/MakePages.h"
 #include "generator/SiteSteps.h"
-#include "platform/db/Database.h"
 #include "platform/sys/ProgramFolder.h"
 #include "store/CatalogState.h"
 #include "store/DemoCatalogue.h"
@@ -98,7 +96,6 @@ public:
         window.show();
         if (window.loadAnswers.value(0) != 1 || !state.dbCatalogo)
             return false;
-        applyPricesOfSettings(state);
 
         ui.clear();
         ui.no();  // "Vuoi vedere il risultato?"
@@ -131,20 +128,5 @@ public:
     }
 
 private:
-    // What the main window derives from the settings row when it shows it.
-    static void applyPricesOfSettings(orv::store::CatalogState& state)
-    {
-        const orv::db::QueryResult r = state.dbCatalogo->query(QStringLiteral(
-            "SELECT valuta1, valuta2, cambio, decimali1, decimali2, notazione FROM generale"));
-        orv::store::PriceSettings prices;
-        prices.valuta1 = r.value(0, QStringLiteral("valuta1")).toString();
-        prices.valuta2 = r.value(0, QStringLiteral("valuta2")).toString();
-        prices.cambio = r.value(0, QStringLiteral("cambio")).toDouble();
-        prices.decimali1 = orv::db::toBool(r.value(0, QStringLiteral("decimali1")));
-        prices.decimali2 = orv::db::toBool(r.value(0, QStringLiteral("decimali2")));
-        prices.notazione = r.value(0, QStringLiteral("notazione")).toDouble();
-        orv::store::applyPriceSettings(state, prices);
-    }
-
     bool ready_ = false;
 };

@@ -1,16 +1,17 @@
 #pragma once
 // A program folder and a catalogue for build tests: the fixture languages, templates, scripts and
 // personal tags of tests/data/generator in the program folder, the fixture catalogue (the empty
-// catalogue with catalogue.sql applied), site and script folders, and the state of the open
-// catalogue as the opening would leave it. A recording port stands for the build window.
+// catalogue with catalogue.sql applied, its site and script folders and template in its
+// settings), recorded in serverpath.net and opened by the main window's load, as the program
+// opens it. A recording port stands for the build window.
 #include "generator/BuildContext.h"
 #include "generator/MakePages.h"
 #include "platform/db/Database.h"
 #include "store/CatalogState.h"
+#include "store/ChooseCatalog.h"
 #include "store/CopiaCartella.h"
 #include "support/CatalogueFolder.h"
-#include "support/ScriptedMessaggi.h"
-#include "support/TestEnv.h"
+#include "support/StoreFixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -58,15 +59,15 @@ public:
 
 class BuildFixture {
 public:
-    TestEnv env;
-    ScriptedMessaggi ui;
-    orv::store::CatalogState state;
+    StoreFixture store;  // folders, settings, message boxes and main window of the process
+    TestEnv& env = store.env;
+    ScriptedMessaggi& ui = store.ui;
+    orv::store::CatalogState& state = orv::store::catalogState();
     QString program, catalogue, site, scripts;
 
     explicit BuildFixture(const QString& templateName = QStringLiteral("Prova"))
     {
         program = env.home();
-        QDir().mkpath(program);
         const QString data = QStringLiteral(ORV_TEST_DATA_DIR "/generator");
         for (const char* sub : {"languages", "template", "code"}) {
             QDir().mkpath(program + QLatin1Char('/') + QLatin1String(sub));
@@ -81,40 +82,33 @@ public:
         QFile sql(data + QStringLiteral("/catalogue.sql"));
         if (!sql.open(QIODevice::ReadOnly))
             qFatal("no catalogue.sql");
-        catalogue_folder::sql(mdb(), QString::fromUtf8(sql.readAll()));
         site = env.root() + QStringLiteral("/sito");
         scripts = env.root() + QStringLiteral("/script");
+        catalogue_folder::sql(mdb(), QString::fromUtf8(sql.readAll())
+                                         + QStringLiteral(";UPDATE generale SET siteonline = '%1', "
+                                                          "sitescript = '%2', template = '%3'")
+                                               .arg(site, scripts, templateName));
         QDir().mkpath(site);
         QDir().mkpath(scripts);
         QDir().mkpath(catalogue + QStringLiteral("/work"));
-
-        state.CartellaCatalogo = catalogue;
-        state.CartellaSito = site;
-        state.CartellaScript = scripts;
-        state.CartellaTemplate = QStringLiteral("template\\") + templateName;
-        state.NumLingue = 2;
-        state.NomiLingue = {QString(), QStringLiteral("Italiano"), QStringLiteral("Inglese"),
-                            QString(), QString()};
-        state.SoloFileModificati = true;
-        orv::store::PriceSettings prices;
-        prices.valuta1 = QStringLiteral("EUR");
-        prices.valuta2 = QStringLiteral("USD");
-        prices.cambio = 0.5;
-        prices.decimali1 = true;
-        prices.decimali2 = true;
-        prices.notazione = 0;
-        orv::store::applyPriceSettings(state, prices);
+        if (!orv::store::writeServerPath(catalogue))
+            qFatal("cannot record the fixture catalogue");
         open();
     }
 
     QString mdb() const { return catalogue + QStringLiteral("/catalog.mdb"); }
 
+    // The main window's load: the catalogue recorded in serverpath.net opened as at a start.
     void open()
     {
-        state.dbCatalogo = std::make_unique<orv::db::Database>();
-        state.dbCatalogo->open(mdb(), orv::db::OpenMode::Shared);
+        store.window.show();
+        if (store.window.loadAnswers.value(store.window.loadAnswers.size() - 1) != 1
+            || !state.dbCatalogo)
+            qFatal("the fixture catalogue did not open");
     }
-    void close() { state.dbCatalogo.reset(); }
+    // The reload's clearing of the state, which releases the catalogue.
+    void close() { state.clearForReload(); }
+    // Changes the catalogue while it is closed, then opens it again.
     void sql(const QString& statements)
     {
         close();

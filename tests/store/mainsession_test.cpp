@@ -50,8 +50,11 @@ private slots:
         QCOMPARE(f->window.loadAnswers, QList<int>{1});
         QCOMPARE(s.CartellaCatalogo, orv::sys::programFolder());
         QVERIFY(s.SoloFileModificati);
-        QCOMPARE(s.FormatoPrezzo1, QStringLiteral("0"));
+        // From the empty catalogue's settings: decimals for the main currency only.
+        QCOMPARE(s.FormatoPrezzo1, QStringLiteral("0.00"));
         QCOMPARE(s.FormatoPrezzo2, QStringLiteral("0"));
+        QCOMPARE(s.SimboloValuta1, QStringLiteral("EUR "));
+        QCOMPARE(s.SeparatoreDecimali, QStringLiteral(","));
         QCOMPARE(orv::sys::SettingsStore().value("AppIni", "Path"), orv::sys::programFolder());
         QCOMPARE(f->window.openings, 1);
         QCOMPARE(f->window.unloads, 0);

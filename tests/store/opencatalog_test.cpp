@@ -308,6 +308,77 @@ private slots:
         QCOMPARE(catalogState().dataGenerale->value("template").toString(), storedAfter);
         QCOMPARE(f->window.pendingTemplateAnswers(), 0);
     }
+
+    // The price presentation of the pages: symbols, rate, formats, decimal and thousands
+    // separators, in that order.
+    static QStringList prices()
+    {
+        const CatalogState& s = catalogState();
+        return {s.SimboloValuta1, s.SimboloValuta2, QString::number(s.TassoCambio),
+                s.FormatoPrezzo1, s.FormatoPrezzo2, s.SeparatoreDecimali, s.SeparatoreMigliaia};
+    }
+
+    void openingDerivesThePrices_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty catalogue") << "" << QStringList{"EUR ", " ", "0", "0.00", "0", ",", "."};
+        QTest::newRow("English notation")
+            << "valuta1 = ' GBP ', valuta2 = 'USD', cambio = 1.25, decimali1 = 0, decimali2 = 1, "
+               "notazione = 1"
+            << QStringList{"GBP ", "USD ", "1.25", "0", "0.00", ".", ","};
+        QTest::newRow("nothing stored")
+            << "valuta1 = NULL, valuta2 = NULL, cambio = NULL, decimali1 = NULL, decimali2 = NULL, "
+               "notazione = NULL"
+            << QStringList{" ", " ", "0", "0", "0", ",", "."};
+        QTest::newRow("numbers stored as text")
+            << "cambio = '0,92', notazione = '1', decimali2 = -1"
+            << QStringList{"EUR ", " ", "0.92", "0.00", "0.00", ".", ","};
+    }
+    void openingDerivesThePrices()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QStringList, expected);
+        if (!settings.isEmpty())
+            catalogue_folder::sql(StoreFixture::mdb(folder), "UPDATE generale SET " + settings);
+        QCOMPARE(ApriCatalogo(), 1);
+        QCOMPARE(prices(), expected);
+    }
+
+    // What the currency, rate, decimals and notation fields do when they change: the state
+    // follows the row as the fields show it, before and after it is saved, and again after a
+    // reload.
+    void settingsChangesDeriveThePrices()
+    {
+        QCOMPARE(ApriCatalogo(), 1);
+        CatalogState& s = catalogState();
+        orv::db::RecordCursor& row = *s.dataGenerale;
+        row.edit();
+        row.setValue("valuta1", "CHF");
+        row.setValue("valuta2", " EUR");
+        row.setValue("cambio", 1.08);
+        row.setValue("decimali1", false);
+        row.setValue("decimali2", true);
+        row.setValue("notazione", 1);
+        derivePriceState(s);
+        const QStringList changed{"CHF ", "EUR ", "1.08", "0", "0.00", ".", ","};
+        QCOMPARE(prices(), changed);
+
+        // An emptied rate or an unknown notation changes nothing of theirs.
+        row.setValue("cambio", QVariant());
+        row.setValue("notazione", 7);
+        derivePriceState(s);
+        QCOMPARE(prices(), changed);
+        row.setValue("cambio", 1.08);
+        row.setValue("notazione", 1);
+        row.update();
+
+        s.clearForReload();
+        QCOMPARE(prices(), (QStringList{"", "", "0", "", "", "", ""}));
+        s.CartellaCatalogo = folder;
+        QCOMPARE(ApriCatalogo(), 1);
+        QCOMPARE(prices(), changed);
+    }
 };
 
 QTEST_GUILESS_MAIN(OpenCatalogTest)

@@ -1,9 +1,11 @@
 -- Added by the golden tests to the fixture catalogue: a department of prices and variants.
 INSERT INTO opzioni (ID, nome, nome_l2, opzione1, opzione2, opzione1_l2, opzione2_l2, prezzo1, prezzo2)
     VALUES (3, 'Colore|*2', 'Colour|*2', 'Rosso', 'Verde', 'Red', 'Green', -1.5, 2.5);
+-- The last top-level department, whatever numbering the opening gave the others.
 INSERT INTO categorie (ID, pagina, genitore, livello, ordinamento, titolo, titolo_l2, template,
     maxarticoli, iva, sconto)
-VALUES ('E', 'cat005', '###', 1, 3, 'Offerte', 'Offers', 'modello3', 20, 20, 10);
+SELECT 'E', 'cat005', '###', 1, MAX(ordinamento) + 5, 'Offerte', 'Offers', 'modello3', 20, 20, 10
+FROM categorie WHERE genitore = '###';
 INSERT INTO articoli (catID, ordinamento, codice, titolo, titolo_l2, sottotitolo, descrizione,
     giacenza, prezzo, offertaprezzo, offerta, novita, opzione1, inelenco, fuoricatalogo, link,
     linkesterno, immagine0, imgX0, imgY0, immagine1, imgX1, imgY1, immagine2, imgX2, imgY2, popup)
