@@ -3,6 +3,10 @@
 #include "generator/Make.h"
 #include "platform/db/Database.h"
 
+#include <QDir>
+
+#include <utility>
+
 namespace orv::generator {
 
 // ---- Record -----------------------------------------------------------------------------------
@@ -115,35 +119,87 @@ UploadList::~UploadList()
     close();
 }
 
+namespace {
+
+QString listKey(const QString& path)
+{
+    return QDir::cleanPath(path);
+}
+
+[[noreturn]] void listNotWritten()
+{
+    throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+}
+
+} // namespace
+
 void UploadList::start(const QString& listPath, const QString& firstEntry)
 {
     close();
-    QFile::remove(listPath);
-    file_.setFileName(listPath);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
-    add(firstEntry);
+    path_ = listPath;
+    previous_.clear();
+    listed_.clear();
+    pending_.clear();
+    QFile old(listPath);
+    if (old.open(QIODevice::ReadOnly)) {
+        // Only entries closed by a "#" count, as the upload reads them.
+        QStringList entries = QString::fromUtf8(old.readAll()).split(QLatin1Char('#'));
+        if (!entries.isEmpty())
+            entries.removeLast();
+        for (const QString& e : std::as_const(entries))
+            if (!e.isEmpty())
+                previous_.insert(listKey(e));
+    }
+    started_ = true;
+    addOpened(firstEntry);
+}
+
+void UploadList::addOpened(const QString& path)
+{
+    if (!started_)
+        listNotWritten();
+    listed_.insert(listKey(path));
+    pending_ += '#' + path.toUtf8();
 }
 
 void UploadList::add(const QString& path)
 {
-    const QByteArray bytes = '#' + path.toUtf8();
-    if (!file_.isOpen() || file_.write(bytes) != bytes.size())
-        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+    addOpened(path);
+    write(std::exchange(pending_, {}));
+}
+
+void UploadList::write(const QByteArray& bytes)
+{
+    if (!file_.isOpen()) {
+        QFile::remove(path_);
+        file_.setFileName(path_);
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            listNotWritten();
+    }
+    if (file_.write(bytes) != bytes.size())
+        listNotWritten();
 }
 
 void UploadList::finish()
 {
-    if (file_.isOpen()) {
-        file_.write("#");
-        file_.close();
-    }
+    if (!started_)
+        return;
+    write(std::exchange(pending_, {}) + '#');
+    close();
 }
 
 void UploadList::close()
 {
     if (file_.isOpen())
         file_.close();
+    pending_.clear();
+    started_ = false;
+}
+
+bool UploadList::madeByBuild(const QString& path) const
+{
+    const QString key = listKey(path);
+    return listed_.contains(key) || previous_.contains(key);
 }
 
 // ---- BuildContext -----------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -190,23 +191,37 @@ struct LanguageState {
 // ---- the upload list --------------------------------------------------------------------------
 
 // bvftp.dat of the catalogue folder: "#" path for every file made, one line without line ends,
-// closed by a final "#" only when the run finished.
+// closed by a final "#" only when the run finished. The previous list stays as it was until the
+// run has made its first file: a run that stops before that leaves it for the upload.
 class UploadList {
 public:
     ~UploadList();  // closes without the final "#"
-    // Deletes the old list and starts the new one with its first entry. Throws BuildError when
-    // the list cannot be written.
+    // Starts the new list with its first entry, in memory, and keeps the closed entries of the
+    // previous list (see madeByBuild).
     void start(const QString& listPath, const QString& firstEntry);
-    bool isOpen() const { return file_.isOpen(); }
-    // One more entry. Throws BuildError when it cannot be written.
+    bool isOpen() const { return started_; }
+    // One more entry, for a file made: the list replaces the previous one now if it has not yet.
+    // Throws BuildError when it cannot be written.
     void add(const QString& path);
+    // An entry for a file opened now and put in place later (the search data): kept in memory
+    // until the next add or the end.
+    void addOpened(const QString& path);
     // Writes the final "#" and closes the list.
     void finish();
-    // Closes the list as it stands (no final "#").
+    // Closes the list as it stands (no final "#"); before the first file, the previous list stays.
     void close();
+    // True for a path that this run listed or that the previous list listed (closed by its "#"):
+    // the build only ever deletes such files.
+    bool madeByBuild(const QString& path) const;
 
 private:
+    void write(const QByteArray& bytes);
+
     QFile file_;
+    QString path_;
+    QByteArray pending_;
+    QSet<QString> previous_, listed_;
+    bool started_ = false;
 };
 
 // ---- the window's side ------------------------------------------------------------------------

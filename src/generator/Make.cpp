@@ -304,7 +304,7 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
     bytes += "\r\n";
     // The new file takes the old one's place by a rename (a read-only one too), so a failure or a
     // crash never leaves a half-written file where a good one was.
-    const QString temporary = path + QStringLiteral(".orvanta-new");
+    const QString temporary = path + QLatin1String(kNewFileSuffix);
     QFile out(temporary);
     const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
                     && out.write(bytes) == bytes.size() && out.flush();

@@ -37,6 +37,8 @@ QString MettiSuffisso(const QString& fileName, const QString& suffix);
 // always written. written tells whether the file was written. False with error on failure.
 bool writeMergedText(const QString& path, const QString& text, text::Encoding encoding, bool page,
                      bool onlyChanged, bool* written = nullptr, QString* error = nullptr);
+// What writeMergedText adds to the name of the file it writes before it takes the file's place.
+inline constexpr char kNewFileSuffix[] = ".orvanta-new";
 
 // The meta tag put before <TITLE> of merged pages.
 QString generatorTag(const QString& version);

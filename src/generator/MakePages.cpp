@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QTemporaryFile>
 
+#include <cstdio>
 #include <functional>
 #include <new>
 
@@ -36,6 +37,8 @@ namespace orv::generator {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+// The longest file name most file systems take, in bytes.
+constexpr int kMaxFileNameBytes = 255;
 
 using Getter = std::function<QVariant(const QString&)>;
 
@@ -84,7 +87,7 @@ void copyUnlessSame(const QString& source, const QString& target)
         return;
     if (t.exists() && t.size() == s.size() && t.lastModified() == s.lastModified())
         return;
-    QFile::remove(target);
+    // The copy takes the old file's place by a rename: a failed copy keeps the old one.
     fs::copyFile(source, target);
 }
 
@@ -124,6 +127,7 @@ public:
 
 private:
     bool startChecks(BuildExit& exit);
+    bool checkPictures();
     BuildExit language(int n);
     BuildExit endOfRun();
     bool outputFolderTest(const QString& folder);
@@ -179,26 +183,44 @@ bool Run::startChecks(BuildExit& exit)
     }
 
     // Names from the catalogue that become file names of the site.
-    const db::QueryResult deps = ctx_.db->query(
-        QStringLiteral("SELECT titolo, pagina, template FROM categorie ORDER BY livello, ordinamento"));
-    for (const QVariantList& row : deps.rows) {
-        const QString titolo = textOf(row.at(0));
-        const QString pagina = textOf(row.at(1));
-        if (!fs::isPlainFileName(pagina)) {
+    const std::vector<Record> deps = recordsOf(ctx_.db->query(QStringLiteral(
+        "SELECT titolo, pagina, template, maxarticoli, (SELECT COUNT(*) FROM articoli WHERE "
+        "COALESCE(fuoricatalogo, 0) = 0 AND catID = categorie.ID) AS articoli "
+        "FROM categorie ORDER BY livello, ordinamento")));
+    const QString lastSuffix = db::languageSuffix(state.NumLingue);
+    for (const Record& dep : deps) {
+        const QString titolo = dep.text(QStringLiteral("titolo"));
+        const QString pagina = dep.text(QStringLiteral("pagina"));
+        if (!fs::isPlainFileName(pagina) || pagina.trimmed().isEmpty()) {
             refuse(QStringLiteral("Il reparto '") + titolo
                    + QStringLiteral("' ha un nome di pagina non valido: '") + pagina
                    + QStringLiteral("'.\r\nIl nome di una pagina deve essere un semplice nome di file, "
                                     "senza cartelle. Correggere il reparto e ripetere l'operazione."));
             return false;
         }
-        if (!fs::isPlainFileName(pageModel(row.at(2)))) {
+        // The longest name written for the department: its last sub-page in the last language,
+        // while it is being written beside the old one.
+        int perPage = int(dep.number(QStringLiteral("maxarticoli")));
+        const int last = subPageCount(int(dep.number(QStringLiteral("articoli"))), perPage < 1 ? 200 : perPage);
+        const QString longest = PageFile(pagina, last, lastSuffix) + QLatin1String(kNewFileSuffix);
+        if (QFile::encodeName(longest).size() > kMaxFileNameBytes) {
             refuse(QStringLiteral("Il reparto '") + titolo
-                   + QStringLiteral("' usa un modello di pagina non valido: '") + textOf(row.at(2))
+                   + QStringLiteral("' ha un nome di pagina troppo lungo: '") + pagina
+                   + QStringLiteral("'.\r\nAccorciare il nome della pagina del reparto e ripetere "
+                                    "l'operazione."));
+            return false;
+        }
+        if (!fs::isPlainFileName(pageModel(dep.value(QStringLiteral("template"))))) {
+            refuse(QStringLiteral("Il reparto '") + titolo
+                   + QStringLiteral("' usa un modello di pagina non valido: '")
+                   + dep.text(QStringLiteral("template"))
                    + QStringLiteral("'.\r\nScegliere un altro modello per il reparto e ripetere "
                                     "l'operazione."));
             return false;
         }
     }
+    if (!checkPictures())
+        return false;
 
     for (const auto& [folder, what] : {std::pair{ctx_.siteFolder, QStringLiteral("del sito")},
                                        std::pair{ctx_.scriptFolder, QStringLiteral("degli script")}}) {
@@ -234,6 +256,91 @@ bool Run::startChecks(BuildExit& exit)
     }
 
     CaricaPersonalTags(personal_, ctx_.programFolder);
+    return true;
+}
+
+// Picture names go into the pages as they stand and name files of the work folder: each must be
+// one plain file name that a page tag can hold. Picture sizes must be numbers.
+bool Run::checkPictures()
+{
+    const auto isPictureName = [](const QString& name) {
+        if (!fs::isPlainFileName(name))
+            return false;
+        for (const QChar c : name)
+            if (c.unicode() < 32 || c == u'"' || c == u'<' || c == u'>' || c == u'|')
+                return false;
+        return true;
+    };
+    struct Source {
+        QString table, naming, tail;
+    };
+    const Source sources[] = {
+        {QStringLiteral("generale"), QString(), QStringLiteral(" ORDER BY rowid LIMIT 1")},
+        {QStringLiteral("categorie"), QStringLiteral("titolo"),
+         QStringLiteral(" ORDER BY livello, ordinamento")},
+        {QStringLiteral("articoli"), QStringLiteral("codice, titolo"),
+         QStringLiteral(" WHERE COALESCE(fuoricatalogo, 0) = 0 ORDER BY catID, ordinamento")},
+    };
+    for (const Source& source : sources) {
+        QStringList pictures, sizes;
+        for (const db::ColumnInfo& c : ctx_.db->columns(source.table)) {
+            if (c.name.startsWith(QLatin1String("immagine"), Qt::CaseInsensitive))
+                pictures << c.name;
+            else if (c.name.startsWith(QLatin1String("img"), Qt::CaseInsensitive))
+                sizes << c.name;
+        }
+        if (pictures.isEmpty() && sizes.isEmpty())
+            continue;
+        QStringList selected;
+        for (const QString& c : pictures + sizes)
+            selected << QLatin1Char('[') + c + QLatin1Char(']');
+        if (!source.naming.isEmpty())
+            selected.prepend(source.naming);
+        const std::vector<Record> rows = recordsOf(ctx_.db->query(
+            QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+            + source.table + source.tail));
+        for (const Record& row : rows) {
+            QString bad;
+            bool badSize = false;
+            for (const QString& c : pictures) {
+                const QString name = row.text(c);
+                if (bad.isEmpty() && !name.isEmpty() && !isPictureName(name))
+                    bad = name;
+            }
+            for (const QString& c : sizes) {
+                const QVariant v = row.value(c);
+                if (bad.isEmpty() && v.typeId() == QMetaType::QString && !v.toString().trimmed().isEmpty()
+                    && !vb::isNumeric(v.toString())) {
+                    bad = v.toString();
+                    badSize = true;
+                }
+            }
+            if (bad.isEmpty())
+                continue;
+            QString who, fix;
+            if (source.table == QLatin1String("generale")) {
+                who = QStringLiteral("Le impostazioni del negozio hanno");
+                fix = QStringLiteral("le impostazioni del negozio");
+            } else if (source.table == QLatin1String("categorie")) {
+                who = QStringLiteral("Il reparto '") + row.text(QStringLiteral("titolo")) + QStringLiteral("' ha");
+                fix = QStringLiteral("il reparto");
+            } else {
+                who = QStringLiteral("L'articolo '") + row.text(QStringLiteral("codice")) + QStringLiteral("' (")
+                      + row.text(QStringLiteral("titolo")) + QStringLiteral(") ha");
+                fix = QStringLiteral("l'articolo");
+            }
+            refuse(who
+                   + (badSize ? QStringLiteral(" una dimensione di immagine non valida: '") + bad
+                                    + QStringLiteral("'.\r\nLa larghezza e l'altezza di un'immagine "
+                                                     "devono essere numeri.")
+                              : QStringLiteral(" un nome di immagine non valido: '") + bad
+                                    + QStringLiteral("'.\r\nIl nome di un'immagine deve essere un semplice "
+                                                     "nome di file, senza cartelle e senza i caratteri "
+                                                     "\" < > |."))
+                   + QStringLiteral(" Correggere ") + fix + QStringLiteral(" e ripetere l'operazione."));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -403,39 +510,35 @@ BuildExit Run::language(int n)
 
 void Run::offlineCleanup()
 {
-    const auto remove = [](const QString& folder, const QStringList& patterns) {
-        for (const QString& pattern : patterns)
-            for (const QString& name : fs::names(folder, fs::Filter::Files, pattern))
-                QFile::remove(folder + QLatin1Char('/') + name);
+    // Only files that the build made itself, in this run or in the one its previous list tells
+    // of: the output folders may hold the user's own files of the same patterns.
+    const auto remove = [this](const QString& folder, const QStringList& patterns) {
+        for (const QString& pattern : patterns) {
+            for (const QString& name : fs::names(folder, fs::Filter::Files, pattern)) {
+                const QString path = folder + QLatin1Char('/') + name;
+                if (ctx_.uploads.madeByBuild(path))
+                    QFile::remove(path);
+            }
+        }
     };
     remove(ctx_.siteFolder, {QStringLiteral("bvsearch*.asp"), QStringLiteral("bvorder*.asp"),
                              QStringLiteral("results*.htm")});
     remove(ctx_.scriptFolder, {QStringLiteral("bvsearch*.pl"), QStringLiteral("bvorder*.pl"),
                                QStringLiteral("results*.htm")});
 
-    // The search scripts take the names js6.js, js6_l2.js ...; one whose content did not change
-    // keeps its file (and time), and only the js6 files of this build's languages stay.
-    QStringList made;
-    for (const char* sfx : {"", "_l2", "_l3", "_l4"}) {
-        const QString search = ctx_.sitePath(QStringLiteral("search%1.js").arg(QLatin1String(sfx)));
-        if (QFile::exists(search))
-            made << QStringLiteral("js6%1.js").arg(QLatin1String(sfx));
-    }
-    for (const QString& name : fs::names(ctx_.siteFolder, fs::Filter::Files, QStringLiteral("js6*.js")))
-        if (!made.contains(name))
-            QFile::remove(ctx_.sitePath(name));
-    for (const char* sfx : {"", "_l2", "_l3", "_l4"}) {
-        const QString search = ctx_.sitePath(QStringLiteral("search%1.js").arg(QLatin1String(sfx)));
-        const QString js6 = ctx_.sitePath(QStringLiteral("js6%1.js").arg(QLatin1String(sfx)));
+    // The search scripts of this build's languages take the names js6.js, js6_l2.js ...; one
+    // whose content did not change keeps its file (and time).
+    for (int n = 1; n <= ctx_.state.NumLingue; ++n) {
+        const QString sfx = db::languageSuffix(n);
+        const QString search = ctx_.sitePath(QStringLiteral("search") + sfx + QStringLiteral(".js"));
+        const QString js6 = ctx_.sitePath(QStringLiteral("js6") + sfx + QStringLiteral(".js"));
         if (!QFile::exists(search))
             continue;
         const auto a = text::readBytes(search), b = text::readBytes(js6);
-        if (a && b && *a == *b) {
+        if (a && b && *a == *b)
             QFile::remove(search);
-        } else {
-            QFile::remove(js6);
-            QFile::rename(search, js6);
-        }
+        else
+            std::rename(QFile::encodeName(search).constData(), QFile::encodeName(js6).constData());
     }
 }
 
@@ -585,7 +688,9 @@ QString refuseOutputFolder(const QString& folder, const QString& what, const QSt
         for (const char* sub : {"/template", "/languages", "/code"})
             guarded << canonicalPath(programFolder + QLatin1String(sub));
     }
-    bool refused = f == QLatin1String("/");
+    // The home folder holds the user's own files.
+    const QString home = canonicalPath(QDir::homePath());
+    bool refused = f == QLatin1String("/") || f == home || home.startsWith(f + QLatin1Char('/'));
     for (const QString& g : kept + guarded)
         refused = refused || g == f || g.startsWith(f + QLatin1Char('/'));
     for (const QString& g : guarded)
@@ -596,7 +701,8 @@ QString refuseOutputFolder(const QString& folder, const QString& what, const QSt
            + QStringLiteral("' non può essere usata: la costruzione vi cancellerebbe o sostituirebbe "
                             "file del catalogo o del programma (la cartella del catalogo con le sue "
                             "cartelle work, tmp e code, la cartella del programma con i template, le "
-                            "lingue e gli script, o una cartella che le contiene).\r\nSelezionare "
+                            "lingue e gli script, la cartella Home dell'utente, o una cartella "
+                            "che le contiene).\r\nSelezionare "
                             "un'altra cartella e ripetere l'operazione.");
 }
 

@@ -96,14 +96,14 @@ void SiteSteps::beginSearchData(BuildContext& ctx)
     }
     case SearchForm::Asp: {
         const QString path = ctx.sitePath(MettiSuffisso(QStringLiteral("search.csv"), suffix));
-        ctx.uploads.add(path);
+        ctx.uploads.addOpened(path);
         l.file.open(path, text::Encoding::Utf8);
         break;
     }
     case SearchForm::Cgi: {
         const QString path =
             ctx.scriptPath(QStringLiteral("search") + ctx.lang.siteCode + QStringLiteral(".csv"));
-        ctx.uploads.add(path);
+        ctx.uploads.addOpened(path);
         l.file.open(path, text::Encoding::Utf8);
         l.file.write(cgiSearchHeader());
         break;

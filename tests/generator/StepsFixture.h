@@ -186,10 +186,14 @@ struct Fixture {
     }
 
     // The upload list as written so far.
+    // The list as the end of the run writes it, without its final "#".
     QString uploads()
     {
-        ctx.uploads.close();
-        return readFile(ctx.catalogueFolder + QStringLiteral("/bvftp.dat"));
+        ctx.uploads.finish();
+        QString list = readFile(ctx.catalogueFolder + QStringLiteral("/bvftp.dat"));
+        if (list.endsWith(QLatin1Char('#')))
+            list.chop(1);
+        return list;
     }
 
     void exec(const QString& sql) { state.dbCatalogo->exec(sql); }

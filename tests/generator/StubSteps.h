@@ -37,7 +37,7 @@ public:
     void beginSearchData(orv::generator::BuildContext& ctx) override
     {
         calls << QStringLiteral("begin %1").arg(ctx.lang.number);
-        ctx.uploads.add(ctx.scriptPath(QStringLiteral("search") + ctx.lang.siteCode + QStringLiteral(".csv")));
+        ctx.uploads.addOpened(ctx.scriptPath(QStringLiteral("search") + ctx.lang.siteCode + QStringLiteral(".csv")));
     }
     void articleRow(orv::generator::BuildContext& ctx, orv::generator::DepartmentPage& page,
                     const orv::generator::Record& article) override

@@ -7,6 +7,9 @@
 
 #include "generator/DepartmentPages.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace orv::generator;
 
 namespace {
@@ -41,6 +44,18 @@ const QStringList kFullList{
     "<root>/sito/foto.jpg",
     "<root>/sito/bvxo_Italiano.gif",
     QString(),
+};
+
+// $HOME pointed at a folder of the test for its lifetime.
+struct HomeFolder {
+    QString path;
+    QByteArray old = qgetenv("HOME");
+    explicit HomeFolder(const QString& p) : path(p)
+    {
+        QDir().mkpath(path);
+        qputenv("HOME", path.toUtf8());
+    }
+    ~HomeFolder() { qputenv("HOME", old); }
 };
 
 const QString kMergeFailure =
@@ -176,18 +191,28 @@ private slots:
         const QStringList full = f.uploadEntries();
         QVERIFY(points > 40);
 
+        bool replaced = false;
         for (int i = 1; i <= points; ++i) {
+            const QString before = f.uploadList();
             RecordingPort port;
             port.cancelAt = i;
             QCOMPARE(f.build(steps, port, false), BuildExit::Cancelled);
             QVERIFY(port.hidden);
             QVERIFY2(f.ui.shown().isEmpty(), qPrintable(QString::number(i)));
-            // The list so far, without the final "#".
+            // Cancelled before its first page the run leaves the previous list as it was; from
+            // then on the list so far, without the final "#".
+            if (!replaced && f.uploadList() == before) {
+                QCOMPARE(f.uploadEntries(), full);
+                continue;
+            }
+            QVERIFY2(i > 1, "cancelled before any department");
+            replaced = true;
             const QStringList entries = f.uploadEntries();
             QVERIFY2(!f.uploadList().endsWith('#'), qPrintable(QString::number(i)));
-            QVERIFY(entries.size() >= 2 && entries.size() < full.size());
+            QVERIFY(entries.size() >= 3 && entries.size() < full.size());
             QCOMPARE(entries, full.mid(0, entries.size()));
         }
+        QVERIFY(replaced);
 
         // Cancelled during the articles of a department: its sub-pages exist as first-merge files.
         RecordingPort port;
@@ -220,12 +245,15 @@ private slots:
         QTest::newRow("in the catalogue") << "<cat>/online";
         QTest::newRow("in work") << "<cat>/work/sito";
         QTest::newRow("in the program folder") << "<program>/demo/online";
+        QTest::newRow("in the home folder") << "<home>/Documenti/sito";
     }
     void acceptsOutputFoldersBesideTheCatalogue()
     {
         QFETCH(QString, site);
         BuildFixture f;
-        site.replace("<cat>", f.catalogue).replace("<program>", f.program);
+        const HomeFolder home(f.env.root() + "/utenti/mario");
+        site.replace("<home>", home.path).replace("<cat>", f.catalogue).replace("<program>", f.program);
+        QDir().mkpath(site);
         QVERIFY(refuseOutputFolder(site, "del sito", f.catalogue, f.program).isEmpty());
     }
 
@@ -241,12 +269,14 @@ private slots:
         BuildFixture f;
         const QString missing = siteMissing ? f.site : f.scripts;
         QDir(missing).removeRecursively();
+        writeFile(f.catalogue + "/bvftp.dat", "#old#");
         StubSteps steps;
         RecordingPort port;
         QCOMPARE(f.build(steps, port, false), BuildExit::MissingFolder);
         QCOMPARE(f.ui.texts(), QStringList{"La cartella di lavoro '" + missing + "' non esiste: \r\n"
                                            "selezionare un'altra cartella e ripetere l'operazione"});
-        QCOMPARE(f.uploadList(), "#" + f.catalogue + "/source.mdb");
+        // Nothing was built: the previous list is still there for the upload.
+        QCOMPARE(f.uploadList(), QString("#old#"));
     }
 
     void refusesOutputFoldersHoldingTheCatalogue_data()
@@ -265,13 +295,18 @@ private slots:
         QTest::newRow("root") << "/" << false;
         QTest::newRow("scripts in work") << "<cat>/work" << true;
         QTest::newRow("program as scripts") << "<program>" << true;
+        QTest::newRow("home") << "<home>" << false;
+        QTest::newRow("home as scripts") << "<home>" << true;
+        QTest::newRow("parent of home") << "<root>/utenti" << false;
     }
     void refusesOutputFoldersHoldingTheCatalogue()
     {
         QFETCH(QString, site);
         QFETCH(bool, asScripts);
         BuildFixture f;
-        site.replace("<cat>", f.catalogue).replace("<program>", f.program).replace("<root>", f.env.root());
+        const HomeFolder home(f.env.root() + "/utenti/mario");
+        site.replace("<home>", home.path).replace("<cat>", f.catalogue).replace("<program>", f.program)
+            .replace("<root>", f.env.root());
         QDir().mkpath(site);
         writeFile(f.catalogue + "/work/foto.jpg", "jpeg");
         writeFile(f.catalogue + "/bvftp.dat", "#old#");
@@ -297,6 +332,29 @@ private slots:
                               << "Il reparto 'Casa' ha un nome di pagina non valido: '../fuori'.";
         QTest::newRow("empty page") << "UPDATE categorie SET pagina = NULL WHERE ID = 'B'" << "" << ""
                                     << "Il reparto 'Casa' ha un nome di pagina non valido: ''.";
+        QTest::newRow("blank page") << "UPDATE categorie SET pagina = '   ' WHERE ID = 'B'" << "" << ""
+                                    << "Il reparto 'Casa' ha un nome di pagina non valido: '   '.";
+        // 240 bytes in UTF-8 with "_l2.htm" and the suffix of the file written beside the old one.
+        QTest::newRow("page too long in bytes")
+            << "UPDATE categorie SET pagina = '" + QString(120, QChar(0xE8)) + "' WHERE ID = 'B'" << "" << ""
+            << "Il reparto 'Casa' ha un nome di pagina troppo lungo: '" + QString(120, QChar(0xE8)) + "'.";
+        QTest::newRow("article picture") << "UPDATE articoli SET immagine0 = '../../etc/passwd' WHERE codice = 'A2'"
+                                         << "" << ""
+                                         << "L'articolo 'A2' (Gonna) ha un nome di immagine non valido: "
+                                            "'../../etc/passwd'.";
+        QTest::newRow("article picture in a sub-folder")
+            << "UPDATE articoli SET immagine2 = 'foto/a.jpg' WHERE codice = 'D1'" << "" << ""
+            << "L'articolo 'D1' (Pentola) ha un nome di immagine non valido: 'foto/a.jpg'.";
+        QTest::newRow("article picture size") << "UPDATE articoli SET imgX1 = '10\" onload=\"x' WHERE codice = 'A1'"
+                                              << "" << ""
+                                              << "L'articolo 'A1' (Maglia) ha una dimensione di immagine non "
+                                                 "valida: '10\" onload=\"x'.";
+        QTest::newRow("department button in language 2")
+            << "UPDATE categorie SET immagine1_l2 = '..' WHERE ID = 'C'" << "" << ""
+            << "Il reparto 'Cucina' ha un nome di immagine non valido: '..'.";
+        QTest::newRow("logo") << "UPDATE generale SET immagine1 = 'logo.gif\" onload=\"x'" << "" << ""
+                              << "Le impostazioni del negozio hanno un nome di immagine non valido: "
+                                 "'logo.gif\" onload=\"x'.";
         QTest::newRow("model") << "UPDATE categorie SET template = 'modello/../../x' WHERE ID = 'B'" << ""
                                << "" << "Il reparto 'Casa' usa un modello di pagina non valido: 'modello/../../x'.";
         QTest::newRow("language") << "" << "../Inglese" << ""
@@ -324,6 +382,67 @@ private slots:
         QVERIFY2(f.ui.last().text.startsWith(message), qPrintable(f.ui.last().text));
         QVERIFY(!QFileInfo::exists(f.catalogue + "/bvftp.dat"));
         QVERIFY(BuildFixture::times(f.site).isEmpty());
+    }
+
+    // Department A has three sub-pages: its longest name is the third one in language 2,
+    // "_p3_l2.htm", while it is written beside the old file.
+    void longestPageName_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("built");
+        QTest::newRow("fits") << 233 << true;
+        QTest::newRow("one byte too many") << 234 << false;
+    }
+    void longestPageName()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, built);
+        BuildFixture f;
+        const QString stem(length, QLatin1Char('a'));
+        f.sql("UPDATE categorie SET pagina = '" + stem + "' WHERE ID = 'A'");
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, built), built ? BuildExit::Finished : BuildExit::Refused);
+        QCOMPARE(QFileInfo::exists(f.site + "/" + stem + "_p3_l2.htm"), built);
+        if (!built) {
+            QVERIFY(f.ui.last().text.startsWith("Il reparto 'Abbigliamento' ha un nome di pagina troppo lungo"));
+            QVERIFY(BuildFixture::times(f.site).isEmpty());
+        }
+    }
+
+    // A work picture that cannot be copied leaves the site's copy of the previous build.
+    void failedCopyKeepsTheOldFile()
+    {
+        BuildFixture f;
+        writeFile(f.catalogue + "/work/foto.jpg", QByteArray(200000, 'x'));
+        writeFile(f.site + "/foto.jpg", "vecchia");
+        StubSteps steps;
+        RecordingPort port;
+        // Files beyond 100000 bytes cannot be written during the build (root too).
+        struct FileSizeLimit {
+            rlimit old{};
+            void (*handler)(int);
+            FileSizeLimit() : handler(std::signal(SIGXFSZ, SIG_IGN))
+            {
+                getrlimit(RLIMIT_FSIZE, &old);
+                rlimit lower = old;
+                lower.rlim_cur = 100000;
+                setrlimit(RLIMIT_FSIZE, &lower);
+            }
+            ~FileSizeLimit()
+            {
+                setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, handler);
+            }
+        };
+        {
+            FileSizeLimit limit;
+            QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        }
+        QCOMPARE(BuildFixture::read(f.site + "/foto.jpg"), QString("vecchia"));
+        QVERIFY(f.uploadEntries().contains("<root>/sito/foto.jpg"));
+        // No half copy is left beside it.
+        QCOMPARE(QDir(f.site).entryList({"*foto*", ".*"}, QDir::Files | QDir::Hidden), QStringList{"foto.jpg"});
     }
 
     void mergeFailure()

@@ -4,6 +4,7 @@
 #include "BuildFixture.h"
 
 #include "generator/SiteSteps.h"
+#include "support/TestFiles.h"
 
 using namespace orv::generator;
 
@@ -109,6 +110,37 @@ private slots:
         QVERIFY(!QFile::exists(f.site + "/search.js"));
         QVERIFY(!f.uploadList().contains("js6") && !f.uploadList().contains("/sito/search"));
         QCOMPARE(files(f.scripts), QStringList());
+    }
+
+    // Site and scripts in one folder of the user's own files: the offline build's clean-up
+    // deletes only what a build made (this one, or the one the previous list tells of).
+    void offlineBuildKeepsTheUserFiles()
+    {
+        BuildFixture f(QStringLiteral("ProvaCD"));
+        f.sql("UPDATE categorie SET template = 'modello1'");
+        const QString docs = f.env.root() + "/documenti";
+        f.state.CartellaSito = f.state.CartellaScript = docs;
+        const QStringList own{"results_2023.htm", "Results.htm", "bvorder_vecchio.pl", "bvsearch.pl",
+                              "bvorder.asp", "bvsearch_mio.asp", "js6_mio.js", "js6_l3.js",
+                              "search_l3.js", "lettera.doc"};
+        for (const QString& name : own)
+            testfiles::writeFile(docs + "/" + name, name.toUtf8());
+        // Made by the previous build, as its list tells.
+        testfiles::writeFile(docs + "/results647C.htm", "vecchio");
+        testfiles::writeFile(docs + "/bvorder647C.pl", "vecchio");
+        testfiles::writeFile(f.catalogue + "/bvftp.dat",
+                             ("#" + f.catalogue + "/source.mdb#" + docs + "/results647C.htm#" + docs
+                              + "/bvorder647C.pl#").toUtf8());
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        for (const QString& name : own)
+            QCOMPARE(f.read(docs + "/" + name), name);
+        QVERIFY(!QFile::exists(docs + "/results647C.htm"));
+        QVERIFY(!QFile::exists(docs + "/bvorder647C.pl"));
+        QVERIFY(!QFile::exists(docs + "/results.htm"));
+        QVERIFY(f.read(docs + "/js6_l2.js").contains("Shirt"));
+        QVERIFY(!QFile::exists(docs + "/search.js") && !QFile::exists(docs + "/js6_l4.js"));
     }
 };
 

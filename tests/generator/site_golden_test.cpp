@@ -162,17 +162,26 @@ private slots:
         const QStringList full = f.uploadEntries();
         const QMap<QString, QByteArray> searchData = searchFiles(f);
         QVERIFY(!searchData.isEmpty());
+        bool replaced = false;
         for (int i = 1; i <= counting.points; ++i) {
+            const QString before = f.uploadList();
             RecordingPort port;
             port.cancelAt = i;
             QCOMPARE(f.build(steps, port, false), BuildExit::Cancelled);
             QVERIFY(f.ui.shown().isEmpty());
-            QVERIFY2(!f.uploadList().endsWith('#'), qPrintable(QString::number(i)));
-            const QStringList entries = f.uploadEntries();
-            QCOMPARE(entries, full.mid(0, entries.size()));
+            // Before its first page the previous list stays as it was.
+            if (!replaced && f.uploadList() == before) {
+                QCOMPARE(f.uploadEntries(), full);
+            } else {
+                replaced = true;
+                QVERIFY2(!f.uploadList().endsWith('#'), qPrintable(QString::number(i)));
+                const QStringList entries = f.uploadEntries();
+                QCOMPARE(entries, full.mid(0, entries.size()));
+            }
             // A cancelled build never leaves half-written search data.
             QCOMPARE(searchFiles(f), searchData);
         }
+        QVERIFY(replaced);
         // The next build after a cancel completes the list again.
         RecordingPort port;
         QCOMPARE(f.build(steps, port), BuildExit::Finished);
