@@ -112,10 +112,11 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
         ctx.uploads.add(out);
     }
 
-    // The merged results page, under the name the pool gave it.
-    const QString resultsName = MettiSuffisso(QStringLiteral("results.htm"), suffix);
-    const QString found = fs::findPath(ctx.siteFolder, resultsName);
-    const QString results = found.isEmpty() ? ctx.sitePath(resultsName) : found;
+    // The merged results page, under the name the pool gave it (not a file of the site folder
+    // that differs only in letter case).
+    const QString pooled = fs::findName(ctx.poolFolder, QStringLiteral("results.htm"));
+    const QString results =
+        ctx.sitePath(MettiSuffisso(pooled.isEmpty() ? QStringLiteral("results.htm") : pooled, suffix));
     if (ctx.offline) {
         QString inside;
         const auto page = text::readTextFile(results);
@@ -127,7 +128,8 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
         const QString served =
             ctx.scriptPath(QStringLiteral("results") + ctx.lang.siteCode + QStringLiteral(".htm"));
         MakeAbsolute(results, served, ctx.settings.urlSito);
-        QFile::remove(results);
+        if (ctx.uploads.madeByBuild(results))
+            QFile::remove(results);
         ctx.uploads.add(served);
     }
 

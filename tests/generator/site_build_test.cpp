@@ -73,6 +73,21 @@ private slots:
         QVERIFY(f.uploadList().endsWith('#'));
     }
 
+    // The template's results page written with capitals: the user's own results.htm of the site
+    // folder is neither read as the merged page nor deleted.
+    void resultsPageInCapitals()
+    {
+        BuildFixture f;
+        QFile::rename(f.program + "/template/Prova/results.htm", f.program + "/template/Prova/Results.htm");
+        testfiles::writeFile(f.site + "/results.htm", "mio");
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QCOMPARE(f.read(f.site + "/results.htm"), QString("mio"));
+        QVERIFY(!QFile::exists(f.site + "/Results.htm"));
+        QVERIFY(f.read(f.scripts + "/results647C.htm").contains("<a href=\"http://www.esempio.it/negozio/index.htm\">"));
+    }
+
     void aspSite()
     {
         BuildFixture f;
