@@ -3,7 +3,7 @@
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
 #include "ui/MessaggiQt.h"
-#include "ui/StartWindow.h"
+#include "ui/frmMain.h"
 
 #include <QApplication>
 #include <clocale>
@@ -34,7 +34,13 @@ int main(int argc, char** argv)
         MessaggiQt().warning(error);
 
     MessaggiQt messaggi;
-    StartWindow window(messaggi);
+    frmMain window(messaggi);
+    // Commands whose subsystem is not here yet stay disabled.
+    window.setCommandAvailability([](int code) { return code == 7 || code == 8 || code == 50; });
+    window.setCommandHandler([&window](int code) {
+        if (code == 50)
+            window.buildSite();
+    });
     orv::store::setMessaggi(&messaggi);
     orv::store::setMainWindow(&window);
     messaggi.setParent(&window);

@@ -1,6 +1,8 @@
 #include "store/CopiaCartella.h"
 
 #include "platform/fs/Fs.h"
+#include "platform/sys/ProgramFolder.h"
+#include "store/CatalogState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,6 +102,34 @@ void SvuotaCartella(const QString& folder)
     }
     if (gui)
         QGuiApplication::restoreOverrideCursor();
+}
+
+QString motivoRifiutoSvuota(const QString& folder)
+{
+    const QString refused = QStringLiteral("La cartella \"%1\" non può essere svuotata:\n").arg(folder);
+    if (folder.trimmed().isEmpty())
+        return QStringLiteral("Nessuna cartella da svuotare.");
+    const QFileInfo info(folder);
+    if (info.isRelative())
+        return refused + QStringLiteral("il percorso non è completo.");
+    if (info.isSymLink())
+        return refused + QStringLiteral("è un collegamento.");
+    if (!info.isDir())
+        return refused + QStringLiteral("non esiste.");
+    const QString canonical = info.canonicalFilePath();
+    if (QDir(canonical).isRoot())
+        return refused + QStringLiteral("è la radice del disco.");
+    const auto holds = [&canonical](const QString& other) {
+        const QString c = QFileInfo(other).canonicalFilePath();
+        return !c.isEmpty() && (c == canonical || c.startsWith(canonical + u'/'));
+    };
+    if (holds(QDir::homePath()))
+        return refused + QStringLiteral("è la cartella personale o la contiene.");
+    if (holds(orv::sys::programFolder()))
+        return refused + QStringLiteral("è la cartella del programma o la contiene.");
+    if (holds(catalogState().CartellaCatalogo))
+        return refused + QStringLiteral("è la cartella del catalogo o la contiene.");
+    return {};
 }
 
 } // namespace orv::store

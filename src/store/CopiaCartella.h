@@ -20,4 +20,9 @@ QString ElencaFile(const QString& root, const QString& relative);
 // permission bit set) stay, as does anything that cannot be deleted.
 void SvuotaCartella(const QString& folder);
 
+// Why a folder must not be emptied: the empty text when it may be. Refused are an empty or
+// relative path, the file system's root, a link, a folder that does not exist, and the home, the
+// program and the catalogue folder or any folder that holds one of them.
+QString motivoRifiutoSvuota(const QString& folder);
+
 } // namespace orv::store

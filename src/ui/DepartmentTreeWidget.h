@@ -1,0 +1,27 @@
+#pragma once
+// The department tree: a node per department (its ID in Qt::UserRole), the root "###" above them.
+// A department dragged onto another node asks to hang under it; the tree itself moves nothing,
+// so the catalogue stays the one place where the order lives.
+#include <QTreeWidget>
+
+class DepartmentTreeWidget : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit DepartmentTreeWidget(QWidget* parent = nullptr);
+
+    static QString idOf(const QTreeWidgetItem* item);
+    // True when the node of `id` lies inside the subtree of the node of `ancestor` (or is it).
+    static bool isWithin(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor);
+
+signals:
+    void departmentDropped(const QString& source, const QString& target);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QTreeWidgetItem* dragged_ = nullptr;
+    bool accepts(const QTreeWidgetItem* target) const;
+};

@@ -1,0 +1,1761 @@
+#include "ui/frmMain.h"
+
+#include "generator/SiteSteps.h"
+#include "generator/frmElabora.h"
+#include "platform/db/Database.h"
+#include "platform/db/Error.h"
+#include "platform/db/RecordCursor.h"
+#include "platform/fs/Fs.h"
+#include "platform/sys/Messaggi.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/sys/Settings.h"
+#include "platform/sys/SystemServices.h"
+#include "store/CatalogState.h"
+#include "store/ChooseCatalog.h"
+#include "store/CopiaCartella.h"
+#include "store/DepartmentTree.h"
+#include "store/Languages.h"
+#include "store/MainSession.h"
+#include "store/NewCatalog.h"
+#include "store/SiteAddress.h"
+#include "store/TemplateChoice.h"
+#include "ui/CursorTableModel.h"
+#include "ui/DepartmentTreeWidget.h"
+#include "ui/FieldBinder.h"
+#include "ui/FieldRules.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace orv;
+using store::catalogState;
+
+namespace {
+
+// The tab keys, in the order of the tabs.
+enum Tab { kReparti, kArticoli, kSito, kInternet };
+
+const char* const HelpPages[] = {"pagine\\reparti.htm", "pagine\\articoli.htm",
+                                 "pagine\\sito.htm", "pagine\\internet.htm"};
+
+// The toolbar's tooltips by command code.
+const char* const CommandTips[35] = {
+    "Muovi su", "Muovi giù", "Aggiungi articolo prima", "Aggiungi articolo dopo",
+    "Elimina articolo", "Copia articolo", "Incolla articolo", "Espandi tutto", "Comprimi tutto",
+    "Imposta immagine", "Elimina immagine", "Incolla reparto", "Copia reparto", "Elimina reparto",
+    "Aggiungi reparto dopo", "Aggiungi reparto prima", "Muovi giù", "Muovi su",
+    "Elimina immagine", "Imposta immagine", "Aggiungi sottoreparto", "Cerca articolo",
+    "Elimina immagine", "Imposta immagine", "Elimina pulsante", "Imposta pulsante",
+    "Imposta immagine", "Elimina immagine", "Elimina immagine logo", "Imposta immagine logo",
+    "Definisci variante 1", "Definisci variante 2", "Imposta immagine logo",
+    "Elimina immagine logo", "Definisci variante 3"};
+
+// Short texts on the toolbar buttons, so each reads without its tooltip.
+const char* const CommandFaces[35] = {
+    "▲", "▼", "+ Prima", "+ Dopo", "Elimina", "Copia", "Incolla", "⊞", "⊟", "Imposta",
+    "Elimina", "Incolla", "Copia", "Elimina", "+ Dopo", "+ Prima", "▼", "▲", "Elimina",
+    "Imposta", "+ Sottoreparto", "Cerca...", "Elimina", "Imposta", "Elimina", "Imposta",
+    "Imposta", "Elimina", "Elimina", "Imposta", "...", "...", "Imposta", "Elimina", "..."};
+
+// The keys of the enabling table: buttons, menu items, the parent menu recomputed from its
+// children, and the field groups ("maschera ...") that follow the key.
+struct EnablingRow {
+    const char* key;
+    std::initializer_list<int> buttons;
+    std::initializer_list<const char*> items;
+    const char* parent;
+    std::initializer_list<const char*> children;
+};
+
+const EnablingRow EnablingTable[] = {
+    {"articolo su", {0}, {"mnuSpostaSuArt"}, "mnuSpostaArt", {"mnuSpostaSuArt", "mnuSpostaGiuArt"}},
+    {"articolo giu", {1}, {"mnuSpostaGiuArt"}, "mnuSpostaArt", {"mnuSpostaSuArt", "mnuSpostaGiuArt"}},
+    {"+ articolo prima", {2}, {"mnuAggiungiPrimaArt"}, "mnuAggiungiArt",
+     {"mnuAggiungiPrimaArt", "mnuAggiungiDopoArt"}},
+    {"+ articolo dopo", {3}, {"mnuAggiungiDopoArt"}, "mnuAggiungiArt",
+     {"mnuAggiungiPrimaArt", "mnuAggiungiDopoArt"}},
+    {"- articolo", {4}, {"mnuEliminaArt"}, nullptr, {}},
+    {"copia articolo", {5}, {"mnuCopiaArt"}, nullptr, {}},
+    {"incolla articolo", {6}, {"mnuIncollaArt"}, nullptr, {}},
+    {"espansione", {7, 8}, {}, nullptr, {}},
+    {"+ immagine0", {9}, {"mnuImpostaImmagine1"}, "mnuImpostaImmagine",
+     {"mnuImpostaImmagine1", "mnuImpostaImmagine2", "mnuImpostaImmagine3"}},
+    {"+ immagine1", {23}, {"mnuImpostaImmagine2"}, "mnuImpostaImmagine",
+     {"mnuImpostaImmagine1", "mnuImpostaImmagine2", "mnuImpostaImmagine3"}},
+    {"+ immagine2", {26}, {"mnuImpostaImmagine3"}, "mnuImpostaImmagine",
+     {"mnuImpostaImmagine1", "mnuImpostaImmagine2", "mnuImpostaImmagine3"}},
+    {"+ immagine cat0", {19}, {"mnuImpostaImmagineCat"}, nullptr, {}},
+    {"+ immagine cat1", {25}, {"mnuImpostaTasto"}, nullptr, {}},
+    {"- immagine0", {10}, {"mnuEliminaImmagine1"}, "mnuEliminaImmagine",
+     {"mnuEliminaImmagine1", "mnuEliminaImmagine2", "mnuEliminaImmagine3"}},
+    {"- immagine1", {22}, {"mnuEliminaImmagine2"}, "mnuEliminaImmagine",
+     {"mnuEliminaImmagine1", "mnuEliminaImmagine2", "mnuEliminaImmagine3"}},
+    {"- immagine2", {27}, {"mnuEliminaImmagine3"}, "mnuEliminaImmagine",
+     {"mnuEliminaImmagine1", "mnuEliminaImmagine2", "mnuEliminaImmagine3"}},
+    {"incolla categoria", {11}, {"mnuIncollaCat"}, nullptr, {}},
+    {"copia categoria", {12}, {"mnuCopiaCat"}, nullptr, {}},
+    {"- categoria", {13}, {"mnuEliminaCat"}, nullptr, {}},
+    {"+ categoria dopo", {14}, {"mnuAggiungiDopoCat"}, nullptr, {}},
+    {"+ categoria prima", {15}, {"mnuAggiungiPrimaCat"}, nullptr, {}},
+    {"categoria giu", {16}, {"mnuSpostaGiuRep"}, "mnuSpostaRep", {"mnuSpostaGiuRep", "mnuSpostaSuRep"}},
+    {"categoria su", {17}, {"mnuSpostaSuRep"}, "mnuSpostaRep", {"mnuSpostaGiuRep", "mnuSpostaSuRep"}},
+    {"- immagine cat0", {18}, {"mnuEliminaImmagineCat"}, nullptr, {}},
+    {"- immagine cat1", {24}, {"mnuEliminaTasto"}, nullptr, {}},
+    {"- immagine neg0", {28}, {"mnuEliminaLogo1R", "mnuEliminaLogo1A"}, nullptr, {}},
+    {"- immagine neg1", {33}, {"mnuEliminaLogo2R", "mnuEliminaLogo2A"}, nullptr, {}},
+    {"maschera articoli", {30, 31, 34}, {"mnuOpzioni"}, nullptr, {}},
+    {"maschera categorie", {}, {}, nullptr, {}},
+    {"cartelle FTP", {}, {"mnuCart0", "mnuCart1"}, nullptr, {}},
+};
+
+const char* const DepartmentKeys[] = {"+ categoria prima", "+ categoria dopo", "categoria su",
+                                      "categoria giu",     "- categoria",      "copia categoria",
+                                      "+ articolo prima",  "+ articolo dopo",  "+ immagine cat0",
+                                      "+ immagine cat1",   "maschera categorie"};
+const char* const ArticleKeys[] = {"articolo su",  "articolo giu", "- articolo",  "copia articolo",
+                                   "+ immagine0", "+ immagine1",  "+ immagine2", "maschera articoli"};
+
+QString indexed(const char* name, int i)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+}
+
+template <typename W>
+W* named(W* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLineEdit* lineEdit(const QString& name, QWidget* parent)
+{
+    return named(new QLineEdit(parent), name);
+}
+
+QPlainTextEdit* textEdit(const QString& name, QWidget* parent, int lines = 3)
+{
+    auto* e = named(new QPlainTextEdit(parent), name);
+    e->setTabChangesFocus(true);
+    e->setMinimumHeight(e->fontMetrics().lineSpacing() * lines + 10);
+    return e;
+}
+
+QCheckBox* checkBox(const QString& name, const QString& caption, QWidget* parent)
+{
+    return named(new QCheckBox(caption, parent), name);
+}
+
+QComboBox* comboBox(const QString& name, const QStringList& items, bool editable, QWidget* parent)
+{
+    auto* c = named(new QComboBox(parent), name);
+    c->setEditable(editable);
+    c->addItems(items);
+    return c;
+}
+
+QLabel* pictureBox(const QString& name, QWidget* parent, QSize size)
+{
+    auto* l = named(new QLabel(parent), name);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFixedSize(size);
+    return l;
+}
+
+QLineEdit* asLine(QWidget* w) { return qobject_cast<QLineEdit*>(w); }
+QPlainTextEdit* asText(QWidget* w) { return qobject_cast<QPlainTextEdit*>(w); }
+
+struct Blocked {
+    bool& flag;
+    bool old;
+    explicit Blocked(bool& f) : flag(f), old(f) { flag = true; }
+    ~Blocked() { flag = old; }
+};
+
+} // namespace
+
+// ---- construction ----------------------------------------------------------------------------
+
+frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
+    : QMainWindow(parent), messaggi_(messaggi)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Brenvalo"));
+    buildMenus();
+
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(6, 0, 6, 6);
+
+    picSfondo = named(new QWidget(central), indexed("picSfondo", 0));
+    buildStrip(picSfondo);
+    outer->addWidget(picSfondo);
+
+    auto* tabsRow = new QHBoxLayout;
+    tabGestione = named(new QTabBar(central), QStringLiteral("tabGestione"));
+    const char* const tabs[][2] = {{"Reparti", "Gestione reparti"},
+                                   {"Articoli", "Gestione articoli"},
+                                   {" Sito", "Impostazioni generali del sito"},
+                                   {"Internet", "Impostazioni Internet"}};
+    for (int i = 0; i < 4; ++i) {
+        tabGestione->addTab(QString::fromUtf8(tabs[i][0]));
+        tabGestione->setTabToolTip(i, QString::fromUtf8(tabs[i][1]));
+    }
+    tabsRow->addWidget(tabGestione);
+    tabsRow->addStretch();
+    tabsRow->addWidget(new QLabel(QStringLiteral("Lingua:"), central));
+    picLingua = named(new QToolButton(central), QStringLiteral("picLingua"));
+    picLingua->setPopupMode(QToolButton::InstantPopup);
+    picLingua->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    picLingua->setMinimumWidth(140);
+    picLingua->setToolTip(QStringLiteral("Lingua dei testi in modifica"));
+    picLingua->setMenu(new QMenu(picLingua));
+    picLingua->menu()->setObjectName(QStringLiteral("picMenuLingua"));
+    // The name of the editing language, shown on the selector itself.
+    lblLingua = named(new QLabel(central), QStringLiteral("lblLingua"));
+    lblLingua->setVisible(false);
+    tabsRow->addWidget(picLingua);
+    outer->addLayout(tabsRow);
+
+    auto* body = new QHBoxLayout;
+    picCategorie[0] = buildDepartmentTreePane();
+    body->addWidget(picCategorie[0], 1);
+    auto* right = new QVBoxLayout;
+    picCategorie[1] = buildDepartmentGridPane();
+    picCategorie[2] = buildDepartmentFieldsPane();
+    picArticoli[0] = buildArticleGridPane();
+    picArticoli[1] = buildArticleFieldsPane();
+    picNegozio = buildCataloguePane();
+    picSito = buildSitePane();
+    picGenerale = buildInternetPane();
+    for (QWidget* pane : {picCategorie[1], picCategorie[2], picArticoli[0], picArticoli[1],
+                          picNegozio, picSito, picGenerale})
+        right->addWidget(pane, pane == picCategorie[1] || pane == picArticoli[0] ? 2 : 3);
+    body->addLayout(right, 3);
+    outer->addLayout(body, 1);
+    setCentralWidget(central);
+
+    connect(tabGestione, &QTabBar::currentChanged, this, [this] { AggiornaPannelli(); });
+    connect(tvwCategorie, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { treeNodeClicked(item); });
+    connect(tvwCategorie, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) {
+                if (item && !catalogState().BloccaEventi)
+                    treeNodeClicked(item);
+            });
+    connect(tvwCategorie, &DepartmentTreeWidget::departmentDropped, this,
+            &frmMain::reparentDepartment);
+
+    // The start state of the commands: only those without an enabling key are enabled.
+    for (int code = 0; code < 35; ++code)
+        cmdButton[size_t(code)]->setEnabled(code == 20 || code == 21 || code == 29 || code == 32);
+    for (const EnablingRow& row : EnablingTable) {
+        for (const char* item : row.items)
+            menuItem(QString::fromLatin1(item))->setEnabled(false);
+        if (row.parent)
+            menuItem(QString::fromLatin1(row.parent))->setEnabled(false);
+    }
+    qApp->installEventFilter(this);
+    AggiornaPannelli();
+    // Room for the widest pane's Italian labels; the hidden panes do not count.
+    setMinimumSize(QSize(900, 640).expandedTo(minimumSizeHint()));
+    resize(1100, 760);
+}
+
+frmMain::~frmMain()
+{
+    qApp->removeEventFilter(this);
+    delete session_;
+}
+
+QToolButton* frmMain::commandButton(int code, const QString& tooltip, QWidget* parent)
+{
+    auto* b = named(new QToolButton(parent), indexed("cmdButton", code));
+    b->setToolTip(tooltip);
+    b->setText(QString::fromUtf8(CommandFaces[code]));
+    b->setAutoRaise(false);
+    connect(b, &QToolButton::clicked, this, [this, code] { runCommand(code); });
+    cmdButton[size_t(code)] = b;
+    return b;
+}
+
+QAction* frmMain::addItem(QMenu* menu, const QString& name, const QString& caption, int code)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    items_[name] = a;
+    if (code >= 0) {
+        itemCodes_[name] = code;
+        connect(a, &QAction::triggered, this, [this, code] { runCommand(code); });
+    }
+    return a;
+}
+
+QMenu* frmMain::addSubmenu(QMenu* menu, const QString& name, const QString& caption)
+{
+    QMenu* sub = menu->addMenu(caption);
+    sub->setObjectName(name);
+    sub->menuAction()->setObjectName(name);
+    items_[name] = sub->menuAction();
+    return sub;
+}
+
+QAction* frmMain::menuItem(const QString& name) const
+{
+    const auto it = items_.find(name);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+void frmMain::buildMenus()
+{
+    menuBar()->setNativeMenuBar(false);
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    addItem(file, QStringLiteral("mnuNuovo"), QStringLiteral("&Nuovo catalogo..."));
+    connect(menuItem(QStringLiteral("mnuNuovo")), &QAction::triggered, this, [this] {
+        if (flushPendingEdits())
+            store::NuovoCatalogo();
+    });
+    addItem(file, QStringLiteral("mnuCambiaNegozio"), QStringLiteral("&Apri catalogo..."));
+    connect(menuItem(QStringLiteral("mnuCambiaNegozio")), &QAction::triggered, this, [this] {
+        if (flushPendingEdits())
+            store::CambiaCatalogo(QStringLiteral("*"));
+    });
+    addItem(file, QStringLiteral("mnuEsporta"), QStringLiteral("Esp&orta negozio per Brenvalo"));
+    connect(menuItem(QStringLiteral("mnuEsporta")), &QAction::triggered, this, [this] {
+        if (flushPendingEdits())
+            store::EsportaCatalogo();
+    });
+    file->addSeparator();
+    addItem(file, QStringLiteral("mnuCartelle"), QStringLiteral("Cambia le cartelle di &lavoro..."))
+        ->setEnabled(false);
+    addItem(file, QStringLiteral("mnuPulisci"), QStringLiteral("&Pulisci le cartelle di lavoro..."));
+    connect(menuItem(QStringLiteral("mnuPulisci")), &QAction::triggered, this,
+            &frmMain::emptyWorkingFolders);
+    addItem(file, QStringLiteral("mnuRimuovi"), QStringLiteral("&Rimuovi immagini inutilizzate..."))
+        ->setEnabled(false);
+    file->addSeparator();
+    addItem(file, QStringLiteral("mnuLingue"), QStringLiteral("Con&figura lingue..."))->setEnabled(false);
+    addItem(file, QStringLiteral("mnuReplica"), QStringLiteral("Replica ling&ue..."))->setEnabled(false);
+    file->addSeparator();
+    addItem(file, QStringLiteral("mnuPersonalTags"), QStringLiteral("Tag personaliz&zati..."))
+        ->setEnabled(false);
+    file->addSeparator();
+    addItem(file, QStringLiteral("mnuTemplate"), QStringLiteral("Scegli il &template..."));
+    connect(menuItem(QStringLiteral("mnuTemplate")), &QAction::triggered, this,
+            [] { store::ScegliTemplate(); });
+    addItem(file, QStringLiteral("mnuCostruisci"), QStringLiteral("&Costruisci il catalogo"), 50);
+    addItem(file, QStringLiteral("mnuAggiornaSito"), QStringLiteral("Aggiorna il &sito..."), 51);
+    file->addSeparator();
+    addItem(file, indexed("mnuImporta", 0), QStringLiteral("&Importa da Ordalis..."))->setEnabled(false);
+    addItem(file, indexed("mnuImporta", 1), QStringLiteral("&Importa da Vastigogest..."))->setVisible(false);
+    file->addSeparator();
+    addItem(file, QStringLiteral("mnuEsci"), QStringLiteral("&Esci"));
+    connect(menuItem(QStringLiteral("mnuEsci")), &QAction::triggered, this, [this] {
+        userQuit_ = true;
+        close();
+    });
+
+    QMenu* rep = menuBar()->addMenu(QStringLiteral("&Modifica"));
+    rep->setObjectName(QStringLiteral("mnuReparti"));
+    QMenu* sub = addSubmenu(rep, QStringLiteral("mnuSpostaRep"), QStringLiteral("&Sposta"));
+    addItem(sub, QStringLiteral("mnuSpostaSuRep"), QStringLiteral("&Su"), 17);
+    addItem(sub, QStringLiteral("mnuSpostaGiuRep"), QStringLiteral("&Giu"), 16);
+    rep->addSeparator();
+    sub = addSubmenu(rep, QStringLiteral("mnuAggiungiCat"), QStringLiteral("&Aggiungi"));
+    addItem(sub, QStringLiteral("mnuAggiungiPrimaCat"), QStringLiteral("&Prima"), 15);
+    addItem(sub, QStringLiteral("mnuAggiungiDopoCat"), QStringLiteral("&Dopo"), 14);
+    addItem(sub, QStringLiteral("mnuAggiungiSottoreparto"), QStringLiteral("&Sottoreparto"), 20);
+    rep->addSeparator();
+    addItem(rep, QStringLiteral("mnuCopiaCat"), QStringLiteral("&Copia"), 12);
+    addItem(rep, QStringLiteral("mnuIncollaCat"), QStringLiteral("&Incolla"), 11);
+    rep->addSeparator();
+    addItem(rep, QStringLiteral("mnuEliminaCat"), QStringLiteral("&Elimina"), 13);
+    rep->addSeparator();
+    addItem(rep, QStringLiteral("mnuImpostaImmagineCat"), QStringLiteral("Impos&ta immagine"), 19);
+    addItem(rep, QStringLiteral("mnuEliminaImmagineCat"), QStringLiteral("Eli&mina immagine"), 18);
+    rep->addSeparator();
+    addItem(rep, QStringLiteral("mnuImpostaTasto"), QStringLiteral("Imposta immagine &pulsante"), 25);
+    addItem(rep, QStringLiteral("mnuEliminaTasto"), QStringLiteral("Elimina immagine p&ulsante"), 24);
+    rep->addSeparator();
+    sub = addSubmenu(rep, QStringLiteral("mnuImpostaLogoR"), QStringLiteral("Imposta logo &catalogo"));
+    addItem(sub, QStringLiteral("mnuImpostaLogo1R"), QStringLiteral("&normale"), 29);
+    addItem(sub, QStringLiteral("mnuImpostaLogo2R"), QStringLiteral("&piccolo"), 32);
+    sub = addSubmenu(rep, QStringLiteral("mnuEliminaLogoR"), QStringLiteral("Elimina logo cata&logo"));
+    addItem(sub, QStringLiteral("mnuEliminaLogo1R"), QStringLiteral("&normale"), 28);
+    addItem(sub, QStringLiteral("mnuEliminaLogo2R"), QStringLiteral("&piccolo"), 33);
+
+    QMenu* art = menuBar()->addMenu(QStringLiteral("&Modifica"));
+    art->setObjectName(QStringLiteral("mnuArticoli"));
+    sub = addSubmenu(art, QStringLiteral("mnuSpostaArt"), QStringLiteral("&Sposta"));
+    addItem(sub, QStringLiteral("mnuSpostaSuArt"), QStringLiteral("&Su"), 0);
+    addItem(sub, QStringLiteral("mnuSpostaGiuArt"), QStringLiteral("&Giu"), 1);
+    art->addSeparator();
+    sub = addSubmenu(art, QStringLiteral("mnuAggiungiArt"), QStringLiteral("&Aggiungi"));
+    addItem(sub, QStringLiteral("mnuAggiungiPrimaArt"), QStringLiteral("&Prima"), 2);
+    addItem(sub, QStringLiteral("mnuAggiungiDopoArt"), QStringLiteral("&Dopo"), 3);
+    art->addSeparator();
+    addItem(art, QStringLiteral("mnuCopiaArt"), QStringLiteral("&Copia"), 5);
+    addItem(art, QStringLiteral("mnuIncollaArt"), QStringLiteral("&Incolla"), 6);
+    art->addSeparator();
+    addItem(art, QStringLiteral("mnuRicerca"), QStringLiteral("&Ricerca..."), 21);
+    art->addSeparator();
+    addItem(art, QStringLiteral("mnuEliminaArt"), QStringLiteral("&Elimina"), 4);
+    art->addSeparator();
+    sub = addSubmenu(art, QStringLiteral("mnuOpzioni"), QStringLiteral("&Definisci varianti"));
+    addItem(sub, QStringLiteral("mnuOpzione1"), QStringLiteral("&1"), 30);
+    addItem(sub, QStringLiteral("mnuOpzione2"), QStringLiteral("&2"), 31);
+    addItem(sub, QStringLiteral("mnuOpzione3"), QStringLiteral("&3"), 34);
+    art->addSeparator();
+    sub = addSubmenu(art, QStringLiteral("mnuImpostaImmagine"), QStringLiteral("Impos&ta immagine"));
+    addItem(sub, QStringLiteral("mnuImpostaImmagine1"), QStringLiteral("&1"), 9);
+    addItem(sub, QStringLiteral("mnuImpostaImmagine2"), QStringLiteral("&2"), 23);
+    addItem(sub, QStringLiteral("mnuImpostaImmagine3"), QStringLiteral("&piccola"), 26);
+    sub = addSubmenu(art, QStringLiteral("mnuEliminaImmagine"), QStringLiteral("Eli&mina immagine"));
+    addItem(sub, QStringLiteral("mnuEliminaImmagine1"), QStringLiteral("&1"), 10);
+    addItem(sub, QStringLiteral("mnuEliminaImmagine2"), QStringLiteral("&2"), 22);
+    addItem(sub, QStringLiteral("mnuEliminaImmagine3"), QStringLiteral("&piccola"), 27);
+    art->addSeparator();
+    sub = addSubmenu(art, QStringLiteral("mnuImpostaLogoA"), QStringLiteral("Imposta logo &catalogo"));
+    addItem(sub, QStringLiteral("mnuImpostaLogo1A"), QStringLiteral("&normale"), 29);
+    addItem(sub, QStringLiteral("mnuImpostaLogo2A"), QStringLiteral("&piccolo"), 32);
+    sub = addSubmenu(art, QStringLiteral("mnuEliminaLogoA"), QStringLiteral("Elimina logo cata&logo"));
+    addItem(sub, QStringLiteral("mnuEliminaLogo1A"), QStringLiteral("&normale"), 28);
+    addItem(sub, QStringLiteral("mnuEliminaLogo2A"), QStringLiteral("&piccolo"), 33);
+
+    QMenu* sito = menuBar()->addMenu(QStringLiteral("&Modifica"));
+    sito->setObjectName(QStringLiteral("mnuSito"));
+    addItem(sito, QStringLiteral("mnuTestoEmail"), QStringLiteral("Testo e-mail di &conferma..."))
+        ->setEnabled(false);
+    addItem(sito, QStringLiteral("mnuTestoRisposta"), QStringLiteral("Testo di &risposta al modulo..."))
+        ->setEnabled(false);
+    addItem(sito, QStringLiteral("mnuVetrina"), QStringLiteral("Impostazioni &vetrina..."))->setEnabled(false);
+
+    QMenu* net = menuBar()->addMenu(QStringLiteral("&Modifica"));
+    net->setObjectName(QStringLiteral("mnuInternet"));
+    addItem(net, QStringLiteral("mnuCart0"), QStringLiteral("Cartella FTP del &catalogo..."));
+    addItem(net, QStringLiteral("mnuCart1"), QStringLiteral("Cartella FTP &script CGI..."));
+    addItem(net, QStringLiteral("mnuAvanzate"), QStringLiteral("&Impostazioni avanzate..."))->setEnabled(false);
+    editMenus_ = {rep, art, sito, net};
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&Visualizza"));
+    view->setObjectName(QStringLiteral("mnuVisualizza"));
+    const char* const viewNames[] = {"mnuVisualizzaReparti", "mnuVisualizzaArticoli",
+                                     "mnuVisualizzaSito", "mnuVisualizzaInternet"};
+    const char* const viewCaptions[] = {"&Reparti", "&Articoli", "&Sito", "&Internet"};
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = addItem(view, QString::fromLatin1(viewNames[i]), QString::fromLatin1(viewCaptions[i]));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, i] {
+            tabGestione->setCurrentIndex(i);
+            AggiornaPannelli();
+        });
+        viewItems_[size_t(i)] = a;
+    }
+    view->addSeparator();
+    sub = addSubmenu(view, QStringLiteral("mnuVisualizzaLingua"), QStringLiteral("&Lingua"));
+    for (int k = 1; k <= 4; ++k) {
+        QAction* a = addItem(sub, QStringLiteral("mnuLingua%1").arg(k), QStringLiteral("&%1").arg(k));
+        a->setCheckable(true);
+        a->setVisible(k == 1);
+        connect(a, &QAction::triggered, this, [this, k] {
+            if (catalogState().LinguaCorrente != k && flushPendingEdits())
+                store::CambiaLingua(k);
+            showCurrentLanguage(catalogState().LinguaCorrente,
+                                catalogState().NomiLingue[size_t(catalogState().LinguaCorrente)]);
+        });
+        languageItems_[size_t(k)] = a;
+    }
+    view->addSeparator();
+    addItem(view, QStringLiteral("mnuEspandi"), QStringLiteral("&Espandi tutti i reparti"), 7);
+    addItem(view, QStringLiteral("mnuComprimi"), QStringLiteral("&Comprimi tutti i reparti"), 8);
+    view->addSeparator();
+    addItem(view, QStringLiteral("mnuSwap"), QStringLiteral("Nascondi &dettagli"))->setEnabled(false);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    addItem(help, QStringLiteral("mnuHelpSommario"), QStringLiteral("&Sommario..."));
+    connect(menuItem(QStringLiteral("mnuHelpSommario")), &QAction::triggered, this,
+            [] { sys::ApriHelp(QStringLiteral("index.htm")); });
+    addItem(help, QStringLiteral("mnuFaq"), QStringLiteral("&Domande frequenti..."));
+    connect(menuItem(QStringLiteral("mnuFaq")), &QAction::triggered, this,
+            [] { sys::ApriHelp(QStringLiteral("pagine\\faq.htm")); });
+    addItem(help, QStringLiteral("mnuGuidaTemplate"), QStringLiteral("&Guida ai template..."));
+    connect(menuItem(QStringLiteral("mnuGuidaTemplate")), &QAction::triggered, this, [] {
+        const QString program = sys::programFolder();
+        const QString pdf = fs::findPath(program, QStringLiteral("template_catalogo.pdf"));
+        sys::ApriDocumento(pdf.isEmpty() ? QStringLiteral("template_catalogo.rtf")
+                                         : QStringLiteral("template_catalogo.pdf"),
+                           program);
+    });
+}
+
+void frmMain::buildStrip(QWidget* strip)
+{
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 4, 0, 4);
+    const struct {
+        int index;
+        const char* text;
+        const char* tip;
+    } buttons[] = {{7, "Scegli il template", "Scegli il template"},
+                   {6, "Costruisci il catalogo", "Costruisci il catalogo"},
+                   {5, "Aggiorna il sito", "Aggiorna il sito"}};
+    for (const auto& b : buttons) {
+        auto* button = named(new QToolButton(strip), indexed("imgButton", b.index));
+        button->setText(QString::fromUtf8(b.text));
+        button->setToolTip(QString::fromUtf8(b.tip));
+        imgButton[size_t(b.index)] = button;
+        row->addWidget(button);
+    }
+    connect(imgButton[7], &QToolButton::clicked, this, [] { store::ScegliTemplate(); });
+    connect(imgButton[6], &QToolButton::clicked, this, [this] { runCommand(50); });
+    connect(imgButton[5], &QToolButton::clicked, this, [this] { runCommand(51); });
+    row->addStretch();
+}
+
+QWidget* frmMain::buildDepartmentTreePane()
+{
+    auto* pane = named(new QWidget(this), indexed("picCategorie", 0));
+    auto* v = new QVBoxLayout(pane);
+    v->setContentsMargins(0, 0, 0, 0);
+    tvwCategorie = named(new DepartmentTreeWidget(pane), QStringLiteral("tvwCategorie"));
+    tvwCategorie->setMinimumWidth(200);
+    v->addWidget(tvwCategorie, 1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(commandButton(7, QString::fromUtf8(CommandTips[7]), pane));
+    row->addWidget(commandButton(8, QString::fromUtf8(CommandTips[8]), pane));
+    lblTotaleArticoli = named(new QLabel(pane), QStringLiteral("lblTotaleArticoli"));
+    row->addWidget(lblTotaleArticoli, 1);
+    v->addLayout(row);
+    return pane;
+}
+
+QWidget* frmMain::buildDepartmentGridPane()
+{
+    auto* pane = named(new QWidget(this), indexed("picCategorie", 1));
+    auto* v = new QVBoxLayout(pane);
+    v->setContentsMargins(0, 0, 0, 0);
+    lblTitoloReparto[0] = named(new QLabel(pane), indexed("lblTitoloReparto", 0));
+    QFont f = lblTitoloReparto[0]->font();
+    f.setBold(true);
+    lblTitoloReparto[0]->setFont(f);
+    v->addWidget(lblTitoloReparto[0]);
+    auto* row = new QHBoxLayout;
+    gridCategorie = named(new QTableView(pane), QStringLiteral("gridCategorie"));
+    gridCategorie->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridCategorie->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridCategorie->horizontalHeader()->setStretchLastSection(true);
+    row->addWidget(gridCategorie, 1);
+    auto* buttons = new QGridLayout;
+    const int codes[] = {17, 16, 15, 14, 20, 12, 11, 13};
+    for (int i = 0; i < 8; ++i)
+        buttons->addWidget(commandButton(codes[i], QString::fromUtf8(CommandTips[codes[i]]), pane),
+                           i / 2, i % 2);
+    row->addLayout(buttons);
+    v->addLayout(row);
+    return pane;
+}
+
+QWidget* frmMain::buildDepartmentFieldsPane()
+{
+    auto* pane = named(new QWidget(this), indexed("picCategorie", 2));
+    auto* grid = new QGridLayout(pane);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto* form = new QFormLayout;
+    txtCategorie[14] = lineEdit(indexed("txtCategorie", 14), pane);
+    form->addRow(QStringLiteral("Titolo:"), txtCategorie[14]);
+    txtCategorie[12] = textEdit(indexed("txtCategorie", 12), pane);
+    form->addRow(QStringLiteral("Descrizione:"), txtCategorie[12]);
+    txtCategorie[10] = textEdit(indexed("txtCategorie", 10), pane, 2);
+    form->addRow(QStringLiteral("Note:"), txtCategorie[10]);
+    auto* numbers = new QHBoxLayout;
+    txtCategorie[11] = lineEdit(indexed("txtCategorie", 11), pane);
+    txtCategorie[0] = lineEdit(indexed("txtCategorie", 0), pane);
+    cboIva = comboBox(QStringLiteral("cboIva"), {"0", "4", "10", "20"}, true, pane);
+    numbers->addWidget(new QLabel(QStringLiteral("Max articoli / pagina:"), pane));
+    numbers->addWidget(txtCategorie[11]);
+    numbers->addWidget(new QLabel(QStringLiteral("Sconto reparto (%):"), pane));
+    numbers->addWidget(txtCategorie[0]);
+    numbers->addWidget(new QLabel(QStringLiteral("IVA (%):"), pane));
+    numbers->addWidget(cboIva);
+    form->addRow(numbers);
+    cboTemplate = comboBox(QStringLiteral("cboTemplate"), {}, false, pane);
+    form->addRow(QStringLiteral("Modello della pagina:"), cboTemplate);
+    grid->addLayout(form, 0, 0);
+
+    auto* pictures = new QVBoxLayout;
+    const char* const captions[] = {"Immagine", "Pulsante"};
+    const int setCodes[] = {19, 25};
+    const int clearCodes[] = {18, 24};
+    for (int i = 0; i < 2; ++i) {
+        auto* box = named(new QGroupBox(QString::fromLatin1(captions[i]), pane),
+                          indexed("picSfondoImmCat", i));
+        auto* bv = new QVBoxLayout(box);
+        imgCategoria[size_t(i)] = pictureBox(indexed("imgCategoria", i), box, QSize(120, 90));
+        bv->addWidget(imgCategoria[size_t(i)], 0, Qt::AlignCenter);
+        auto* br = new QHBoxLayout;
+        br->addWidget(commandButton(setCodes[i], QString::fromUtf8(CommandTips[setCodes[i]]), box));
+        br->addWidget(commandButton(clearCodes[i], QString::fromUtf8(CommandTips[clearCodes[i]]), box));
+        bv->addLayout(br);
+        pictures->addWidget(box);
+    }
+    pictures->addStretch();
+    grid->addLayout(pictures, 0, 1);
+    grid->setColumnStretch(0, 1);
+    return pane;
+}
+
+QWidget* frmMain::buildArticleGridPane()
+{
+    auto* pane = named(new QWidget(this), indexed("picArticoli", 0));
+    auto* v = new QVBoxLayout(pane);
+    v->setContentsMargins(0, 0, 0, 0);
+    lblTitoloReparto[1] = named(new QLabel(pane), indexed("lblTitoloReparto", 1));
+    QFont f = lblTitoloReparto[1]->font();
+    f.setBold(true);
+    lblTitoloReparto[1]->setFont(f);
+    v->addWidget(lblTitoloReparto[1]);
+    auto* row = new QHBoxLayout;
+    gridArticoli = named(new QTableView(pane), QStringLiteral("gridArticoli"));
+    gridArticoli->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridArticoli->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridArticoli->horizontalHeader()->setStretchLastSection(true);
+    row->addWidget(gridArticoli, 1);
+    auto* buttons = new QGridLayout;
+    const int codes[] = {0, 1, 2, 3, 5, 6, 4, 21};
+    for (int i = 0; i < 8; ++i)
+        buttons->addWidget(commandButton(codes[i], QString::fromUtf8(CommandTips[codes[i]]), pane),
+                           i / 2, i % 2);
+    row->addLayout(buttons);
+    v->addLayout(row);
+    return pane;
+}
+
+QWidget* frmMain::buildArticleFieldsPane()
+{
+    auto* pane = named(new QWidget(this), indexed("picArticoli", 1));
+    auto* grid = new QGridLayout(pane);
+    grid->setContentsMargins(0, 0, 0, 0);
+    for (int i : {0, 1, 2, 4, 6, 7, 8, 9})
+        txtArticoli[size_t(i)] = lineEdit(indexed("txtArticoli", i), pane);
+    txtArticoli[3] = textEdit(indexed("txtArticoli", 3), pane);
+    txtArticoli[5] = textEdit(indexed("txtArticoli", 5), pane, 2);
+    for (int i : {4, 6, 9})
+        asLine(txtArticoli[size_t(i)])->setAlignment(Qt::AlignRight);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Codice:"), txtArticoli[0]);
+    auto* titles = new QHBoxLayout;
+    titles->addWidget(txtArticoli[1], 3);
+    titles->addWidget(txtArticoli[2], 2);
+    form->addRow(QStringLiteral("Titolo e sottotitolo:"), titles);
+    form->addRow(QStringLiteral("Descrizione:"), txtArticoli[3]);
+    auto* prices = new QHBoxLayout;
+    prices->addWidget(txtArticoli[4]);
+    chkArticoli[0] = checkBox(indexed("chkArticoli", 0), QStringLiteral("Offerta"), pane);
+    prices->addWidget(chkArticoli[0]);
+    prices->addWidget(txtArticoli[6]);
+    chkArticoli[1] = checkBox(indexed("chkArticoli", 1), QStringLiteral("Novità"), pane);
+    prices->addWidget(chkArticoli[1]);
+    form->addRow(QStringLiteral("Prezzo:"), prices);
+    form->addRow(QStringLiteral("Note:"), txtArticoli[5]);
+    auto* link = new QHBoxLayout;
+    link->addWidget(txtArticoli[7], 1);
+    chkArticoli[2] = checkBox(indexed("chkArticoli", 2), QStringLiteral("esterno (nuova finestra)"), pane);
+    link->addWidget(chkArticoli[2]);
+    chkArticoli[3] = checkBox(indexed("chkArticoli", 3), QStringLiteral("PopUp"), pane);
+    link->addWidget(chkArticoli[3]);
+    form->addRow(QStringLiteral("Link:"), link);
+    auto* stock = new QHBoxLayout;
+    stock->addWidget(txtArticoli[8]);
+    stock->addWidget(new QLabel(QStringLiteral("Peso:"), pane));
+    stock->addWidget(txtArticoli[9]);
+    chkArticoli[4] = checkBox(indexed("chkArticoli", 4), QStringLiteral("In vetrina"), pane);
+    stock->addWidget(chkArticoli[4]);
+    chkArticoli[5] = checkBox(indexed("chkArticoli", 5), QStringLiteral("Escludi articolo"), pane);
+    stock->addWidget(chkArticoli[5]);
+    form->addRow(QStringLiteral("Giacenza:"), stock);
+    const int variantCodes[] = {30, 31, 34};
+    auto* variants = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        txtVariante[size_t(i)] = lineEdit(indexed("txtVariante", i), pane);
+        txtVariante[size_t(i)]->setReadOnly(true);
+        variants->addWidget(txtVariante[size_t(i)], 1);
+        variants->addWidget(commandButton(variantCodes[i],
+                                          QString::fromUtf8(CommandTips[variantCodes[i]]), pane));
+    }
+    form->addRow(QStringLiteral("Varianti:"), variants);
+    grid->addLayout(form, 0, 0);
+
+    auto* pictures = new QVBoxLayout;
+    const char* const captions[] = {"Immagine 1", "Immagine 2", "Immagine piccola"};
+    const int setCodes[] = {9, 23, 26};
+    const int clearCodes[] = {10, 22, 27};
+    for (int i = 0; i < 3; ++i) {
+        auto* box = named(new QGroupBox(QString::fromLatin1(captions[i]), pane),
+                          indexed("picImmagineArticolo", i));
+        auto* bv = new QHBoxLayout(box);
+        imgArticolo[size_t(i)] = pictureBox(indexed("imgArticolo", i), box, QSize(90, 68));
+        bv->addWidget(imgArticolo[size_t(i)]);
+        auto* bb = new QVBoxLayout;
+        bb->addWidget(commandButton(setCodes[i], QString::fromUtf8(CommandTips[setCodes[i]]), box));
+        bb->addWidget(commandButton(clearCodes[i], QString::fromUtf8(CommandTips[clearCodes[i]]), box));
+        bv->addLayout(bb);
+        pictures->addWidget(box);
+    }
+    pictures->addStretch();
+    grid->addLayout(pictures, 0, 1);
+    grid->setColumnStretch(0, 1);
+    return pane;
+}
+
+QWidget* frmMain::buildCataloguePane()
+{
+    auto* pane = named(new QWidget(this), QStringLiteral("picNegozio"));
+    auto* v = new QVBoxLayout(pane);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QGroupBox(QStringLiteral("Testi"), pane);
+    auto* form = new QFormLayout(texts);
+    txtTitolo = lineEdit(QStringLiteral("txtTitolo"), texts);
+    form->addRow(QStringLiteral("Titolo del catalogo:"), txtTitolo);
+    txtEmail = lineEdit(QStringLiteral("txtEmail"), texts);
+    form->addRow(QStringLiteral("E-mail:"), txtEmail);
+    tabTesti = named(new QTabBar(texts), QStringLiteral("tabTesti"));
+    for (const char* t : {"Home page (1)", "Home page (2)", "Condizioni di spedizione",
+                          "Diritto di recesso", "Trattamento dati personali", "Testo 1", "Testo 2"})
+        tabTesti->addTab(QString::fromUtf8(t));
+    tabTesti->setExpanding(false);
+    form->addRow(tabTesti);
+    auto* stack = new QVBoxLayout;
+    for (int i = 0; i < 7; ++i) {
+        txtTesti[size_t(i)] = textEdit(indexed("txtTesti", i), texts, 6);
+        stack->addWidget(txtTesti[size_t(i)]);
+    }
+    form->addRow(stack);
+    connect(tabTesti, &QTabBar::currentChanged, this, [this](int i) { showPageText(i); });
+    showPageText(0);
+    v->addWidget(texts, 1);
+
+    auto* shop = new QGroupBox(QStringLiteral("Negozio"), pane);
+    auto* sh = new QHBoxLayout(shop);
+    auto* discount = new QFormLayout;
+    txtScontoNegozio = lineEdit(QStringLiteral("txtScontoNegozio"), shop);
+    discount->addRow(QStringLiteral("Sconto (%):"), txtScontoNegozio);
+    sh->addLayout(discount);
+    const int setCodes[] = {29, 32};
+    const int clearCodes[] = {28, 33};
+    const char* const captions[] = {"Logo", "Logo piccolo"};
+    for (int i = 0; i < 2; ++i) {
+        auto* box = named(new QGroupBox(QString::fromLatin1(captions[i]), shop),
+                          indexed("picSfondoImmNeg", i));
+        auto* bv = new QGridLayout(box);
+        imgNegozio[size_t(i)] = pictureBox(indexed("imgNegozio", i), box, QSize(130, 40));
+        bv->addWidget(imgNegozio[size_t(i)], 0, 0, 1, 2);
+        lblLogo[size_t(i)] = named(new QLabel(box), indexed("lblLogo", i));
+        bv->addWidget(lblLogo[size_t(i)], 1, 0, 1, 2);
+        bv->addWidget(commandButton(setCodes[i], QString::fromUtf8(CommandTips[setCodes[i]]), box), 2, 0);
+        bv->addWidget(commandButton(clearCodes[i], QString::fromUtf8(CommandTips[clearCodes[i]]), box), 2, 1);
+        sh->addWidget(box);
+    }
+    v->addWidget(shop);
+    return pane;
+}
+
+QWidget* frmMain::buildSitePane()
+{
+    auto* pane = named(new QWidget(this), QStringLiteral("picSito"));
+    auto* grid = new QGridLayout(pane);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    auto* mail = new QGroupBox(QStringLiteral("E-mail modulo di contatto"), pane);
+    auto* mf = new QFormLayout(mail);
+    txtEmailOrdini = lineEdit(QStringLiteral("txtEmailOrdini"), mail);
+    mf->addRow(QStringLiteral("Indirizzo:"), txtEmailOrdini);
+    grid->addWidget(mail, 0, 0);
+
+    auto* offers = new QGroupBox(QStringLiteral("Offerte e sconti"), pane);
+    auto* of = new QVBoxLayout(offers);
+    chkVisSconto = checkBox(QStringLiteral("chkVisSconto"), QStringLiteral("Visualizza sconto"), offers);
+    chkVisOfferta = checkBox(QStringLiteral("chkVisOfferta"), QStringLiteral("Visualizza offerta"), offers);
+    of->addWidget(chkVisSconto);
+    of->addWidget(chkVisOfferta);
+    grid->addWidget(offers, 0, 1);
+
+    auto* deps = new QGroupBox(QStringLiteral("Reparti"), pane);
+    auto* df = new QFormLayout(deps);
+    chkPercRep = checkBox(QStringLiteral("chkPercRep"), QStringLiteral("Visualizza percorso"), deps);
+    df->addRow(chkPercRep);
+    cboLivelli = comboBox(QStringLiteral("cboLivelli"),
+                          {"1", "2", "3", "4", "5", "6", "7", "8", "9"}, false, deps);
+    df->addRow(QStringLiteral("Livelli aperti:"), cboLivelli);
+    grid->addWidget(deps, 1, 0);
+
+    auto* seo = new QGroupBox(QStringLiteral("Motori di ricerca"), pane);
+    auto* sf = new QFormLayout(seo);
+    txtKeywords[0] = lineEdit(indexed("txtKeywords", 0), seo);
+    txtKeywords[1] = lineEdit(indexed("txtKeywords", 1), seo);
+    sf->addRow(QStringLiteral("Parole chiave:"), txtKeywords[0]);
+    sf->addRow(QStringLiteral("Descrizione:"), txtKeywords[1]);
+    grid->addWidget(seo, 1, 1);
+
+    auto* list = new QGroupBox(QStringLiteral("Articoli e vetrina"), pane);
+    auto* lf = new QFormLayout(list);
+    cboAffiancati = comboBox(QStringLiteral("cboAffiancati"), {"1", "2", "3", "4", "5", "6"}, false, list);
+    lf->addRow(QStringLiteral("Articoli affiancati:"), cboAffiancati);
+    chkElencoFoto = checkBox(QStringLiteral("chkElencoFoto"), QStringLiteral("Foto"), list);
+    chkElencoCodice = checkBox(QStringLiteral("chkElencoCodice"), QStringLiteral("Codice"), list);
+    chkElencoTitolo = checkBox(QStringLiteral("chkElencoTitolo"), QStringLiteral("Titolo"), list);
+    auto* lr = new QHBoxLayout;
+    lr->addWidget(chkElencoFoto);
+    lr->addWidget(chkElencoCodice);
+    lr->addWidget(chkElencoTitolo);
+    lf->addRow(QStringLiteral("Elenco:"), lr);
+    grid->addWidget(list, 2, 0);
+
+    auto* search = new QGroupBox(QStringLiteral("Ricerca"), pane);
+    auto* rf = new QFormLayout(search);
+    cboRicArt = comboBox(QStringLiteral("cboRicArt"), {"5", "10", "15", "20", "25", "30", "35", "40"},
+                         false, search);
+    rf->addRow(QStringLiteral("Articoli per pagina:"), cboRicArt);
+    optRicerca[0] = named(new QRadioButton(QStringLiteral("Tutti i termini (AND)"), search), indexed("optRicerca", 0));
+    optRicerca[1] = named(new QRadioButton(QStringLiteral("Almeno un termine (OR)"), search), indexed("optRicerca", 1));
+    rf->addRow(optRicerca[0]);
+    rf->addRow(optRicerca[1]);
+    chkRicerca = checkBox(QStringLiteral("chkRicerca"), QStringLiteral("Parole intere"), search);
+    rf->addRow(chkRicerca);
+    grid->addWidget(search, 2, 1);
+
+    auto* money = new QGroupBox(QStringLiteral("Valuta e prezzi"), pane);
+    auto* mg = new QGridLayout(money);
+    txtValuta[0] = lineEdit(indexed("txtValuta", 0), money);
+    txtValuta[1] = lineEdit(indexed("txtValuta", 1), money);
+    chkDecimali[0] = checkBox(indexed("chkDecimali", 0), QStringLiteral("Visualizza decimali"), money);
+    chkDecimali[1] = checkBox(indexed("chkDecimali", 1), QStringLiteral("Visualizza decimali"), money);
+    chkCambio = checkBox(QStringLiteral("chkCambio"), QStringLiteral("Valuta secondaria:"), money);
+    txtCambio = lineEdit(QStringLiteral("txtCambio"), money);
+    txtCambio1 = lineEdit(QStringLiteral("txtCambio1"), money);
+    cboNotazione = comboBox(QStringLiteral("cboNotazione"),
+                            {"Italiana (1.000,00)", "Inglese (1,000.00)"}, false, money);
+    chkIvaCompresa = checkBox(QStringLiteral("chkIvaCompresa"), QStringLiteral("Prezzi IVA compresa"), money);
+    mg->addWidget(new QLabel(QStringLiteral("Valuta principale:"), money), 0, 0);
+    mg->addWidget(txtValuta[0], 0, 1);
+    mg->addWidget(chkDecimali[0], 0, 2);
+    mg->addWidget(chkCambio, 1, 0);
+    mg->addWidget(txtValuta[1], 1, 1);
+    mg->addWidget(chkDecimali[1], 1, 2);
+    mg->addWidget(new QLabel(QStringLiteral("Cambio principale/secondaria:"), money), 2, 0);
+    mg->addWidget(txtCambio, 2, 1);
+    mg->addWidget(new QLabel(QStringLiteral("Cambio secondaria/principale:"), money), 3, 0);
+    mg->addWidget(txtCambio1, 3, 1);
+    mg->addWidget(new QLabel(QStringLiteral("Notazione:"), money), 4, 0);
+    mg->addWidget(cboNotazione, 4, 1);
+    mg->addWidget(chkIvaCompresa, 4, 2);
+    grid->addWidget(money, 3, 0, 1, 2);
+    grid->setRowStretch(4, 1);
+    return pane;
+}
+
+QWidget* frmMain::buildInternetPane()
+{
+    auto* pane = named(new QWidget(this), QStringLiteral("picGenerale"));
+    auto* v = new QVBoxLayout(pane);
+    v->setContentsMargins(0, 0, 0, 0);
+
+    auto* perl = new QGroupBox(QStringLiteral("Parametri interprete Perl (solo server Unix / Linux)"), pane);
+    auto* pf = new QFormLayout(perl);
+    cboPerl = comboBox(QStringLiteral("cboPerl"), {"/usr/bin/perl", "/usr/local/bin/perl"}, true, perl);
+    cboSendmail = comboBox(QStringLiteral("cboSendmail"),
+                           {"/usr/sbin/sendmail", "/usr/lib/sendmail"}, true, perl);
+    pf->addRow(QStringLiteral("Percorso di Perl:"), cboPerl);
+    pf->addRow(QStringLiteral("Percorso di Sendmail:"), cboSendmail);
+    v->addWidget(perl);
+
+    auto* urls = new QGroupBox(QStringLiteral("Indirizzi Internet (URL)"), pane);
+    auto* uf = new QFormLayout(urls);
+    txtURL = lineEdit(QStringLiteral("txtURL"), urls);
+    uf->addRow(QStringLiteral("Indirizzo del sito:"), txtURL);
+    txtCartella = lineEdit(QStringLiteral("txtCartella"), urls);
+    uf->addRow(QStringLiteral("Cartella del catalogo:"), txtCartella);
+    txtURLNegozio = lineEdit(QStringLiteral("txtURLNegozio"), urls);
+    txtURLNegozio->setReadOnly(true);
+    uf->addRow(QStringLiteral("Indirizzo del negozio:"), txtURLNegozio);
+    txtCGI = lineEdit(QStringLiteral("txtCGI"), urls);
+    txtCGI->setText(QStringLiteral("cgi-bin"));
+    uf->addRow(QStringLiteral("Cartella degli script:"), txtCGI);
+    txtCGIsearch = lineEdit(QStringLiteral("txtCGIsearch"), urls);
+    uf->addRow(QStringLiteral("Script di ricerca:"), txtCGIsearch);
+    txtCGIOrdine = lineEdit(QStringLiteral("txtCGIOrdine"), urls);
+    uf->addRow(QStringLiteral("Script degli ordini:"), txtCGIOrdine);
+    chkSearchCGI = checkBox(QStringLiteral("chkSearchCGI"), QStringLiteral("Usa CGI"), urls);
+    uf->addRow(chkSearchCGI);
+    txtSetting[0] = lineEdit(indexed("txtSetting", 0), urls);
+    txtSetting[1] = lineEdit(indexed("txtSetting", 1), urls);
+    txtSetting[0]->setReadOnly(true);
+    txtSetting[1]->setReadOnly(true);
+    uf->addRow(QStringLiteral("Cartella locale del sito:"), txtSetting[0]);
+    uf->addRow(QStringLiteral("Cartella locale degli script:"), txtSetting[1]);
+    v->addWidget(urls);
+
+    auto* ftp = new QGroupBox(QStringLiteral("Parametri FTP"), pane);
+    auto* ff = new QGridLayout(ftp);
+    txtHost = lineEdit(QStringLiteral("txtHost"), ftp);
+    txtUsername = lineEdit(QStringLiteral("txtUsername"), ftp);
+    txtPassword = lineEdit(QStringLiteral("txtPassword"), ftp);
+    txtPassword->setEchoMode(QLineEdit::Password);
+    // Kept out of the catalogue: the password goes to the keyring with the upload settings.
+    txtPassword->setEnabled(false);
+    txtFolderFTP = lineEdit(QStringLiteral("txtFolderFTP"), ftp);
+    txtFolderCGI = lineEdit(QStringLiteral("txtFolderCGI"), ftp);
+    txtFolderCGI->setText(QStringLiteral("cgi-bin"));
+    chkNT = checkBox(QStringLiteral("chkNT"), QStringLiteral("Server Windows NT / 2000"), ftp);
+    for (int i = 0; i < 2; ++i) {
+        cmdCart[size_t(i)] = named(new QToolButton(ftp), indexed("cmdCart", i));
+        cmdCart[size_t(i)]->setText(QStringLiteral("..."));
+        cmdCart[size_t(i)]->setToolTip(QStringLiteral("Seleziona la cartella"));
+        cmdCart[size_t(i)]->setEnabled(false);
+    }
+    ff->addWidget(new QLabel(QStringLiteral("Server FTP:"), ftp), 0, 0);
+    ff->addWidget(txtHost, 0, 1, 1, 2);
+    ff->addWidget(new QLabel(QStringLiteral("Nome utente:"), ftp), 1, 0);
+    ff->addWidget(txtUsername, 1, 1, 1, 2);
+    ff->addWidget(new QLabel(QStringLiteral("Password:"), ftp), 2, 0);
+    ff->addWidget(txtPassword, 2, 1, 1, 2);
+    ff->addWidget(new QLabel(QStringLiteral("Cartella FTP del catalogo:"), ftp), 3, 0);
+    ff->addWidget(txtFolderFTP, 3, 1);
+    ff->addWidget(cmdCart[0], 3, 2);
+    ff->addWidget(new QLabel(QStringLiteral("Cartella FTP degli script:"), ftp), 4, 0);
+    ff->addWidget(txtFolderCGI, 4, 1);
+    ff->addWidget(cmdCart[1], 4, 2);
+    ff->addWidget(chkNT, 5, 0, 1, 3);
+    v->addWidget(ftp);
+    v->addStretch();
+    return pane;
+}
+
+// ---- binding ---------------------------------------------------------------------------------
+
+void frmMain::cursorsBound()
+{
+    // The bindings of the previous catalogue went with its cursors.
+    delete session_;
+    session_ = new QObject(this);
+    store::CatalogState& s = catalogState();
+
+    departmentFields_ = new FieldBinder(*s.dataCategorie, messaggi_, session_);
+    articleFields_ = new FieldBinder(*s.dataArticoli, messaggi_, session_);
+    settingsFields_ = new FieldBinder(*s.dataGenerale, messaggi_, session_);
+    bindFields();
+
+    siblingModel_ = new CursorTableModel(*s.dataFratelli, messaggi_,
+                                         {{QStringLiteral("titolo"), QStringLiteral("titolo"), true, {}}},
+                                         session_);
+    gridCategorie->setModel(siblingModel_);
+    const auto priceFormat = [](const QVariant& v) {
+        if (v.isNull())
+            return QString();
+        const QString fmt = catalogState().FormatoPrezzo1 == QLatin1String("0.00")
+                                ? QStringLiteral("###,###,###,###.00")
+                                : QStringLiteral("###,###,###,###");
+        return QLocale(QLocale::Italian).toString(v.toDouble(), 'f', fmt.endsWith(QLatin1String("00")) ? 2 : 0);
+    };
+    articleModel_ = new CursorTableModel(
+        *s.dataArticoli, messaggi_,
+        {{QStringLiteral("codice"), QStringLiteral("codice"), true, {}},
+         {QStringLiteral("titolo"), QStringLiteral("titolo"), true, {}},
+         {QStringLiteral("sottotitolo"), QStringLiteral("sottotitolo"), true, {}},
+         {QStringLiteral("prezzo"), QStringLiteral("prezzo"), true, priceFormat}},
+        session_);
+    gridArticoli->setModel(articleModel_);
+    for (auto [model, view] : {std::pair{siblingModel_, gridCategorie}, std::pair{articleModel_, gridArticoli}}) {
+        connect(model, &CursorTableModel::currentRowChanged, view, [view, model](int row) {
+            QSignalBlocker block(view->selectionModel());
+            view->setCurrentIndex(model->index(row, 0));
+        });
+        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
+                [this, model, view](const QModelIndex& current) {
+                    if (!current.isValid() || current.row() == model->currentRow())
+                        return;
+                    // Leaving a record: what was typed elsewhere is saved first, or we stay.
+                    if (!flushPendingEdits() || !model->moveTo(current.row())) {
+                        QSignalBlocker block(view->selectionModel());
+                        view->setCurrentIndex(model->index(model->currentRow(), current.column()));
+                    }
+                });
+    }
+
+    connect(s.dataCategorie.get(), &db::RecordCursor::repositioned, session_, [this] { departmentMoved(); });
+    connect(s.dataFratelli.get(), &db::RecordCursor::repositioned, session_, [this] { siblingMoved(); });
+    connect(s.dataArticoli.get(), &db::RecordCursor::repositioned, session_, [this] { articleMoved(); });
+    connect(s.dataGenerale.get(), &db::RecordCursor::repositioned, session_, [this] { settingsMoved(); });
+    connect(settingsFields_, &FieldBinder::saved, session_,
+            [this](const QStringList& columns) { settingsEdited(columns); });
+    connect(departmentFields_, &FieldBinder::saved, session_, [this](const QStringList& columns) {
+        // A title saved here reaches the tree and the grid at once.
+        if (!columns.contains(QStringLiteral("titolo")) || !catalogState().dataCategorie->hasRecord())
+            return;
+        const QString id = catalogState().dataCategorie->value(QStringLiteral("ID")).toString();
+        if (auto it = nodes_.find(id); it != nodes_.end())
+            it->second->setText(0, asLine(txtCategorie[14])->text());
+        siblingModel_->layoutChanged();
+        lblTitoloReparto[0]->setText(asLine(txtCategorie[14])->text());
+        lblTitoloReparto[1]->setText(asLine(txtCategorie[14])->text());
+    });
+    connect(articleFields_, &FieldBinder::saved, session_, [this] { articleModel_->layoutChanged(); });
+}
+
+void frmMain::bindFields()
+{
+    using namespace fieldrules;
+    // Rules first: a cut on leave must come before the binder saves.
+    install(asLine(txtCategorie[14]), departmentTitle());
+    install(asLine(txtCategorie[11]), articlesPerPage());
+    install(asLine(txtCategorie[0]), departmentDiscount());
+    install(cboIva, decimalField());
+    mouseOnly(cboTemplate);
+    install(asLine(txtArticoli[0]), articleCode());
+    install(asLine(txtArticoli[1]), articleTitle());
+    install(asLine(txtArticoli[2]), articleSubtitle());
+    for (int i : {4, 6, 9})
+        install(asLine(txtArticoli[size_t(i)]), articleNumber());
+    install(asLine(txtArticoli[7]), articleLink());
+    install(txtCambio, decimalField());
+    install(txtCambio1, decimalField());
+    install(txtCartella, siteFolder());
+    mouseOnly(cboLivelli);
+    mouseOnly(cboRicArt);
+    mouseOnly(cboNotazione);
+
+    FieldBinder& d = *departmentFields_;
+    d.bind(asLine(txtCategorie[14]), QStringLiteral("titolo"), QStringLiteral("Titolo"));
+    d.bind(asText(txtCategorie[12]), QStringLiteral("descrizione"), QStringLiteral("Descrizione"));
+    d.bind(asText(txtCategorie[10]), QStringLiteral("note"), QStringLiteral("Note"));
+    d.bind(asLine(txtCategorie[11]), QStringLiteral("maxarticoli"), QStringLiteral("Max articoli / pagina"));
+    d.bind(asLine(txtCategorie[0]), QStringLiteral("sconto"), QStringLiteral("Sconto reparto (%)"));
+    d.bindText(cboIva, QStringLiteral("iva"), QStringLiteral("IVA (%)"));
+    d.bindText(cboTemplate, QStringLiteral("template"), QStringLiteral("Modello della pagina"));
+
+    FieldBinder& a = *articleFields_;
+    const char* const columns[] = {"codice", "titolo", "sottotitolo", "descrizione", "prezzo",
+                                   "note", "offertaprezzo", "link", "giacenza", "peso"};
+    const char* const labels[] = {"Codice", "Titolo", "Sottotitolo", "Descrizione", "Prezzo",
+                                  "Note", "Prezzo in offerta", "Link", "Giacenza", "Peso"};
+    for (int i = 0; i < 10; ++i) {
+        if (QLineEdit* e = asLine(txtArticoli[size_t(i)]))
+            a.bind(e, QString::fromLatin1(columns[i]), QString::fromLatin1(labels[i]));
+        else
+            a.bind(asText(txtArticoli[size_t(i)]), QString::fromLatin1(columns[i]),
+                   QString::fromLatin1(labels[i]));
+    }
+    const char* const flags[] = {"offerta", "novita", "linkesterno", "popup", "inelenco", "fuoricatalogo"};
+    for (int i = 0; i < 6; ++i)
+        a.bind(chkArticoli[size_t(i)], QString::fromLatin1(flags[i]), chkArticoli[size_t(i)]->text());
+
+    FieldBinder& g = *settingsFields_;
+    g.setDisableWithoutRecord(false);
+    g.bind(txtTitolo, QStringLiteral("titolo"), QStringLiteral("Titolo del catalogo"));
+    g.bind(txtEmail, QStringLiteral("email"), QStringLiteral("E-mail"));
+    const char* const pageTexts[] = {"home1", "home2", "condizioni", "recesso", "datipers", "testo1", "testo2"};
+    for (int i = 0; i < 7; ++i)
+        g.bind(txtTesti[size_t(i)], QString::fromLatin1(pageTexts[i]), tabTesti->tabText(i));
+    g.bind(txtScontoNegozio, QStringLiteral("sconto"), QStringLiteral("Sconto"));
+    g.bind(lblLogo[0], QStringLiteral("immagine0"));
+    g.bind(lblLogo[1], QStringLiteral("immagine1"));
+    g.bind(txtEmailOrdini, QStringLiteral("email_ordini"), QStringLiteral("E-mail modulo di contatto"));
+    g.bind(chkVisSconto, QStringLiteral("vis_sconto"), chkVisSconto->text());
+    g.bind(chkVisOfferta, QStringLiteral("vis_offerta"), chkVisOfferta->text());
+    g.bind(chkPercRep, QStringLiteral("vis_percrep"), chkPercRep->text());
+    g.bindText(cboLivelli, QStringLiteral("livelliaperti"), QStringLiteral("Livelli aperti"));
+    g.bind(txtKeywords[0], QStringLiteral("keywords"), QStringLiteral("Parole chiave"));
+    g.bind(txtKeywords[1], QStringLiteral("content"), QStringLiteral("Descrizione"));
+    g.bindText(cboAffiancati, QStringLiteral("affiancati"), QStringLiteral("Articoli affiancati"));
+    g.bind(chkElencoFoto, QStringLiteral("elenco_foto"), chkElencoFoto->text());
+    g.bind(chkElencoCodice, QStringLiteral("elenco_codice"), chkElencoCodice->text());
+    g.bind(chkElencoTitolo, QStringLiteral("elenco_titolo"), chkElencoTitolo->text());
+    g.bindText(cboRicArt, QStringLiteral("ricartperpag"), QStringLiteral("Articoli per pagina"));
+    g.bind(chkRicerca, QStringLiteral("ricercaparole"), chkRicerca->text());
+    g.bind(txtValuta[0], QStringLiteral("valuta1"), QStringLiteral("Valuta principale"));
+    g.bind(txtValuta[1], QStringLiteral("valuta2"), QStringLiteral("Valuta secondaria"));
+    g.bind(chkDecimali[0], QStringLiteral("decimali1"), QStringLiteral("Visualizza decimali"));
+    g.bind(chkDecimali[1], QStringLiteral("decimali2"), QStringLiteral("Visualizza decimali"));
+    g.bind(txtCambio, QStringLiteral("cambio"), QStringLiteral("Cambio principale/secondaria"));
+    g.bindIndex(cboNotazione, QStringLiteral("notazione"), QStringLiteral("Notazione"));
+    g.bind(chkCambio, QStringLiteral("usa_cambio"), chkCambio->text());
+    g.bind(chkIvaCompresa, QStringLiteral("ivacompresa"), chkIvaCompresa->text());
+    g.bindText(cboPerl, QStringLiteral("perl"), QStringLiteral("Percorso di Perl"));
+    g.bindText(cboSendmail, QStringLiteral("sendmail"), QStringLiteral("Percorso di Sendmail"));
+    g.bind(txtURL, QStringLiteral("URL"), QStringLiteral("Indirizzo del sito"));
+    g.bind(txtCartella, QStringLiteral("cartella"), QStringLiteral("Cartella del catalogo"));
+    g.bind(txtCGI, QStringLiteral("cartellaCGI"), QStringLiteral("Cartella degli script"));
+    g.bind(txtCGIsearch, QStringLiteral("CGIsearch"), QStringLiteral("Script di ricerca"));
+    g.bind(txtCGIOrdine, QStringLiteral("CGIordine"), QStringLiteral("Script degli ordini"));
+    g.bind(chkSearchCGI, QStringLiteral("searchusesCGI"), chkSearchCGI->text());
+    g.bind(txtSetting[0], QStringLiteral("siteonline"), QStringLiteral("Cartella locale del sito"));
+    g.bind(txtSetting[1], QStringLiteral("sitescript"), QStringLiteral("Cartella locale degli script"));
+    g.bind(txtHost, QStringLiteral("hostname"), QStringLiteral("Server FTP"));
+    g.bind(txtUsername, QStringLiteral("username"), QStringLiteral("Nome utente"));
+    g.bind(txtFolderFTP, QStringLiteral("folderFTP"), QStringLiteral("Cartella FTP del catalogo"));
+    g.bind(txtFolderCGI, QStringLiteral("folderCGI"), QStringLiteral("Cartella FTP degli script"));
+    g.bind(chkNT, QStringLiteral("serverNT"), chkNT->text());
+}
+
+// ---- the cursors' handlers -------------------------------------------------------------------
+
+void frmMain::departmentMoved()
+{
+    store::CatalogState& s = catalogState();
+    if (s.BloccaEventi || !s.dataCategorie)
+        return;
+    const bool h = s.dataCategorie->hasRecord();
+    showPicture(imgCategoria[0], h ? s.dataCategorie->value(QStringLiteral("immagine0")) : QVariant(),
+                QStringLiteral("- immagine cat0"));
+    showPicture(imgCategoria[1], h ? s.dataCategorie->value(QStringLiteral("immagine1")) : QVariant(),
+                QStringLiteral("- immagine cat1"));
+    const QString id = h ? s.dataCategorie->value(QStringLiteral("ID")).toString() : QStringLiteral("###");
+    const QVariant genitore = h ? s.dataCategorie->value(QStringLiteral("genitore")) : QVariant(QStringLiteral("#"));
+    const QString title = h ? s.dataCategorie->value(QStringLiteral("titolo")).toString() : QString();
+    lblTitoloReparto[0]->setText(title);
+    lblTitoloReparto[1]->setText(title);
+    try {
+        store::SelectLingua(QStringLiteral("articoli"), s.LinguaCorrente,
+                            QStringLiteral("WHERE catID=? ORDER BY ordinamento"), {id})
+            .applyTo(*s.dataArticoli);
+        s.dataArticoli->refresh();
+        s.ArticoliReparto = id == QLatin1String("###") ? -1 : s.dataArticoli->recordCount();
+        store::AggiornaContatore();
+        if (!s.SpostaDaFratelli) {
+            Blocked block(s.BloccaEventi);
+            store::SelectLingua(QStringLiteral("categorie"), s.LinguaCorrente,
+                                QStringLiteral("WHERE genitore=? ORDER BY livello, ordinamento"),
+                                {genitore.isNull() ? QVariant(QStringLiteral("#")) : genitore})
+                .applyTo(*s.dataFratelli);
+            s.dataFratelli->refresh();
+            if (h)
+                s.dataFratelli->findFirst(QStringLiteral("ID"), id);
+        }
+    } catch (const db::Error& e) {
+        messaggi_.warning(QStringLiteral("Si è verificato un errore:\n") + e.message());
+    }
+    for (const char* key : DepartmentKeys)
+        AbilitaComando(QString::fromLatin1(key), h);
+    Blocked block(s.BloccaEventi);
+    selectNode(id);
+}
+
+void frmMain::siblingMoved()
+{
+    store::CatalogState& s = catalogState();
+    if (!s.dataFratelli)
+        return;
+    if (s.dataFratelli->hasRecord()) {
+        const QVariant id = s.dataFratelli->value(QStringLiteral("ID"));
+        if (id.isNull())
+            return;
+        if (!s.BloccaEventi) {
+            Blocked block(s.SpostaDaFratelli);
+            s.dataCategorie->findFirst(QStringLiteral("ID"), id);
+        }
+    }
+    // Titles edited through the siblings reach the tree.
+    try {
+        auto rows = s.dataFratelli->clone();
+        for (bool more = rows->moveFirst(); more; more = rows->moveNext()) {
+            const QString id = rows->value(QStringLiteral("ID")).toString();
+            const QVariant title = rows->value(QStringLiteral("titolo"));
+            if (auto it = nodes_.find(id); it != nodes_.end() && !title.isNull())
+                it->second->setText(0, title.toString());
+        }
+    } catch (const db::Error&) {
+    }
+}
+
+void frmMain::articleMoved()
+{
+    store::CatalogState& s = catalogState();
+    if (s.BloccaEventi || !s.dataArticoli)
+        return;
+    const bool h = s.dataArticoli->hasRecord();
+    const char* const keys[] = {"- immagine0", "- immagine1", "- immagine2"};
+    for (int i = 0; i < 3; ++i)
+        showPicture(imgArticolo[size_t(i)],
+                    h ? s.dataArticoli->value(QStringLiteral("immagine%1").arg(i)) : QVariant(),
+                    QString::fromLatin1(keys[i]));
+    for (const char* key : ArticleKeys)
+        AbilitaComando(QString::fromLatin1(key), h);
+    AggiornaVarianti();
+}
+
+void frmMain::AggiornaVarianti()
+{
+    for (QLineEdit* box : txtVariante)
+        box->clear();
+    store::CatalogState& s = catalogState();
+    if (!s.dataArticoli || !s.dataArticoli->hasRecord() || !s.dataOpzioni)
+        return;
+    std::array<qint64, 3> sets{};
+    for (int k = 0; k < 3; ++k) {
+        bool ok = false;
+        sets[size_t(k)] = s.dataArticoli->value(QStringLiteral("opzione%1").arg(k + 1)).toLongLong(&ok);
+        if (!ok)
+            sets[size_t(k)] = 0;
+    }
+    try {
+        store::SelectLingua(QStringLiteral("opzioni"), s.LinguaCorrente,
+                            QStringLiteral("WHERE ID=? OR ID=? OR ID=?"), {sets[0], sets[1], sets[2]})
+            .applyTo(*s.dataOpzioni);
+        s.dataOpzioni->refresh();
+        for (int k = 0; k < 3; ++k)
+            if (s.dataOpzioni->findFirst(QStringLiteral("ID"), sets[size_t(k)]))
+                txtVariante[size_t(k)]->setText(s.dataOpzioni->value(QStringLiteral("nome")).toString());
+    } catch (const db::Error&) {
+    }
+}
+
+void frmMain::settingsMoved()
+{
+    store::CatalogState& s = catalogState();
+    if (!s.dataGenerale)
+        return;
+    const bool h = s.dataGenerale->hasRecord();
+    showPicture(imgNegozio[0], h ? s.dataGenerale->value(QStringLiteral("immagine0")) : QVariant(),
+                QStringLiteral("- immagine neg0"));
+    showPicture(imgNegozio[1], h ? s.dataGenerale->value(QStringLiteral("immagine1")) : QVariant(),
+                QStringLiteral("- immagine neg1"));
+    if (!h)
+        return;
+    const int op = s.dataGenerale->value(QStringLiteral("operatorericerca")).toInt();
+    optRicerca[op == 1 ? 1 : 0]->setChecked(true);
+    const bool second = chkCambio->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(txtValuta[1]), static_cast<QWidget*>(txtCambio),
+                       static_cast<QWidget*>(txtCambio1), static_cast<QWidget*>(chkDecimali[1])})
+        w->setEnabled(second);
+    txtCambio1->setText(fieldrules::reciprocalText(s.dataGenerale->value(QStringLiteral("cambio")).toDouble()));
+    applyServerType(false);
+    refreshScriptAddresses();
+    updateFtpFolderCommands();
+    store::derivePriceState(s);
+}
+
+void frmMain::settingsEdited(const QStringList& columns)
+{
+    store::CatalogState& s = catalogState();
+    static const QStringList prices = {QStringLiteral("valuta1"), QStringLiteral("valuta2"),
+                                       QStringLiteral("cambio"), QStringLiteral("decimali1"),
+                                       QStringLiteral("decimali2"), QStringLiteral("notazione")};
+    for (const QString& c : columns)
+        if (prices.contains(c)) {
+            store::derivePriceState(s);
+            articleModel_->layoutChanged();
+            break;
+        }
+    if (columns.contains(QStringLiteral("usa_cambio")))
+        for (QWidget* w : {static_cast<QWidget*>(txtValuta[1]), static_cast<QWidget*>(txtCambio),
+                           static_cast<QWidget*>(txtCambio1), static_cast<QWidget*>(chkDecimali[1])})
+            w->setEnabled(chkCambio->isChecked());
+    if (columns.contains(QStringLiteral("cambio")) && !exchangeReciprocalActive_)
+        txtCambio1->setText(fieldrules::reciprocalText(s.TassoCambio));
+    if (columns.contains(QStringLiteral("serverNT")))
+        applyServerType(true);
+    if (columns.contains(QStringLiteral("URL")) || columns.contains(QStringLiteral("cartella"))
+        || columns.contains(QStringLiteral("searchusesCGI")))
+        refreshScriptAddresses();
+    if (columns.contains(QStringLiteral("hostname")) || columns.contains(QStringLiteral("username")))
+        updateFtpFolderCommands();
+}
+
+void frmMain::applyServerType(bool byPerson)
+{
+    const bool windows = chkNT->isChecked();
+    cboSendmail->setEnabled(!windows);
+    cboPerl->setEnabled(!windows);
+    chkSearchCGI->setEnabled(windows);
+    if (byPerson && catalogState().AvvioCompletato)
+        chkSearchCGI->setChecked(!windows);
+}
+
+void frmMain::refreshScriptAddresses()
+{
+    if (txtURL->text().isEmpty()) {
+        txtURLNegozio->clear();
+        return;
+    }
+    txtURLNegozio->setText(store::URLSito() + QStringLiteral("/index.htm"));
+}
+
+void frmMain::updateFtpFolderCommands()
+{
+    AbilitaComando(QStringLiteral("cartelle FTP"),
+                   !txtHost->text().trimmed().isEmpty() && !txtUsername->text().trimmed().isEmpty());
+}
+
+void frmMain::showPicture(QLabel* target, const QVariant& file, const QString& clearKey)
+{
+    const QString name = file.isNull() ? QString() : file.toString().trimmed();
+    AbilitaComando(clearKey, !name.isEmpty());
+    target->clear();
+    target->setToolTip(name);
+    if (name.isEmpty())
+        return;
+    QString path;
+    if (fs::isPlainFileName(name))
+        path = fs::findPath(QDir(catalogState().CartellaCatalogo).filePath(QStringLiteral("work")), name);
+    QPixmap picture(path);
+    if (path.isEmpty() || picture.isNull()) {
+        target->setText(QStringLiteral("(immagine mancante)"));
+        return;
+    }
+    target->setPixmap(picture.scaled(target->size() - QSize(4, 4), Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation));
+}
+
+// ---- panes, tree, enabling -------------------------------------------------------------------
+
+void frmMain::AbilitaComando(const QString& key, bool enabled)
+{
+    for (const EnablingRow& row : EnablingTable) {
+        if (key != QLatin1String(row.key))
+            continue;
+        for (int b : row.buttons)
+            cmdButton[size_t(b)]->setEnabled(enabled && commandAvailable(b));
+        for (const char* item : row.items) {
+            const auto code = itemCodes_.find(QString::fromLatin1(item));
+            menuItem(QString::fromLatin1(item))
+                ->setEnabled(enabled && (code == itemCodes_.end() || commandAvailable(code->second)));
+        }
+        if (row.parent) {
+            bool any = false;
+            for (const char* child : row.children)
+                any = any || menuItem(QString::fromLatin1(child))->isEnabled();
+            menuItem(QString::fromLatin1(row.parent))->setEnabled(any);
+        }
+        if (key == QLatin1String("maschera articoli")) {
+            for (QWidget* w : txtArticoli)
+                w->setEnabled(enabled);
+            for (QCheckBox* c : chkArticoli)
+                c->setEnabled(enabled);
+            gridArticoli->setEnabled(enabled);
+        } else if (key == QLatin1String("maschera categorie")) {
+            for (int i : {0, 10, 11, 12, 14})
+                txtCategorie[size_t(i)]->setEnabled(enabled);
+            cboTemplate->setEnabled(enabled);
+            cboIva->setEnabled(enabled);
+            gridCategorie->setEnabled(enabled);
+        } else if (key == QLatin1String("cartelle FTP")) {
+            // The remote folder browser comes with the upload.
+            cmdCart[0]->setEnabled(false);
+            cmdCart[1]->setEnabled(false);
+            menuItem(QStringLiteral("mnuCart0"))->setEnabled(false);
+            menuItem(QStringLiteral("mnuCart1"))->setEnabled(false);
+        }
+        return;
+    }
+}
+
+bool frmMain::commandAvailable(int code) const
+{
+    return !available_ || available_(code);
+}
+
+void frmMain::setCommandAvailability(CommandAvailability available)
+{
+    available_ = std::move(available);
+    // Commands without an enabling key follow only whether they can run at all.
+    for (int code : {20, 21, 29, 32})
+        cmdButton[size_t(code)]->setEnabled(commandAvailable(code));
+    for (const auto& [name, code] : itemCodes_)
+        if (code == 20 || code == 21 || code == 29 || code == 32 || code == 50 || code == 51)
+            menuItem(name)->setEnabled(commandAvailable(code));
+    imgButton[6]->setEnabled(commandAvailable(50));
+    imgButton[5]->setEnabled(commandAvailable(51));
+}
+
+void frmMain::AggiornaPannelli()
+{
+    const int tab = tabGestione->currentIndex();
+    const bool root = !tvwCategorie->currentItem() || tvwCategorie->currentItem() == root_;
+    const bool d = !root;
+    auto set = [](QWidget* pane, bool shown) {
+        pane->setVisible(shown);
+        pane->setEnabled(shown);
+    };
+    set(picCategorie[0], tab == kReparti || tab == kArticoli);
+    set(picCategorie[1], tab == kReparti && d);
+    set(picCategorie[2], tab == kReparti && d);
+    set(picArticoli[0], tab == kArticoli && d);
+    set(picArticoli[1], tab == kArticoli && d);
+    set(picNegozio, (tab == kReparti || tab == kArticoli) && root);
+    set(picSito, tab == kSito);
+    set(picGenerale, tab == kInternet);
+    for (int i = 0; i < 4; ++i) {
+        editMenus_[size_t(i)]->menuAction()->setVisible(i == tab);
+        viewItems_[size_t(i)]->setChecked(i == tab);
+    }
+    menuItem(QStringLiteral("mnuEspandi"))->setEnabled(tab == kReparti || tab == kArticoli);
+    menuItem(QStringLiteral("mnuComprimi"))->setEnabled(tab == kReparti || tab == kArticoli);
+    if (tab == kReparti || tab == kArticoli)
+        for (const char* item : {"mnuImpostaLogoR", "mnuEliminaLogoR", "mnuImpostaLogoA", "mnuEliminaLogoA"})
+            menuItem(QString::fromLatin1(item))->setEnabled(root);
+}
+
+void frmMain::showPageText(int index)
+{
+    for (int k = 0; k < 7; ++k) {
+        if (!txtTesti[size_t(k)])
+            continue;
+        txtTesti[size_t(k)]->setVisible(k == index);
+    }
+}
+
+void frmMain::setDepartmentTree(const store::DepartmentTree& tree)
+{
+    Blocked block(catalogState().BloccaEventi);
+    tvwCategorie->clear();
+    nodes_.clear();
+    root_ = new QTreeWidgetItem(tvwCategorie, {QStringLiteral("Catalogo")});
+    root_->setData(0, Qt::UserRole, QStringLiteral("###"));
+    root_->setFlags(root_->flags() & ~Qt::ItemIsDragEnabled);
+    std::vector<QTreeWidgetItem*> items;
+    items.reserve(size_t(tree.nodes().size()));
+    for (const store::DepartmentTree::Node& node : tree.nodes()) {
+        QTreeWidgetItem* parent = node.parent >= 0 ? items.at(size_t(node.parent)) : root_;
+        auto* item = new QTreeWidgetItem(parent, {node.title});
+        item->setData(0, Qt::UserRole, node.id);
+        items.push_back(item);
+        nodes_[node.id] = item;
+    }
+    root_->setExpanded(true);
+    AbilitaComando(QStringLiteral("espansione"), tree.espansione());
+}
+
+void frmMain::selectNode(const QString& id)
+{
+    const auto it = nodes_.find(id);
+    QTreeWidgetItem* item = it == nodes_.end() ? root_ : it->second;
+    if (!item)
+        return;
+    tvwCategorie->setCurrentItem(item);
+    tvwCategorie->scrollToItem(item);
+}
+
+void frmMain::treeNodeClicked(QTreeWidgetItem* item)
+{
+    store::CatalogState& s = catalogState();
+    if (!s.dataCategorie || !item)
+        return;
+    const QString id = DepartmentTreeWidget::idOf(item);
+    const QString current = s.dataCategorie->hasRecord()
+                                ? s.dataCategorie->value(QStringLiteral("ID")).toString()
+                                : QStringLiteral("###");
+    if (id.compare(current, Qt::CaseInsensitive) == 0) {
+        AggiornaPannelli();
+        return;
+    }
+    if (!flushPendingEdits()) {
+        Blocked block(s.BloccaEventi);
+        selectNode(current);
+        return;
+    }
+    if (id == QLatin1String("###")) {
+        Blocked block(s.BloccaEventi);
+        s.dataCategorie->moveFirst();
+        s.dataCategorie->movePrevious();
+        s.BloccaEventi = false;
+        departmentMoved();
+    } else {
+        s.dataCategorie->findFirst(QStringLiteral("ID"), id);
+    }
+    AggiornaPannelli();
+}
+
+void frmMain::reparentDepartment(const QString& source, const QString& target)
+{
+    if (!flushPendingEdits())
+        return;
+    if (reparent_)
+        reparent_(source, target);
+}
+
+void frmMain::selectTreeRoot()
+{
+    Blocked block(catalogState().BloccaEventi);
+    if (root_)
+        tvwCategorie->setCurrentItem(root_);
+}
+
+// ---- commands --------------------------------------------------------------------------------
+
+void frmMain::runCommand(int code)
+{
+    if (code == 7 || code == 8) {
+        if (code == 7)
+            tvwCategorie->expandAll();
+        else
+            for (auto& [id, item] : nodes_)
+                item->setExpanded(false);
+        if (root_)
+            root_->setExpanded(true);
+        return;
+    }
+    if (commands_)
+        commands_(code);
+}
+
+void frmMain::buildSite()
+{
+    store::CatalogState& state = catalogState();
+    if (!state.dbCatalogo || !flushPendingEdits())
+        return;
+    if (!store::hasPageModels(state.CartellaTemplate)) {
+        while (!store::ScegliTemplate()) {
+            if (!messaggi_.askOkCancel(
+                    QStringLiteral("Per costruire il catalogo è necessario scegliere un template")))
+                return;
+        }
+    }
+    generator::SiteSteps steps;
+    generator::frmElabora window(state, messaggi_, steps, {}, this);
+    window.exec();
+}
+
+bool frmMain::flushPendingEdits()
+{
+    for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_})
+        if (b && !b->flush())
+            return false;
+    return true;
+}
+
+void frmMain::emptyWorkingFolders()
+{
+    store::CatalogState& s = catalogState();
+    if (!s.dbCatalogo)
+        return;
+    if (!messaggi_.askYesNo(QStringLiteral("Le seguenti cartelle saranno svuotate:\n\n%1\n%2\n\n"
+                                           "ATTENZIONE: Tutti i file presenti in queste cartelle "
+                                           "verranno cancellati.\n"
+                                           "Si desidera procedere con la cancellazione?")
+                                .arg(s.CartellaSito, s.CartellaScript),
+                            sys::Messaggi::Button::No))
+        return;
+    for (const QString& folder : {s.CartellaSito, s.CartellaScript}) {
+        const QString refusal = store::motivoRifiutoSvuota(folder);
+        if (!refusal.isEmpty()) {
+            messaggi_.warning(refusal);
+            continue;
+        }
+        if (messaggi_.askOkCancel(QStringLiteral("Saranno cancellati i file presenti in ") + folder,
+                                  sys::Messaggi::Button::Cancel, sys::Messaggi::Icon::Information))
+            store::SvuotaCartella(folder);
+    }
+}
+
+// ---- MainWindowPort --------------------------------------------------------------------------
+
+bool frmMain::loadCatalogue()
+{
+    return store::MainSession().load() != 0;
+}
+
+void frmMain::setCaption(const QString& caption) { setWindowTitle(caption); }
+
+void frmMain::setEnabled(bool enabled) { QMainWindow::setEnabled(enabled); }
+
+void frmMain::unload()
+{
+    // Bindings first: the cursors they read go with the catalogue.
+    delete session_;
+    departmentFields_ = articleFields_ = settingsFields_ = nullptr;
+    siblingModel_ = articleModel_ = nullptr;
+    store::MainSession().unload();
+    tvwCategorie->clear();
+    nodes_.clear();
+    root_ = nullptr;
+    cboTemplate->clear();
+    loaded_ = false;
+}
+
+void frmMain::show()
+{
+    QMainWindow::setEnabled(true);
+    QMainWindow::show();
+    store::setLanguageView(this);
+    if (!loadCatalogue()) {
+        quitting_ = true;
+        QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+        return;
+    }
+    loaded_ = true;
+    // A catalogue whose open was abandoned leaves nothing to work on: say so and offer the way out.
+    const bool open = catalogState().dbCatalogo != nullptr;
+    centralWidget()->setEnabled(open);
+    for (const char* item : {"mnuCostruisci", "mnuAggiornaSito", "mnuTemplate", "mnuEsporta", "mnuPulisci"})
+        menuItem(QString::fromLatin1(item))->setEnabled(open);
+}
+
+void frmMain::catalogueOpened()
+{
+    AggiornaPannelli();
+}
+
+void frmMain::setArticleCounter(const QString& caption) { lblTotaleArticoli->setText(caption); }
+
+void frmMain::clearPageModels() { cboTemplate->clear(); }
+
+void frmMain::addPageModel(const QString& model) { cboTemplate->addItem(model); }
+
+QString frmMain::chooseTemplate(const QString& current)
+{
+    const QString folder = sys::programFolder() + QStringLiteral("/template");
+    QStringList names;
+    for (const QString& name : fs::names(folder, fs::Filter::Folders))
+        if (!fs::names(folder + u'/' + name, fs::Filter::Files, QStringLiteral("modello*.htm")).isEmpty())
+            names.append(name);
+    if (names.isEmpty())
+        return {};
+    bool ok = false;
+    const int at = std::max<qsizetype>(0, names.indexOf(current));
+    const QString chosen = QInputDialog::getItem(this, QStringLiteral("Brenvalo - Scelta del template"),
+                                                 QStringLiteral("Template disponibili:"), names, at,
+                                                 false, &ok);
+    return ok ? chosen.left(50) : QString();
+}
+
+void frmMain::showCompactionNotice()
+{
+    if (!compactionNotice_) {
+        auto* notice = new QLabel(QStringLiteral("Compattazione del database di Brenvalo in corso..."),
+                                  nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+        notice->setMargin(24);
+        compactionNotice_ = notice;
+    }
+    compactionNotice_->show();
+    compactionNotice_->repaint();
+    QApplication::processEvents();
+}
+
+void frmMain::hideCompactionNotice()
+{
+    if (compactionNotice_) {
+        compactionNotice_->deleteLater();
+        compactionNotice_ = nullptr;
+    }
+}
+
+// ---- LanguageView ----------------------------------------------------------------------------
+
+void frmMain::setLanguageItem(int k, const QString& caption, bool visible)
+{
+    if (k < 1 || k > 4)
+        return;
+    languageItems_[size_t(k)]->setText(caption);
+    languageItems_[size_t(k)]->setVisible(visible);
+    QMenu* menu = picLingua->menu();
+    menu->clear();
+    const store::CatalogState& s = catalogState();
+    for (int i = 1; i <= 4; ++i) {
+        if (!languageItems_[size_t(i)]->isVisible())
+            continue;
+        QAction* a = menu->addAction(s.NomiLingue[size_t(i)].isEmpty() ? QString::number(i)
+                                                                        : s.NomiLingue[size_t(i)]);
+        a->setObjectName(indexed("picLinguaItem", i - 1));
+        a->setCheckable(true);
+        a->setChecked(i == s.LinguaCorrente);
+        connect(a, &QAction::triggered, languageItems_[size_t(i)], &QAction::trigger);
+    }
+}
+
+void frmMain::setCopyEnabled(bool enabled)
+{
+    Q_UNUSED(enabled);  // the replication dialog comes with the settings dialogs
+}
+
+void frmMain::showCurrentLanguage(int language, const QString& name)
+{
+    picLingua->setText(name.isEmpty() ? QString::number(language) : name);
+    lblLingua->setText(picLingua->text());
+    for (int k = 1; k <= 4; ++k)
+        languageItems_[size_t(k)]->setChecked(k == language);
+    for (QAction* a : picLingua->menu()->actions())
+        a->setChecked(a->objectName() == indexed("picLinguaItem", language - 1));
+}
+
+// ---- window events ---------------------------------------------------------------------------
+
+void frmMain::changeEvent(QEvent* event)
+{
+    // The first activation ends the start-up.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && loaded_
+        && !catalogState().AvvioCompletato)
+        catalogState().AvvioCompletato = true;
+    QMainWindow::changeEvent(event);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int tab = tabGestione->currentIndex();
+    if (key->key() == Qt::Key_F1) {
+        sys::ApriHelp(QString::fromLatin1(HelpPages[tab]));
+        return true;
+    }
+    if ((key->modifiers() & Qt::ControlModifier)
+        && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+        if (!tvwCategorie->currentItem() || tvwCategorie->currentItem() == root_)
+            return false;
+        QTableView* grid = tab == kReparti ? gridCategorie : tab == kArticoli ? gridArticoli : nullptr;
+        if (grid && grid->model()) {
+            const int row = grid->currentIndex().row() + (key->key() == Qt::Key_Down ? 1 : -1);
+            if (row >= 0 && row < grid->model()->rowCount())
+                grid->setCurrentIndex(grid->model()->index(row, 0));
+        }
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (quitting_) {
+        event->accept();
+        return;
+    }
+    // Nothing typed is lost: a field that cannot be saved keeps the window open.
+    if (!flushPendingEdits()) {
+        event->ignore();
+        return;
+    }
+    if (event->spontaneous() || userQuit_)
+        catalogState().CompattaAllUscita = true;
+    quitting_ = true;
+    delete session_;
+    departmentFields_ = articleFields_ = settingsFields_ = nullptr;
+    siblingModel_ = articleModel_ = nullptr;
+    store::MainSession().unload();
+    event->accept();
+}

@@ -1,0 +1,242 @@
+#pragma once
+// The catalogue window: the tabs "Reparti", "Articoli", " Sito" and "Internet", the department
+// tree, the sibling and article grids, the fields bound to the open catalogue's cursors, the
+// menus, the toolbar buttons and the language selector. Its load opens the recorded catalogue
+// through the headless session; every edit is saved through the field binders.
+#include "store/Languages.h"
+#include "store/MainWindowPort.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <map>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QRadioButton;
+class QTabBar;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class CursorTableModel;
+class FieldBinder;
+class DepartmentTreeWidget;
+
+namespace orv::sys {
+class Messaggi;
+}
+
+class frmMain : public QMainWindow, public orv::store::MainWindowPort,
+                public orv::store::LanguageView {
+    Q_OBJECT
+public:
+    explicit frmMain(orv::sys::Messaggi& messaggi, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The program's window load: opens the recorded catalogue. False when the program must end.
+    bool loadCatalogue();
+
+    // The command codes of the toolbar, the menus and the picture buttons go here; until a
+    // command is available it is left disabled.
+    using CommandHandler = std::function<void(int code)>;
+    void setCommandHandler(CommandHandler handler) { commands_ = std::move(handler); }
+    // Whether a command code can run at all (its subsystem is there).
+    using CommandAvailability = std::function<bool(int code)>;
+    void setCommandAvailability(CommandAvailability available);
+    bool commandAvailable(int code) const;
+    // A department dragged onto another node (source, target IDs).
+    using ReparentHandler = std::function<void(const QString& source, const QString& target)>;
+    void setReparentHandler(ReparentHandler handler) { reparent_ = std::move(handler); }
+
+    // Enables or disables a command by its key ("+ articolo prima", "maschera articoli", ...)
+    // on every control that gives it; a key that is not known changes nothing.
+    void AbilitaComando(const QString& key, bool enabled);
+    // Shows the panes and menus of the selected tab.
+    void AggiornaPannelli();
+    // The names of the current article's variant sets.
+    void AggiornaVarianti();
+    // The site build: the pending edits first, then a template with page models, then the build
+    // window.
+    void buildSite();
+    // Saves what was typed into any bound field, with its checks. False (after a message naming
+    // the field) when something could not be saved: the caller stays where it is.
+    bool flushPendingEdits();
+
+    // MainWindowPort
+    void setCaption(const QString& caption) override;
+    void setEnabled(bool enabled) override;
+    void unload() override;
+    void show() override;
+    void cursorsBound() override;
+    void catalogueOpened() override;
+    void setArticleCounter(const QString& caption) override;
+    void setDepartmentTree(const orv::store::DepartmentTree& tree) override;
+    void clearPageModels() override;
+    void addPageModel(const QString& model) override;
+    QString chooseTemplate(const QString& current) override;
+    void showCompactionNotice() override;
+    void hideCompactionNotice() override;
+
+    // LanguageView
+    void setLanguageItem(int k, const QString& caption, bool visible) override;
+    void setCopyEnabled(bool enabled) override;
+    void showCurrentLanguage(int language, const QString& name) override;
+    void selectTreeRoot() override;
+
+    // ---- controls (each with its own objectName; arrays as "name(i)") ----
+    QTabBar* tabGestione = nullptr;
+    std::array<QWidget*, 3> picCategorie{};
+    std::array<QWidget*, 2> picArticoli{};
+    QWidget* picNegozio = nullptr;
+    QWidget* picSito = nullptr;
+    QWidget* picGenerale = nullptr;
+    QWidget* picSfondo = nullptr;
+    DepartmentTreeWidget* tvwCategorie = nullptr;
+    QLabel* lblTotaleArticoli = nullptr;
+    QTableView* gridCategorie = nullptr;
+    QTableView* gridArticoli = nullptr;
+    std::array<QToolButton*, 35> cmdButton{};
+    std::array<QToolButton*, 11> imgButton{};
+
+    // department pane: txtCategorie(0) sconto, (10) note, (11) maxarticoli, (12) descrizione,
+    // (14) titolo; (10) and (12) are several lines
+    std::array<QWidget*, 15> txtCategorie{};
+    QComboBox* cboIva = nullptr;
+    QComboBox* cboTemplate = nullptr;
+    std::array<QLabel*, 2> imgCategoria{};
+    std::array<QLabel*, 2> lblTitoloReparto{};  // the two labels over the grids
+
+    // article pane: txtArticoli(0..9); (3) descrizione and (5) note are several lines
+    std::array<QWidget*, 10> txtArticoli{};
+    std::array<QCheckBox*, 6> chkArticoli{};
+    std::array<QLineEdit*, 3> txtVariante{};
+    std::array<QLabel*, 3> imgArticolo{};
+
+    // catalogue pane
+    QLineEdit* txtTitolo = nullptr;
+    QLineEdit* txtEmail = nullptr;
+    QTabBar* tabTesti = nullptr;
+    std::array<QPlainTextEdit*, 7> txtTesti{};
+    QLineEdit* txtScontoNegozio = nullptr;
+    std::array<QLabel*, 2> lblLogo{};
+    std::array<QLabel*, 2> imgNegozio{};
+
+    // site pane
+    QLineEdit* txtEmailOrdini = nullptr;
+    QCheckBox* chkVisSconto = nullptr;
+    QCheckBox* chkVisOfferta = nullptr;
+    QCheckBox* chkPercRep = nullptr;
+    QComboBox* cboLivelli = nullptr;
+    std::array<QLineEdit*, 2> txtKeywords{};
+    QComboBox* cboAffiancati = nullptr;
+    QCheckBox* chkElencoFoto = nullptr;
+    QCheckBox* chkElencoCodice = nullptr;
+    QCheckBox* chkElencoTitolo = nullptr;
+    QComboBox* cboRicArt = nullptr;
+    std::array<QRadioButton*, 2> optRicerca{};
+    QCheckBox* chkRicerca = nullptr;
+    std::array<QLineEdit*, 2> txtValuta{};
+    std::array<QCheckBox*, 2> chkDecimali{};
+    QLineEdit* txtCambio = nullptr;
+    QLineEdit* txtCambio1 = nullptr;
+    QComboBox* cboNotazione = nullptr;
+    QCheckBox* chkCambio = nullptr;
+    QCheckBox* chkIvaCompresa = nullptr;
+
+    // internet pane
+    QComboBox* cboPerl = nullptr;
+    QComboBox* cboSendmail = nullptr;
+    QLineEdit* txtURL = nullptr;
+    QLineEdit* txtCartella = nullptr;
+    QLineEdit* txtCGI = nullptr;
+    QLineEdit* txtCGIsearch = nullptr;
+    QLineEdit* txtCGIOrdine = nullptr;
+    QCheckBox* chkSearchCGI = nullptr;
+    std::array<QLineEdit*, 2> txtSetting{};
+    QLineEdit* txtURLNegozio = nullptr;
+    QLineEdit* txtHost = nullptr;
+    QLineEdit* txtUsername = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QLineEdit* txtFolderFTP = nullptr;
+    QLineEdit* txtFolderCGI = nullptr;
+    QCheckBox* chkNT = nullptr;
+    std::array<QToolButton*, 2> cmdCart{};
+
+    QToolButton* picLingua = nullptr;  // the language selector; its menu lists the languages
+    QLabel* lblLingua = nullptr;
+
+    // menus by name ("mnuSpostaSuArt", ...)
+    QAction* menuItem(const QString& name) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildStrip(QWidget* strip);
+    QWidget* buildDepartmentTreePane();
+    QWidget* buildDepartmentGridPane();
+    QWidget* buildDepartmentFieldsPane();
+    QWidget* buildArticleGridPane();
+    QWidget* buildArticleFieldsPane();
+    QWidget* buildCataloguePane();
+    QWidget* buildSitePane();
+    QWidget* buildInternetPane();
+    QToolButton* commandButton(int code, const QString& tooltip, QWidget* parent);
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int code = -1);
+    QMenu* addSubmenu(QMenu* menu, const QString& name, const QString& caption);
+
+    void runCommand(int code);
+    void bindFields();
+    void departmentMoved();
+    void siblingMoved();
+    void articleMoved();
+    void settingsMoved();
+    void showPicture(QLabel* target, const QVariant& file, const QString& clearKey);
+    void treeNodeClicked(QTreeWidgetItem* item);
+    void reparentDepartment(const QString& source, const QString& target);
+    void selectNode(const QString& id);
+    void showPageText(int index);
+    void settingsEdited(const QStringList& columns);
+    void applyServerType(bool byPerson);
+    void refreshScriptAddresses();
+    void updateFtpFolderCommands();
+    void exchangeRateEdited(bool reciprocal);
+    bool quitRequested();
+    void emptyWorkingFolders();
+
+    orv::sys::Messaggi& messaggi_;
+    CommandHandler commands_;
+    CommandAvailability available_;
+    ReparentHandler reparent_;
+    std::map<QString, int> itemCodes_;
+    std::map<QString, QAction*> items_;
+    std::array<QAction*, 5> languageItems_{};
+    std::array<QAction*, 4> viewItems_{};
+    std::array<QMenu*, 4> editMenus_{};
+
+    // Bindings of the open catalogue; they go with its cursors.
+    QPointer<QObject> session_;
+    FieldBinder* departmentFields_ = nullptr;
+    FieldBinder* articleFields_ = nullptr;
+    FieldBinder* settingsFields_ = nullptr;
+    CursorTableModel* siblingModel_ = nullptr;
+    CursorTableModel* articleModel_ = nullptr;
+    std::map<QString, QTreeWidgetItem*> nodes_;
+    QTreeWidgetItem* root_ = nullptr;
+    QWidget* compactionNotice_ = nullptr;
+
+    bool exchangeReciprocalActive_ = false;  // Cambio1Attivo
+    bool quitting_ = false;
+    bool userQuit_ = false;
+    bool loaded_ = false;
+};

@@ -1,0 +1,296 @@
+#include <QtTest>
+
+#include "platform/db/Database.h"
+#include "platform/db/RecordCursor.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/sys/Settings.h"
+#include "store/CatalogState.h"
+#include "store/DemoCatalogue.h"
+#include "store/EmptyCatalogue.h"
+#include "store/Ports.h"
+#include "support/ScriptedMessaggi.h"
+#include "support/TestEnv.h"
+#include "ui/DepartmentTreeWidget.h"
+#include "ui/frmMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
+
+using orv::store::catalogState;
+
+namespace {
+
+// The program as at its first start: the program folder filled, the demo shop made in it.
+struct FirstStart {
+    TestEnv env;
+    ScriptedMessaggi messaggi;
+    std::unique_ptr<frmMain> window;
+
+    FirstStart()
+    {
+        const QString shipped = QStringLiteral(ORV_SOURCE_DATA_DIR);
+        QString error;
+        if (!orv::sys::prepareProgramFolder(shipped, &error, {"new", "demo"})
+            || !orv::store::ensureEmptyCatalogue(orv::sys::programFolder(), shipped + "/new", &error)
+            || !orv::store::ensureDemoCatalogue(orv::sys::programFolder(), shipped + "/demo", &error))
+            qFatal("%s", qPrintable(error));
+        open();
+    }
+    ~FirstStart()
+    {
+        if (window)
+            window->close();
+        orv::store::setLanguageView(nullptr);
+        orv::store::setMainWindow(nullptr);
+        orv::store::setMessaggi(nullptr);
+    }
+    void open()
+    {
+        window = std::make_unique<frmMain>(messaggi);
+        orv::store::setMessaggi(&messaggi);
+        orv::store::setMainWindow(window.get());
+        window->show();
+    }
+    void reopen()
+    {
+        window->close();
+        window.reset();
+        open();
+    }
+
+    QTreeWidgetItem* node(const QString& title) const
+    {
+        const auto found = window->tvwCategorie->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void click(QTreeWidgetItem* item)
+    {
+        QTreeWidget* tree = window->tvwCategorie;
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    }
+    QLineEdit* line(const QString& name) const { return window->findChild<QLineEdit*>(name); }
+    // What the catalogue holds: through the program's own connection while it holds the file.
+    QVariant stored(const QString& sql) const
+    {
+        if (catalogState().dbCatalogo)
+            return catalogState().dbCatalogo->scalar(sql);
+        orv::db::Database db;
+        db.open(orv::sys::programFolder() + "/catalog.mdb", orv::db::OpenMode::ReadOnly);
+        return db.scalar(sql);
+    }
+    // Types into a field as a person does, replacing its text, and leaves it.
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+};
+
+} // namespace
+
+class FrmMainTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpShowsTheDemoShop()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        QCOMPARE(w.windowTitle(), "Brenvalo - " + orv::sys::programFolder());
+        QTreeWidgetItem* root = w.tvwCategorie->topLevelItem(0);
+        QCOMPARE(root->text(0), "Catalogo");
+        QCOMPARE(root->childCount(), 8);
+        QVERIFY(w.lblTotaleArticoli->text().contains("40"));
+        // The department cursor starts on the first department, and the tree follows it.
+        QCOMPARE(w.tvwCategorie->currentItem(), root->child(0));
+        QVERIFY(w.picCategorie[1]->isVisible());
+        QCOMPARE(w.findChild<QLineEdit*>("txtCategorie(14)")->text(), root->child(0)->text(0));
+        QVERIFY(app.messaggi.shown().isEmpty());
+        w.grab().save(QDir::temp().filePath("frmMain-reparti.png"));
+
+        // The root: the catalogue's own texts, and no department command.
+        app.click(root);
+        QVERIFY(w.picNegozio->isVisible());
+        QVERIFY(!w.picCategorie[1]->isVisible());
+        QCOMPARE(w.txtTitolo->text(), app.stored("SELECT titolo FROM generale").toString());
+        QVERIFY(!w.cmdButton[13]->isEnabled());
+        QVERIFY(!w.cmdButton[14]->isEnabled());
+        QCOMPARE(w.cmdButton[20]->isEnabledTo(w.picCategorie[1]), w.commandAvailable(20));
+        QVERIFY(w.lblTotaleArticoli->text().endsWith(" 40"));
+        w.grab().save(QDir::temp().filePath("frmMain-root.png"));
+    }
+
+    void aTreeClickShowsTheDepartmentAndItsArticles()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        QTreeWidgetItem* top = w.tvwCategorie->topLevelItem(0)->child(0);
+        app.click(top);
+        const QString id = DepartmentTreeWidget::idOf(top);
+        QCOMPARE(catalogState().dataCategorie->value("ID").toString(), id);
+        QVERIFY(w.picCategorie[1]->isVisible());
+        QCOMPARE(app.line("txtCategorie(14)")->text(), top->text(0));
+        QVERIFY(w.cmdButton[13]->isEnabled() || !w.commandAvailable(13));
+        QCOMPARE(w.gridCategorie->model()->rowCount(), 8);  // its siblings: the top level
+
+        // A department with articles, on the articles tab.
+        QTreeWidgetItem* leaf = nullptr;
+        const QString withArticles = app.stored("SELECT catID FROM articoli ORDER BY ID LIMIT 1").toString();
+        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
+            if (DepartmentTreeWidget::idOf(*it) == withArticles)
+                leaf = *it;
+        QVERIFY(leaf);
+        w.tabGestione->setCurrentIndex(1);
+        app.click(leaf);
+        const int count = app.stored("SELECT count(*) FROM articoli WHERE catID='" + withArticles + "'").toInt();
+        QCOMPARE(w.gridArticoli->model()->rowCount(), count);
+        QVERIFY(w.picArticoli[1]->isVisible());
+        QCOMPARE(app.line("txtArticoli(0)")->text(), catalogState().dataArticoli->value("codice").toString());
+        QVERIFY(w.lblTotaleArticoli->text().contains(QString::number(count) + " /"));
+        w.grab().save(QDir::temp().filePath("frmMain-articoli.png"));
+
+        // Another row of the grid is another article.
+        if (count > 1) {
+            w.gridArticoli->setCurrentIndex(w.gridArticoli->model()->index(1, 0));
+            QCOMPARE(catalogState().dataArticoli->absolutePosition(), 1);
+            QCOMPARE(app.line("txtArticoli(0)")->text(),
+                     catalogState().dataArticoli->value("codice").toString());
+        }
+    }
+
+    void typedValuesAreSavedAndBadNumbersRefused()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const QString cat = app.stored("SELECT catID FROM articoli ORDER BY ID LIMIT 1").toString();
+        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
+            if (DepartmentTreeWidget::idOf(*it) == cat)
+                app.click(*it);
+        const qint64 id = catalogState().dataArticoli->value("ID").toLongLong();
+
+        FirstStart::type(app.line("txtArticoli(4)"), "12.5");
+        QCOMPARE(app.line("txtArticoli(4)")->text(), "12,5");
+        FirstStart::type(app.line("txtArticoli(1)"), "Pentola nuova");
+        // Moving to the root saves what was typed.
+        app.click(w.tvwCategorie->topLevelItem(0));
+        QCOMPARE(app.stored(QString("SELECT prezzo FROM articoli WHERE ID=%1").arg(id)).toDouble(), 12.5);
+        QCOMPARE(app.stored(QString("SELECT titolo FROM articoli WHERE ID=%1").arg(id)).toString(),
+                 "Pentola nuova");
+
+        // A weight that is no number (pasted) is refused with the field named, and the move waits.
+        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
+            if (DepartmentTreeWidget::idOf(*it) == cat)
+                app.click(*it);
+        QLineEdit* peso = app.line("txtArticoli(9)");
+        peso->setText("abc");
+        emit peso->textEdited(peso->text());
+        app.click(w.tvwCategorie->topLevelItem(0));
+        QVERIFY(!app.messaggi.shown().isEmpty());
+        QVERIFY2(app.messaggi.last().text.contains("\"Peso\""), qPrintable(app.messaggi.last().text));
+        QCOMPARE(catalogState().dataCategorie->value("ID").toString(), cat);
+        QCOMPARE(peso->text(), "abc");
+        peso->setText("2");
+        emit peso->textEdited(peso->text());
+        app.click(w.tvwCategorie->topLevelItem(0));
+        QVERIFY(!catalogState().dataCategorie->hasRecord());
+        QCOMPARE(app.stored(QString("SELECT peso FROM articoli WHERE ID=%1").arg(id)).toDouble(), 2.0);
+    }
+
+    void quitSavesAPendingEditAndCountsTheQuit()
+    {
+        FirstStart app;
+        app.window->tabGestione->setCurrentIndex(2);
+        FirstStart::type(app.line("txtEmailOrdini"), "ordini@esempio.it");
+        orv::sys::saveSetting("Brenvalo", "AppIni", "Times", "8");
+        QTest::keyClick(app.window.get(), Qt::Key_F4, Qt::AltModifier);  // not a quit by itself
+        app.window->findChild<QAction*>("mnuEsci")->trigger();
+        QVERIFY(!catalogState().dbCatalogo);
+        QCOMPARE(app.stored("SELECT email_ordini FROM generale").toString(), "ordini@esempio.it");
+        QCOMPARE(orv::sys::getSetting("Brenvalo", "AppIni", "Times").trimmed(), "9");
+        app.window.reset();
+    }
+
+    void languageSwitchShowsTheOtherTexts()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        QVERIFY(w.findChild<QAction*>("mnuLingua2")->isVisible());
+        QTreeWidgetItem* top = w.tvwCategorie->topLevelItem(0)->child(0);
+        app.click(top);
+        const QString id = DepartmentTreeWidget::idOf(top);
+        FirstStart::type(app.line("txtCategorie(14)"), "Cucina e forno");
+        w.findChild<QAction*>("mnuLingua2")->trigger();
+        QCOMPARE(catalogState().LinguaCorrente, 2);
+        QCOMPARE(app.stored("SELECT titolo FROM categorie WHERE ID='" + id + "'").toString(), "Cucina e forno");
+        const QString english = app.stored("SELECT titolo_l2 FROM categorie WHERE ID='" + id + "'").toString();
+        QCOMPARE(app.line("txtCategorie(14)")->text(), english);
+        QCOMPARE(catalogState().dataCategorie->value("ID").toString(), id);
+        QCOMPARE(w.picLingua->text(), catalogState().NomiLingue[2]);
+        FirstStart::type(app.line("txtCategorie(14)"), "Kitchen and oven");
+        w.findChild<QAction*>("mnuLingua1")->trigger();
+        QCOMPARE(app.stored("SELECT titolo_l2 FROM categorie WHERE ID='" + id + "'").toString(), "Kitchen and oven");
+        QCOMPARE(app.line("txtCategorie(14)")->text(), "Cucina e forno");
+    }
+
+    void settingsPanesShowTheirFields()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(2);
+        QVERIFY(w.picSito->isVisible());
+        QVERIFY(!w.picCategorie[0]->isVisible());
+        QCOMPARE(w.txtValuta[0]->text(), app.stored("SELECT valuta1 FROM generale").toString());
+        w.grab().save(QDir::temp().filePath("frmMain-sito.png"));
+        w.tabGestione->setCurrentIndex(3);
+        QVERIFY(w.picGenerale->isVisible());
+        QCOMPARE(w.txtPassword->echoMode(), QLineEdit::Password);
+        w.grab().save(QDir::temp().filePath("frmMain-internet.png"));
+        // The rate and its reciprocal follow each other.
+        w.tabGestione->setCurrentIndex(2);
+        w.chkCambio->setChecked(true);
+        FirstStart::type(w.txtCambio, "2");
+        QTest::keyClick(w.txtCambio, Qt::Key_Return);
+        QCOMPARE(w.txtCambio1->text(), "0,5");
+        QCOMPARE(catalogState().TassoCambio, 2.0);
+    }
+
+    void emptyingTheWorkingFoldersRefusesDangerousOnes()
+    {
+        FirstStart app;
+        catalogState().CartellaSito = QDir::homePath();
+        catalogState().CartellaScript = orv::sys::programFolder();
+        app.messaggi.yes();
+        app.window->findChild<QAction*>("mnuPulisci")->trigger();
+        QCOMPARE(app.messaggi.shown().size(), 3);
+        QVERIFY(app.messaggi.shown().at(1).text.contains("cartella personale"));
+        QVERIFY(app.messaggi.shown().at(2).text.contains("cartella del programma"));
+        QVERIFY(QFileInfo::exists(orv::sys::programFolder() + "/catalog.mdb"));
+    }
+
+    void dropIntoItsOwnSubtreeIsRefused()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        QStringList asked;
+        w.setReparentHandler([&](const QString& s, const QString& t) { asked << s + ">" + t; });
+        QTreeWidgetItem* parent = nullptr;
+        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
+            if ((*it)->childCount() > 0 && (*it)->parent())
+                parent = *it;
+        QVERIFY(parent);
+        QVERIFY(DepartmentTreeWidget::isWithin(parent->child(0), parent));
+        QVERIFY(!DepartmentTreeWidget::isWithin(parent, parent->child(0)));
+    }
+};
+
+QTEST_MAIN(FrmMainTest)
+#include "frmmain_test.moc"
