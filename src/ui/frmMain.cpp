@@ -23,6 +23,7 @@
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/FieldBinder.h"
 #include "ui/FieldRules.h"
+#include "ui/frmTemplate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +36,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1043,6 +1043,21 @@ void frmMain::bindFields()
     install(txtCambio, decimalField());
     install(txtCambio1, decimalField());
     install(txtCartella, siteFolder());
+    // The reciprocal box drives the rate while the person types in it, never the other way round.
+    connect(txtCambio1, &QLineEdit::textEdited, session_, [this] {
+        if (!exchangeReciprocalActive_)
+            return;
+        double v = 0;
+        if (!fieldrules::readNumber(txtCambio1->text(), &v))
+            v = 0;
+        txtCambio->setText(fieldrules::reciprocalText(v));
+        emit txtCambio->textEdited(txtCambio->text());
+    });
+    connect(txtCambio, &QLineEdit::textEdited, session_, [this] {
+        double v = 0;
+        if (!exchangeReciprocalActive_ && fieldrules::readNumber(txtCambio->text(), &v))
+            txtCambio1->setText(fieldrules::reciprocalText(v));
+    });
     mouseOnly(cboLivelli);
     mouseOnly(cboRicArt);
     mouseOnly(cboNotazione);
@@ -1626,19 +1641,10 @@ void frmMain::addPageModel(const QString& model) { cboTemplate->addItem(model); 
 
 QString frmMain::chooseTemplate(const QString& current)
 {
-    const QString folder = sys::programFolder() + QStringLiteral("/template");
-    QStringList names;
-    for (const QString& name : fs::names(folder, fs::Filter::Folders))
-        if (!fs::names(folder + u'/' + name, fs::Filter::Files, QStringLiteral("modello*.htm")).isEmpty())
-            names.append(name);
-    if (names.isEmpty())
-        return {};
-    bool ok = false;
-    const int at = std::max<qsizetype>(0, names.indexOf(current));
-    const QString chosen = QInputDialog::getItem(this, QStringLiteral("Brenvalo - Scelta del template"),
-                                                 QStringLiteral("Template disponibili:"), names, at,
-                                                 false, &ok);
-    return ok ? chosen.left(50) : QString();
+    frmTemplate chooser(this);
+    chooser.setCurrent(current);
+    chooser.exec();
+    return chooser.answer();
 }
 
 void frmMain::showCompactionNotice()
@@ -1713,6 +1719,11 @@ void frmMain::changeEvent(QEvent* event)
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == txtCambio1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        exchangeReciprocalActive_ = event->type() == QEvent::FocusIn;
+        if (!exchangeReciprocalActive_)
+            settingsFields_ && settingsFields_->flush();
+    }
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* w = qobject_cast<QWidget*>(watched);

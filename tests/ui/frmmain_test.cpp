@@ -56,6 +56,10 @@ struct FirstStart {
         orv::store::setMessaggi(&messaggi);
         orv::store::setMainWindow(window.get());
         window->show();
+        // Focus moves only inside the active window.
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qWarning("the window did not become active");
     }
     void reopen()
     {
@@ -109,6 +113,7 @@ private slots:
         QCOMPARE(root->text(0), "Catalogo");
         QCOMPARE(root->childCount(), 8);
         QVERIFY(w.lblTotaleArticoli->text().contains("40"));
+        QVERIFY(catalogState().AvvioCompletato);  // the first activation ends the start-up
         // The department cursor starts on the first department, and the tree follows it.
         QCOMPARE(w.tvwCategorie->currentItem(), root->child(0));
         QVERIFY(w.picCategorie[1]->isVisible());
@@ -261,6 +266,12 @@ private slots:
         QTest::keyClick(w.txtCambio, Qt::Key_Return);
         QCOMPARE(w.txtCambio1->text(), "0,5");
         QCOMPARE(catalogState().TassoCambio, 2.0);
+        // Typing the reciprocal sets the rate; leaving saves it.
+        FirstStart::type(w.txtCambio1, "4");
+        QCOMPARE(w.txtCambio->text(), "0,25");
+        w.txtValuta[0]->setFocus();
+        QCOMPARE(app.stored("SELECT cambio FROM generale").toDouble(), 0.25);
+        QCOMPARE(catalogState().TassoCambio, 0.25);
     }
 
     void emptyingTheWorkingFoldersRefusesDangerousOnes()

@@ -1,0 +1,133 @@
+#include "ui/frmTemplate.h"
+
+#include "platform/fs/Fs.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/sys/SystemServices.h"
+#include "platform/text/Text.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace orv;
+
+namespace {
+
+QString templateFolder() { return sys::programFolder() + QStringLiteral("/template"); }
+
+} // namespace
+
+frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmTemplate"));
+    setWindowTitle(QStringLiteral("Brenvalo - Scelta del template"));
+    auto* row = new QHBoxLayout(this);
+    auto* frame = new QGroupBox(QStringLiteral("Template"), this);
+    auto* v = new QVBoxLayout(frame);
+    v->addWidget(new QLabel(QStringLiteral("Template disponibili:"), frame));
+    lstTemplate = new QListWidget(frame);
+    lstTemplate->setObjectName(QStringLiteral("lstTemplate"));
+    v->addWidget(lstTemplate, 1);
+    v->addWidget(new QLabel(QStringLiteral("Anteprima:"), frame));
+    picTemplate = new QScrollArea(frame);
+    picTemplate->setObjectName(QStringLiteral("picTemplate"));
+    picTemplate->setMinimumSize(320, 200);
+    picTemplate->setAlignment(Qt::AlignCenter);
+    imgTemplate = new QLabel;
+    imgTemplate->setObjectName(QStringLiteral("imgTemplate"));
+    picTemplate->setWidget(imgTemplate);
+    v->addWidget(picTemplate, 2);
+    v->addWidget(new QLabel(QStringLiteral("Note:"), frame));
+    txtNote = new QPlainTextEdit(frame);
+    txtNote->setObjectName(QStringLiteral("txtNote"));
+    txtNote->setReadOnly(true);
+    txtNote->setMaximumHeight(txtNote->fontMetrics().lineSpacing() * 4 + 12);
+    v->addWidget(txtNote);
+    row->addWidget(frame, 1);
+
+    auto* buttons = new QVBoxLayout;
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
+    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    cmdHelp = new QPushButton(QStringLiteral("?"), this);
+    cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdAnnulla);
+    buttons->addWidget(cmdHelp);
+    buttons->addStretch();
+    row->addLayout(buttons);
+
+    const QString folder = templateFolder();
+    for (const QString& name : fs::names(folder, fs::Filter::Folders))
+        if (!fs::names(folder + u'/' + name, fs::Filter::Files, QStringLiteral("modello*.htm")).isEmpty())
+            lstTemplate->addItem(name);
+
+    connect(lstTemplate, &QListWidget::currentRowChanged, this, [this] { showSelected(); });
+    connect(lstTemplate, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cmdAnnulla, &QPushButton::clicked, this, [this] { reject(); });
+    connect(cmdHelp, &QPushButton::clicked, this,
+            [] { sys::ApriHelp(QStringLiteral("pagine\\template.htm")); });
+    resize(620, 560);
+}
+
+void frmTemplate::setCurrent(const QString& name)
+{
+    const QList<QListWidgetItem*> found = lstTemplate->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    lstTemplate->setCurrentItem(found.isEmpty() ? nullptr : found.first());
+    if (found.isEmpty())
+        showSelected();
+}
+
+void frmTemplate::showSelected()
+{
+    imgTemplate->clear();
+    imgTemplate->hide();
+    txtNote->clear();
+    const QListWidgetItem* item = lstTemplate->currentItem();
+    if (!item || !fs::isPlainFileName(item->text()))
+        return;
+    const QString folder = templateFolder() + u'/' + item->text();
+    const QString preview = fs::findPath(folder, QStringLiteral("bvxo_preview.jpg"));
+    QPixmap picture;
+    if (!preview.isEmpty() && picture.load(preview)) {
+        imgTemplate->setPixmap(picture);
+        imgTemplate->resize(picture.size());
+        imgTemplate->show();
+    }
+    const QString note = fs::findPath(folder, QStringLiteral("bvxo_note.txt"));
+    if (!note.isEmpty())
+        if (const auto text = text::readTextFile(note))
+            txtNote->setPlainText(text->text);
+}
+
+void frmTemplate::accept()
+{
+    if (const QListWidgetItem* item = lstTemplate->currentItem())
+        answer_ = item->text().left(50);
+    QDialog::accept();
+}
+
+void frmTemplate::reject()
+{
+    answer_.clear();
+    QDialog::reject();
+}
+
+void frmTemplate::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        sys::ApriHelp(QStringLiteral("pagine\\template.htm"));
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,91 @@
+#include "platform/sys/ProgramFolder.h"
+#include "support/TestEnv.h"
+#include "ui/frmTemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class FrmTemplateTest : public QObject {
+    Q_OBJECT
+    TestEnv env_;
+
+private slots:
+    void initTestCase()
+    {
+        const QString t = orv::sys::programFolder() + "/template";
+        write(t + "/Alba/modello1.htm", "<html></html>");
+        write(t + "/Alba/bvxo_note.txt", "Chiaro e luminoso.\r\nDue colonne.");
+        QImage preview(200, 100, QImage::Format_RGB32);
+        preview.fill(Qt::darkCyan);
+        QVERIFY(preview.save(t + "/Alba/bvxo_preview.jpg"));
+        write(t + "/Maiuscolo/MODELLO2.HTM", "<html></html>");  // letter case of the model ignored
+        write(t + "/SoloPagine/index.htm", "<html></html>");    // no department model: not listed
+        write(t + "/" + QString(60, 'n') + "/modello1.htm", "<html></html>");
+    }
+
+    void listsTheTemplatesWithAModel()
+    {
+        frmTemplate w;
+        QStringList names;
+        for (int i = 0; i < w.lstTemplate->count(); ++i)
+            names << w.lstTemplate->item(i)->text();
+        QCOMPARE(names, QStringList({"Alba", "Maiuscolo", QString(60, 'n')}));
+    }
+
+    void selectsTheCurrentAndShowsItsPreviewAndNote()
+    {
+        frmTemplate w;
+        w.setCurrent("Alba");
+        QCOMPARE(w.lstTemplate->currentItem()->text(), "Alba");
+        QCOMPARE(w.imgTemplate->pixmap().size(), QSize(200, 100));
+        QCOMPARE(w.txtNote->toPlainText(), "Chiaro e luminoso.\nDue colonne.");
+        w.grab().save(QDir::temp().filePath("frmTemplate.png"));
+        w.setCurrent("alba");  // letter case counts
+        QVERIFY(!w.lstTemplate->currentItem());
+        QVERIFY(w.txtNote->toPlainText().isEmpty());
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("OK") << "Maiuscolo" << "cmdOK" << "Maiuscolo";
+        QTest::newRow("Annulla") << "Maiuscolo" << "cmdAnnulla" << "";
+        QTest::newRow("OK without a selection") << "nessuno" << "cmdOK" << "";
+        QTest::newRow("long name cut") << QString(60, 'n') << "cmdOK" << QString(50, 'n');
+    }
+
+    void answers()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, button);
+        QFETCH(QString, answer);
+        frmTemplate w;
+        w.setCurrent(current);
+        QTimer::singleShot(0, &w, [&] { w.findChild<QPushButton*>(button)->click(); });
+        w.exec();
+        QCOMPARE(w.answer(), answer);
+    }
+};
+
+QTEST_MAIN(FrmTemplateTest)
+#include "frmtemplate_test.moc"
