@@ -25,6 +25,7 @@ test: build
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@$(BUILD)/bench/run-benchmarks
+	@$(BUILD)/bench/window-benchmarks
 
 clean:
 	rm -rf $(BUILD)

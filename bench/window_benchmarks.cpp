@@ -1,0 +1,161 @@
+// window-benchmarks: times the catalogue window on a 50,000-article catalogue (offscreen): its
+// opening with tree, grids and fields, a department chosen in the tree (grids and fields filled)
+// and a switch of the editing language. Prints one line per figure, each the median of
+// ORV_BENCH_REPEAT runs (5); the department figure is the median over 40 departments.
+#include "CatalogueGenerator.h"
+
+#include "platform/db/RecordCursor.h"
+#include "platform/sys/Messaggi.h"
+#include "platform/sys/ProgramFolder.h"
+#include "store/CatalogState.h"
+#include "store/CopiaCartella.h"
+#include "store/Ports.h"
+#include "ui/DepartmentTreeWidget.h"
+#include "ui/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void die(const QString& why)
+{
+    std::fprintf(stderr, "window-benchmarks: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+// Every question gets the cautious answer; nothing is shown.
+class Quiet : public orv::sys::Messaggi {
+public:
+    void show(Icon, const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    bool askYesNo(const QString&, Button, Icon) override { return false; }
+    bool askOkCancel(const QString&, Button, Icon) override { return false; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+};
+
+double medianOf(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms.empty() ? 0 : ms[ms.size() / 2];
+}
+
+void report(const char* name, double ms)
+{
+    std::printf("%s: %.1f ms\n", name, ms);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/window");
+    const QString home = dir + QStringLiteral("/home");
+    qputenv("ORVANTA_HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
+    QString error;
+    if (!orv::sys::prepareProgramFolder(
+            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error))
+        die(error);
+
+    // A catalogue in the current format, as the program leaves it after its first opening.
+    const QString source = dir + QStringLiteral("/catalogue-50k");
+    const QString stamp = source + QStringLiteral(".version");
+    const QByteArray version = QByteArray::number(orv::bench::kGeneratorVersion);
+    QFile stampFile(stamp);
+    if (!stampFile.open(QIODevice::ReadOnly) || stampFile.readAll().trimmed() != version) {
+        std::fprintf(stderr, "window-benchmarks: generating %s ...\n", qPrintable(source));
+        QDir(source).removeRecursively();
+        if (!orv::bench::makeCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"),
+                                       false, &error))
+            die(error);
+        QFile out(stamp);
+        if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size())
+            die(stamp + ": cannot be written");
+    }
+    const QString work = dir + QStringLiteral("/work");
+    QDir(work).removeRecursively();
+    QDir().mkpath(work);
+    orv::store::CopiaCartella(source, work);
+    QFile serverPath(home + QStringLiteral("/serverpath.net"));
+    if (!serverPath.open(QIODevice::WriteOnly) || serverPath.write(work.toUtf8() + "\r\n") < 0)
+        die(QStringLiteral("serverpath.net cannot be written"));
+    serverPath.close();
+
+    const int repeats = std::max(1, qEnvironmentVariableIntValue("ORV_BENCH_REPEAT") > 0
+                                        ? qEnvironmentVariableIntValue("ORV_BENCH_REPEAT")
+                                        : 5);
+    Quiet quiet;
+    orv::store::setMessaggi(&quiet);
+
+    std::vector<double> opens;
+    std::unique_ptr<frmMain> window;
+    for (int i = 0; i < repeats; ++i) {
+        if (window)
+            window->close();
+        window = std::make_unique<frmMain>(quiet);
+        orv::store::setMainWindow(window.get());
+        QElapsedTimer t;
+        t.start();
+        window->show();
+        QApplication::processEvents();
+        opens.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (!orv::store::catalogState().dbCatalogo)
+            die(QStringLiteral("the catalogue did not open"));
+    }
+    report("window_open_50k", medianOf(opens));
+
+    // Departments with articles, spread over the tree, on the articles tab.
+    window->tabGestione->setCurrentIndex(1);
+    std::vector<QTreeWidgetItem*> departments;
+    for (QTreeWidgetItemIterator it(window->tvwCategorie); *it; ++it)
+        if ((*it)->parent())
+            departments.push_back(*it);
+    if (departments.size() < 40)
+        die(QStringLiteral("too few departments"));
+    std::vector<double> moves;
+    const size_t step = departments.size() / 40;
+    for (size_t i = 0; i < 40; ++i) {
+        QTreeWidgetItem* item = departments[i * step];
+        QElapsedTimer t;
+        t.start();
+        window->tvwCategorie->setCurrentItem(item);
+        QApplication::processEvents();
+        moves.push_back(double(t.nsecsElapsed()) / 1e6);
+        const QString id = orv::store::catalogState().dataCategorie->value(QStringLiteral("ID")).toString();
+        if (id != DepartmentTreeWidget::idOf(item))
+            die(QStringLiteral("the department did not follow the tree"));
+    }
+    report("window_select_department_50k", medianOf(moves));
+
+    std::vector<double> switches;
+    for (int i = 0; i < repeats * 2; ++i) {
+        QAction* item = window->findChild<QAction*>(i % 2 ? QStringLiteral("mnuLingua1")
+                                                          : QStringLiteral("mnuLingua2"));
+        QElapsedTimer t;
+        t.start();
+        item->trigger();
+        QApplication::processEvents();
+        switches.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    report("window_language_switch_50k", medianOf(switches));
+
+    window->close();
+    window.reset();
+    orv::store::setMainWindow(nullptr);
+    orv::store::setMessaggi(nullptr);
+    return 0;
+}
