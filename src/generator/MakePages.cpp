@@ -184,9 +184,7 @@ bool Run::startChecks(BuildExit& exit)
 
     // Names from the catalogue that become file names of the site.
     const std::vector<Record> deps = recordsOf(ctx_.db->query(QStringLiteral(
-        "SELECT titolo, pagina, template, maxarticoli, (SELECT COUNT(*) FROM articoli WHERE "
-        "COALESCE(fuoricatalogo, 0) = 0 AND catID = categorie.ID) AS articoli "
-        "FROM categorie ORDER BY livello, ordinamento")));
+        "SELECT ID, titolo, pagina, template, maxarticoli FROM categorie ORDER BY livello, ordinamento")));
     const QString lastSuffix = db::languageSuffix(state.NumLingue);
     for (const Record& dep : deps) {
         const QString titolo = dep.text(QStringLiteral("titolo"));
@@ -199,11 +197,23 @@ bool Run::startChecks(BuildExit& exit)
             return false;
         }
         // The longest name written for the department: its last sub-page in the last language,
-        // while it is being written beside the old one.
-        int perPage = int(dep.number(QStringLiteral("maxarticoli")));
-        const int last = subPageCount(int(dep.number(QStringLiteral("articoli"))), perPage < 1 ? 200 : perPage);
-        const QString longest = PageFile(pagina, last, lastSuffix) + QLatin1String(kNewFileSuffix);
-        if (QFile::encodeName(longest).size() > kMaxFileNameBytes) {
+        // while it is being written beside the old one. The articles are counted only for a
+        // name that could be too long.
+        const auto longest = [&](int subPage) {
+            return QFile::encodeName(PageFile(pagina, subPage, lastSuffix) + QLatin1String(kNewFileSuffix))
+                .size();
+        };
+        bool tooLong = longest(32767) > kMaxFileNameBytes;
+        if (tooLong) {
+            const int perPage = int(dep.number(QStringLiteral("maxarticoli")));
+            const qint64 n = ctx_.db->scalar(QStringLiteral("SELECT COUNT(*) FROM articoli WHERE "
+                                                            "COALESCE(fuoricatalogo, 0) = 0 AND catID = ?"),
+                                             {dep.value(QStringLiteral("ID"))})
+                                 .toLongLong();
+            tooLong = longest(subPageCount(int(qMin<qint64>(n, 32767)), perPage < 1 ? 200 : perPage))
+                      > kMaxFileNameBytes;
+        }
+        if (tooLong) {
             refuse(QStringLiteral("Il reparto '") + titolo
                    + QStringLiteral("' ha un nome di pagina troppo lungo: '") + pagina
                    + QStringLiteral("'.\r\nAccorciare il nome della pagina del reparto e ripetere "
@@ -272,47 +282,43 @@ bool Run::checkPictures()
         return true;
     };
     struct Source {
-        QString table, naming, tail;
+        QString table;
+        QStringList naming;
+        QString where;
     };
     const Source sources[] = {
-        {QStringLiteral("generale"), QString(), QStringLiteral(" ORDER BY rowid LIMIT 1")},
-        {QStringLiteral("categorie"), QStringLiteral("titolo"),
-         QStringLiteral(" ORDER BY livello, ordinamento")},
-        {QStringLiteral("articoli"), QStringLiteral("codice, titolo"),
-         QStringLiteral(" WHERE COALESCE(fuoricatalogo, 0) = 0 ORDER BY catID, ordinamento")},
+        {QStringLiteral("generale"), {}, QStringLiteral(" WHERE rowid = (SELECT MIN(rowid) FROM generale)")},
+        {QStringLiteral("categorie"), {QStringLiteral("titolo")}, QString()},
+        {QStringLiteral("articoli"), {QStringLiteral("codice"), QStringLiteral("titolo")},
+         QStringLiteral(" WHERE COALESCE(fuoricatalogo, 0) = 0")},
     };
     for (const Source& source : sources) {
-        QStringList pictures, sizes;
+        QStringList selected = source.naming;
+        const int first = int(selected.size());
+        QList<bool> isSize;
         for (const db::ColumnInfo& c : ctx_.db->columns(source.table)) {
-            if (c.name.startsWith(QLatin1String("immagine"), Qt::CaseInsensitive))
-                pictures << c.name;
-            else if (c.name.startsWith(QLatin1String("img"), Qt::CaseInsensitive))
-                sizes << c.name;
+            const bool picture = c.name.startsWith(QLatin1String("immagine"), Qt::CaseInsensitive);
+            if (picture || c.name.startsWith(QLatin1String("img"), Qt::CaseInsensitive)) {
+                selected << QLatin1Char('[') + c.name + QLatin1Char(']');
+                isSize << !picture;
+            }
         }
-        if (pictures.isEmpty() && sizes.isEmpty())
+        if (isSize.isEmpty())
             continue;
-        QStringList selected;
-        for (const QString& c : pictures + sizes)
-            selected << QLatin1Char('[') + c + QLatin1Char(']');
-        if (!source.naming.isEmpty())
-            selected.prepend(source.naming);
-        const std::vector<Record> rows = recordsOf(ctx_.db->query(
-            QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-            + source.table + source.tail));
-        for (const Record& row : rows) {
+        db::Statement rows(*ctx_.db, QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
+                                         + QStringLiteral(" FROM ") + source.table + source.where);
+        while (rows.next()) {
             QString bad;
             bool badSize = false;
-            for (const QString& c : pictures) {
-                const QString name = row.text(c);
-                if (bad.isEmpty() && !name.isEmpty() && !isPictureName(name))
-                    bad = name;
-            }
-            for (const QString& c : sizes) {
-                const QVariant v = row.value(c);
-                if (bad.isEmpty() && v.typeId() == QMetaType::QString && !v.toString().trimmed().isEmpty()
-                    && !vb::isNumeric(v.toString())) {
-                    bad = v.toString();
-                    badSize = true;
+            for (int i = 0; i < isSize.size() && bad.isEmpty(); ++i) {
+                const QVariant v = rows.value(first + i);
+                if (v.typeId() != QMetaType::QString)
+                    continue;  // Null, or a number
+                const QString t = v.toString();
+                if (isSize.at(i) ? !t.trimmed().isEmpty() && !vb::isNumeric(t)
+                                 : !t.isEmpty() && !isPictureName(t)) {
+                    bad = t;
+                    badSize = isSize.at(i);
                 }
             }
             if (bad.isEmpty())
@@ -322,11 +328,11 @@ bool Run::checkPictures()
                 who = QStringLiteral("Le impostazioni del negozio hanno");
                 fix = QStringLiteral("le impostazioni del negozio");
             } else if (source.table == QLatin1String("categorie")) {
-                who = QStringLiteral("Il reparto '") + row.text(QStringLiteral("titolo")) + QStringLiteral("' ha");
+                who = QStringLiteral("Il reparto '") + textOf(rows.value(0)) + QStringLiteral("' ha");
                 fix = QStringLiteral("il reparto");
             } else {
-                who = QStringLiteral("L'articolo '") + row.text(QStringLiteral("codice")) + QStringLiteral("' (")
-                      + row.text(QStringLiteral("titolo")) + QStringLiteral(") ha");
+                who = QStringLiteral("L'articolo '") + textOf(rows.value(0)) + QStringLiteral("' (")
+                      + textOf(rows.value(1)) + QStringLiteral(") ha");
                 fix = QStringLiteral("l'articolo");
             }
             refuse(who
