@@ -287,6 +287,42 @@ private slots:
         QVERIFY(QFileInfo::exists(orv::sys::programFolder() + "/catalog.mdb"));
     }
 
+    // A new catalogue reloads the window on it; what was typed before is saved first.
+    void aNewCatalogueReloadsTheWindow()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(2);
+        FirstStart::type(app.line("txtEmailOrdini"), "prima@esempio.it");
+        const QString folder = QDir(app.env.root()).filePath("nuovo");
+        QVERIFY(QDir().mkpath(folder));
+        app.messaggi.folder(folder);
+        // A template chooser that opens on the way answers Annulla.
+        QStringList modals;
+        QTimer watchdog;
+        connect(&watchdog, &QTimer::timeout, [&] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                modals << m->objectName();
+                m->close();
+            }
+        });
+        watchdog.start(50);
+        w.findChild<QAction*>("mnuNuovo")->trigger();
+        watchdog.stop();
+        QCOMPARE(w.windowTitle(), "Brenvalo - " + folder);
+        QCOMPARE(catalogState().CartellaCatalogo, folder);
+        QCOMPARE(w.tvwCategorie->topLevelItem(0)->text(0), "Catalogo");
+        // The demo kept what was typed before the change.
+        orv::db::Database demo;
+        demo.open(orv::sys::programFolder() + "/catalog.mdb", orv::db::OpenMode::ReadOnly);
+        QCOMPARE(demo.scalar("SELECT email_ordini FROM generale").toString(), "prima@esempio.it");
+        // The window works on the new catalogue.
+        w.tabGestione->setCurrentIndex(2);
+        FirstStart::type(app.line("txtEmailOrdini"), "nuovo@esempio.it");
+        QTest::keyClick(app.line("txtEmailOrdini"), Qt::Key_Return);
+        QCOMPARE(app.stored("SELECT email_ordini FROM generale").toString(), "nuovo@esempio.it");
+    }
+
     void dropIntoItsOwnSubtreeIsRefused()
     {
         FirstStart app;
