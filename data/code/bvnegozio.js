@@ -25,9 +25,15 @@
 
   /* ---- numbers and prices ---- */
 
+  // The pages' separators; an empty one is what the build then writes ("." and ",").
+  function separatore(nome, predefinito, vuoto) {
+    var s = globale(nome, predefinito);
+    return s === "" ? vuoto : s;
+  }
+
   // A price text as the pages show it ("EUR 1.234,50") read as a number.
   function leggiPrezzo(t) {
-    var sd = globale("sepdec", ","), sm = globale("sepmigl", ".");
+    var sd = separatore("sepdec", ",", "."), sm = separatore("sepmigl", ".", ",");
     t = String(t || "").replace(/^[^0-9]*/, "").replace(/[^0-9]*$/, "");
     if (!t) return 0;
     t = t.split(sm).join("").split(sd).join(".");
@@ -39,15 +45,18 @@
     var dec = secondaria ? globale("PutDec2", 1) : globale("PutDec", 1);
     var simbolo = secondaria ? globale("valuta2", "") : globale("valuta", "");
     var s = Math.abs(n).toFixed(dec ? 2 : 0).split(".");
-    var intera = s[0].replace(/\B(?=(\d{3})+(?!\d))/g, globale("sepmigl", "."));
-    var t = intera + (s.length > 1 ? globale("sepdec", ",") + s[1] : "");
+    var intera = s[0].replace(/\B(?=(\d{3})+(?!\d))/g, separatore("sepmigl", ".", ","));
+    var t = intera + (s.length > 1 ? separatore("sepdec", ",", ".") + s[1] : "");
     return (n < 0 ? "-" : "") + simbolo + t;
+  }
+
+  function inSecondaria(n) {
+    return formatta(n / (parseFloat(globale("exch", 1)) || 1), true);
   }
 
   function conCambio(n) {
     var t = formatta(n, false);
-    var cambio = parseFloat(globale("exch", 1)) || 1;
-    if (Number(globale("SecVal", 0)) === 1) t += " (" + formatta(n / cambio, true) + ")";
+    if (Number(globale("SecVal", 0)) === 1) t += " (" + inSecondaria(n) + ")";
     return t;
   }
 
@@ -96,17 +105,41 @@
     return x ? x.textContent.replace(/\s+/g, " ").trim() : "";
   }
 
-  window.BvAggiungi = function (bottone) {
-    var art = bottone.closest(".bv-articolo");
-    if (!art) return false;
-    var varianti = [], diff = 0;
+  // The chosen entries of an article's variant lists and the sum of their price differences.
+  function scelte(art) {
+    var voci = [], diff = 0;
     var sel = art.querySelectorAll("select.bv-scelta");
     for (var i = 0; i < sel.length; i++) {
       var o = sel[i].options[sel[i].selectedIndex];
       if (!o) continue;
-      varianti.push((sel[i].getAttribute("data-nome") || testo("varianti")) + ": " + o.getAttribute("data-voce"));
+      voci.push((sel[i].getAttribute("data-nome") || testo("varianti")) + ": " + o.getAttribute("data-voce"));
       diff += parseFloat(o.getAttribute("data-diff")) || 0;
     }
+    return { voci: voci, diff: diff };
+  }
+
+  // The article's price with the chosen variants; the price the page was built with is kept
+  // aside, since the shown one follows the choice.
+  function prezzoScelto(art) {
+    var base = parseFloat(art.getAttribute("data-bv-prezzo"));
+    if (isNaN(base)) {
+      base = leggiPrezzo(testoDi(art, ".bv-prezzo"));
+      art.setAttribute("data-bv-prezzo", String(base));
+    }
+    return Math.round((base + scelte(art).diff) * 100) / 100;
+  }
+
+  function mostraPrezzoScelto(art) {
+    var p = prezzoScelto(art);
+    var prezzo = art.querySelector(".bv-prezzo"), cambio = art.querySelector(".cambio");
+    if (prezzo) prezzo.textContent = formatta(p);
+    if (cambio && cambio.textContent.trim()) cambio.textContent = inSecondaria(p);
+  }
+
+  window.BvAggiungi = function (bottone) {
+    var art = bottone.closest(".bv-articolo");
+    if (!art) return false;
+    var varianti = scelte(art).voci;
     var campoQta = art.querySelector(".bv-qta");
     var qta = Math.max(1, Math.min(999, parseInt(campoQta ? campoQta.value : "1", 10) || 1));
     var ivaTesto = testoDi(art, ".bv-iva").match(/([0-9]+(?:[.,][0-9]+)?)\s*%/);
@@ -114,7 +147,7 @@
       codice: testoDi(art, ".bv-codice"),
       titolo: testoDi(art, ".bv-titolo"),
       varianti: varianti.join(", "),
-      prezzo: Math.round((leggiPrezzo(testoDi(art, ".bv-prezzo")) + diff) * 100) / 100,
+      prezzo: prezzoScelto(art),
       iva: ivaTesto ? parseFloat(ivaTesto[1].replace(",", ".")) : 0,
       qta: qta
     };
@@ -357,7 +390,7 @@
 
   // Turns the variant lines of an article into a drop-down list.
   function preparaVarianti(scope) {
-    var gruppi = scope.querySelectorAll(".bv-variante");
+    var gruppi = scope.querySelectorAll(".bv-variante"), articoli = [];
     for (var i = 0; i < gruppi.length; i++) {
       var g = gruppi[i], voci = g.querySelector(".bv-variante-voci");
       if (!voci) continue;
@@ -387,7 +420,48 @@
       });
       voci.textContent = "";
       voci.appendChild(sel);
+      var art = g.closest(".bv-articolo");
+      if (art) {
+        prezzoScelto(art);
+        sel.addEventListener("change", mostraPrezzoScelto.bind(null, art));
+        if (articoli.indexOf(art) < 0) articoli.push(art);
+      }
     }
+    // A first entry with a price difference already changes the price.
+    articoli.forEach(function (art) { if (scelte(art).diff) mostraPrezzoScelto(art); });
+  }
+
+  // A department's sub-departments in the page body, where a phone shows them (its side menu
+  // stays closed): the entries of the department list one level below the page's own.
+  function mostraSottoreparti() {
+    var box = document.querySelector("[data-bv-sottoreparti]");
+    var f = document.forms.bvReparti, s = f && f.bvRepartiMenu;
+    if (!box || !s || s.selectedIndex < 0) return;
+    function rientro(o) { return /^[\s\u00a0]*/.exec(o.textContent)[0].length; }
+    var base = rientro(s.options[s.selectedIndex]), livello = -1, lista = null;
+    for (var i = s.selectedIndex + 1; i < s.options.length; i++) {
+      var o = s.options[i], r = rientro(o);
+      if (r <= base) break;
+      if (livello < 0) livello = r;
+      if (r !== livello) continue;
+      if (!lista) lista = document.createElement("ul");
+      var li = document.createElement("li"), a = document.createElement("a");
+      a.href = o.value;
+      a.textContent = o.textContent.trim();
+      li.appendChild(a);
+      lista.appendChild(li);
+    }
+    if (!lista) return;
+    box.appendChild(lista);
+    box.hidden = false;
+  }
+
+  // A department title made with its path holds markup, which a window title cannot show.
+  function titoloPagina() {
+    var h = document.querySelector("h1.titolo-reparto");
+    if (h && /<[a-z\/!]/i.test(document.title))
+      document.title = h.textContent.replace(/\s+/g, " ").trim() +
+        (typeof bvNomeNegozio !== "undefined" && bvNomeNegozio ? " - " + bvNomeNegozio : "");
   }
 
   /* ---- search ---- */
@@ -439,6 +513,8 @@
 
   function avvio() {
     preparaVarianti(document);
+    mostraSottoreparti();
+    titoloPagina();
     aggiornaContatore();
     var apri = document.querySelectorAll("[data-bv-apri]");
     for (var i = 0; i < apri.length; i++) {

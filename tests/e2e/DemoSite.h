@@ -43,8 +43,8 @@ public:
     orv::generator::BuildExit exit = orv::generator::BuildExit::RuntimeError;
     QStringList messages;  // every box the build showed
 
-    // Makes the program folder with the demo shop and chooses templateName in its settings.
-    // Check ready() before using it.
+    // Makes the program folder with the demo shop and chooses templateName in its settings; an
+    // empty name leaves the demo as the first start makes it. Check ready() before using it.
     explicit DemoSite(const QString& templateName_) : templateName(templateName_)
     {
         program = env.home();
@@ -61,7 +61,8 @@ public:
             qWarning("%s", qPrintable(error));
             return;
         }
-        sql(QStringLiteral("UPDATE generale SET template = '%1'").arg(templateName));
+        if (!templateName.isEmpty())
+            sql(QStringLiteral("UPDATE generale SET template = '%1'").arg(templateName));
     }
     ~DemoSite()
     {

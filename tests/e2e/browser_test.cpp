@@ -87,6 +87,8 @@ private:
         auto s = std::make_unique<DemoSite>(key.section('-', 0, 0));
         if (key.endsWith("-net"))
             s->sql("UPDATE generale SET ivacompresa = 0");
+        if (key.endsWith("-path"))  // department titles with their path and sub-departments
+            s->sql("UPDATE generale SET vis_percrep = 1");
         if (key.endsWith("-mail")) {
             // A mail program that keeps the message and its arguments beside itself.
             const QString fake = s->env.root() + "/sendmail";
@@ -231,6 +233,82 @@ private slots:
             steps.append(expect(footer(it.key()), it.value()));
         steps.append(noErrors());
         drive(this->site(site), steps);
+    }
+
+    // The demo shop as the first start makes and opens it: its prices in the shop's notation and
+    // currencies, the shown price following the chosen variants, and the cart's total.
+    void firstStartShopPricesTheCart()
+    {
+        DemoSite& s = site("");
+        const QString page = DemoSite::read(s.site + "/cat016.htm");
+        QVERIFY(page.contains("<span class=\"bv-prezzo\">EUR 49,00</span>"));
+        QVERIFY(page.contains("<span class=\"cambio\">USD 53,26</span>"));
+        QVERIFY(page.contains("140 x 240 cm ( + EUR 9,00 )"));
+        QVERIFY(page.contains("Verde salvia ( + EUR 1,50 )"));
+        QVERIFY(page.contains(" - 16,72% "));
+        QVERIFY(page.contains("<title>Tovaglie - Casa Lucenti</title>"));
+        const QString price = "document.querySelector('.bv-articolo:first-of-type .bv-prezzo')"
+                              ".textContent";
+        const QString second = "document.querySelector('.bv-articolo:first-of-type .cambio')"
+                               ".textContent";
+        // 49,00 + 9,00 + 1,50, and in dollars at 0,92.
+        drive(s, {open("cat016.htm"), run("localStorage.clear()"),
+                  waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
+                          "variant lists made"),
+                  expect(price, "EUR 49,00"), run(chooseVariant("TE-TOV-01", 0, 1)),
+                  expect(price, "EUR 58,00"), run(chooseVariant("TE-TOV-01", 1, 3)),
+                  expect(price, "EUR 59,50"), expect(second, "USD 64,67"),
+                  run(addToCart("TE-TOV-01", 1)), open("carrello.htm"),
+                  waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                  expect("document.querySelector('.bv-c-prezzo').textContent", "EUR 59,50"),
+                  expect(footer("Totale"), "EUR 59,50 (USD 64,67)"), noErrors()});
+    }
+
+    // A department with sub-departments lists them in the page itself.
+    void subDepartmentsListedInThePage_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("Brezza") << "Brezza" << "cat001.htm"
+                                << "Pentole e padelle|Utensili|Coltelli";
+        QTest::newRow("Bottega English") << "Bottega" << "cat004_l2.htm"
+                                         << "Tablecloths|Towels|Aprons and oven gloves";
+        QTest::newRow("CatalogoCD, second level") << "CatalogoCD" << "cat009.htm"
+                                                  << "Padelle|Pentole e casseruole";
+        QTest::newRow("without sub-departments") << "Brezza" << "cat016.htm" << "";
+    }
+    void subDepartmentsListedInThePage()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, page);
+        QFETCH(QString, listed);
+        const QString box = "document.querySelector('[data-bv-sottoreparti]')";
+        drive(this->site(site),
+              {open(page), expect(box + ".hidden", listed.isEmpty()),
+               expect("[..." + box + ".querySelectorAll('a')].map(a => a.textContent).join('|')",
+                      listed),
+               noErrors()});
+    }
+
+    // Each department page has its own window title, also when its title carries markup.
+    void departmentPageTitles_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Brezza") << "Brezza" << "cat016.htm" << "Tovaglie - Casa Lucenti";
+        QTest::newRow("Bottega English") << "Bottega" << "cat021_l2.htm"
+                                         << "Frying pans - Casa Lucenti";
+        QTest::newRow("with path") << "Brezza-path" << "cat021.htm"
+                                   << "Cucina > Pentole e padelle > Padelle - Casa Lucenti";
+    }
+    void departmentPageTitles()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, page);
+        QFETCH(QString, title);
+        drive(this->site(site), {open(page), expect("document.title", title), noErrors()});
     }
 
     void offlineSearchFindsAnArticle_data()
