@@ -200,10 +200,13 @@ def run(site, steps, total):
                     url = base + step['open']
                     browser.call('Page.navigate', {'url': url})
                     deadline = time.monotonic() + step.get('timeout', 15)
-                    # A late load event of the page before must not pass for this one's.
+                    # A late load event of the page before must not pass for this one's, even
+                    # when this page has already replaced it but not finished loading.
                     while True:
                         browser.wait_event('Page.loadEventFired', deadline - time.monotonic())
-                        if browser.evaluate('location.href') == url:
+                        if browser.evaluate(
+                                'location.href === %s && (performance.getEntriesByType('
+                                '"navigation")[0] || {}).loadEventEnd > 0' % json.dumps(url)):
                             break
                 elif 'do' in step:
                     browser.evaluate(step['do'])
