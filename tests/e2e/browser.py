@@ -243,7 +243,10 @@ def run(site, steps, total):
                     browser.call('Fetch.fulfillRequest', {
                         'requestId': paused['params']['requestId'], 'responseCode': 200,
                         'responseHeaders': [{'name': 'Content-Type', 'value': 'text/html'}],
-                        'body': base64.b64encode(b'<!DOCTYPE html><title>ok</title>').decode()})
+                        # With an icon of its own the page sends no icon request to a host
+                        # that does not resolve.
+                        'body': base64.b64encode(b'<!DOCTYPE html><title>ok</title>'
+                                                 b'<link rel="icon" href="data:,">').decode()})
                 elif 'noerrors' in step:
                     # Let pending events arrive before they are counted.
                     browser.evaluate('new Promise(r => setTimeout(r, 50))')
