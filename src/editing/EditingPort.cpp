@@ -1,0 +1,39 @@
+#include "editing/EditingPort.h"
+
+namespace orv::editing {
+
+namespace {
+
+class QuietEditingPort : public EditingPort {
+public:
+    bool provides(Service) const override { return false; }
+    std::optional<ChosenPicture> choosePicture(const QString&) override { return {}; }
+    std::optional<QString> editVariantSets(const QString&) override { return {}; }
+    void showVariantNames() override {}
+    void showSearchWindow() override {}
+    void runBuild() override {}
+    bool confirmUpdate() override { return false; }
+    void runUpdate() override {}
+    void flushPendingEdits() override {}
+    void showSelection(const Selection&) override {}
+    void expandAll() override {}
+    void collapseAll() override {}
+    void setCommandEnabled(const QString&, bool) override {}
+};
+
+QuietEditingPort quietPort;
+EditingPort* currentPort = nullptr;
+
+}  // namespace
+
+EditingPort& editingPort()
+{
+    return currentPort ? *currentPort : quietPort;
+}
+
+void setEditingPort(EditingPort* port)
+{
+    currentPort = port;
+}
+
+}  // namespace orv::editing
