@@ -5,6 +5,8 @@
 #include "BuildBenchmarks.h"
 #include "CatalogueGenerator.h"
 
+#include "editing/ArticleSearch.h"
+
 #include "platform/db/Database.h"
 #include "platform/db/RecordCursor.h"
 #include "platform/sys/ProgramFolder.h"
@@ -174,6 +176,25 @@ int main(int argc, char** argv)
                        die(QStringLiteral("the catalogue was not compacted"));
                }),
            "ms");
+    // The article search over all 50,000 articles of the open catalogue: a plain search in the
+    // titles, a whole word in the long descriptions, and blanks only (every article a hit).
+    copyCatalogue(source, work);
+    open();
+    const auto search = [&](const char* name, orv::editing::SearchField field, const char* text,
+                            bool whole) {
+        qsizetype hits = 0;
+        report(name, median(repeats, [] {}, [&] {
+                   hits = orv::editing::searchArticles(state, field, QString::fromUtf8(text),
+                                                       whole).size();
+               }),
+               "ms");
+        if (hits == 0)
+            die(QStringLiteral("the search found nothing"));
+    };
+    search("search_50k_title", orv::editing::SearchField::Titolo, "lamp", false);
+    search("search_50k_word_description", orv::editing::SearchField::Descrizione, "rosso", true);
+    search("search_50k_all", orv::editing::SearchField::Titolo, " ", false);
+    closeCatalogue();
     // The site build: a full build, a second one with nothing changed, files written, memory.
     orv::bench::runBuildBenchmarks(source, work, home, QStringLiteral(ORV_BUILD_CATALOGUE), repeats);
     QDir(work).removeRecursively();

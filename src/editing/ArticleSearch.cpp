@@ -1,0 +1,218 @@
+#include "editing/ArticleSearch.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/LanguageColumns.h"
+#include "platform/db/RecordCursor.h"
+#include "platform/text/Like.h"
+#include "platform/text/Text.h"
+#include "store/CatalogState.h"
+#include "store/Languages.h"
+
+#include <array>
+
+namespace orv::editing {
+
+namespace {
+
+struct FieldTag {
+    SearchField field;
+    const char16_t* tag;
+};
+constexpr std::array<FieldTag, 5> kFields{{
+    {SearchField::Codice, u"codice"},
+    {SearchField::Titolo, u"titolo"},
+    {SearchField::Sottotitolo, u"sottotitolo"},
+    {SearchField::Descrizione, u"descrizione"},
+    {SearchField::Note, u"note"},
+}};
+
+const QString kSearchCharacters =
+    QStringLiteral(" àèéìòù*?abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0x7F)
+            return false;
+    return true;
+}
+
+// The text as a pattern of the Like matcher: "*" and "?" stay wildcards, the characters that are
+// pattern syntax there stand for themselves.
+QString likeLiteral(const QString& text)
+{
+    QString p;
+    p.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == u'[')
+            p += QStringLiteral("[[]");
+        else if (c == u'#')
+            p += QStringLiteral("[#]");
+        else
+            p += c;
+    }
+    return p;
+}
+
+struct Matcher {
+    bool exact = false;  // the SQL filter alone decides
+    QStringList patterns;
+
+    bool matches(const QString& value) const
+    {
+        for (const QString& p : patterns)
+            if (orv::text::like(value, p, orv::text::LikeCase::Insensitive))
+                return true;
+        return false;
+    }
+};
+
+Matcher matcherFor(const QString& text, bool wholeWord)
+{
+    Matcher m;
+    const QString t = likeLiteral(text);
+    if (!wholeWord) {
+        // SQLite folds ASCII letters only: other letters are decided here.
+        m.exact = isAscii(text);
+        m.patterns << QStringLiteral("*") + t + QStringLiteral("*");
+        return m;
+    }
+    const QString edge = QStringLiteral("[!a-zA-Z0-9]");
+    m.patterns << QStringLiteral("*") + edge + t + edge + QStringLiteral("*")
+               << t + edge + QStringLiteral("*") << QStringLiteral("*") + edge + t << t;
+    return m;
+}
+
+}  // namespace
+
+QString searchFieldTag(SearchField field)
+{
+    for (const FieldTag& f : kFields)
+        if (f.field == field)
+            return QString::fromUtf16(f.tag);
+    return {};
+}
+
+std::optional<SearchField> searchFieldFromTag(const QString& tag)
+{
+    for (const FieldTag& f : kFields)
+        if (tag == QStringView(f.tag))
+            return f.field;
+    return std::nullopt;
+}
+
+bool isSearchCharacter(QChar c)
+{
+    return kSearchCharacters.contains(c);
+}
+
+QString filterSearchText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (isSearchCharacter(c))
+            out += c;
+    return out;
+}
+
+QString likeFilter(const QString& text)
+{
+    QString p = QStringLiteral("%");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'*') {
+            p += u'%';
+        } else if (c == u'?') {
+            p += u'_';
+        } else if (c == u'%' || c == u'_' || c == u'\\') {
+            p += u'\\';
+            p += c;
+        } else if (c.unicode() > 0x7F) {
+            // Any one character: the letter's other case is not folded by the engine.
+            p += u'_';
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+        } else {
+            p += c;
+        }
+    }
+    p += u'%';
+    return p;
+}
+
+QList<SearchHit> searchArticles(orv::db::Database& db, SearchField field, int language,
+                                const QString& text, bool wholeWord)
+{
+    const QString table = QStringLiteral("articoli");
+    const QString column = orv::db::physicalColumn(table, searchFieldTag(field), language);
+    const QString titolo = orv::db::physicalColumn(table, QStringLiteral("titolo"), language);
+    const QString sottotitolo =
+        orv::db::physicalColumn(table, QStringLiteral("sottotitolo"), language);
+    const QString t = orv::text::trimBlanks(text);
+    const Matcher matcher = matcherFor(t, wholeWord);
+
+    // Column names come from the fixed lists above; the text is bound.
+    orv::db::Statement st(
+        db, QStringLiteral("SELECT ID, catID, codice, %1, %2, %3 FROM articoli "
+                           "WHERE %3 LIKE ? ESCAPE '\\' ORDER BY catID, ordinamento, ID")
+                .arg(titolo, sottotitolo, column));
+    st.bind({likeFilter(t)});
+    QList<SearchHit> hits;
+    while (st.next()) {
+        if (!matcher.exact && !matcher.matches(st.value(5).toString()))
+            continue;
+        SearchHit h;
+        h.id = st.value(0).toInt();
+        h.catID = st.value(1).toString();
+        h.codice = st.value(2).toString();
+        h.titolo = st.value(3).toString();
+        h.sottotitolo = st.value(4).toString();
+        hits.append(std::move(h));
+    }
+    return hits;
+}
+
+QList<SearchHit> searchArticles(const orv::store::CatalogState& state, SearchField field,
+                                const QString& text, bool wholeWord)
+{
+    if (!state.dbCatalogo || !state.dbCatalogo->isOpen())
+        return {};
+    const int language = state.LinguaCorrente < 1 || state.LinguaCorrente > 4
+                             ? 1
+                             : int(state.LinguaCorrente);
+    return searchArticles(*state.dbCatalogo, field, language, text, wholeWord);
+}
+
+std::optional<QString> moveCursorsToArticle(orv::store::CatalogState& state, qint32 articleId)
+{
+    if (!state.dbCatalogo || !state.dbCatalogo->isOpen() || !state.dataCategorie
+        || !state.dataArticoli)
+        return std::nullopt;
+    try {
+        const QVariant dept = state.dbCatalogo->scalar(
+            QStringLiteral("SELECT catID FROM articoli WHERE ID=?"), {articleId});
+        if (dept.isNull())
+            return std::nullopt;
+        const QString catID = dept.toString();
+        // The department must still be there before anything moves.
+        const QVariant known = state.dbCatalogo->scalar(
+            QStringLiteral("SELECT 1 FROM categorie WHERE ID=?"), {catID});
+        if (known.isNull())
+            return std::nullopt;
+        if (!state.dataCategorie->findFirst(QStringLiteral("ID"), catID))
+            return std::nullopt;
+        if (!state.dataArticoli->findFirst(QStringLiteral("ID"), articleId)) {
+            orv::store::SelectLingua(QStringLiteral("articoli"), int(state.LinguaCorrente),
+                                     QStringLiteral("WHERE catID=? ORDER BY ordinamento"), {catID})
+                .applyTo(*state.dataArticoli);
+            state.dataArticoli->refresh();
+            state.dataArticoli->findFirst(QStringLiteral("ID"), articleId);
+        }
+        return catID;
+    } catch (const orv::db::Error&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace orv::editing
