@@ -54,12 +54,30 @@ QString likeLiteral(const QString& text)
     return p;
 }
 
+bool isWordCharacter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
 struct Matcher {
     bool exact = false;  // the SQL filter alone decides
+    QString word;        // a whole word without wildcards: found directly
     QStringList patterns;
 
     bool matches(const QString& value) const
     {
+        if (!word.isEmpty()) {
+            // The same as the four patterns: every occurrence, with a non-word character or the
+            // end of the field on each side.
+            for (qsizetype at = value.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+                 at = value.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+                const qsizetype end = at + word.size();
+                if ((at == 0 || !isWordCharacter(value[at - 1]))
+                    && (end == value.size() || !isWordCharacter(value[end])))
+                    return true;
+            }
+            return false;
+        }
         for (const QString& p : patterns)
             if (orv::text::like(value, p, orv::text::LikeCase::Insensitive))
                 return true;
@@ -75,6 +93,10 @@ Matcher matcherFor(const QString& text, bool wholeWord)
         // SQLite folds ASCII letters only: other letters are decided here.
         m.exact = isAscii(text);
         m.patterns << QStringLiteral("*") + t + QStringLiteral("*");
+        return m;
+    }
+    if (!text.isEmpty() && !text.contains(u'*') && !text.contains(u'?')) {
+        m.word = text;
         return m;
     }
     const QString edge = QStringLiteral("[!a-zA-Z0-9]");
@@ -155,7 +177,9 @@ QList<SearchHit> searchArticles(orv::db::Database& db, SearchField field, int la
     // Column names come from the fixed lists above; the text is bound.
     orv::db::Statement st(
         db, QStringLiteral("SELECT ID, catID, codice, %1, %2, %3 FROM articoli "
-                           "WHERE %3 LIKE ? ESCAPE '\\' ORDER BY catID, ordinamento, ID")
+                           "WHERE %3 LIKE ? ESCAPE '\\' "
+                           // A scan and a sort of the hits beat reading the rows in index order.
+                           "ORDER BY +catID COLLATE NOCASE, ordinamento, ID")
                 .arg(titolo, sottotitolo, column));
     st.bind({likeFilter(t)});
     QList<SearchHit> hits;

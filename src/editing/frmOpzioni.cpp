@@ -1,0 +1,471 @@
+#include "editing/frmOpzioni.h"
+
+#include "platform/db/Error.h"
+#include "platform/sys/SystemServices.h"
+#include "store/CatalogState.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QValidator>
+
+namespace orv::editing {
+
+namespace {
+
+constexpr int kRowHeight = 24;
+
+// The key policy of a price box, for typed and pasted text alike.
+class PriceValidator : public QValidator {
+public:
+    PriceValidator(QChar sep, QObject* parent) : QValidator(parent), sep_(sep) {}
+    State validate(QString& input, int&) const override
+    {
+        return acceptPriceText(input, sep_) ? Acceptable : Invalid;
+    }
+
+private:
+    QChar sep_;
+};
+
+// Names in the list are cut to the column's size while typed.
+class NameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(kVariantTextLength);
+        return editor;
+    }
+};
+
+QString arrayName(const char* name, int i)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+}
+
+std::unique_ptr<VariantEditSession> openSession()
+{
+    try {
+        return std::make_unique<VariantEditSession>();
+    } catch (const orv::db::Error&) {
+        return nullptr;  // no catalogue: the window shows nothing to edit
+    }
+}
+
+}  // namespace
+
+frmOpzioni::frmOpzioni(QWidget* parent) : frmOpzioni(openSession(), parent) {}
+
+frmOpzioni::frmOpzioni(std::unique_ptr<VariantEditSession> session, QWidget* parent)
+    : QDialog(parent), session_(std::move(session))
+{
+    setUp();
+    showCurrent();
+}
+
+frmOpzioni::~frmOpzioni()
+{
+    stopPointing();
+}
+
+std::optional<qint32> frmOpzioni::scegliVariante(const QVariant& slotValue, QWidget* parent)
+{
+    frmOpzioni w(parent);
+    w.txtID->setText(slotValue.isNull() ? QStringLiteral(" ") : slotValue.toString());
+    w.exec();
+    if (w.Tag.isEmpty())
+        return std::nullopt;
+    return qint32(w.lblID->text().toInt());
+}
+
+void frmOpzioni::setUp()
+{
+    setObjectName(QStringLiteral("frmOpzioni"));
+    setWindowTitle(QStringLiteral("Brenvalo - Varianti articolo"));
+    setModal(true);
+    setFixedSize(560, 530);
+    const QChar sep = session_ ? session_->decimalSeparator() : systemDecimalSeparator();
+
+    fraVarianti = new QGroupBox(QStringLiteral("    Varianti"), this);
+    fraVarianti->setObjectName(QStringLiteral("fraVarianti"));
+    fraVarianti->setGeometry(8, 8, 200, 440);
+    DBGrid1 = new QTableWidget(0, 1, fraVarianti);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(8, 24, 184, 364);
+    DBGrid1->setHorizontalHeaderLabels({QStringLiteral("nome")});
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    DBGrid1->verticalHeader()->setFixedWidth(16);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+    DBGrid1->setItemDelegate(new NameDelegate(DBGrid1));
+    cmdNuova = new QPushButton(QStringLiteral("Nuova"), fraVarianti);
+    cmdNuova->setObjectName(QStringLiteral("cmdNuova"));
+    cmdNuova->setGeometry(8, 400, 58, 28);
+    cmdDuplica = new QPushButton(QStringLiteral("Duplica"), fraVarianti);
+    cmdDuplica->setObjectName(QStringLiteral("cmdDuplica"));
+    cmdDuplica->setGeometry(71, 400, 58, 28);
+    cmdElimina = new QPushButton(QStringLiteral("Elimina"), fraVarianti);
+    cmdElimina->setObjectName(QStringLiteral("cmdElimina"));
+    cmdElimina->setGeometry(134, 400, 58, 28);
+
+    const QIcon lingue = style()->standardIcon(QStyle::SP_FileDialogInfoView);
+    cmdView = new QToolButton(this);
+    cmdView->setObjectName(QStringLiteral("cmdView"));
+    cmdView->setToolTip(QStringLiteral("Altre lingue"));
+    cmdView->setIcon(lingue);
+    cmdView->setGeometry(160, 4, 22, 20);
+    picView = new QLabel(this);
+    picView->setObjectName(QStringLiteral("picView"));
+    picView->setPixmap(lingue.pixmap(16, 16));
+    picView->setToolTip(QStringLiteral("Altre lingue"));
+    picView->setGeometry(186, 6, 16, 16);
+
+    fraDettaglio = new QGroupBox(QStringLiteral("Dettaglio variante"), this);
+    fraDettaglio->setObjectName(QStringLiteral("fraDettaglio"));
+    fraDettaglio->setGeometry(216, 8, 336, 440);
+    auto* lblDescrizione = new QLabel(QStringLiteral("Descrizione"), fraDettaglio);
+    lblDescrizione->setGeometry(12, 22, 200, 16);
+    auto* lblPrezzo = new QLabel(QStringLiteral("Variaz. prezzo"), fraDettaglio);
+    lblPrezzo->setGeometry(226, 22, 100, 16);
+    auto* markers = new QButtonGroup(this);
+    for (int i = 0; i < kVariantEntries; ++i) {
+        const int y = 40 + i * kRowHeight;
+        auto*& text = txtOpzione[size_t(i)];
+        text = new QLineEdit(fraDettaglio);
+        text->setObjectName(arrayName("txtOpzione", i));
+        text->setGeometry(12, y, 206, 22);
+        text->setMaxLength(kVariantTextLength);
+        connect(text, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+            if (!syncing_ && session_)
+                session_->setEntryText(i, t);
+        });
+        auto*& price = txtOpzionePrezzo[size_t(i)];
+        price = new QLineEdit(fraDettaglio);
+        price->setObjectName(arrayName("txtOpzionePrezzo", i));
+        price->setGeometry(226, y, 98, 22);
+        price->setAlignment(Qt::AlignRight);
+        price->setValidator(new PriceValidator(sep, price));
+        connect(price, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+            if (!syncing_ && session_)
+                session_->setPriceText(i, t);
+        });
+        auto*& weight = txtOpzionePeso[size_t(i)];
+        weight = new QLineEdit(fraDettaglio);
+        weight->setObjectName(arrayName("txtOpzionePeso", i));
+        weight->hide();
+        connect(weight, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+            if (syncing_ || !session_)
+                return;
+            session_->setWeightText(i, t);
+            if (session_->fields().peso[size_t(i)] != t)
+                txtOpzionePeso[size_t(i)]->setText(session_->fields().peso[size_t(i)]);
+        });
+        auto*& marker = optSelezionato[size_t(i)];
+        marker = new QRadioButton(fraDettaglio);
+        marker->setObjectName(arrayName("optSelezionato", i));
+        marker->hide();
+        markers->addButton(marker, i);
+    }
+    connect(markers, &QButtonGroup::idClicked, this, [this](int i) {
+        if (syncing_ || !session_)
+            return;
+        session_->setMarker(i);
+        txtSelezionato->setText(QString::number(session_->fields().selezionato));
+    });
+    txtSelezionato = new QLineEdit(this);
+    txtSelezionato->setObjectName(QStringLiteral("txtSelezionato"));
+    txtSelezionato->hide();
+
+    chkNoDiff = new QCheckBox(QStringLiteral("Visualizza automaticamente la differenza di prezzo\n"
+                                             "nelle pagine del catalogo"),
+                              this);
+    chkNoDiff->setObjectName(QStringLiteral("chkNoDiff"));
+    chkNoDiff->setGeometry(12, 456, 360, 36);
+    connect(chkNoDiff, &QCheckBox::clicked, this, [this](bool on) {
+        if (!syncing_ && session_)
+            session_->setNoDiff(on);
+    });
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(320, 494, 80, 28);
+    cmdOK->setDefault(true);
+    cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
+    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    cmdAnnulla->setGeometry(408, 494, 80, 28);
+    cmdHelp = new QPushButton(QStringLiteral("?"), this);
+    cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
+    cmdHelp->setGeometry(496, 494, 56, 28);
+
+    txtID = new QLineEdit(this);
+    txtID->setObjectName(QStringLiteral("txtID"));
+    txtID->hide();
+    lblID = new QLabel(this);
+    lblID->setObjectName(QStringLiteral("lblID"));
+    lblID->hide();
+
+    picTraduci = new QLabel(this);
+    picTraduci->setObjectName(QStringLiteral("picTraduci"));
+    picTraduci->setStyleSheet(QStringLiteral(
+        "#picTraduci { background: #ffffe1; border: 1px solid #808080; }"));
+    picTraduci->hide();
+    lblTraduci = new QLabel(picTraduci);
+    lblTraduci->setObjectName(QStringLiteral("lblTraduci"));
+    lblTraduci->move(6, 4);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        picTraduci->hide();
+        Timer1->stop();
+    });
+
+    const bool languages = orv::store::catalogState().NumLingue > 1;
+    cmdView->setVisible(languages);
+    picView->setVisible(cmdView->isVisibleTo(this));
+    connect(cmdView, &QToolButton::clicked, this, &frmOpzioni::startPointing);
+
+    connect(DBGrid1, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int previous, int) {
+                if (syncing_ || !session_ || row < 0 || row == previous)
+                    return;
+                if (!session_->selectRow(row))
+                    showCurrent();  // refused: the set left stays current
+            });
+    connect(DBGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (syncing_ || !session_)
+            return;
+        if (item->row() == session_->currentRow())
+            session_->setName(item->text());
+        showCurrent();
+    });
+    connect(cmdNuova, &QPushButton::clicked, this, [this] {
+        if (session_)
+            session_->add();
+    });
+    connect(cmdDuplica, &QPushButton::clicked, this, [this] {
+        if (session_)
+            session_->duplicate();
+    });
+    connect(cmdElimina, &QPushButton::clicked, this, &frmOpzioni::cmdElimina_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmOpzioni::cmdOK_Click);
+    connect(cmdAnnulla, &QPushButton::clicked, this, &frmOpzioni::cmdAnnulla_Click);
+    const auto help = [] { orv::sys::ApriHelp(QStringLiteral("pagine\\varianti.htm")); };
+    connect(cmdHelp, &QPushButton::clicked, this, help);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f1, &QShortcut::activated, this, help);
+    connect(txtID, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (session_)
+            session_->positionBy(t);
+    });
+    if (session_)
+        connect(session_.get(), &VariantEditSession::changed, this, &frmOpzioni::showCurrent);
+}
+
+void frmOpzioni::showCurrent()
+{
+    syncing_ = true;
+    const bool open = session_ && !session_->isFinished();
+    const int rows = session_ ? session_->setCount() : 0;
+    DBGrid1->setRowCount(rows);
+    for (int r = 0; r < rows; ++r) {
+        auto* item = new QTableWidgetItem(session_->nameAt(r));
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        if (open && (session_->idAt(r) > kBuiltInVariantSet
+                     || session_->nameAt(r) != QLatin1String("(nessuna)")))
+            flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+        DBGrid1->setItem(r, 0, item);
+    }
+    const int current = session_ ? session_->currentRow() : -1;
+    if (current >= 0)
+        DBGrid1->setCurrentCell(current, 0);
+    else
+        DBGrid1->clearSelection();
+
+    const bool editable = open && session_->isEditable();
+    const VariantSetFields fields = session_ ? session_->fields() : VariantSetFields();
+    for (size_t i = 0; i < size_t(kVariantEntries); ++i) {
+        txtOpzione[i]->setText(fields.testo[i]);
+        txtOpzionePrezzo[i]->setText(fields.prezzo[i]);
+        txtOpzionePeso[i]->setText(fields.peso[i]);
+        optSelezionato[i]->setChecked(int(i) == fields.selezionato);
+        for (QWidget* w : {static_cast<QWidget*>(txtOpzione[i]),
+                           static_cast<QWidget*>(txtOpzionePrezzo[i]),
+                           static_cast<QWidget*>(txtOpzionePeso[i]),
+                           static_cast<QWidget*>(optSelezionato[i])})
+            w->setEnabled(editable);
+    }
+    txtSelezionato->setText(current >= 0 ? QString::number(fields.selezionato) : QString());
+    cmdDuplica->setEnabled(editable);
+    cmdElimina->setEnabled(editable);
+    cmdNuova->setEnabled(open);
+    chkNoDiff->setChecked(session_ && session_->noDiff());
+    chkNoDiff->setEnabled(open);
+    lblID->setText(session_ ? session_->lblID() : QString());
+    syncing_ = false;
+}
+
+void frmOpzioni::cmdOK_Click()
+{
+    if (!session_) {
+        Tag = QStringLiteral("OK");
+        accept();
+        return;
+    }
+    if (!session_->confirm())
+        return;  // a message was shown, or a save failed: the window stays
+    lblID->setText(session_->lblID());
+    Tag = session_->answer();
+    accept();
+}
+
+void frmOpzioni::cmdAnnulla_Click()
+{
+    Tag.clear();
+    if (session_)
+        session_->cancel();
+    QDialog::reject();
+}
+
+void frmOpzioni::cmdElimina_Click()
+{
+    if (session_)
+        session_->remove();
+}
+
+void frmOpzioni::reject()
+{
+    cmdAnnulla_Click();
+}
+
+void frmOpzioni::closeEvent(QCloseEvent* event)
+{
+    if (event->spontaneous()) {
+        // The close box: as Annulla; the window stays loaded, hidden, for the caller to read.
+        event->ignore();
+        cmdAnnulla_Click();
+        return;
+    }
+    event->accept();
+}
+
+// ---- the pointer of the other languages ----
+
+void frmOpzioni::startPointing()
+{
+    if (pointing_ || !cmdView->isVisibleTo(this))
+        return;
+    pointing_ = true;
+    setMouseTracking(true);
+    setCursor(QCursor(picView->pixmap(), 0, 0));
+    grabMouse();
+}
+
+void frmOpzioni::stopPointing()
+{
+    if (!pointing_)
+        return;
+    pointing_ = false;
+    releaseMouse();
+    unsetCursor();
+    setMouseTracking(false);
+}
+
+void frmOpzioni::mousePressEvent(QMouseEvent* event)
+{
+    if (pointing_) {
+        // The next click drops the picture; a drop does nothing.
+        stopPointing();
+        event->accept();
+        return;
+    }
+    if (picView->isVisible() && picView->geometry().contains(event->position().toPoint())) {
+        startPointing();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void frmOpzioni::mouseMoveEvent(QMouseEvent* event)
+{
+    if (pointing_)
+        pointAt(event->position().toPoint());
+    QDialog::mouseMoveEvent(event);
+}
+
+void frmOpzioni::pointAt(const QPoint& pos)
+{
+    if (!session_)
+        return;
+    QWidget* viewport = DBGrid1->viewport();
+    const QPoint inList = viewport->mapFrom(this, pos);
+    if (viewport->rect().contains(inList)) {
+        const int row = DBGrid1->rowAt(inList.y());
+        if (row < 0)
+            return;
+        const QPoint top = viewport->mapTo(this, QPoint(0, DBGrid1->rowViewportPosition(row)));
+        TraduciVariante(session_->idAt(row), DBGrid1->mapTo(this, QPoint(0, 0)).x() + 50,
+                        top.y() - 2);
+        return;
+    }
+    for (int k = 0; k < kVariantEntries; ++k) {
+        QLineEdit* box = txtOpzione[size_t(k)];
+        const QPoint origin = box->mapTo(this, QPoint(0, 0));
+        if (QRect(origin, box->size()).contains(pos)) {
+            TraduciOpzione(k, origin.x(), origin.y() - 2);
+            return;
+        }
+    }
+}
+
+void frmOpzioni::showPopup(const QString& text, int x, int y)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (shown.endsWith(u'\n'))
+        shown.chop(1);
+    lblTraduci->setText(shown);
+    lblTraduci->adjustSize();
+    picTraduci->resize(lblTraduci->width() + 12, lblTraduci->height() + 8);
+    picTraduci->move(x + 16, y + 4);
+    picTraduci->show();
+    picTraduci->raise();
+    Timer1->start();
+}
+
+void frmOpzioni::TraduciVariante(qint32 OpzId, int x, int y)
+{
+    if (session_)
+        showPopup(session_->translateName(OpzId), x, y);
+}
+
+void frmOpzioni::TraduciOpzione(int n, int x, int y)
+{
+    if (session_)
+        showPopup(session_->translateEntry(n), x, y);
+}
+
+}  // namespace orv::editing

@@ -1,0 +1,61 @@
+#pragma once
+// The article search window: modeless, over searchArticles. "Mostra" hands the chosen article to
+// the main window through VaiArticolo (moveCursorsToArticle, its tree node and the articles tab).
+// The window object lives until the main window unloads: closing hides it, and the field chosen
+// (CampoScelto) is chosen again at the next opening.
+#include "editing/ArticleSearch.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+
+namespace orv::editing {
+
+class frmSearch : public QDialog {
+    Q_OBJECT
+public:
+    // Makes the article with that ID current in the main window.
+    using VaiArticoloFn = std::function<void(qint32 id)>;
+
+    // Without a function the process's cursors are moved (moveCursorsToArticle).
+    explicit frmSearch(VaiArticoloFn vaiArticolo = {}, QWidget* parent = nullptr);
+    ~frmSearch() override;
+
+    QString CampoScelto;  // tag of the field chosen; "" until one is
+
+    QLineEdit* txtCerca;
+    std::array<QRadioButton*, 5> optCerca{};
+    QCheckBox* chkParola;
+    QPushButton* cmdCerca;
+    QTableWidget* gridResult;
+    QLabel* lblNoResult;
+    QPushButton* cmdVisualizza;
+    QPushButton* cmdChiudi;
+    QPushButton* cmdHelp;
+
+    const QList<SearchHit>& results() const { return hits_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setUp();
+    void startAfresh();
+    void updateCerca();
+    void cmdCerca_Click();
+    void cmdVisualizza_Click();
+
+    VaiArticoloFn vaiArticolo_;
+    QList<SearchHit> hits_;
+};
+
+}  // namespace orv::editing
