@@ -26,6 +26,7 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@$(BUILD)/bench/run-benchmarks
 	@$(BUILD)/bench/window-benchmarks
+	@$(BUILD)/bench/editing-benchmarks
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,220 @@
+// editing-benchmarks: times the editing operations on a 50,000-article catalogue, headless, as
+// the dispatcher runs them with every question answered Yes: the delete of a department with
+// 5,000 articles, the paste of a department copied with 1,000 articles, and the drop of a
+// department onto another parent. Each figure includes the refresh of the cursors and the tree.
+// Prints one line per figure, each the median of ORV_BENCH_REPEAT runs (5) on fresh copies.
+#include "CatalogueGenerator.h"
+
+#include "editing/Departments.h"
+#include "editing/EditingState.h"
+#include "editing/EseguiComando.h"
+#include "platform/db/Database.h"
+#include "platform/sys/Messaggi.h"
+#include "platform/sys/ProgramFolder.h"
+#include "store/CatalogState.h"
+#include "store/CopiaCartella.h"
+#include "store/OpenCatalog.h"
+#include "store/Ports.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using orv::store::catalogState;
+
+[[noreturn]] void die(const QString& why)
+{
+    std::fprintf(stderr, "editing-benchmarks: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+// Every question is answered Yes; any other message ends the benchmark.
+class AlwaysYes : public orv::sys::Messaggi {
+public:
+    void show(Icon, const QString& text) override { die(QStringLiteral("message: ") + text); }
+    bool askYesNo(const QString&, Button, Icon) override { return true; }
+    bool askOkCancel(const QString&, Button, Icon) override { return true; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+};
+
+orv::db::Database& db()
+{
+    return *catalogState().dbCatalogo;
+}
+
+QString text(const QString& sql, const QVariantList& params = {})
+{
+    return db().scalar(sql, params).toString();
+}
+
+// A department without sub-departments at the deepest level, and a top-level one that is not
+// its ancestor.
+QString leafDepartment()
+{
+    return text(QStringLiteral("SELECT ID FROM categorie c WHERE NOT EXISTS (SELECT 1 FROM "
+                               "categorie s WHERE s.genitore = c.ID) ORDER BY livello DESC, "
+                               "ordinamento LIMIT 1"));
+}
+
+QString lastTopLevel()
+{
+    return text(QStringLiteral("SELECT ID FROM categorie WHERE genitore='###' "
+                               "ORDER BY ordinamento DESC LIMIT 1"));
+}
+
+// Gives the department the first count articles of the catalogue and no others (a bench set-up,
+// not timed).
+void gather(const QString& department, int count)
+{
+    db().exec(QStringLiteral("UPDATE articoli SET catID='###' WHERE catID=?"), {department});
+    db().exec(QStringLiteral("UPDATE articoli SET catID=? WHERE rowid IN (SELECT rowid FROM "
+                             "articoli ORDER BY rowid LIMIT ?)"),
+              {department, count});
+}
+
+double median(int repeats, const std::function<void()>& prepare,
+              const std::function<void()>& measured, const std::function<void()>& check)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < repeats; ++i) {
+        prepare();
+        QElapsedTimer t;
+        t.start();
+        measured();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        check();
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void report(const char* name, double ms)
+{
+    std::printf("%s: %.0f ms\n", name, ms);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/editing");
+    const QString home = dir + QStringLiteral("/home");
+    qputenv("ORVANTA_HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
+    QString error;
+    if (!orv::sys::prepareProgramFolder(
+            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error))
+        die(error);
+
+    const QString source = dir + QStringLiteral("/catalogue-50k");
+    const QString stamp = source + QStringLiteral(".version");
+    const QByteArray version = QByteArray::number(orv::bench::kGeneratorVersion);
+    QFile stampFile(stamp);
+    if (!stampFile.open(QIODevice::ReadOnly) || stampFile.readAll().trimmed() != version) {
+        std::fprintf(stderr, "editing-benchmarks: generating %s ...\n", qPrintable(source));
+        QDir(source).removeRecursively();
+        if (!orv::bench::makeCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"),
+                                       false, &error))
+            die(error);
+        QFile out(stamp);
+        if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size())
+            die(stamp + ": cannot be written");
+    }
+    stampFile.close();
+
+    const int repeats = std::max(1, qEnvironmentVariableIntValue("ORV_BENCH_REPEAT") > 0
+                                        ? qEnvironmentVariableIntValue("ORV_BENCH_REPEAT")
+                                        : 5);
+    AlwaysYes yes;
+    orv::store::setMessaggi(&yes);
+    const QString work = dir + QStringLiteral("/work");
+    auto fresh = [&] {
+        orv::store::closeCatalogue();
+        QDir(work).removeRecursively();
+        QDir().mkpath(work);
+        orv::store::CopiaCartella(source, work);
+        catalogState().CartellaCatalogo = work;
+        if (orv::store::ApriCatalogo() != 1)
+            die(QStringLiteral("the catalogue did not open"));
+    };
+    QString department;
+
+    report("delete_department_5000_articles",
+           median(
+               repeats,
+               [&] {
+                   fresh();
+                   department = leafDepartment();
+                   gather(department, 5000);
+                   orv::editing::mostraSelezione({department, std::nullopt}, true);
+               },
+               [] { orv::editing::EseguiComando(13); },
+               [&] {
+                   if (!text(QStringLiteral("SELECT ID FROM categorie WHERE ID=?"), {department})
+                            .isEmpty()
+                       || db().scalar(QStringLiteral("SELECT COUNT(*) FROM articoli")).toInt()
+                              != 45000)
+                       die(QStringLiteral("the department was not deleted"));
+               }));
+
+    QString target;
+    report("paste_department_1000_articles",
+           median(
+               repeats,
+               [&] {
+                   fresh();
+                   department = leafDepartment();
+                   gather(department, 1000);
+                   orv::editing::mostraSelezione({department, std::nullopt}, true);
+                   orv::editing::EseguiComando(12);  // copied with its articles
+                   target = lastTopLevel();
+                   orv::editing::mostraSelezione({target, std::nullopt}, true);
+               },
+               [] { orv::editing::EseguiComando(11); },
+               [&] {
+                   const QString pasted = orv::editing::currentDepartment();
+                   if (pasted == target || pasted.isEmpty()
+                       || db().scalar(QStringLiteral("SELECT COUNT(*) FROM articoli WHERE catID=?"),
+                                      {pasted})
+                                  .toInt()
+                              != 1000)
+                       die(QStringLiteral("the department was not pasted"));
+               }));
+
+    report("move_department_to_another_parent",
+           median(
+               repeats,
+               [&] {
+                   fresh();
+                   department = leafDepartment();
+                   target = lastTopLevel();
+                   orv::editing::mostraSelezione({department, std::nullopt}, true);
+               },
+               [&] {
+                   if (!orv::editing::TrascinaReparto(department, target))
+                       die(QStringLiteral("the drop was refused"));
+               },
+               [&] {
+                   if (text(QStringLiteral("SELECT genitore FROM categorie WHERE ID=?"),
+                            {department})
+                       != target)
+                       die(QStringLiteral("the department was not moved"));
+               }));
+
+    orv::store::closeCatalogue();
+    QDir(work).removeRecursively();
+    orv::store::setMessaggi(nullptr);
+    return 0;
+}
