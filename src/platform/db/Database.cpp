@@ -369,7 +369,7 @@ void checkHeader(const QByteArray& file, qint64 size)
     const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        throw Error(e == EACCES || e == EPERM ? ErrorKind::ReadOnly : ErrorKind::Other,
+        throw Error(e == EACCES || e == EPERM ? ErrorKind::Unreadable : ErrorKind::Other,
                     QStringLiteral("cannot read the file: %1").arg(sysError(e)));
     }
     unsigned char h[100];
@@ -388,6 +388,24 @@ void checkHeader(const QByteArray& file, qint64 size)
     const quint32 pages = be32(h + 28);
     if (pages != 0 && be32(h + 24) == be32(h + 92) && size < qint64(pages) * pageSize)
         throw Error(ErrorKind::Damaged, QStringLiteral("the database file is truncated"));
+}
+
+bool anyOf(const struct stat& st, mode_t bits)
+{
+    return (st.st_mode & bits) != 0;
+}
+
+// A folder that cannot be listed or searched, or a file that cannot be read. No read (or search)
+// bit at all counts also for root, as the missing write bits do below: making such a copy
+// writable would not help, so it is told apart from a read-only one.
+void checkReadable(const QByteArray& file, const struct stat& st, const QByteArray& dir)
+{
+    struct stat ds {};
+    if (::stat(dir.constData(), &ds) != 0 || ::access(dir.constData(), R_OK | X_OK) != 0
+        || !anyOf(ds, S_IRUSR | S_IRGRP | S_IROTH) || !anyOf(ds, S_IXUSR | S_IXGRP | S_IXOTH))
+        throw Error(ErrorKind::Unreadable, QStringLiteral("the database folder cannot be read"));
+    if (::access(file.constData(), R_OK) != 0 || !anyOf(st, S_IRUSR | S_IRGRP | S_IROTH))
+        throw Error(ErrorKind::Unreadable, QStringLiteral("the database file cannot be read"));
 }
 
 void checkWritable(const QByteArray& file, const struct stat& st, const QByteArray& dir)
@@ -499,11 +517,12 @@ void Database::open(const QString& path, OpenMode mode)
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR)
             throw Error(ErrorKind::Missing, QStringLiteral("file not found: %1").arg(path));
-        throw Error(e == EACCES ? ErrorKind::ReadOnly : ErrorKind::Other,
+        throw Error(e == EACCES ? ErrorKind::Unreadable : ErrorKind::Other,
                     QStringLiteral("cannot reach the file: %1").arg(sysError(e)));
     }
     if (!S_ISREG(st.st_mode))
         throw Error(ErrorKind::Damaged, QStringLiteral("not a database file: %1").arg(path));
+    checkReadable(file, st, QFile::encodeName(QFileInfo(path).absolutePath()));
     checkHeader(file, qint64(st.st_size));
     if (mode != OpenMode::ReadOnly)
         checkWritable(file, st, QFile::encodeName(QFileInfo(path).absolutePath()));
@@ -800,6 +819,15 @@ bool Database::addColumnIfMissing(const QString& table, const QString& column,
         sql += QStringLiteral(" DEFAULT ") + literal;
     exec(sql);
     return true;
+}
+
+void Database::quickCheck()
+{
+    const QueryResult r = query(QStringLiteral("PRAGMA quick_check(1)"));
+    const QString result = r.rows.isEmpty() ? QString() : r.rows[0].value(0).toString();
+    if (result != QLatin1String("ok"))
+        throw Error(ErrorKind::Damaged, QStringLiteral("the database is damaged: %1").arg(result),
+                    SQLITE_CORRUPT);
 }
 
 void Database::vacuumInto(const QString& path)

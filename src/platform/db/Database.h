@@ -49,7 +49,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens an existing file; never creates one. A failed open leaves the disk as it was.
-    // Kinds: Missing, InUse, ReadOnly (read-only file or folder), Damaged (not SQLite, truncated).
+    // Kinds: Missing, InUse, ReadOnly (read-only file or folder), Unreadable (file or folder
+    // without read permission), Damaged (not SQLite, truncated).
     // Exclusive mode holds a lock file beside the database (".<name>.lock", removed at close) and
     // SQLite's exclusive lock.
     void open(const QString& path, OpenMode mode);
@@ -82,6 +83,10 @@ public:
     bool addColumnIfMissing(const QString& table, const QString& column,
                             const QString& declaredType, const QVariant& defaultValue = {},
                             bool notNull = false);
+
+    // Reads every page and checks its structure (PRAGMA quick_check): a damaged page of a table
+    // or an index throws Damaged. Takes time in proportion to the file's size.
+    void quickCheck();
 
     // A compacted copy into a new file (refused when the file exists and is not empty).
     void vacuumInto(const QString& path);

@@ -10,7 +10,8 @@ namespace orv::db {
 enum class ErrorKind {
     Missing,     // the database file does not exist
     InUse,       // held by another connection or process (exclusively)
-    ReadOnly,    // the file or its folder cannot be written (or read), or the connection is read-only
+    ReadOnly,    // the file or its folder cannot be written, or the connection is read-only
+    Unreadable,  // the file or its folder cannot be read (no read or search permission)
     Damaged,     // not a database (an old Jet file, a text file) or a corrupt or truncated one
     BadValue,    // a value that does not fit the column's type, size or range
     Constraint,  // refused by a key, UNIQUE, NOT NULL or CHECK rule

@@ -58,6 +58,7 @@ QString kindName(ErrorKind k)
     case ErrorKind::Missing: return "Missing";
     case ErrorKind::InUse: return "InUse";
     case ErrorKind::ReadOnly: return "ReadOnly";
+    case ErrorKind::Unreadable: return "Unreadable";
     case ErrorKind::Damaged: return "Damaged";
     case ErrorKind::BadValue: return "BadValue";
     case ErrorKind::Constraint: return "Constraint";
@@ -209,6 +210,60 @@ private slots:
         QCOMPARE(openOutcome(path_, mode), expected);
         cleanup();
         QCOMPARE(snapshot(dir_), before);
+    }
+
+    // A file or folder that cannot be read is told apart from a read-only one: making it
+    // writable would not help. No read bit at all counts also for root.
+    void openRefusesUnreadableFileAndFolder_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<OpenMode>("mode");
+        for (OpenMode mode : {OpenMode::Exclusive, OpenMode::Shared, OpenMode::ReadOnly}) {
+            const char* m = mode == OpenMode::Exclusive ? "exclusive"
+                            : mode == OpenMode::Shared  ? "shared"
+                                                        : "read-only";
+            QTest::addRow("folder without read and search permission, %s", m) << true << mode;
+            QTest::addRow("file without read permission, %s", m) << false << mode;
+        }
+    }
+    void openRefusesUnreadableFileAndFolder()
+    {
+        QFETCH(bool, folder);
+        QFETCH(OpenMode, mode);
+        makeCatalogue();
+        const auto before = snapshot(dir_);
+        QCOMPARE(::chmod(QFile::encodeName(folder ? dir_ : path_).constData(), folder ? 0300 : 0200),
+                 0);
+        QCOMPARE(openOutcome(path_, mode), QString("Unreadable"));
+        cleanup();
+        QCOMPARE(snapshot(dir_), before);
+    }
+
+    void quickCheckFindsADamagedIndexPage()
+    {
+        makeCatalogue();
+        {
+            Database db;
+            db.open(path_, OpenMode::Shared);
+            db.quickCheck();  // sound
+        }
+        Database probe;
+        probe.open(path_, OpenMode::ReadOnly);
+        const qint64 page = probe.scalar("SELECT rootpage FROM sqlite_master WHERE type='index' "
+                                         "AND tbl_name='articoli'").toLongLong();
+        const int pageSize = probe.scalar("PRAGMA page_size").toInt();
+        probe.close();
+        testfiles::damagePage(path_, page, pageSize);
+
+        Database db;
+        db.open(path_, OpenMode::Shared);  // the header and the table list are still sound
+        QCOMPARE(db.scalar("SELECT count(*) FROM generale").toInt(), 1);
+        try {
+            db.quickCheck();
+            QFAIL("damage not found");
+        } catch (const Error& e) {
+            QCOMPARE(e.kind(), ErrorKind::Damaged);
+        }
     }
 
     void readOnlyConnectionRefusesWrites()
