@@ -6,6 +6,7 @@
 #include "platform/sys/SystemServices.h"
 #include "platform/text/Text.h"
 #include "store/CatalogState.h"
+#include "store/CatalogueCheck.h"
 #include "store/CopiaCartella.h"
 #include "store/Ports.h"
 
@@ -40,12 +41,11 @@ bool isFolderIn(const QString& folder, const QString& name)
 }
 
 // generale.versione of the first settings row; NULL, a missing column or an empty table give 0.
-// Throws orv::db::Error when the database or its settings table cannot be opened.
+// Throws orv::db::Error when the database cannot be opened, is not a catalogue or is damaged: a
+// folder is recorded only when its catalogue will open.
 int readVersion(const QString& folder)
 {
-    QString mdb = orv::fs::findPath(folder, QStringLiteral("catalog.mdb"));
-    if (mdb.isEmpty())
-        mdb = QDir(folder).filePath(QStringLiteral("catalog.mdb"));
+    const QString mdb = catalogueDatabasePath(folder);
 
     // The open catalogue is held exclusively by this very program: read it through its own
     // connection instead of being refused by our lock.
@@ -59,9 +59,7 @@ int readVersion(const QString& folder)
     else
         own.open(mdb, orv::db::OpenMode::Shared);
 
-    if (!db->hasTable(QStringLiteral("generale")))
-        throw orv::db::Error(orv::db::ErrorKind::Damaged,
-                             QStringLiteral("la tabella generale non esiste"));
+    checkCatalogue(*db);
     if (!db->hasColumn(QStringLiteral("generale"), QStringLiteral("versione")))
         return 0;
     const QVariant v =
@@ -106,6 +104,9 @@ QString databaseErrorText(const orv::db::Error& e)
         return QStringLiteral("Il database è utilizzato da un altro utente.");
     case orv::db::ErrorKind::ReadOnly:
         return QStringLiteral("Il database o la sua cartella sono in sola lettura.");
+    case orv::db::ErrorKind::Unreadable:
+        return QStringLiteral("Il database o la sua cartella non sono leggibili (permessi di "
+                              "lettura mancanti).");
     case orv::db::ErrorKind::Damaged:
         return QStringLiteral("Il file non è un database valido oppure è danneggiato.");
     default:

@@ -4,6 +4,7 @@
 #include "platform/db/RecordCursor.h"
 #include "platform/fs/Fs.h"
 #include "store/CatalogState.h"
+#include "store/CatalogueCheck.h"
 #include "store/ChooseCatalog.h"
 #include "store/DepartmentTree.h"
 #include "store/Languages.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <optional>
 
 namespace orv::store {
 
@@ -24,6 +26,11 @@ namespace {
 
 using orv::db::RecordCursor;
 using orv::sys::Messaggi;
+
+const QString kUnreadable =
+    QStringLiteral("Impossibile leggere il catalogo: la cartella del catalogo o il file "
+                   "\"catalog.mdb\" non sono leggibili.\n"
+                   "Controllare i permessi di lettura della cartella e dei suoi file.");
 
 std::unique_ptr<RecordCursor> cursorOver(const QString& table)
 {
@@ -142,14 +149,23 @@ int ApriCatalogo()
 
     // Our own hold on a catalogue still open would refuse the upgrade and the open.
     closeCatalogue();
-    AggiornaDatabase(folder);
+    // A catalogue that will be refused is checked before the upgrade writes to it, so that the
+    // refusal leaves it as it was.
+    std::optional<orv::db::Error> refused;
+    try {
+        checkCatalogueFolder(folder);
+    } catch (const orv::db::Error& e) {
+        refused = e;
+    }
+    if (!refused)
+        AggiornaDatabase(folder);
     mainWindow().setCaption(QStringLiteral("Brenvalo - ") + folder);
 
     QString text;
     try {
-        QString mdb = orv::fs::findPath(folder, QStringLiteral("catalog.mdb"));
-        if (mdb.isEmpty())
-            mdb = QDir(folder).filePath(QStringLiteral("catalog.mdb"));
+        if (refused)
+            throw *refused;
+        const QString mdb = catalogueDatabasePath(folder);
         auto db = std::make_unique<orv::db::Database>();
         db->open(mdb, orv::db::OpenMode::Exclusive);
         state.dbCatalogo = std::move(db);
@@ -195,6 +211,10 @@ int ApriCatalogo()
         switch (e.kind()) {
         case orv::db::ErrorKind::InUse:
             text = QStringLiteral("Il database è utilizzato da un altro utente.");
+            break;
+        case orv::db::ErrorKind::Unreadable:
+            // Making the files writable would not help here: no read-only repair is offered.
+            text = kUnreadable;
             break;
         case orv::db::ErrorKind::ReadOnly:
             if (messaggi().askYesNo(

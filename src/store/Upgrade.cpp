@@ -4,6 +4,7 @@
 #include "platform/db/LanguageColumns.h"
 #include "platform/fs/Fs.h"
 #include "platform/sys/ProgramFolder.h"
+#include "store/CatalogueCheck.h"
 #include "store/CopiaCartella.h"
 #include "store/EmptyCatalogue.h"
 
@@ -164,14 +165,13 @@ void upgradeScratch(const QString& path)
     try {
         Database db;
         db.open(path, OpenMode::Shared);
-        if (userVersion(db) >= kSchemaVersion)
-            return;
         Transaction tx(db);
         Run run(db);
-        // Like every column of the shipped scratch databases: text, empty unless written.
+        // Like every column of the shipped scratch databases: text, empty unless written. A
+        // column is added whenever it is missing, whatever the version says.
         for (const QString& c : scratchColumns())
             run.addColumn(QStringLiteral("categoria"), c, kMemo, QStringLiteral(""));
-        if (!run.failed())
+        if (!run.failed() && userVersion(db) < kSchemaVersion)
             setUserVersion(db);
         tx.commit();
     } catch (const std::exception&) {
@@ -369,8 +369,9 @@ void fillSecondStage(Run& run, const Created& created)
         });
 }
 
-// Steps of both stages on the catalogue, in one transaction. The schema steps are skipped when
-// the catalogue already has our schema version; the renumbering and the fills run every time.
+// Steps of both stages on the catalogue, in one transaction. Every step runs every time: a
+// column that is there costs a look-up in the table's column list, and one that is missing is
+// added even when the catalogue's version says it is current.
 void upgradeCatalogue(Database& db, bool firstStage)
 {
     Transaction tx(db);
@@ -384,12 +385,10 @@ void upgradeCatalogue(Database& db, bool firstStage)
             renumber(db, QStringLiteral("categorie"), QStringLiteral("livello, ordinamento"));
         });
         stripRemoteFolders(run);
-        if (!current)
-            addFirstStageColumns(run, created);
+        addFirstStageColumns(run, created);
         fillFirstStage(run, created);
     }
-    if (!current)
-        addSecondStageColumns(run, created);
+    addSecondStageColumns(run, created);
     fillSecondStage(run, created);
     // Our version is written only after a complete first and second stage.
     if (firstStage && !current && !run.failed())
@@ -417,16 +416,27 @@ QString pathIn(const QString& folder, const char* name)
     return QDir(folder).filePath(QString::fromLatin1(name));
 }
 
+// Opens the folder's catalog.mdb shared; false, with nothing written anywhere, when it cannot be
+// opened or is not a catalogue (an SQLite file of something else must not gain our tables).
+bool openCatalogue(Database& db, const QString& folder)
+{
+    try {
+        db.open(catalogueDatabasePath(folder), OpenMode::Shared);
+        if (isCatalogue(db))
+            return true;
+    } catch (const std::exception&) {
+    }
+    db.close();
+    return false;  // the caller's exclusive open reports it
+}
+
 }  // namespace
 
 void AggiornaDatabase(const QString& folder)
 {
     Database db;
-    try {
-        db.open(pathIn(folder, "catalog.mdb"), OpenMode::Shared);
-    } catch (const std::exception&) {
-        return;  // the caller's exclusive open reports it
-    }
+    if (!openCatalogue(db, folder))
+        return;
     try {
         upgradeCatalogue(db, true);
     } catch (const std::exception&) {
@@ -439,11 +449,12 @@ void AggiornaDatabase(const QString& folder)
 
 void AggiornaDBLingue(const QString& folder)
 {
+    Database db;
+    if (!openCatalogue(db, folder))
+        return;
     upgradeScratch(pathIn(folder, "asp.new"));
     upgradeScratch(pathIn(folder, "source.new"));
     try {
-        Database db;
-        db.open(pathIn(folder, "catalog.mdb"), OpenMode::Shared);
         upgradeCatalogue(db, false);
     } catch (const std::exception&) {
     }

@@ -148,6 +148,44 @@ private slots:
         QVERIFY(!QFile::exists(serverPath));
     }
 
+    // A catalogue that the opening would refuse is refused here already, so that it is never
+    // recorded as the catalogue in use; the record and the folder stay as they were.
+    void refusedCatalogueNotRecorded_data()
+    {
+        QTest::addColumn<QString>("staging");
+        QTest::addColumn<QString>("detail");
+        const QString damaged = "Il file non è un database valido oppure è danneggiato.";
+        QTest::newRow("database of another program") << "other" << damaged;
+        QTest::newRow("settings table only") << "settings" << damaged;
+        QTest::newRow("index page overwritten") << "index" << damaged;
+    }
+    void refusedCatalogueNotRecorded()
+    {
+        QFETCH(QString, staging);
+        QFETCH(QString, detail);
+        const QString folder = f->makeCatalogue("shop");
+        const QString mdb = StoreFixture::mdb(folder);
+        if (staging == "index") {
+            catalogue_folder::damageIndexPage(mdb, "articoli_codice");
+        } else {
+            QVERIFY(QFile::remove(mdb));
+            orv::db::Database::createFromScript(
+                mdb, staging == "other"
+                         ? "CREATE TABLE rubrica (nome TEXT)"
+                         : "CREATE TABLE generale (versione SMALLINT); "
+                           "INSERT INTO generale VALUES (206)");
+        }
+        const QByteArray record("/negozi/altro\r\n");
+        writeFile(serverPath, record);
+        const auto before = testfiles::tree(folder);
+
+        QVERIFY(!CambiaCatalogo(folder));
+        QCOMPARE(f->ui.texts(), QStringList{"Impossibile aprire il database:\n" + detail});
+        QCOMPARE(testfiles::readFile(serverPath), record);
+        QCOMPARE(testfiles::tree(folder), before);
+        QCOMPARE(f->window.shows, 0);
+    }
+
     void versionRules_data()
     {
         QTest::addColumn<QString>("version");

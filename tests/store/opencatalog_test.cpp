@@ -10,6 +10,7 @@
 #include "support/TestFiles.h"
 
 #include <memory>
+#include <optional>
 
 using namespace orv::store;
 
@@ -18,6 +19,15 @@ namespace {
 const QString kMoreCatalogue = QStringLiteral("\nSi desidera aprire un altro catalogo?");
 const QString kDamaged = QStringLiteral(
     "Il database è corrotto, oppure sono stati cancellati alcuni file del programma.");
+const QString kUnreadable = QStringLiteral(
+    "Impossibile leggere il catalogo: la cartella del catalogo o il file \"catalog.mdb\" non "
+    "sono leggibili.\nControllare i permessi di lettura della cartella e dei suoi file.");
+const QString kReadOnlyQuestion = QStringLiteral(
+    "Il file \"catalog.mdb\" potrebbe essere in sola lettura.\n\n"
+    "Se la cartella del catalogo è stata copiata da un CD o altro supporto\n"
+    "di sola lettura, per aprire il catalogo sarà necessario rimuovere l'attributo\n"
+    "\"sola lettura\" da tutti i file della cartella e delle sottocartelle.\n\n"
+    "Si desidera farlo ora?");
 
 using testfiles::writeFile;
 
@@ -147,9 +157,18 @@ private slots:
         QCOMPARE(ElencaFile(folder, QString()), listing);
     }
 
+    void failureAfterTheOpenReleasesTheCatalogue_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("no variant sets, refused before the upgrade")
+            << QStringLiteral("DROP TABLE opzioni");
+        QTest::newRow("language table without its columns, refused after the open")
+            << QStringLiteral("DROP TABLE lingue; CREATE TABLE lingue (lingua1 TEXT)");
+    }
     void failureAfterTheOpenReleasesTheCatalogue()
     {
-        catalogue_folder::sql(StoreFixture::mdb(folder), QStringLiteral("DROP TABLE opzioni"));
+        QFETCH(QString, damage);
+        catalogue_folder::sql(StoreFixture::mdb(folder), damage);
         f->ui.no();
         QCOMPARE(ApriCatalogo(), 0);
         QCOMPARE(f->ui.texts(), QStringList{kDamaged + kMoreCatalogue});
@@ -157,6 +176,68 @@ private slots:
         orv::db::Database again;
         again.open(StoreFixture::mdb(folder), orv::db::OpenMode::Exclusive);
         QVERIFY(again.isOpen());
+    }
+
+    // Every refusal of the opening leaves the catalogue folder and the record of the catalogue
+    // in use exactly as they were: the checks come before the upgrade writes anything.
+    void refusalLeavesEverythingAsItWas_data()
+    {
+        QTest::addColumn<QString>("staging");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("database of another program")
+            << "other" << QStringList{kDamaged + kMoreCatalogue};
+        QTest::newRow("index page overwritten")
+            << "index" << QStringList{kDamaged + kMoreCatalogue};
+        QTest::newRow("folder without read permission, no repair offered")
+            << "unreadable" << QStringList{kUnreadable + kMoreCatalogue};
+        QTest::newRow("in use elsewhere")
+            << "in use"
+            << QStringList{"Il database è utilizzato da un altro utente." + kMoreCatalogue};
+        QTest::newRow("read-only, not repaired")
+            << "read-only" << QStringList{kReadOnlyQuestion, kMoreCatalogue};
+    }
+    void refusalLeavesEverythingAsItWas()
+    {
+        QFETCH(QString, staging);
+        QFETCH(QStringList, messages);
+        const QString mdb = StoreFixture::mdb(folder);
+        const QString serverPath = QDir(f->home()).filePath("serverpath.net");
+        const QByteArray record = (folder + "\r\n").toUtf8();
+        writeFile(serverPath, record);
+
+        std::optional<orv::db::Database> holder;
+        if (staging == "other") {
+            QVERIFY(QFile::remove(mdb));
+            orv::db::Database::createFromScript(
+                mdb, "CREATE TABLE rubrica (nome TEXT); INSERT INTO rubrica VALUES ('Anna')");
+        } else if (staging == "index") {
+            catalogue_folder::damageIndexPage(mdb, "articoli_codice");
+        } else if (staging == "read-only") {
+            QVERIFY(QFile::setPermissions(mdb, QFile::ReadOwner | QFile::ReadGroup));
+        }
+        const auto before = testfiles::tree(folder);
+        const QFile::Permissions folderPermissions = QFile::permissions(folder);
+        if (staging == "in use") {
+            holder.emplace();
+            holder->open(mdb, orv::db::OpenMode::Exclusive);
+        } else if (staging == "unreadable") {
+            QVERIFY(QFile::setPermissions(folder, QFile::WriteOwner));
+        }
+        for (int i = 0; i < messages.size(); ++i)
+            f->ui.no();
+
+        QCOMPARE(ApriCatalogo(), 0);
+        QCOMPARE(f->ui.texts(), messages);
+        QVERIFY(!catalogState().dbCatalogo);
+        if (staging == "unreadable") {
+            // The mode bits as they were set: nothing was made readable or writable.
+            const QFile::Permissions modeBits(0x7077);  // owner, group, others
+            QCOMPARE(QFile::permissions(folder) & modeBits, QFile::Permissions(QFile::WriteOwner));
+            QVERIFY(QFile::setPermissions(folder, folderPermissions));
+        }
+        holder.reset();
+        QCOMPARE(testfiles::tree(folder), before);
+        QCOMPARE(testfiles::readFile(serverPath), record);
     }
 
     void inUseIsTold_data()

@@ -7,6 +7,7 @@
 
 #include "support/CatalogueFixture.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -447,6 +448,79 @@ private slots:
         exec(folder + "/catalog.mdb", setup);
         AggiornaDatabase(folder);
         QCOMPARE(value(folder + "/catalog.mdb", query), expected);
+    }
+
+    // A catalogue whose version says it is current may still lack a column (a copy made by hand,
+    // another tool's edit): the upgrade adds it again with its first value.
+    void missingColumnRepairedWhateverTheVersion_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("query");  // the value the column gets; empty when none
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("settings flag") << "catalog.mdb" << "generale" << "vis_offerta"
+                                       << "SELECT vis_offerta FROM generale" << "1";
+        QTest::newRow("results per page") << "catalog.mdb" << "generale" << "ricartperpag"
+                                          << "SELECT ricartperpag FROM generale" << "20";
+        QTest::newRow("confirmation text") << "catalog.mdb" << "generale" << "testo_email"
+                                           << "SELECT testo_email FROM generale"
+                                           << kConfirmation + "Mario";
+        QTest::newRow("shipping VAT") << "catalog.mdb" << "pagamento" << "ivaspese"
+                                      << "SELECT ivaspese FROM pagamento" << "0";
+        QTest::newRow("language copy") << "catalog.mdb" << "articoli" << "titolo_l3" << ""
+                                       << "";
+        QTest::newRow("page column") << "source.new" << "categoria" << "vetrina" << "" << "";
+        QTest::newRow("script page column")
+            << "asp.new" << "categoria" << "java_iva_spese" << "" << "";
+    }
+    void missingColumnRepairedWhateverTheVersion()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, query);
+        QFETCH(QString, expected);
+        const QString path = fresh_ + "/" + database;
+        exec(fresh_ + "/catalog.mdb", {"UPDATE generale SET firma_email = 'Mario'"});
+        exec(path, {QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column)});
+        QCOMPARE(value(path, "PRAGMA user_version"), QString::number(kSchemaVersion));
+        QVERIFY(!columnNames(path, table).contains(column));
+
+        AggiornaDatabase(fresh_);
+        QVERIFY(columnNames(path, table).contains(column));
+        if (!query.isEmpty())
+            QCOMPARE(value(path, query), expected);
+        QCOMPARE(value(path, "PRAGMA user_version"), QString::number(kSchemaVersion));
+    }
+
+    // A database that is not a catalogue gains nothing from either stage, and neither do the
+    // scratch databases and the code folder beside it.
+    void notACatalogueLeftAlone_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("secondStageAlone");
+        const QString other = "CREATE TABLE rubrica (nome TEXT); INSERT INTO rubrica VALUES ('Anna')";
+        const QString settingsOnly = "CREATE TABLE generale (versione SMALLINT, titolo TEXT); "
+                                     "INSERT INTO generale VALUES (206, 'x')";
+        QTest::newRow("another program's database") << other << false;
+        QTest::newRow("another program's database, second stage") << other << true;
+        QTest::newRow("settings table only") << settingsOnly << false;
+        QTest::newRow("settings table only, second stage") << settingsOnly << true;
+    }
+    void notACatalogueLeftAlone()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, secondStageAlone);
+        writeFile(env_->home() + "/code/bvsearch.pl");
+        QVERIFY(QFile::remove(old_ + "/catalog.mdb"));
+        Database::createFromScript(old_ + "/catalog.mdb", script);
+        const auto before = testfiles::tree(old_);
+        if (secondStageAlone)
+            AggiornaDBLingue(old_);
+        else
+            AggiornaDatabase(old_);
+        QCOMPARE(testfiles::tree(old_), before);
     }
 
     void copiesDeclaredLikeTheirColumn()

@@ -3,6 +3,7 @@
 // catalogue), and plain SQL on a database file outside the program's own layer.
 #include "store/EmptyCatalogue.h"
 #include "support/CatalogueFixture.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,28 @@ inline QString value(const QString& database, const QString& query)
     }
     sqlite3_close(db);
     return result;
+}
+
+// Fills the catalogue with a department and enough articles for its indexes to span several
+// pages, then overwrites one page of the index (a leaf, when the engine tells which); the tables
+// themselves stay sound.
+inline void damageIndexPage(const QString& database, const QString& index)
+{
+    sql(database, QStringLiteral(
+        "INSERT INTO categorie (ID, genitore, livello, ordinamento, titolo) "
+        "VALUES ('cat001', '###', 1, 100, 'Vini');"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO articoli (catID, ordinamento, codice, titolo) "
+        "SELECT 'cat001', i, printf('COD%06d-abcdefghijklmnop', i), 'Articolo' FROM n"));
+    QString page = value(database, QStringLiteral(
+        "SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = 'leaf' "
+        "ORDER BY pageno LIMIT 1 OFFSET 1").arg(index));
+    if (page.startsWith(u'<'))
+        page = value(database,
+                     QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'")
+                         .arg(index));
+    const int pageSize = value(database, QStringLiteral("PRAGMA page_size")).toInt();
+    testfiles::damagePage(database, page.toLongLong(), pageSize);
 }
 
 }  // namespace catalogue_folder
