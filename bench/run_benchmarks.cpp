@@ -12,6 +12,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/Settings.h"
 #include "store/CatalogState.h"
+#include "store/CatalogueCheck.h"
 #include "store/Compaction.h"
 #include "store/CopiaCartella.h"
 #include "store/OpenCatalog.h"
@@ -156,6 +157,10 @@ int main(int argc, char** argv)
     // The same catalogue once more, as at every later start.
     report("open_50k_upgraded",
            median(repeats, [&] {}, open, closeCatalogue), "ms");
+    // The check that every opening and every choice of a catalogue make before anything else:
+    // the catalogue's tables and a read of every page (PRAGMA quick_check).
+    report("quick_check_50k",
+           median(repeats, [] {}, [&] { orv::store::checkCatalogueFolder(source); }), "ms");
     report("upgrade_50k",
            median(repeats, [&] { copyCatalogue(source, work); },
                   [&] { orv::store::AggiornaDatabase(work); }),
