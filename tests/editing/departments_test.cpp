@@ -1,4 +1,5 @@
 #include "editing/Commands.h"
+#include "store/Languages.h"
 #include "editing/EseguiComando.h"
 
 #include "editing/EditingFixture.h"
@@ -263,6 +264,34 @@ private slots:
                                 "sottoreparti.\nPer cancellare questo reparto è necessario "
                                 "rimuovere i sottoreparti."));
         QCOMPARE(f->dump(), before);
+    }
+
+    // A catalogue whose children flag is out of step with its rows (an older program, an
+    // import): the department with children is still refused, so none loses its parent.
+    void deleteWithAStaleChildrenFlagIsRefused()
+    {
+        orv::store::closeCatalogue();
+        catalogue_folder::sql(StoreFixture::mdb(f->folder),
+                              "UPDATE categorie SET hafigli=0 WHERE titolo='A'");
+        QCOMPARE(orv::store::ApriCatalogo(), 1);
+        f->select(f->A);
+        const QString before = f->dump();
+        EseguiComando(13);
+        QCOMPARE(f->ui().shown().size(), 1);
+        QVERIFY(f->ui().last().text.startsWith("Non è consentito eliminare un reparto"));
+        QCOMPARE(f->dump(), before);
+    }
+
+    // In the second language a new department's title goes into that language's column only.
+    void newDepartmentTitledInTheEditingLanguage()
+    {
+        orv::store::CambiaLingua(2);
+        f->select(f->B);
+        EseguiComando(14);
+        const QString id = currentDepartment();
+        QCOMPARE(f->db().scalar("SELECT titolo_l2 FROM categorie WHERE ID=?", {id}).toString(),
+                 QStringLiteral("Nuovo Reparto"));
+        QVERIFY(f->db().scalar("SELECT titolo FROM categorie WHERE ID=?", {id}).isNull());
     }
 
     void deleteTheLastDepartmentIsRefused()

@@ -2,6 +2,7 @@
 #include "editing/EseguiComando.h"
 #include "editing/Pictures.h"
 #include "platform/sys/Settings.h"
+#include "store/Languages.h"
 
 #include "editing/EditingFixture.h"
 
@@ -165,6 +166,28 @@ private slots:
         EseguiComando(qint16(clearCode));
         QCOMPARE(value("immagine"), QString());
         QCOMPARE(value("imgY"), QStringLiteral("9"));
+    }
+
+    // The button picture has a copy per language: language 2 keeps language 1's as it was.
+    void buttonPictureOfTheEditingLanguage()
+    {
+        f->port.services.insert(Service::PictureChooser);
+        f->select(f->B);
+        f->port.pictures << ChosenPicture{"uno.gif", 10, 11};
+        EseguiComando(25);
+        orv::store::CambiaLingua(2);
+        f->select(f->B);
+        f->port.pictures << ChosenPicture{"due.gif", 20, 21};
+        EseguiComando(25);
+        QCOMPARE(f->port.calls.filter("choosePicture"),
+                 (QStringList{"choosePicture:", "choosePicture:"}));
+        const auto r = f->db().query("SELECT immagine1, imgX1, immagine1_l2, imgX1_l2, imgY1_l2 "
+                                     "FROM categorie WHERE ID=?", {f->B});
+        QCOMPARE(r.rows[0][0].toString(), QStringLiteral("uno.gif"));
+        QCOMPARE(r.rows[0][1].toInt(), 10);
+        QCOMPARE(r.rows[0][2].toString(), QStringLiteral("due.gif"));
+        QCOMPARE(r.rows[0][3].toInt(), 20);
+        QCOMPARE(r.rows[0][4].toInt(), 21);
     }
 
     void variantSetChosen()
