@@ -705,11 +705,11 @@ QString refuseOutputFolder(const QString& folder, const QString& what, const QSt
         return {};
     return QStringLiteral("La cartella ") + what + QStringLiteral(" '") + folder
            + QStringLiteral("' non può essere usata: la costruzione vi cancellerebbe o sostituirebbe "
-                            "file del catalogo o del programma (la cartella del catalogo con le sue "
-                            "cartelle work, tmp e code, la cartella del programma con i template, le "
-                            "lingue e gli script, la cartella Home dell'utente, o una cartella "
-                            "che le contiene).\r\nSelezionare "
-                            "un'altra cartella e ripetere l'operazione.");
+                            "file del catalogo, del programma o personali (la cartella del catalogo "
+                            "con le sue cartelle work, tmp e code, la cartella del programma con i "
+                            "template, le lingue e gli script, la cartella personale, o una cartella "
+                            "che le contiene).\r\nSelezionare un'altra cartella e ripetere "
+                            "l'operazione.");
 }
 
 RunSettings readRunSettings(store::CatalogState& state)

@@ -132,9 +132,11 @@ private slots:
     void offlineBuildKeepsTheUserFiles()
     {
         BuildFixture f(QStringLiteral("ProvaCD"));
-        f.sql("UPDATE categorie SET template = 'modello1'");
         const QString docs = f.env.root() + "/documenti";
-        f.state.CartellaSito = f.state.CartellaScript = docs;
+        QDir().mkpath(docs);
+        f.sql("UPDATE categorie SET template = 'modello1';"
+              "UPDATE generale SET siteonline = '" + docs + "', sitescript = '" + docs + "'");
+        QCOMPARE(f.state.CartellaSito, docs);
         const QStringList own{"results_2023.htm", "Results.htm", "bvorder_vecchio.pl", "bvsearch.pl",
                               "bvorder.asp", "bvsearch_mio.asp", "js6_mio.js", "js6_l3.js",
                               "search_l3.js", "lettera.doc"};
