@@ -3,6 +3,7 @@
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
 #include "ui/MessaggiQt.h"
+#include "ui/MainEditingPort.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -35,12 +36,7 @@ int main(int argc, char** argv)
 
     MessaggiQt messaggi;
     frmMain window(messaggi);
-    // Commands whose subsystem is not here yet stay disabled.
-    window.setCommandAvailability([](int code) { return code == 7 || code == 8 || code == 50; });
-    window.setCommandHandler([&window](int code) {
-        if (code == 50)
-            window.buildSite();
-    });
+    MainEditingPort editing(window, messaggi);  // the window's commands go to the editing
     orv::store::setMessaggi(&messaggi);
     orv::store::setMainWindow(&window);
     messaggi.setParent(&window);

@@ -1,7 +1,5 @@
 #include "ui/frmMain.h"
 
-#include "generator/SiteSteps.h"
-#include "generator/frmElabora.h"
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
 #include "platform/db/RecordCursor.h"
@@ -1137,21 +1135,28 @@ void frmMain::bindFields()
 
 // ---- the cursors' handlers -------------------------------------------------------------------
 
+void frmMain::showDepartment()
+{
+    store::CatalogState& s = catalogState();
+    const bool h = s.dataCategorie && s.dataCategorie->hasRecord();
+    showPicture(imgCategoria[0], h ? s.dataCategorie->value(QStringLiteral("immagine0")) : QVariant(),
+                QStringLiteral("- immagine cat0"));
+    showPicture(imgCategoria[1], h ? s.dataCategorie->value(QStringLiteral("immagine1")) : QVariant(),
+                QStringLiteral("- immagine cat1"));
+    const QString title = h ? s.dataCategorie->value(QStringLiteral("titolo")).toString() : QString();
+    lblTitoloReparto[0]->setText(title);
+    lblTitoloReparto[1]->setText(title);
+}
+
 void frmMain::departmentMoved()
 {
     store::CatalogState& s = catalogState();
     if (s.BloccaEventi || !s.dataCategorie)
         return;
+    showDepartment();
     const bool h = s.dataCategorie->hasRecord();
-    showPicture(imgCategoria[0], h ? s.dataCategorie->value(QStringLiteral("immagine0")) : QVariant(),
-                QStringLiteral("- immagine cat0"));
-    showPicture(imgCategoria[1], h ? s.dataCategorie->value(QStringLiteral("immagine1")) : QVariant(),
-                QStringLiteral("- immagine cat1"));
     const QString id = h ? s.dataCategorie->value(QStringLiteral("ID")).toString() : QStringLiteral("###");
     const QVariant genitore = h ? s.dataCategorie->value(QStringLiteral("genitore")) : QVariant(QStringLiteral("#"));
-    const QString title = h ? s.dataCategorie->value(QStringLiteral("titolo")).toString() : QString();
-    lblTitoloReparto[0]->setText(title);
-    lblTitoloReparto[1]->setText(title);
     try {
         store::SelectLingua(QStringLiteral("articoli"), s.LinguaCorrente,
                             QStringLiteral("WHERE catID=? ORDER BY ordinamento"), {id})
@@ -1176,6 +1181,38 @@ void frmMain::departmentMoved()
         AbilitaComando(QString::fromLatin1(key), h);
     Blocked block(s.BloccaEventi);
     selectNode(id);
+}
+
+void frmMain::showCurrent()
+{
+    store::CatalogState& s = catalogState();
+    if (!s.dataCategorie)
+        return;
+    showDepartment();
+    showArticle();
+    const bool h = s.dataCategorie->hasRecord();
+    {
+        Blocked block(s.BloccaEventi);
+        selectNode(h ? s.dataCategorie->value(QStringLiteral("ID")).toString() : QStringLiteral("###"));
+    }
+    AggiornaPannelli();
+}
+
+void frmMain::showArticlesTab()
+{
+    tabGestione->setCurrentIndex(kArticoli);
+    showCurrent();
+}
+
+void frmMain::expandTree(bool expand)
+{
+    if (expand)
+        tvwCategorie->expandAll();
+    else
+        for (auto& [id, item] : nodes_)
+            item->setExpanded(false);
+    if (root_)
+        root_->setExpanded(true);
 }
 
 void frmMain::siblingMoved()
@@ -1210,14 +1247,20 @@ void frmMain::articleMoved()
     store::CatalogState& s = catalogState();
     if (s.BloccaEventi || !s.dataArticoli)
         return;
-    const bool h = s.dataArticoli->hasRecord();
+    for (const char* key : ArticleKeys)
+        AbilitaComando(QString::fromLatin1(key), s.dataArticoli->hasRecord());
+    showArticle();
+}
+
+void frmMain::showArticle()
+{
+    store::CatalogState& s = catalogState();
+    const bool h = s.dataArticoli && s.dataArticoli->hasRecord();
     const char* const keys[] = {"- immagine0", "- immagine1", "- immagine2"};
     for (int i = 0; i < 3; ++i)
         showPicture(imgArticolo[size_t(i)],
                     h ? s.dataArticoli->value(QStringLiteral("immagine%1").arg(i)) : QVariant(),
                     QString::fromLatin1(keys[i]));
-    for (const char* key : ArticleKeys)
-        AbilitaComando(QString::fromLatin1(key), h);
     AggiornaVarianti();
 }
 
@@ -1522,35 +1565,8 @@ void frmMain::selectTreeRoot()
 
 void frmMain::runCommand(int code)
 {
-    if (code == 7 || code == 8) {
-        if (code == 7)
-            tvwCategorie->expandAll();
-        else
-            for (auto& [id, item] : nodes_)
-                item->setExpanded(false);
-        if (root_)
-            root_->setExpanded(true);
-        return;
-    }
     if (commands_)
         commands_(code);
-}
-
-void frmMain::buildSite()
-{
-    store::CatalogState& state = catalogState();
-    if (!state.dbCatalogo || !flushPendingEdits())
-        return;
-    if (!store::hasPageModels(state.CartellaTemplate)) {
-        while (!store::ScegliTemplate()) {
-            if (!messaggi_.askOkCancel(
-                    QStringLiteral("Per costruire il catalogo è necessario scegliere un template")))
-                return;
-        }
-    }
-    generator::SiteSteps steps;
-    generator::frmElabora window(state, messaggi_, steps, {}, this);
-    window.exec();
 }
 
 bool frmMain::flushPendingEdits()

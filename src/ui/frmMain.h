@@ -62,9 +62,11 @@ public:
     void AggiornaPannelli();
     // The names of the current article's variant sets.
     void AggiornaVarianti();
-    // The site build: the pending edits first, then a template with page models, then the build
-    // window.
-    void buildSite();
+    // Shows the cursors' current department and article (tree node, panes, pictures, variant
+    // names) after code has moved them quietly.
+    void showCurrent();
+    void showArticlesTab();
+    void expandTree(bool expand);
     // Saves what was typed into any bound field, with its checks. False (after a message naming
     // the field) when something could not be saved: the caller stays where it is.
     bool flushPendingEdits();
@@ -200,6 +202,8 @@ private:
     void departmentMoved();
     void siblingMoved();
     void articleMoved();
+    void showDepartment();
+    void showArticle();
     void settingsMoved();
     void showPicture(QLabel* target, const QVariant& file, const QString& clearKey);
     void treeNodeClicked(QTreeWidgetItem* item);

@@ -11,6 +11,7 @@
 #include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
 #include "ui/DepartmentTreeWidget.h"
+#include "ui/MainEditingPort.h"
 #include "ui/frmMain.h"
 
 #include <QCheckBox>
@@ -31,6 +32,7 @@ struct FirstStart {
     TestEnv env;
     ScriptedMessaggi messaggi;
     std::unique_ptr<frmMain> window;
+    std::unique_ptr<MainEditingPort> editing;
 
     FirstStart()
     {
@@ -46,6 +48,7 @@ struct FirstStart {
     {
         if (window)
             window->close();
+        editing.reset();
         orv::store::setLanguageView(nullptr);
         orv::store::setMainWindow(nullptr);
         orv::store::setMessaggi(nullptr);
@@ -53,6 +56,7 @@ struct FirstStart {
     void open()
     {
         window = std::make_unique<frmMain>(messaggi);
+        editing = std::make_unique<MainEditingPort>(*window, messaggi);
         orv::store::setMessaggi(&messaggi);
         orv::store::setMainWindow(window.get());
         window->show();
@@ -64,6 +68,7 @@ struct FirstStart {
     void reopen()
     {
         window->close();
+        editing.reset();
         window.reset();
         open();
     }
@@ -321,6 +326,54 @@ private slots:
         FirstStart::type(app.line("txtEmailOrdini"), "nuovo@esempio.it");
         QTest::keyClick(app.line("txtEmailOrdini"), Qt::Key_Return);
         QCOMPARE(app.stored("SELECT email_ordini FROM generale").toString(), "nuovo@esempio.it");
+    }
+
+    // The toolbar's commands run through the editing and the window shows their result.
+    void articleCommandsFromTheToolbar()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const QString cat = app.stored("SELECT catID FROM articoli ORDER BY ID LIMIT 1").toString();
+        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
+            if (DepartmentTreeWidget::idOf(*it) == cat)
+                app.click(*it);
+        const int before = w.gridArticoli->model()->rowCount();
+        QVERIFY(w.cmdButton[3]->isEnabled());
+        w.cmdButton[3]->click();  // a new article after the current one
+        QCOMPARE(w.gridArticoli->model()->rowCount(), before + 1);
+        QCOMPARE(app.stored("SELECT count(*) FROM articoli WHERE catID='" + cat + "'").toInt(), before + 1);
+        QCOMPARE(catalogState().dataArticoli->absolutePosition(), 1);
+        QVERIFY(w.lblTotaleArticoli->text().endsWith(" 41"));
+        FirstStart::type(app.line("txtArticoli(0)"), "NUOVO-1");
+        app.messaggi.yes();
+        w.cmdButton[4]->click();  // delete: what was typed is saved first, then the row goes
+        QCOMPARE(app.stored("SELECT count(*) FROM articoli WHERE codice='NUOVO-1'").toInt(), 0);
+        QCOMPARE(w.gridArticoli->model()->rowCount(), before);
+        QVERIFY(w.lblTotaleArticoli->text().endsWith(" 40"));
+        QVERIFY(app.messaggi.texts().contains("Eliminare l'articolo selezionato?"));
+    }
+
+    void departmentDroppedOnAnotherHangsThere()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        QTreeWidgetItem* root = w.tvwCategorie->topLevelItem(0);
+        QTreeWidgetItem* source = root->child(root->childCount() - 1);
+        QTreeWidgetItem* target = root->child(0);
+        const QString s = DepartmentTreeWidget::idOf(source), t = DepartmentTreeWidget::idOf(target);
+        emit w.tvwCategorie->departmentDropped(s, t);
+        QCOMPARE(app.stored("SELECT genitore FROM categorie WHERE ID='" + s + "'").toString(), t);
+        root = w.tvwCategorie->topLevelItem(0);
+        QCOMPARE(root->childCount(), 7);
+        bool under = false;
+        for (int i = 0; i < root->child(0)->childCount(); ++i)
+            under = under || DepartmentTreeWidget::idOf(root->child(0)->child(i)) == s;
+        QVERIFY(under);
+        // Into its own subtree: refused, nothing changes.
+        emit w.tvwCategorie->departmentDropped(t, s);
+        QCOMPARE(app.stored("SELECT genitore FROM categorie WHERE ID='" + t + "'").toString(), "###");
+        QCOMPARE(app.stored("PRAGMA integrity_check").toString(), "ok");
     }
 
     void dropIntoItsOwnSubtreeIsRefused()

@@ -1,0 +1,127 @@
+#include "ui/MainEditingPort.h"
+
+#include "editing/ArticleSearch.h"
+#include "editing/Commands.h"
+#include "editing/Departments.h"
+#include "editing/EseguiComando.h"
+#include "editing/frmOpzioni.h"
+#include "editing/frmSearch.h"
+#include "generator/SiteSteps.h"
+#include "generator/frmElabora.h"
+#include "store/CatalogState.h"
+#include "ui/frmMain.h"
+
+using namespace orv;
+
+MainEditingPort::MainEditingPort(frmMain& window, sys::Messaggi& messaggi)
+    : window_(window), messaggi_(messaggi)
+{
+    editing::setEditingPort(this);
+    // A command whose window or subsystem is missing stays disabled.
+    window.setCommandAvailability([](int code) {
+        const auto a = editing::commandAvailability(code);
+        return a != editing::Availability::Unavailable && a != editing::Availability::Unknown;
+    });
+    window.setCommandHandler([](int code) { editing::EseguiComando(qint16(code)); });
+    window.setReparentHandler([](const QString& source, const QString& target) {
+        editing::TrascinaReparto(source, target);
+    });
+}
+
+MainEditingPort::~MainEditingPort()
+{
+    delete search_;
+    window_.setCommandHandler({});
+    window_.setReparentHandler({});
+    editing::setEditingPort(nullptr);
+}
+
+bool MainEditingPort::provides(editing::Service service) const
+{
+    switch (service) {
+    case editing::Service::VariantEditor:
+    case editing::Service::SearchWindow:
+    case editing::Service::Build:
+        return true;
+    case editing::Service::PictureChooser:
+    case editing::Service::Update:
+        return false;
+    }
+    return false;
+}
+
+std::optional<editing::ChosenPicture> MainEditingPort::choosePicture(const QString&)
+{
+    return std::nullopt;
+}
+
+std::optional<QString> MainEditingPort::editVariantSets(const QString& txtID)
+{
+    const QVariant slot = txtID.trimmed().isEmpty() ? QVariant() : QVariant(txtID.trimmed().toInt());
+    const std::optional<qint32> chosen = editing::frmOpzioni::scegliVariante(slot, &window_);
+    if (!chosen)
+        return std::nullopt;
+    return QString::number(*chosen);
+}
+
+void MainEditingPort::showVariantNames()
+{
+    window_.AggiornaVarianti();
+}
+
+void MainEditingPort::showSearchWindow()
+{
+    if (!search_) {
+        search_ = new editing::frmSearch(
+            [this](qint32 id) {
+                if (!window_.flushPendingEdits())
+                    return;
+                if (editing::moveCursorsToArticle(store::catalogState(), id))
+                    window_.showArticlesTab();
+            },
+            &window_);
+        search_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    search_->show();
+    search_->raise();
+    search_->activateWindow();
+}
+
+void MainEditingPort::runBuild()
+{
+    generator::SiteSteps steps;
+    generator::frmElabora build(store::catalogState(), messaggi_, steps, {}, &window_);
+    build.exec();
+}
+
+bool MainEditingPort::confirmUpdate()
+{
+    return false;
+}
+
+void MainEditingPort::runUpdate() {}
+
+void MainEditingPort::flushPendingEdits()
+{
+    window_.flushPendingEdits();
+}
+
+void MainEditingPort::showSelection(const editing::Selection&)
+{
+    window_.showCurrent();
+}
+
+void MainEditingPort::expandAll()
+{
+    window_.expandTree(true);
+}
+
+void MainEditingPort::collapseAll()
+{
+    window_.expandTree(false);
+}
+
+void MainEditingPort::setCommandEnabled(const QString& key, bool enabled)
+{
+    window_.AbilitaComando(key, enabled);
+}
