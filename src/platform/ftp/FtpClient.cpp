@@ -1,0 +1,791 @@
+#include "platform/ftp/FtpClient.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace orv::ftp {
+
+namespace {
+
+constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kMaxQueued = 2 * 1024 * 1024;
+
+QString stripLineEnd(QString s)
+{
+    while (s.endsWith(QLatin1Char('\r')) || s.endsWith(QLatin1Char('\n')))
+        s.chop(1);
+    return s;
+}
+
+// The name of a Unix listing line: what is left after cutting at a blank eight times.
+QString unixName(const QString& line)
+{
+    QString s = stripLineEnd(line);
+    for (int i = 0; i < 8; ++i) {
+        const int blank = s.indexOf(QLatin1Char(' '));
+        if (blank < 0)
+            break;
+        s = s.mid(blank + 1).trimmed();
+    }
+    return s;
+}
+
+bool hasControlCharacter(const QString& s)
+{
+    for (QChar c : s)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            return true;
+    return false;
+}
+
+bool validPort(int p) { return p >= 1 && p <= 65535; }
+
+} // namespace
+
+ListEntry ParseListLine(const QString& line)
+{
+    ListEntry e;
+    if (line.isEmpty())
+        return e;
+    const QChar first = line.at(0).toLower();
+    if (first == QLatin1Char('d')) {
+        e.kind = ListEntry::Folder;
+        e.name = unixName(line);
+    } else if (first == QLatin1Char('l')) {
+        e.kind = ListEntry::Link;
+        e.name = unixName(line);
+        const int arrow = e.name.indexOf(QLatin1String(" ->"));
+        if (arrow >= 0)
+            e.name = e.name.left(arrow);
+    } else if (const int dir = line.indexOf(QLatin1String("<DIR>")); dir >= 0) {
+        e.kind = ListEntry::Folder;
+        e.name = stripLineEnd(line.mid(dir + 5).trimmed());
+    }
+    return e;
+}
+
+FtpClient::FtpClient(QObject* parent) : QObject(parent), timer_(new QTimer(this))
+{
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &FtpClient::onTimeout);
+}
+
+FtpClient::~FtpClient()
+{
+    closeControl();
+}
+
+int FtpClient::connected() const
+{
+    return control_ && controlUp_ ? 1 : 0;
+}
+
+bool FtpClient::start(int op)
+{
+    if (op_ != OpNone) {
+        QMetaObject::invokeMethod(this, [this, op] {
+            emit operationComplete(op, ResultBusy, tr("Un'altra operazione è in corso"));
+        }, Qt::QueuedConnection);
+        return false;
+    }
+    op_ = op;
+    return true;
+}
+
+// Ends the operation from the event loop, so the caller has returned before the event comes.
+void FtpClient::failLater(int op, int result, const QString& message)
+{
+    op_ = op;
+    QMetaObject::invokeMethod(this, [this, op, result, message] {
+        if (op_ == op)
+            finish(result, message);
+    }, Qt::QueuedConnection);
+}
+
+// Refuses an argument that would end the command line early or smuggle in another command.
+bool FtpClient::checkArgument(int op, const QString& text)
+{
+    if (!hasControlCharacter(text))
+        return true;
+    failLater(op, ResultBadArgument, tr("Nome non valido: contiene caratteri di controllo"));
+    return false;
+}
+
+void FtpClient::finish(int result, const QString& message)
+{
+    const int op = op_;
+    op_ = OpNone;
+    handler_ = nullptr;
+    timer_->stop();
+    closeData();
+    last_ = Outcome{op, result, message};
+    if (op == OpConnect && result < 1)
+        emit loginComplete();
+    else if (op == OpQuit)
+        emit connectionClosed();
+    else
+        emit operationComplete(op, result, message);
+    emit finished();
+}
+
+FtpClient::Outcome FtpClient::waitForOperation()
+{
+    if (op_ != OpNone) {
+        QEventLoop loop;
+        connect(this, &FtpClient::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return last_;
+}
+
+void FtpClient::armTimer(int ms)
+{
+    timer_->start(ms);
+}
+
+void FtpClient::send(const QString& line, const ReplyHandler& handler, bool secret)
+{
+    handler_ = handler;
+    if (secret)
+        emit traceLine(line.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" (hidden)\r\n"));
+    else
+        emit traceLine(line + QStringLiteral("\r\n"));
+    control_->write(line.toUtf8() + "\r\n");
+    armTimer(controlTimeoutMs);
+}
+
+// One command whose reply ends the operation: success when its first digit is at most the given one.
+void FtpClient::simple(int op, const QString& line, int successFirstDigit)
+{
+    if (!start(op))
+        return;
+    if (!connected()) {
+        failLater(op, ResultNotConnected, tr("Non connesso al server"));
+        return;
+    }
+    send(line, [this, successFirstDigit](int code, const QString& text) {
+        finish(code / 100 <= successFirstDigit ? ResultOk : 20000 + code, text);
+    });
+}
+
+void FtpClient::onControlData()
+{
+    inbuf_ += control_->readAll();
+    int nl;
+    while (control_ && (nl = inbuf_.indexOf('\n')) >= 0) {
+        const QString line = stripLineEnd(QString::fromUtf8(inbuf_.left(nl)));
+        inbuf_.remove(0, nl + 1);
+        emit traceLine(line + QStringLiteral("\r\n"));
+        bool digits = line.size() >= 3 && line.at(0).isDigit() && line.at(1).isDigit()
+            && line.at(2).isDigit();
+        const int code = digits ? line.left(3).toInt() : 0;
+        const QChar sep = line.size() > 3 ? line.at(3) : QLatin1Char(' ');
+        if (multiCode_ != 0) {
+            multiText_ += QLatin1Char('\n') + line;
+            if (code == multiCode_ && sep == QLatin1Char(' ')) {
+                const QString text = multiText_;
+                multiCode_ = 0;
+                onReply(code, text);
+            }
+        } else if (digits && sep == QLatin1Char('-')) {
+            multiCode_ = code;
+            multiText_ = line;
+        } else if (digits && sep == QLatin1Char(' ')) {
+            onReply(code, line);
+        }
+    }
+}
+
+void FtpClient::onReply(int code, const QString& text)
+{
+    if (code == 421) { // the server is closing the connection
+        closeControl();
+        if (op_ == OpQuit)
+            finish(ResultOk, text);
+        else if (op_ != OpNone)
+            finish(20421, text);
+        else
+            emit connectionClosed();
+        return;
+    }
+    if (!handler_)
+        return;
+    if (code < 200) { // preliminary: the handler keeps waiting for the final reply
+        handler_(code, text);
+        return;
+    }
+    timer_->stop();
+    ReplyHandler handler = std::move(handler_);
+    handler_ = nullptr;
+    handler(code, text);
+}
+
+void FtpClient::onControlClosed()
+{
+    const bool wasUp = controlUp_;
+    closeControl();
+    if (op_ == OpQuit)
+        finish(ResultOk, QString());
+    else if (op_ != OpNone)
+        finish(ResultConnectionLost, tr("La connessione con il server si è interrotta"));
+    else if (wasUp)
+        emit connectionClosed();
+}
+
+void FtpClient::onTimeout()
+{
+    if (op_ == OpNone)
+        return;
+    const int seconds = timer_->interval() / 1000;
+    closeControl();
+    if (op_ == OpQuit)
+        finish(ResultOk, QString());
+    else
+        finish(ResultTimeout,
+               tr("Il server non ha risposto entro %1 secondi").arg(qMax(1, seconds)));
+}
+
+void FtpClient::closeControl()
+{
+    closeData();
+    if (control_) {
+        control_->disconnect(this);
+        control_->abort();
+        control_->deleteLater();
+        control_ = nullptr;
+    }
+    controlUp_ = false;
+    inbuf_.clear();
+    multiCode_ = 0;
+    handler_ = nullptr;
+}
+
+void FtpClient::closeData()
+{
+    if (data_) {
+        data_->disconnect(this);
+        data_->abort();
+        data_->deleteLater();
+        data_ = nullptr;
+    }
+    if (listener_) {
+        listener_->disconnect(this);
+        listener_->close();
+        listener_->deleteLater();
+        listener_ = nullptr;
+    }
+    file_.reset();
+    upload_ = ascii_ = lastWasCr_ = false;
+    dataOpen_ = preliminary_ = fileDone_ = dataClosed_ = false;
+    finalCode_ = 0;
+    finalText_.clear();
+    listBuf_ = QByteArray();
+}
+
+// ---- connection and login
+
+QString FtpClient::serverAddressForLogin() const
+{
+    return port == 21 ? hostName.trimmed()
+                      : hostName.trimmed() + QLatin1Char(':') + QString::number(port);
+}
+
+void FtpClient::connectToServer()
+{
+    if (!start(OpConnect))
+        return;
+    for (const QString* s : {&hostName, &userName, &password, &firewallHost, &firewallUser,
+                             &firewallPassword})
+        if (!checkArgument(OpConnect, *s))
+            return;
+    if (firewallType < 0 || firewallType > kLastFirewallType) {
+        failLater(OpConnect, ResultBadArgument, tr("Tipo di firewall sconosciuto: %1").arg(firewallType));
+        return;
+    }
+    const auto type = FirewallType(firewallType);
+    if (!validPort(port) || (type != FirewallType::None && !validPort(firewallPort))) {
+        failLater(OpConnect, ResultBadArgument, tr("La porta deve essere un numero da 1 a 65535"));
+        return;
+    }
+    closeControl();
+    currentFolder_.clear();
+
+    const QString host = hostName.trimmed();
+    login_.clear();
+    const LoginStage firewallLogin{firewallUser, firewallPassword, {}};
+    switch (type) {
+    case FirewallType::None:
+    case FirewallType::Socks4:
+    case FirewallType::Socks5:
+    case FirewallType::SimplePipe:
+        login_ = {{userName, password, {}}};
+        break;
+    case FirewallType::ProxyUser:
+        if (!firewallUser.isEmpty())
+            login_.append(firewallLogin);
+        login_.append({userName + QLatin1Char('@') + serverAddressForLogin(), password, {}});
+        break;
+    case FirewallType::ProxySite:
+    case FirewallType::ProxyProxy:
+    case FirewallType::ProxyOpen: {
+        const char* verb = type == FirewallType::ProxySite ? "SITE "
+            : type == FirewallType::ProxyOpen              ? "OPEN "
+                                                           : "PROXY ";
+        login_ = {firewallLogin, {{}, {}, QLatin1String(verb) + serverAddressForLogin()},
+                  {userName, password, {}}};
+        break;
+    }
+    }
+
+    control_ = new QTcpSocket(this);
+    viaSocks_ = type == FirewallType::Socks4 || type == FirewallType::Socks5;
+    if (type == FirewallType::Socks5)
+        control_->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, firewallHost.trimmed(),
+                                         quint16(firewallPort), firewallUser, firewallPassword));
+    else
+        control_->setProxy(QNetworkProxy::NoProxy);
+    connect(control_, &QTcpSocket::readyRead, this, &FtpClient::onControlData);
+    connect(control_, &QTcpSocket::disconnected, this, &FtpClient::onControlClosed);
+    connect(control_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (op_ == OpConnect && !controlUp_) {
+            const QString why = control_->errorString();
+            closeControl();
+            finish(ResultConnectFailed, tr("Impossibile collegarsi al server: %1").arg(why));
+        }
+    });
+    auto greeted = [this] {
+        controlUp_ = true;
+        handler_ = [this](int code, const QString& text) {
+            if (code < 200)
+                return; // 120: ready in a moment
+            if (code == 220)
+                runLogin(0);
+            else {
+                closeControl();
+                finish(20000 + code, text);
+            }
+        };
+        armTimer(controlTimeoutMs);
+    };
+    connect(control_, &QTcpSocket::connected, this, [this, type, host, greeted] {
+        if (type == FirewallType::Socks4)
+            socks4Handshake(control_, host, port, greeted);
+        else
+            greeted();
+    });
+    if (type == FirewallType::None || type == FirewallType::Socks5)
+        control_->connectToHost(host, quint16(port));
+    else
+        control_->connectToHost(firewallHost.trimmed(), quint16(firewallPort));
+    armTimer(controlTimeoutMs);
+}
+
+void FtpClient::runLogin(int stage)
+{
+    if (stage >= login_.size()) {
+        finish(ResultOk, QString());
+        return;
+    }
+    const LoginStage s = login_.at(stage);
+    auto fail = [this](int code, const QString& text) {
+        closeControl();
+        finish(20000 + code, text);
+    };
+    if (!s.command.isEmpty()) {
+        send(s.command, [this, stage, fail](int code, const QString& text) {
+            if (code < 400)
+                runLogin(stage + 1);
+            else
+                fail(code, text);
+        });
+        return;
+    }
+    // USER, then PASS and ACCT as the server asks for them.
+    auto next = std::make_shared<ReplyHandler>();
+    *next = [this, stage, s, fail, next](int code, const QString& text) {
+        if (code == 230 || code == 202)
+            runLogin(stage + 1);
+        else if (code == 331)
+            send(QStringLiteral("PASS ") + s.pass, *next, true);
+        else if (code == 332)
+            send(QStringLiteral("ACCT ") + firewallPassword, *next, true);
+        else
+            fail(code, text);
+    };
+    send(QStringLiteral("USER ") + s.user, [next](int code, const QString& text) {
+        (*next)(code, text);
+    });
+}
+
+// SOCKS 4a: the firewall resolves the host name itself.
+void FtpClient::socks4Handshake(QTcpSocket* socket, const QString& host, int toPort,
+                                const std::function<void()>& then)
+{
+    QByteArray request;
+    request += char(4);
+    request += char(1);
+    request += char((toPort >> 8) & 0xff);
+    request += char(toPort & 0xff);
+    request += QByteArray("\0\0\0\1", 4);
+    request += firewallUser.toUtf8() + '\0';
+    request += host.toUtf8() + '\0';
+    auto reply = std::make_shared<QByteArray>();
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = connect(socket, &QTcpSocket::readyRead, this, [this, socket, reply, conn, then] {
+        *reply += socket->read(8 - reply->size());
+        if (reply->size() < 8)
+            return;
+        disconnect(*conn);
+        if (quint8(reply->at(1)) != 0x5a) {
+            const bool isControl = socket == control_;
+            if (isControl)
+                closeControl();
+            finish(isControl ? ResultConnectFailed : ResultDataConnection,
+                   tr("Il firewall ha rifiutato la connessione"));
+            return;
+        }
+        then();
+        if (socket->bytesAvailable() > 0)
+            emit socket->readyRead();
+    });
+    socket->write(request);
+}
+
+// ---- commands
+
+void FtpClient::quit()
+{
+    if (op_ != OpNone && op_ != OpQuit)
+        abort();
+    if (!start(OpQuit))
+        return;
+    if (!connected()) {
+        closeControl();
+        failLater(OpQuit, ResultOk, QString());
+        return;
+    }
+    send(QStringLiteral("QUIT"), [this](int, const QString& text) {
+        closeControl();
+        finish(ResultOk, text);
+    });
+}
+
+void FtpClient::abort()
+{
+    if (op_ == OpNone || op_ == OpQuit)
+        return;
+    const bool transfer = op_ == OpStoreFile || op_ == OpListFolder;
+    closeData();
+    if (transfer && connected()) {
+        emit traceLine(QStringLiteral("ABOR\r\n"));
+        control_->write("ABOR\r\n");
+    }
+    finish(ResultAborted, tr("Operazione annullata"));
+}
+
+void FtpClient::changeFolder(const QString& folder)
+{
+    if (op_ == OpNone && !checkArgument(OpChangeFolder, folder))
+        return;
+    simple(OpChangeFolder, QStringLiteral("CWD ") + folder, 2);
+}
+
+void FtpClient::parentFolder()
+{
+    simple(OpParentFolder, QStringLiteral("CDUP"), 2);
+}
+
+void FtpClient::makeFolder(const QString& name)
+{
+    if (op_ == OpNone && !checkArgument(OpMakeFolder, name))
+        return;
+    simple(OpMakeFolder, QStringLiteral("MKD ") + name, 2);
+}
+
+void FtpClient::allocate(qint64 size)
+{
+    simple(OpAllocate, QStringLiteral("ALLO ") + QString::number(size), 2);
+}
+
+void FtpClient::sendCommand(const QString& line)
+{
+    if (op_ == OpNone && !checkArgument(OpSendCommand, line))
+        return;
+    simple(OpSendCommand, line, 3);
+}
+
+void FtpClient::queryFolder()
+{
+    if (!start(OpQueryFolder))
+        return;
+    if (!connected()) {
+        failLater(OpQueryFolder, ResultNotConnected, tr("Non connesso al server"));
+        return;
+    }
+    send(QStringLiteral("PWD"), [this](int code, const QString& text) {
+        if (code != 257) {
+            finish(code < 400 ? 20000 + 500 : 20000 + code, text);
+            return;
+        }
+        // 257 "folder" with "" standing for one quote.
+        const int open = text.indexOf(QLatin1Char('"'));
+        QString folder;
+        for (int i = open + 1; open >= 0 && i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    folder += QLatin1Char('"');
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            folder += text.at(i);
+        }
+        currentFolder_ = folder;
+        finish(ResultOk, text);
+    });
+}
+
+// ---- transfers
+
+void FtpClient::listFolder()
+{
+    if (!start(OpListFolder))
+        return;
+    if (!connected()) {
+        failLater(OpListFolder, ResultNotConnected, tr("Non connesso al server"));
+        return;
+    }
+    listBuf_ = QByteArray("");
+    send(QStringLiteral("TYPE A"), [this](int code, const QString& text) {
+        if (code >= 400)
+            return finish(20000 + code, text);
+        openData([this] { startTransfer(QStringLiteral("LIST")); });
+    });
+}
+
+void FtpClient::storeFile(const QString& remoteName, const QString& localPath)
+{
+    if (!start(OpStoreFile))
+        return;
+    if (!checkArgument(OpStoreFile, remoteName))
+        return;
+    if (!connected()) {
+        failLater(OpStoreFile, ResultNotConnected, tr("Non connesso al server"));
+        return;
+    }
+    auto file = std::make_unique<QFile>(localPath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        failLater(OpStoreFile, ResultLocalFile,
+                  tr("Impossibile leggere il file %1: %2").arg(localPath, file->errorString()));
+        return;
+    }
+    const bool ascii = transferType == Ascii;
+    send(ascii ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I"),
+         [this, remoteName, ascii, f = std::shared_ptr<QFile>(file.release())](
+             int code, const QString& text) mutable {
+             if (code >= 400)
+                 return finish(20000 + code, text);
+             openData([this, remoteName, ascii, f] {
+                 file_.reset(new QFile(f->fileName()));
+                 if (!file_->open(QIODevice::ReadOnly))
+                     return finish(ResultLocalFile,
+                                   tr("Impossibile leggere il file %1").arg(f->fileName()));
+                 upload_ = true;
+                 ascii_ = ascii;
+                 startTransfer(QStringLiteral("STOR ") + remoteName);
+             });
+         });
+}
+
+void FtpClient::openData(const std::function<void()>& then)
+{
+    auto wire = [this] {
+        connect(data_, &QTcpSocket::readyRead, this, [this] {
+            armTimer(dataTimeoutMs);
+            const QByteArray chunk = data_->readAll();
+            if (upload_)
+                return;
+            listBuf_ += chunk;
+            int nl;
+            while ((nl = listBuf_.indexOf('\n')) >= 0) {
+                emit listLine(QString::fromUtf8(listBuf_.left(nl + 1)));
+                listBuf_.remove(0, nl + 1);
+            }
+        });
+        connect(data_, &QTcpSocket::bytesWritten, this, [this] {
+            armTimer(dataTimeoutMs);
+            feedData();
+        });
+        connect(data_, &QTcpSocket::disconnected, this, [this] {
+            if (!upload_ && !listBuf_.isEmpty()) {
+                emit listLine(QString::fromUtf8(listBuf_));
+                listBuf_ = QByteArray("");
+            }
+            dataClosed_ = true;
+            maybeFinishTransfer();
+        });
+    };
+
+    const bool passive = !activeMode || viaSocks_;
+    if (!passive) {
+        listener_ = new QTcpServer(this);
+        const QHostAddress local = control_->localAddress();
+        if (!listener_->listen(local, 0))
+            return finish(ResultDataConnection, tr("Impossibile aprire la connessione dati"));
+        connect(listener_, &QTcpServer::newConnection, this, [this, wire] {
+            QTcpSocket* s = listener_->nextPendingConnection();
+            // Only the server may connect to us.
+            if (data_ || !s->peerAddress().isEqual(control_->peerAddress(),
+                                                    QHostAddress::ConvertV4MappedToIPv4)) {
+                s->abort();
+                s->deleteLater();
+                return;
+            }
+            data_ = s;
+            wire();
+            dataOpen_ = true;
+            dataReady();
+        });
+        const quint16 p = listener_->serverPort();
+        QString cmd;
+        if (local.protocol() == QAbstractSocket::IPv4Protocol) {
+            cmd = QStringLiteral("PORT ") + local.toString().replace(QLatin1Char('.'), QLatin1Char(','))
+                + QStringLiteral(",%1,%2").arg(p >> 8).arg(p & 0xff);
+        } else {
+            cmd = QStringLiteral("EPRT |2|%1|%2|").arg(local.toString()).arg(p);
+        }
+        send(cmd, [this, then](int code, const QString& text) {
+            if (code >= 400)
+                return finish(code == 425 ? ResultDataConnection : 20000 + code, text);
+            then();
+        });
+        return;
+    }
+
+    const bool ipv6 = !viaSocks_ && control_->peerAddress().protocol() == QAbstractSocket::IPv6Protocol;
+    send(ipv6 ? QStringLiteral("EPSV") : QStringLiteral("PASV"),
+         [this, then, wire, ipv6](int code, const QString& text) {
+             if (code >= 400)
+                 return finish(20000 + code, text);
+             int dataPort = -1;
+             if (ipv6) {
+                 static const QRegularExpression rx(QStringLiteral("\\(\\|\\|\\|(\\d+)\\|\\)"));
+                 const auto m = rx.match(text);
+                 if (m.hasMatch())
+                     dataPort = m.captured(1).toInt();
+             } else {
+                 static const QRegularExpression rx(
+                     QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
+                 const auto m = rx.match(text);
+                 if (m.hasMatch())
+                     dataPort = m.captured(5).toInt() * 256 + m.captured(6).toInt();
+             }
+             if (!validPort(dataPort))
+                 return finish(ResultDataConnection, tr("Risposta del server non valida: %1").arg(text));
+             data_ = new QTcpSocket(this);
+             const auto type = FirewallType(firewallType);
+             if (type == FirewallType::Socks5)
+                 data_->setProxy(control_->proxy());
+             else
+                 data_->setProxy(QNetworkProxy::NoProxy);
+             wire();
+             connect(data_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+                 if (!dataOpen_ && e != QAbstractSocket::RemoteHostClosedError)
+                     finish(ResultDataConnection, tr("Impossibile aprire la connessione dati: %1")
+                                                      .arg(data_->errorString()));
+             });
+             connect(data_, &QTcpSocket::connected, this, [this, then, type, dataPort] {
+                 auto opened = [this, then] {
+                     dataOpen_ = true;
+                     then();
+                 };
+                 if (type == FirewallType::Socks4)
+                     socks4Handshake(data_, hostName.trimmed(), dataPort, opened);
+                 else
+                     opened();
+             });
+             // The data connection goes where the control connection goes, whatever address the
+             // reply names.
+             if (viaSocks_)
+                 data_->connectToHost(type == FirewallType::Socks5 ? hostName.trimmed()
+                                                                   : firewallHost.trimmed(),
+                                      quint16(type == FirewallType::Socks5 ? dataPort : firewallPort));
+             else
+                 data_->connectToHost(control_->peerAddress(), quint16(dataPort));
+             armTimer(dataTimeoutMs);
+         });
+}
+
+void FtpClient::startTransfer(const QString& command)
+{
+    send(command, [this](int code, const QString& text) {
+        if (code < 200) {
+            preliminary_ = true;
+            dataReady();
+            return;
+        }
+        if (code >= 400)
+            return finish(code == 425 ? ResultDataConnection : 20000 + code, text);
+        finalCode_ = code;
+        finalText_ = text;
+        maybeFinishTransfer();
+    });
+}
+
+void FtpClient::dataReady()
+{
+    if (dataOpen_ && preliminary_ && upload_)
+        feedData();
+}
+
+void FtpClient::feedData()
+{
+    if (!upload_ || !data_ || fileDone_ || !preliminary_)
+        return;
+    while (data_->bytesToWrite() < kMaxQueued) {
+        QByteArray chunk = file_->read(kChunk);
+        if (chunk.isEmpty()) {
+            if (file_->error() != QFileDevice::NoError)
+                return finish(ResultLocalFile, tr("Impossibile leggere il file %1").arg(file_->fileName()));
+            fileDone_ = true;
+            data_->disconnectFromHost();
+            armTimer(controlTimeoutMs);
+            return;
+        }
+        if (ascii_) { // lone LF becomes CR LF
+            QByteArray out;
+            out.reserve(chunk.size() + chunk.size() / 16);
+            for (char c : chunk) {
+                if (c == '\n' && !lastWasCr_)
+                    out += '\r';
+                out += c;
+                lastWasCr_ = c == '\r';
+            }
+            chunk = out;
+        }
+        data_->write(chunk);
+    }
+}
+
+void FtpClient::maybeFinishTransfer()
+{
+    if (finalCode_ == 0) {
+        if (upload_ && dataClosed_ && !fileDone_)
+            armTimer(controlTimeoutMs); // the server dropped the data: its reply tells why
+        return;
+    }
+    if (upload_ && !fileDone_)
+        return finish(ResultDataConnection, tr("Trasferimento interrotto: %1").arg(finalText_));
+    if (!upload_ && !dataClosed_)
+        return; // the listing may still be arriving
+    finish(ResultOk, finalText_);
+}
+
+} // namespace orv::ftp

@@ -1,0 +1,187 @@
+#pragma once
+// A small asynchronous FTP client over QTcpSocket (namespace orv::ftp).
+//
+// Every operation returns at once and ends with exactly one event: loginComplete or a failing
+// operationComplete for connectToServer, connectionClosed for quit, operationComplete for the
+// rest. A result below 1 is success; a server refusal is 20000 + its reply code (550 -> 20550);
+// failures without a usable reply have the local codes below. Every line sent and received goes
+// to traceLine with its CR LF; the arguments of PASS and ACCT never do. Waits on the server end
+// after the control or data time-out, so a dead server can never hang the caller.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QFile;
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+
+namespace orv::ftp {
+
+// Operation codes as given to operationComplete.
+enum Operation : int {
+    OpNone = 0,
+    OpConnect = 1,
+    OpQuit = 2,
+    OpAbort = 3,
+    OpQueryFolder = 10,
+    OpChangeFolder = 11,
+    OpParentFolder = 12,
+    OpMakeFolder = 13,
+    OpListFolder = 14,
+    OpStoreFile = 15,
+    OpAllocate = 16,
+    OpSendCommand = 17,
+};
+
+// Results of failures without a server reply.
+enum LocalResult : int {
+    ResultOk = 0,
+    ResultTimeout = 10001,        // the server did not answer in time
+    ResultConnectionLost = 10002, // the control connection ended during the operation
+    ResultConnectFailed = 10003,  // the server (or firewall) could not be reached
+    ResultBadArgument = 10004,    // an argument with CR, LF or NUL, a bad port or firewall type
+    ResultBusy = 10005,           // another operation is still running
+    ResultAborted = 10006,        // ended by abort()
+    ResultLocalFile = 10007,      // the local file could not be read
+    ResultNotConnected = 10008,
+    ResultDataConnection = 20425, // the data connection could not be opened (as the reply 425)
+};
+
+enum class FirewallType : int {
+    None = 0,
+    Socks4 = 1,
+    Socks5 = 2,
+    ProxyUser = 3,  // firewall login, then USER user@host
+    ProxySite = 4,  // firewall login, then SITE host and the login
+    ProxyProxy = 5, // firewall login, then PROXY host and the login
+    ProxyOpen = 6,  // firewall login, then OPEN host and the login
+    SimplePipe = 7, // connect to the firewall, log in as on the server
+};
+inline constexpr int kLastFirewallType = 7;
+
+enum TransferType : int { Ascii = 0, Binary = 1 };
+
+// One line of a LIST reply, read as Unix or DOS form.
+struct ListEntry {
+    enum Kind { Other, Folder, Link };
+    Kind kind = Other;
+    QString name;
+};
+// A Unix line starting "d" is a folder and "l" a link (its name without " -> target"); the name
+// lies after the eighth run of blanks. A DOS line holding "<DIR>" is a folder named by what
+// follows. Anything else is Other with an empty name.
+ListEntry ParseListLine(const QString& line);
+
+class FtpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit FtpClient(QObject* parent = nullptr);
+    ~FtpClient() override;
+
+    // The account and the connection settings, read by connectToServer.
+    QString hostName, userName, password;
+    int port = 21;
+    bool activeMode = false;
+    int firewallType = 0;
+    QString firewallHost, firewallUser, firewallPassword;
+    int firewallPort = 21;
+    int transferType = Binary; // for the next storeFile
+    qint64 fileSize = 0;       // for the next allocate
+    int controlTimeoutMs = 40000;
+    int dataTimeoutMs = 40000;
+
+    QString currentFolder() const { return currentFolder_; }
+    // Greater than 0 while a connection is open.
+    int connected() const;
+    bool busy() const { return op_ != OpNone; }
+
+    void connectToServer();
+    void quit();
+    // Ends the operation in progress (ResultAborted) and tells the server.
+    void abort();
+    void changeFolder(const QString& folder);
+    void parentFolder();
+    void queryFolder();
+    void makeFolder(const QString& name);
+    void listFolder();
+    void storeFile(const QString& remoteName, const QString& localPath);
+    void allocate(qint64 size);
+    void sendCommand(const QString& line);
+
+    struct Outcome {
+        int operation = OpNone;
+        int result = ResultOk;
+        QString message;
+        bool ok() const { return result < 1; }
+    };
+    // Pumps events until the operation in progress has ended and gives its outcome.
+    Outcome waitForOperation();
+    const Outcome& lastOutcome() const { return last_; }
+
+signals:
+    void operationComplete(int operation, int result, const QString& message);
+    void loginComplete();
+    void connectionClosed();
+    void traceLine(const QString& line);
+    void listLine(const QString& line);
+    // After every event above that ends an operation (for waitForOperation).
+    void finished();
+
+private:
+    using ReplyHandler = std::function<void(int code, const QString& text)>;
+    struct LoginStage {
+        QString user, pass; // a USER/PASS/ACCT login, or
+        QString command;    // a single command (SITE host, OPEN host, PROXY host)
+    };
+
+    bool start(int op);
+    bool checkArgument(int op, const QString& text);
+    void finish(int result, const QString& message);
+    void failLater(int op, int result, const QString& message);
+    void send(const QString& line, const ReplyHandler& handler, bool secret = false);
+    void simple(int op, const QString& line, int successFirstDigit);
+    void onControlData();
+    void onReply(int code, const QString& text);
+    void onControlClosed();
+    void onTimeout();
+    void armTimer(int ms);
+    void closeControl();
+    void runLogin(int stage);
+    void socks4Handshake(QTcpSocket* socket, const QString& host, int port,
+                         const std::function<void()>& then);
+    void openData(const std::function<void()>& then);
+    void dataReady();
+    void startTransfer(const QString& command);
+    void feedData();
+    void maybeFinishTransfer();
+    void closeData();
+    QString serverAddressForLogin() const;
+
+    QTcpSocket* control_ = nullptr;
+    QTcpSocket* data_ = nullptr;
+    QTcpServer* listener_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QByteArray inbuf_;
+    int multiCode_ = 0; // code of a multi-line reply being read
+    QString multiText_;
+    ReplyHandler handler_;
+    int op_ = OpNone;
+    Outcome last_;
+    QString currentFolder_;
+    QList<LoginStage> login_;
+    // transfer state
+    std::unique_ptr<QFile> file_;
+    bool upload_ = false, ascii_ = false, lastWasCr_ = false;
+    bool dataOpen_ = false, preliminary_ = false, fileDone_ = false, dataClosed_ = false;
+    int finalCode_ = 0;
+    QString finalText_;
+    QByteArray listBuf_;
+    bool viaSocks_ = false;
+    bool controlUp_ = false;
+};
+
+} // namespace orv::ftp

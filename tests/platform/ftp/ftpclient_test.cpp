@@ -1,0 +1,416 @@
+// The FTP client against a real server (pyftpdlib on loopback) and a scripted one for refusals,
+// dropped connections and silence.
+#include "platform/ftp/FtpClient.h"
+#include "support/FtpServers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace orv::ftp;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Client {
+    FtpClient ftp;
+    QStringList trace, list;
+    Client(quint16 port, const QString& user = QLatin1String(PyFtpServer::kUser),
+           const QString& pass = QLatin1String(PyFtpServer::kPassword))
+    {
+        ftp.hostName = QStringLiteral("127.0.0.1");
+        ftp.port = port;
+        ftp.userName = user;
+        ftp.password = pass;
+        ftp.controlTimeoutMs = 5000;
+        ftp.dataTimeoutMs = 5000;
+        QObject::connect(&ftp, &FtpClient::traceLine, [this](const QString& l) { trace << l; });
+        QObject::connect(&ftp, &FtpClient::listLine, [this](const QString& l) { list << l; });
+    }
+    FtpClient::Outcome login()
+    {
+        ftp.connectToServer();
+        return ftp.waitForOperation();
+    }
+};
+
+} // namespace
+
+class FtpClientTest : public QObject {
+    Q_OBJECT
+private slots:
+    void realServer_data();
+    void realServer();
+    void refusals_data();
+    void refusals();
+    void passiveGoesToControlPeer();
+    void disconnectDuringStore();
+    void silentServerTimesOut();
+    void deadAddressFailsWithinTimeout();
+    void controlCharactersRefused_data();
+    void controlCharactersRefused();
+    void firewallLogins_data();
+    void firewallLogins();
+    void badSettingsRefused_data();
+    void badSettingsRefused();
+    void abortEndsWaitingStore();
+    void parseListLine_data();
+    void parseListLine();
+};
+
+void FtpClientTest::realServer_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::newRow("passive") << false;
+    QTest::newRow("active") << true;
+}
+
+// The whole round against pyftpdlib: login, folders, stores in both modes, SITE, ALLO, LIST, QUIT.
+void FtpClientTest::realServer()
+{
+    QFETCH(bool, active);
+    QTemporaryDir root, local;
+    PyFtpServer server;
+    QVERIFY2(server.start(root.path()), "pyftpdlib did not start");
+    Client c(server.port());
+    c.ftp.activeMode = active;
+
+    QSignalSpy logins(&c.ftp, &FtpClient::loginComplete);
+    QVERIFY(c.login().ok());
+    QCOMPARE(logins.count(), 1);
+    QCOMPARE(c.ftp.connected(), 1);
+
+    c.ftp.queryFolder();
+    QVERIFY(c.ftp.waitForOperation().ok());
+    QCOMPARE(c.ftp.currentFolder(), QStringLiteral("/"));
+
+    c.ftp.makeFolder(QStringLiteral("shop"));
+    QVERIFY(c.ftp.waitForOperation().ok());
+    c.ftp.changeFolder(QStringLiteral("shop"));
+    QCOMPARE(c.ftp.waitForOperation().operation, int(OpChangeFolder));
+    c.ftp.queryFolder();
+    c.ftp.waitForOperation();
+    QCOMPARE(c.ftp.currentFolder(), QStringLiteral("/shop"));
+
+    // 3 MB of random bytes go through unchanged in binary mode.
+    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    QRandomGenerator gen(7);
+    for (char& b : bytes)
+        b = char(gen.generate() & 0xff);
+    writeFile(local.filePath("pic.jpg"), bytes);
+    c.ftp.allocate(bytes.size());
+    QVERIFY(c.ftp.waitForOperation().ok());
+    c.ftp.transferType = Binary;
+    c.ftp.storeFile(QStringLiteral("pic.jpg"), local.filePath("pic.jpg"));
+    const auto stored = c.ftp.waitForOperation();
+    QVERIFY2(stored.ok(), qPrintable(stored.message));
+    QCOMPARE(readFile(root.filePath("shop/pic.jpg")), bytes);
+
+    // ASCII: the server receives CR LF lines (and keeps its own line ends).
+    writeFile(local.filePath("s.pl"), "#!/usr/bin/perl\nprint 1;\n");
+    c.ftp.transferType = Ascii;
+    c.ftp.storeFile(QStringLiteral("s.pl"), local.filePath("s.pl"));
+    QVERIFY(c.ftp.waitForOperation().ok());
+    QCOMPARE(readFile(root.filePath("shop/s.pl")), QByteArray("#!/usr/bin/perl\nprint 1;\n"));
+    QVERIFY(c.trace.contains(QStringLiteral("TYPE A\r\n")));
+
+    c.ftp.sendCommand(QStringLiteral("SITE chmod 755 s.pl"));
+    QVERIFY(c.ftp.waitForOperation().ok());
+    QVERIFY(QFileInfo(root.filePath("shop/s.pl")).permissions() & QFileDevice::ExeOwner);
+    c.ftp.sendCommand(QStringLiteral("SITE chmod 666 missing.ris"));
+    QCOMPARE(c.ftp.waitForOperation().result, 20550);
+
+    c.ftp.parentFolder();
+    QVERIFY(c.ftp.waitForOperation().ok());
+    c.ftp.listFolder();
+    QVERIFY(c.ftp.waitForOperation().ok());
+    QCOMPARE(c.list.size(), 1);
+    const ListEntry e = ParseListLine(c.list.first());
+    QCOMPARE(e.kind, ListEntry::Folder);
+    QCOMPARE(e.name, QStringLiteral("shop"));
+
+    QSignalSpy closed(&c.ftp, &FtpClient::connectionClosed);
+    c.ftp.quit();
+    c.ftp.waitForOperation();
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(c.ftp.connected(), 0);
+
+    // Every line is traced, the password never.
+    const QString all = c.trace.join(QString());
+    QVERIFY(all.contains(QStringLiteral("PASS (hidden)\r\n")));
+    QVERIFY(!all.contains(QLatin1String(PyFtpServer::kPassword)));
+    QVERIFY(all.contains(QStringLiteral("230 ")));
+    QVERIFY(c.trace.contains(QStringLiteral("226 Transfer complete.\r\n")));
+}
+
+void FtpClientTest::refusals_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("stillConnected");
+    QTest::newRow("550 on CWD") << QByteArray("CWD") << QByteArray("550 No such folder") << 20550 << true;
+    QTest::newRow("450 on STOR") << QByteArray("STOR") << QByteArray("450 Busy") << 20450 << true;
+    QTest::newRow("425 on STOR") << QByteArray("STOR") << QByteArray("425 No data connection")
+                                 << int(ResultDataConnection) << true;
+    QTest::newRow("503 on PASV") << QByteArray("PASV") << QByteArray("503 Bad sequence") << 20503 << true;
+    QTest::newRow("421 on CWD") << QByteArray("CWD") << QByteArray("421 Going down") << 20421 << false;
+    QTest::newRow("530 on PASS") << QByteArray("PASS") << QByteArray("530 Login incorrect") << 20530 << false;
+}
+
+// Each refusal ends the operation with 20000 + its code and the server's text.
+void FtpClientTest::refusals()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, result);
+    QFETCH(bool, stillConnected);
+    QTemporaryDir local;
+    writeFile(local.filePath("a.htm"), "hello");
+    FakeFtpServer server;
+    server.replies[verb] = reply;
+    Client c(server.port(), "u", "p");
+    auto outcome = c.login();
+    if (verb != "PASS") {
+        QVERIFY(outcome.ok());
+        if (verb == "CWD")
+            c.ftp.changeFolder(QStringLiteral("shop"));
+        else
+            c.ftp.storeFile(QStringLiteral("a.htm"), local.filePath("a.htm"));
+        outcome = c.ftp.waitForOperation();
+    }
+    QCOMPARE(outcome.result, result);
+    if (result != int(ResultDataConnection))
+        QCOMPARE(outcome.message, QString::fromUtf8(reply));
+    QCOMPARE(c.ftp.connected() > 0, stillConnected);
+    QCOMPARE(c.ftp.busy(), false);
+}
+
+// A 227 naming another machine is not followed: the data goes to the control connection's peer.
+void FtpClientTest::passiveGoesToControlPeer()
+{
+    QTemporaryDir local;
+    writeFile(local.filePath("a.htm"), "<p>ciao</p>\n");
+    FakeFtpServer server;
+    Client c(server.port(), "u", "p");
+    QVERIFY(c.login().ok());
+    c.ftp.storeFile(QStringLiteral("a.htm"), local.filePath("a.htm"));
+    const auto outcome = c.ftp.waitForOperation();
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    QCOMPARE(server.stored, QByteArray("<p>ciao</p>\n"));
+    QVERIFY(server.commands.contains(QStringLiteral("TYPE I")));
+    QVERIFY(server.commands.contains(QStringLiteral("STOR a.htm")));
+}
+
+void FtpClientTest::disconnectDuringStore()
+{
+    QTemporaryDir local;
+    writeFile(local.filePath("big.jpg"), QByteArray(8 * 1024 * 1024, 'x'));
+    FakeFtpServer server;
+    server.dropStoreAfter = 100000;
+    Client c(server.port(), "u", "p");
+    QVERIFY(c.login().ok());
+    c.ftp.storeFile(QStringLiteral("big.jpg"), local.filePath("big.jpg"));
+    const auto outcome = c.ftp.waitForOperation();
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.result == ResultConnectionLost || outcome.result == ResultDataConnection,
+             qPrintable(QString::number(outcome.result)));
+    QVERIFY(!outcome.message.isEmpty());
+    QCOMPARE(c.ftp.connected(), 0);
+}
+
+// A server that stops answering ends the wait after the time-out with a clear message.
+void FtpClientTest::silentServerTimesOut()
+{
+    FakeFtpServer server;
+    server.replies["CWD"] = "silent";
+    Client c(server.port(), "u", "p");
+    c.ftp.controlTimeoutMs = 1000;
+    QVERIFY(c.login().ok());
+    c.ftp.changeFolder(QStringLiteral("shop"));
+    const auto outcome = c.ftp.waitForOperation();
+    QCOMPARE(outcome.result, int(ResultTimeout));
+    QCOMPARE(outcome.message, QStringLiteral("Il server non ha risposto entro 1 secondi"));
+    QCOMPARE(c.ftp.connected(), 0);
+
+    // The greeting never comes: the login ends the same way.
+    QTcpServer mute;
+    mute.listen(QHostAddress::LocalHost, 0);
+    Client d(mute.serverPort(), "u", "p");
+    d.ftp.controlTimeoutMs = 1000;
+    QCOMPARE(d.login().result, int(ResultTimeout));
+}
+
+void FtpClientTest::deadAddressFailsWithinTimeout()
+{
+    Client c(freeLoopbackPort(), "u", "p");
+    const auto outcome = c.login();
+    QCOMPARE(outcome.result, int(ResultConnectFailed));
+    QVERIFY(outcome.message.startsWith(QStringLiteral("Impossibile collegarsi al server")));
+}
+
+void FtpClientTest::controlCharactersRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("CR LF") << QStringLiteral("a.htm\r\nDELE index.htm");
+    QTest::newRow("LF") << QStringLiteral("a\nb");
+    QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+}
+
+// No argument may carry a second command to the server.
+void FtpClientTest::controlCharactersRefused()
+{
+    QFETCH(QString, name);
+    QTemporaryDir local;
+    writeFile(local.filePath("a.htm"), "x");
+    FakeFtpServer server;
+    Client c(server.port(), "u", "p");
+    QVERIFY(c.login().ok());
+    const int before = server.commands.size();
+    c.ftp.changeFolder(name);
+    QCOMPARE(c.ftp.waitForOperation().result, int(ResultBadArgument));
+    c.ftp.makeFolder(name);
+    QCOMPARE(c.ftp.waitForOperation().result, int(ResultBadArgument));
+    c.ftp.storeFile(name, local.filePath("a.htm"));
+    QCOMPARE(c.ftp.waitForOperation().result, int(ResultBadArgument));
+    c.ftp.sendCommand(QStringLiteral("SITE chmod 755 ") + name);
+    QCOMPARE(c.ftp.waitForOperation().result, int(ResultBadArgument));
+    QTest::qWait(50);
+    QCOMPARE(server.commands.size(), before);
+
+    Client d(server.port(), name, "p");
+    QCOMPARE(d.login().result, int(ResultBadArgument));
+}
+
+void FtpClientTest::firewallLogins_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("commands");
+    const QString user = QStringLiteral("USER shopuser"), pass = QStringLiteral("PASS shoppass");
+    const QString fwUser = QStringLiteral("USER fwuser"), fwPass = QStringLiteral("PASS fwpass");
+    QTest::newRow("simple pipe") << 7 << QStringList{user, pass};
+    QTest::newRow("proxy USER") << 3 << QStringList{fwUser, fwPass, "USER shopuser@ftp.example.it", pass};
+    QTest::newRow("proxy SITE") << 4 << QStringList{fwUser, fwPass, "SITE ftp.example.it", user, pass};
+    QTest::newRow("proxy OPEN") << 6 << QStringList{fwUser, fwPass, "OPEN ftp.example.it", user, pass};
+    QTest::newRow("proxy PROXY") << 5 << QStringList{fwUser, fwPass, "PROXY ftp.example.it", user, pass};
+}
+
+// Through a gateway the client connects to the firewall and logs in by its script; the server
+// name never needs resolving here.
+void FtpClientTest::firewallLogins()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, commands);
+    FakeFtpServer firewall;
+    Client c(21, "shopuser", "shoppass");
+    c.ftp.hostName = QStringLiteral("ftp.example.it");
+    c.ftp.firewallType = type;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = firewall.port();
+    c.ftp.firewallUser = QStringLiteral("fwuser");
+    c.ftp.firewallPassword = QStringLiteral("fwpass");
+    const auto outcome = c.login();
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    QCOMPARE(firewall.commands, commands);
+    const QString all = c.trace.join(QString());
+    QVERIFY(!all.contains(QStringLiteral("shoppass")));
+    QVERIFY(!all.contains(QStringLiteral("fwpass")));
+}
+
+void FtpClientTest::badSettingsRefused_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("port 0") << 0 << 0 << QStringLiteral("La porta deve essere un numero da 1 a 65535");
+    QTest::newRow("port 65536") << 65536 << 0 << QStringLiteral("La porta deve essere un numero da 1 a 65535");
+    QTest::newRow("type 9") << 21 << 9 << QStringLiteral("Tipo di firewall sconosciuto: 9");
+    QTest::newRow("type -1") << 21 << -1 << QStringLiteral("Tipo di firewall sconosciuto: -1");
+}
+
+void FtpClientTest::badSettingsRefused()
+{
+    QFETCH(int, port);
+    QFETCH(int, type);
+    QFETCH(QString, message);
+    FakeFtpServer server;
+    Client c(quint16(0), "u", "p");
+    c.ftp.port = port;
+    c.ftp.firewallType = type;
+    const auto outcome = c.login();
+    QCOMPARE(outcome.result, int(ResultBadArgument));
+    QCOMPARE(outcome.message, message);
+}
+
+// A gateway asking for an account gets ACCT, masked in the trace; abort ends a store the server
+// never answers.
+void FtpClientTest::abortEndsWaitingStore()
+{
+    QTemporaryDir local;
+    writeFile(local.filePath("a.htm"), "x");
+    FakeFtpServer server;
+    server.replies["STOR"] = "silent";
+    server.replies["PASS"] = "332 Need account";
+    Client c(server.port(), "u", "p");
+    c.ftp.firewallPassword = QStringLiteral("fwsecret");
+    QVERIFY(c.login().ok());
+    QVERIFY(c.trace.contains(QStringLiteral("ACCT (hidden)\r\n")));
+    QVERIFY(!c.trace.join(QString()).contains(QStringLiteral("fwsecret")));
+
+    c.ftp.storeFile(QStringLiteral("a.htm"), local.filePath("a.htm"));
+    QTimer::singleShot(100, &c.ftp, [&c] { c.ftp.abort(); });
+    QCOMPARE(c.ftp.waitForOperation().result, int(ResultAborted));
+    QSignalSpy closed(&c.ftp, &FtpClient::connectionClosed);
+    c.ftp.quit();
+    c.ftp.waitForOperation();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(server.commands.contains(QStringLiteral("ABOR")));
+}
+
+void FtpClientTest::parseListLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("unix folder") << "drwxr-xr-x   2 user group  4096 Jan  1 10:00 shop\r\n"
+                                 << int(ListEntry::Folder) << "shop";
+    QTest::newRow("unix folder with blanks") << "drwxr-xr-x 2 user group 4096 Jan 1 2020 my shop 2\r\n"
+                                             << int(ListEntry::Folder) << "my shop 2";
+    QTest::newRow("unix link") << "lrwxrwxrwx 1 user group 9 Jan 1 10:00 www -> public_html"
+                               << int(ListEntry::Link) << "www";
+    QTest::newRow("unix file") << "-rw-r--r-- 1 user group 5 Jan 1 10:00 a.htm"
+                               << int(ListEntry::Other) << "";
+    QTest::newRow("dos folder") << "01-02-20  10:00AM       <DIR>          cgi-bin\r\n"
+                                << int(ListEntry::Folder) << "cgi-bin";
+    QTest::newRow("dos file") << "01-02-20  10:00AM                 1234 index.htm"
+                              << int(ListEntry::Other) << "";
+    QTest::newRow("dot") << "drwxr-xr-x 2 u g 4096 Jan 1 10:00 ." << int(ListEntry::Folder) << ".";
+}
+
+void FtpClientTest::parseListLine()
+{
+    QFETCH(QString, line);
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    const ListEntry e = ParseListLine(line);
+    QCOMPARE(int(e.kind), kind);
+    QCOMPARE(e.name, name);
+}
+
+QTEST_MAIN(FtpClientTest)
+#include "ftpclient_test.moc"

@@ -1,0 +1,194 @@
+#pragma once
+// FTP servers for tests, both on 127.0.0.1 only: a real one (pyftpdlib run by the system Python)
+// serving a temporary folder, and a scripted fake whose replies a test sets per command.
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QProcess>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+inline quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class PyFtpServer {
+public:
+    static constexpr const char* kUser = "negozio";
+    static constexpr const char* kPassword = "S3gr3t0-ftp";
+
+    // Starts the server on a free port with root as its folder; false when it did not come up.
+    bool start(const QString& root)
+    {
+        root_ = root;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            port_ = freeLoopbackPort();
+            process_.setProcessChannelMode(QProcess::MergedChannels);
+            process_.start(QStringLiteral("/usr/bin/python3"),
+                           {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+                            QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
+                            QStringLiteral("-w"), QStringLiteral("-d"), root, QStringLiteral("-u"),
+                            QLatin1String(kUser), QStringLiteral("-P"), QLatin1String(kPassword)});
+            if (!process_.waitForStarted(5000))
+                return false;
+            QDeadlineTimer deadline(10000);
+            while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, port_);
+                if (probe.waitForConnected(200)) {
+                    probe.waitForReadyRead(2000); // the greeting, so the server is really serving
+                    probe.abort();
+                    return true;
+                }
+                QTest::qWait(50);
+            }
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+        return false;
+    }
+    ~PyFtpServer()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+    quint16 port() const { return port_; }
+    QString root() const { return root_; }
+
+private:
+    QProcess process_;
+    quint16 port_ = 0;
+    QString root_;
+};
+
+// A scripted FTP server: answers every command from a table (verb -> reply line), with defaults for
+// a plain login and passive stores. A reply "close" drops the connection, "silent" answers nothing.
+// PASV names a foreign address so a test sees whether the client goes where it is told.
+class FakeFtpServer : public QObject {
+public:
+    FakeFtpServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            control_ = server_.nextPendingConnection();
+            control_->write("220 Fake server ready\r\n");
+            QObject::connect(control_, &QTcpSocket::readyRead, this, [this] { onCommand(); });
+        });
+        replies = {{"USER", "331 Password required"}, {"PASS", "230 Logged in"},
+                   {"ACCT", "230 Account ok"},        {"PWD", "257 \"/home/shop\" is current"},
+                   {"CWD", "250 Ok"},                 {"CDUP", "250 Ok"},
+                   {"TYPE", "200 Type set"},          {"MKD", "257 Created"},
+                   {"ALLO", "202 No storage needed"}, {"SITE", "200 Ok"},
+                   {"QUIT", "221 Bye"},               {"ABOR", "226 Aborted"},
+                   {"OPEN", "220 Connected"},         {"PROXY", "220 Connected"}};
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+    QHash<QByteArray, QByteArray> replies;
+    QStringList commands;    // every line received, in order
+    QByteArray stored;       // what the last STOR received
+    qint64 dropStoreAfter = -1; // close both connections after this many stored bytes
+
+private:
+    void reply(const QByteArray& line)
+    {
+        if (line == "close") {
+            control_->disconnectFromHost();
+        } else if (line != "silent") {
+            control_->write(line + "\r\n");
+        }
+    }
+
+    void onCommand()
+    {
+        while (control_ && control_->canReadLine()) {
+            const QByteArray line = control_->readLine().trimmed();
+            commands << QString::fromUtf8(line);
+            const QByteArray verb = line.split(' ').value(0).toUpper();
+            if (verb == "PASV" && !replies.contains("PASV")) {
+                openPassive();
+                continue;
+            }
+            if (verb == "STOR" && !replies.contains("STOR")) {
+                startStore();
+                continue;
+            }
+            if (verb == "LIST" && !replies.contains("LIST")) {
+                reply("150 Here it comes");
+                if (data_)
+                    sendListing();
+                else
+                    pendingList_ = true;
+                continue;
+            }
+            reply(replies.value(verb, "502 Not implemented"));
+        }
+    }
+
+    void sendListing()
+    {
+        pendingList_ = false;
+        data_->write(listing);
+        data_->disconnectFromHost();
+        reply("226 Done");
+    }
+
+    void openPassive()
+    {
+        delete passive_;
+        data_ = nullptr;
+        passive_ = new QTcpServer(this);
+        passive_->listen(QHostAddress::LocalHost, 0);
+        QObject::connect(passive_, &QTcpServer::newConnection, this, [this] {
+            data_ = passive_->nextPendingConnection();
+            if (pendingList_)
+                return sendListing();
+            QObject::connect(data_, &QTcpSocket::readyRead, this, [this] {
+                stored += data_->readAll();
+                if (dropStoreAfter >= 0 && stored.size() >= dropStoreAfter) {
+                    data_->abort();
+                    control_->abort();
+                }
+            });
+            QObject::connect(data_, &QTcpSocket::disconnected, this, [this] {
+                if (storing_) {
+                    storing_ = false;
+                    if (data_->isOpen())
+                        stored += data_->readAll();
+                    reply("226 Transfer complete");
+                }
+            });
+        });
+        const quint16 p = passive_->serverPort();
+        reply(QByteArray("227 Entering Passive Mode (10,0,0,99,") + QByteArray::number(p >> 8) + ","
+              + QByteArray::number(p & 0xff) + ")");
+    }
+
+    void startStore()
+    {
+        stored.clear();
+        storing_ = true;
+        reply("150 Ok to send data");
+    }
+
+public:
+    QByteArray listing = "drwxr-xr-x 2 u g 4096 Jan 1 10:00 shop\r\n-rw-r--r-- 1 u g 5 Jan 1 10:00 a.htm\r\n";
+
+private:
+    QTcpServer server_;
+    QTcpServer* passive_ = nullptr;
+    QTcpSocket* control_ = nullptr;
+    QTcpSocket* data_ = nullptr;
+    bool storing_ = false;
+    bool pendingList_ = false;
+};
