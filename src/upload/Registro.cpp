@@ -1,0 +1,48 @@
+#include "upload/Registro.h"
+
+#include <limits>
+
+namespace orv::upload {
+
+Registro::Registro(const QString& catalogueFolder)
+{
+    db_.open(catalogueFolder + QStringLiteral("/bvftp.mdb"), orv::db::OpenMode::Exclusive);
+}
+
+std::optional<qint64> Registro::dataInviata(const QString& key)
+{
+    const auto r = db_.query(QStringLiteral("SELECT data FROM file WHERE nome = ?1 COLLATE NOCASE LIMIT 1"),
+                             {key});
+    if (r.rows.isEmpty())
+        return std::nullopt;
+    const QVariant v = r.rows.first().value(0);
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+        return v.toLongLong();
+    return std::numeric_limits<qint64>::min();
+}
+
+bool Registro::registra(const QString& key, qint64 data, qint64 peso)
+{
+    try {
+        orv::db::Transaction t(db_);
+        if (db_.exec(QStringLiteral("UPDATE file SET data = ?2, peso = ?3 WHERE nome = ?1 COLLATE NOCASE"),
+                     {key, data, peso}) == 0)
+            db_.exec(QStringLiteral("INSERT INTO file (nome, data, peso) VALUES (?1, ?2, ?3)"),
+                     {key, data, peso});
+        t.commit();
+        return true;
+    } catch (const orv::db::Error&) {
+        return false;
+    }
+}
+
+void Registro::pulisci(const QString& prefix)
+{
+    try {
+        db_.exec(QStringLiteral("DELETE FROM file WHERE lower(substr(nome, 1, length(?1))) = lower(?1)"),
+                 {prefix});
+    } catch (const orv::db::Error&) {
+    }
+}
+
+} // namespace orv::upload

@@ -1,0 +1,400 @@
+#include "upload/UpdateFTP.h"
+
+#include "platform/db/Error.h"
+#include "platform/fs/Fs.h"
+#include "platform/sys/Messaggi.h"
+#include "platform/sys/SystemServices.h"
+#include "platform/text/Text.h"
+#include "upload/Registro.h"
+#include "upload/UploadSettings.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace orv::upload {
+
+using orv::ftp::FtpClient;
+
+namespace {
+
+const QString kHidden = QStringLiteral(" (hidden)\r\n");
+
+bool startsWithNoCase(const QString& s, const char* prefix)
+{
+    return s.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString normalisedHost(const QString& host)
+{
+    QString h = host;
+    h.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (h.endsWith(QLatin1Char('/')))
+        h.chop(1);
+    while (h.startsWith(QLatin1Char('/')))
+        h.remove(0, 1);
+    if (startsWithNoCase(h, "HTTP://"))
+        h.remove(0, 7);
+    if (startsWithNoCase(h, "FTP://"))
+        h.remove(0, 6);
+    return h;
+}
+
+QString normalisedFolder(const QString& folder)
+{
+    QString f = folder;
+    f.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (f.endsWith(QLatin1Char('/')) && f != QLatin1String("/"))
+        f.chop(1);
+    return f;
+}
+
+UploadRun::UploadRun(orv::sys::Messaggi& messaggi, const QString& catalogueFolder,
+                     const QString& siteFolder, const QString& scriptsFolder,
+                     const AccountFTP& account, QObject* parent)
+    : QObject(parent), messaggi_(messaggi), catalogue_(catalogueFolder), site_(siteFolder),
+      scripts_(scriptsFolder), account_(account)
+{
+    connect(&ftp_, &FtpClient::traceLine, this, &UploadRun::onTrace);
+    usaDisconnessione_ = CaricaFirewall(catalogue_, account_.firewallPassword, ftp_);
+    const OpzioniTrasferimento o = readOpzioni(catalogue_);
+    inviaTutti_ = !o.soloModificati;
+    soloNegozio_ = o.soloNegozio;
+    estensioniOK_ = o.estensioni;
+    if (const auto list = orv::text::readTextFile(catalogue_ + QStringLiteral("/bvftp.dat")))
+        bvFiles_ = list->text.toUpper();
+}
+
+UploadRun::~UploadRun() = default;
+
+bool UploadRun::run()
+{
+    bool ok = UpdateFTP(QStringLiteral("Aggiornamento cartella del catalogo"), site_,
+                        catalogue_ + QStringLiteral("/bvftp1.log"), account_.folderFTP, true);
+    if (ok)
+        ok = UpdateFTP(QStringLiteral("Aggiornamento cartella CGI"), scripts_,
+                       catalogue_ + QStringLiteral("/bvftp2.log"), account_.folderCGI, false);
+    if (!ok || annullato_) {
+        hideForm();
+        return false;
+    }
+    const bool see = messaggi_.askYesNo(
+        QStringLiteral("Aggiornamento del catalogo terminato. Vuoi vedere il sito?\r\n"
+                       "(aggiornare la pagina del browser se necessario)"),
+        orv::sys::Messaggi::Button::Yes);
+    hideForm();
+    if (see)
+        orv::sys::ApriDocumento(account_.urlNegozio, QString());
+    return true;
+}
+
+void UploadRun::cancel()
+{
+    annullato_ = true;
+    ftp_.abort();
+    hideForm();
+}
+
+// HideForm: nothing more is waited for; the connection is told to close.
+void UploadRun::hideForm()
+{
+    ftp_.abort();
+    if (!ftp_.busy() && ftp_.connected())
+        ftp_.quit();
+    log_.close();
+    emit finished();
+}
+
+UploadRun::Outcome UploadRun::wait()
+{
+    return ftp_.waitForOperation();
+}
+
+void UploadRun::warning(const QString& text)
+{
+    messaggi_.warning(text);
+}
+
+// A failing completion: the pass stops after the current file; no message once cancelled.
+void UploadRun::failure(Azione azione, const Outcome& o)
+{
+    if (azione == Allocazione && o.result >= 20500 && o.result <= 20599)
+        return;
+    makeErr_ = true;
+    if (annullato_)
+        return;
+    QString text = QStringLiteral("Errore: ") + o.message;
+    const bool dataConnection = o.result == 20503 || o.result == orv::ftp::ResultDataConnection;
+    if (dataConnection && (azione == Connessione || azione == Nuovo || azione == Aggiornato
+                           || azione == Chiusura))
+        text += QStringLiteral("\r\nProvare a cambiare la modalità di connessione (attiva/passiva)"
+                               "\r\nnelle proprietà FTP avanzate (scheda \"Internet\", pulsante "
+                               "\"Avanzate\")");
+    warning(text);
+    scriviErr_ = true;
+}
+
+void UploadRun::onTrace(const QString& line)
+{
+    QString entry = line;
+    if (entry.startsWith(QLatin1String("PASS ")) || entry.startsWith(QLatin1String("ACCT ")))
+        entry = entry.left(4) + kHidden;
+    if (entry == QLatin1String("Send"))
+        return;
+    entry += QStringLiteral("\r\n");
+    if (log_.isOpen())
+        log_.write(entry.toUtf8());
+    emit logLine(entry);
+}
+
+bool UploadRun::CaricaFile(const QString& fullPath) const
+{
+    if (soloNegozio_
+        && !bvFiles_.contains(QLatin1Char('#') + fullPath.toUpper() + QLatin1Char('#')))
+        return false;
+    if (estensioniOK_ == QLatin1String("ALL."))
+        return true;
+    const QString name = QFileInfo(fullPath).fileName();
+    const int dot = name.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    return estensioniOK_.contains(name.mid(dot).toLower() + QLatin1Char('.'));
+}
+
+bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
+                          const QString& logFileName, const QString& folder, bool askType)
+{
+    emit captionChanged(QStringLiteral("Brenvalo - ") + titolo);
+    const QStringList files = orv::fs::names(cartellaOnline, orv::fs::Filter::Files);
+    if (files.isEmpty()) {
+        if (cartellaOnline == site_) {
+            warning(QStringLiteral("La cartella '") + site_
+                    + QStringLiteral("' è vuota: è necessario costruire il sito prima di metterlo online"));
+            return false;
+        }
+        if (ftp_.connected() && !annullato_) {
+            ftp_.quit();
+            wait();
+        }
+        return true;
+    }
+    emit logFileChanged(logFileName);
+    host_ = normalisedHost(account_.host.trimmed());
+    folder_ = normalisedFolder(folder.trimmed());
+    const int maximum = qMax(int(files.size()) - 1, 1);
+    emit progressChanged(0, maximum);
+
+    log_.close();
+    log_.setFileName(logFileName);
+    if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!scriviErr_)
+            warning(QStringLiteral("Impossibile creare il file di log ") + logFileName
+                    + QStringLiteral(": ") + log_.errorString());
+        return false;
+    }
+    try {
+        if (!registro_)
+            registro_ = std::make_unique<Registro>(catalogue_);
+
+        if (folder_.isEmpty()) {
+            folder_ = QStringLiteral(".");
+            emit stepChanged(QStringLiteral("Connessione a ") + host_);
+        } else if (!folder_.startsWith(QLatin1Char('/'))) {
+            emit stepChanged(QStringLiteral("Connessione a ") + host_ + QLatin1Char('/') + folder_);
+        } else {
+            emit stepChanged(QStringLiteral("Connessione a ") + host_ + folder_);
+        }
+
+        if (!annullato_) {
+            if (askType || usaDisconnessione_) {
+                ftp_.hostName = host_;
+                ftp_.userName = account_.user.trimmed();
+                ftp_.password = account_.password.trimmed();
+                ftp_.connectToServer();
+                Outcome o = wait();
+                if (!o.ok()) {
+                    failure(Connessione, o);
+                } else if (!annullato_) {
+                    ftp_.queryFolder();
+                    o = wait();
+                    if (!o.ok())
+                        failure(Connessione, o);
+                    else
+                        cartellaLogin_ = ftp_.currentFolder();
+                }
+            } else {
+                ftp_.changeFolder(cartellaLogin_);
+                const Outcome o = wait();
+                if (!o.ok())
+                    failure(Connessione, o);
+            }
+        }
+        if (!makeErr_ && !annullato_)
+            enterFolder();
+
+        for (int i = 0; i < files.size() && !makeErr_; ++i) {
+            if (annullato_)
+                break;
+            emit progressChanged(i, maximum);
+            const QString& name = files.at(i);
+            const QString path = cartellaOnline + QLatin1Char('/') + name;
+            if (!CaricaFile(path))
+                continue;
+            emit stepChanged(QStringLiteral("Confronto del file ") + name);
+            const QFileInfo info(path);
+            const qint64 mtime = info.lastModified().toSecsSinceEpoch();
+            const QString key = host_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + name;
+            const auto recorded = registro_->dataInviata(key);
+            Azione azione = Nuovo;
+            if (recorded) {
+                if (!(mtime > *recorded || inviaTutti_))
+                    continue;
+                azione = Aggiornato;
+            }
+            sendFile(name, path, azione, mtime, info.size());
+        }
+    } catch (const orv::db::Error& e) {
+        if (!scriviErr_ && !annullato_)
+            warning(e.message());
+        makeErr_ = true;
+    }
+    if (annullato_ || makeErr_) {
+        log_.close();
+        emit stepChanged(QString());
+        return false;
+    }
+    if ((!askType || usaDisconnessione_) && ftp_.connected()) {
+        ftp_.quit();
+        wait();
+    }
+    log_.close();
+    emit stepChanged(QString());
+    return true;
+}
+
+void UploadRun::sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime,
+                         qint64 size)
+{
+    emit stepChanged(QStringLiteral("Invio del file ") + name);
+    ftp_.fileSize = size;
+    ftp_.allocate(size);
+    Outcome o = wait();
+    if (!o.ok())
+        failure(Allocazione, o);
+    if (annullato_)
+        return;
+
+    const QString lower = name.toLower();
+    bool done = false;
+    auto store = [&](int type) {
+        ftp_.transferType = type;
+        ftp_.storeFile(name, path);
+        o = wait();
+        done = o.ok();
+        if (!done)
+            failure(azione, o);
+    };
+    if (lower.endsWith(QLatin1String(".pl"))) {
+        store(orv::ftp::Ascii);
+        // A script counts as sent only once it may run: the row waits for the chmod.
+        if (!account_.serverNT && !annullato_ && ftp_.connected()) {
+            ftp_.sendCommand(QStringLiteral("SITE chmod 755 ") + name);
+            o = wait();
+            if (!o.ok()) {
+                done = false;
+                failure(azione, o);
+            }
+        }
+    } else if (lower.endsWith(QLatin1String(".ris")) || lower.endsWith(QLatin1String(".ric"))) {
+        // Written by the scripts on the server: never sent, only opened to them.
+        if (!account_.serverNT) {
+            ftp_.sendCommand(QStringLiteral("SITE chmod 666 ") + name);
+            o = wait();
+            done = o.ok();
+            if (o.result == 20550 && !annullato_)
+                warning(QStringLiteral("Attenzione: il file ") + name
+                        + QStringLiteral(" non è ancora presente sul server; i suoi permessi "
+                                         "saranno impostati al prossimo aggiornamento."));
+            else if (!done)
+                failure(azione, o);
+        }
+    } else {
+        store(orv::ftp::Binary);
+    }
+    ftp_.transferType = orv::ftp::Binary;
+    if (done && !annullato_)
+        registro_->registra(host_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + name, mtime, size);
+}
+
+bool UploadRun::enterFolder()
+{
+    ftp_.changeFolder(folder_);
+    const Outcome o = wait();
+    if (o.ok())
+        return true;
+    if (o.result != 20550 || annullato_) {
+        failure(Cartella, o);
+        return false;
+    }
+    // The remote folder is missing: what was recorded as sent there is gone with it.
+    makeErr_ = true;
+    registro_->pulisci(host_ + QLatin1Char('/') + folder_ + QLatin1Char('/'));
+    if (!messaggi_.askYesNo(QStringLiteral("La cartella specificata (") + folder_
+                                + QStringLiteral(")\rnon è presente sul server. Si desidera crearla?"),
+                            orv::sys::Messaggi::Button::Yes))
+        return false;
+    makeErr_ = false;
+    inviaTutti_ = true;
+    CreaCartella();
+    return !makeErr_;
+}
+
+// A folder change of the creation: a 550 is the expected "not there", anything else is reported.
+bool UploadRun::changeFolderQuietly(const QString& folder)
+{
+    if (annullato_)
+        return false;
+    ftp_.changeFolder(folder);
+    const Outcome o = wait();
+    if (!o.ok() && o.result != 20550)
+        failure(Creazione, o);
+    return o.ok();
+}
+
+void UploadRun::CreaCartella()
+{
+    const bool absolute = folder_.startsWith(QLatin1Char('/'));
+    const QStringList parts = folder_.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList remaining;
+    if (absolute) {
+        if (changeFolderQuietly(QStringLiteral("/"))) {
+            int i = 0;
+            while (i < parts.size()
+                   && changeFolderQuietly(QLatin1Char('/') + parts.mid(0, i + 1).join(QLatin1Char('/'))))
+                ++i;
+            remaining = parts.mid(i);
+        }
+    } else {
+        remaining = parts;
+    }
+    for (const QString& part : remaining) {
+        if (annullato_)
+            return;
+        ftp_.makeFolder(part);
+        const Outcome o = wait();
+        if (!o.ok() && o.result != 20550)
+            failure(Creazione, o);
+        if (!changeFolderQuietly(part))
+            break;
+    }
+    if (!absolute)
+        changeFolderQuietly(cartellaLogin_);
+    if (!changeFolderQuietly(folder_)) {
+        if (!annullato_)
+            warning(QStringLiteral("Impossibile posizionarsi nella cartella specificata"));
+        makeErr_ = true;
+    }
+}
+
+} // namespace orv::upload

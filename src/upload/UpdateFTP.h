@@ -1,0 +1,91 @@
+#pragma once
+// The upload run (namespace orv::upload): the built site, then the scripts, sent by FTP into the
+// remote shop and script folders, with the bookkeeping of bvftp.mdb deciding what changed. It runs
+// without a screen; frmFTP shows its signals and cancels it, tests call it directly.
+#include "platform/ftp/FtpClient.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace orv::sys {
+class Messaggi;
+}
+
+namespace orv::upload {
+
+class Registro;
+
+// What the run takes from the settings as the main window shows them.
+struct AccountFTP {
+    QString host, user, password;
+    QString folderFTP, folderCGI;
+    QString urlNegozio;
+    bool serverNT = false;       // chkNT: no permission commands
+    QString firewallPassword;
+};
+
+// "\" -> "/", surrounding "/" dropped, then a leading "HTTP://" and "FTP://" (any case).
+QString normalisedHost(const QString& host);
+// "\" -> "/", trailing "/" dropped unless the folder is "/".
+QString normalisedFolder(const QString& folder);
+
+class UploadRun : public QObject {
+    Q_OBJECT
+public:
+    // Reads bvftp.ini, firewall.net and bvftp.dat of the catalogue folder (the load).
+    UploadRun(orv::sys::Messaggi& messaggi, const QString& catalogueFolder,
+              const QString& siteFolder, const QString& scriptsFolder, const AccountFTP& account,
+              QObject* parent = nullptr);
+    ~UploadRun() override;
+
+    // Both passes and the end question; true when both passes succeeded.
+    bool run();
+    // One pass (AskType true for the first).
+    bool UpdateFTP(const QString& titolo, const QString& cartellaOnline,
+                   const QString& logFileName, const QString& folder, bool askType);
+    // CaricaFile: whether the file at that full path is considered at all.
+    bool CaricaFile(const QString& fullPath) const;
+    // The user's cancel: ends the wait in progress; no further command, no message.
+    void cancel();
+    bool cancelled() const { return annullato_; }
+
+    orv::ftp::FtpClient& client() { return ftp_; }
+
+signals:
+    void captionChanged(const QString& caption);
+    void stepChanged(const QString& text);
+    void progressChanged(int value, int maximum);
+    void logFileChanged(const QString& path);
+    void logLine(const QString& line);
+    void finished();
+
+private:
+    using Outcome = orv::ftp::FtpClient::Outcome;
+    enum Azione { Creazione = -1, Connessione = 0, Nuovo = 1, Aggiornato = 2, Cartella = 4,
+                  Allocazione = 5, Chiusura = 6 };
+    Outcome wait();
+    void failure(Azione azione, const Outcome& o);
+    void warning(const QString& text);
+    bool enterFolder();
+    void CreaCartella();
+    bool changeFolderQuietly(const QString& folder);
+    void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size);
+    void onTrace(const QString& line);
+    void hideForm();
+
+    orv::sys::Messaggi& messaggi_;
+    orv::ftp::FtpClient ftp_;
+    QString catalogue_, site_, scripts_;
+    AccountFTP account_;
+    bool inviaTutti_ = false, soloNegozio_ = true, usaDisconnessione_ = false;
+    QString estensioniOK_, bvFiles_;
+    bool makeErr_ = false, scriviErr_ = false, annullato_ = false;
+    QString host_, folder_, cartellaLogin_;
+    std::unique_ptr<Registro> registro_;
+    QFile log_;
+};
+
+} // namespace orv::upload

@@ -1,0 +1,141 @@
+// The upload run against a real FTP server on loopback, after real builds of the fixture
+// catalogue: what goes, what stays, the bookkeeping, the permissions and the logs.
+#include "../generator/BuildFixture.h"
+
+#include "generator/SiteSteps.h"
+#include "support/FtpServers.h"
+#include "upload/KeyValueFile.h"
+#include "upload/UpdateFTP.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+using namespace orv::upload;
+
+namespace {
+
+// The names stored by a pass, read from its log.
+QSet<QString> storedNames(const QString& log)
+{
+    QSet<QString> names;
+    for (const QString& line : BuildFixture::read(log).split(QStringLiteral("\r\n")))
+        if (line.startsWith(QLatin1String("STOR ")))
+            names.insert(line.mid(5));
+    return names;
+}
+
+QSet<QString> namesIn(const QString& folder)
+{
+    const QStringList list = QDir(folder).entryList(QDir::Files);
+    return QSet<QString>(list.begin(), list.end());
+}
+
+} // namespace
+
+class UploadRunTest : public QObject {
+    Q_OBJECT
+private:
+    struct Setup {
+        BuildFixture f;
+        orv::generator::SiteSteps steps;
+        RecordingPort port;
+        QTemporaryDir root;
+        PyFtpServer server;
+        AccountFTP account;
+
+        Setup()
+        {
+            QDir(root.path()).mkpath(QStringLiteral("www/negozio"));
+            QDir(root.path()).mkpath(QStringLiteral("www/cgi-bin"));
+            if (!server.start(root.path()))
+                qFatal("pyftpdlib did not start");
+            QString error;
+            writeKeyValueFile(f.catalogue + QStringLiteral("/firewall.net"),
+                              {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}}, &error);
+            account.host = QStringLiteral(" FTP://127.0.0.1/ ");
+            account.user = QLatin1String(PyFtpServer::kUser);
+            account.password = QLatin1String(PyFtpServer::kPassword);
+            account.folderFTP = QStringLiteral("/www/negozio/");
+            account.folderCGI = QStringLiteral("www\\cgi-bin");
+        }
+        bool build() { return f.build(steps, port) == orv::generator::BuildExit::Finished; }
+        bool upload(bool seeSite = false)
+        {
+            f.ui.clear();
+            seeSite ? f.ui.yes() : f.ui.no();
+            UploadRun run(f.ui, f.catalogue, f.site, f.scripts, account);
+            return run.run();
+        }
+        QString remote(const QString& sub) const { return root.path() + QStringLiteral("/www/") + sub; }
+        QString log(int pass) const
+        {
+            return f.catalogue + QStringLiteral("/bvftp%1.log").arg(pass);
+        }
+    };
+
+private slots:
+    // First upload sends everything, the second nothing; after one article changed and a rebuild
+    // only the files the build rewrote go.
+    void sendsOnlyWhatChanged()
+    {
+        Setup s;
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{QStringLiteral(
+            "Aggiornamento del catalogo terminato. Vuoi vedere il sito?\r\n"
+            "(aggiornare la pagina del browser se necessario)")});
+
+        QCOMPARE(namesIn(s.remote("negozio")), namesIn(s.f.site));
+        QCOMPARE(namesIn(s.remote("cgi-bin")), namesIn(s.f.scripts));
+        QCOMPARE(BuildFixture::read(s.remote("negozio/index.htm")),
+                 BuildFixture::read(s.f.site + "/index.htm"));
+        QVERIFY(QFileInfo(s.remote("cgi-bin/bvsearch647C.pl")).permissions() & QFileDevice::ExeOther);
+        QVERIFY(BuildFixture::read(s.log(2)).contains("SITE chmod 755 bvsearch647C.pl\r\n"));
+
+        // Keys are the bare host, the normalised folder and the name.
+        const QString mdb = s.f.catalogue + "/bvftp.mdb";
+        QCOMPARE(catalogue_folder::value(mdb, "SELECT count(*) FROM file"),
+                 QString::number(namesIn(s.f.site).size() + namesIn(s.f.scripts).size()));
+        QCOMPARE(catalogue_folder::value(mdb, "SELECT count(*) FROM file WHERE nome = '127.0.0.1//www/negozio/index.htm'"),
+                 QStringLiteral("1"));
+        QCOMPARE(catalogue_folder::value(mdb, "SELECT count(*) FROM file WHERE nome = '127.0.0.1/www/cgi-bin/search647C.csv'"),
+                 QStringLiteral("1"));
+
+        // Nothing changed: nothing goes.
+        QVERIFY(s.upload());
+        QVERIFY(storedNames(s.log(1)).isEmpty());
+        QVERIFY(storedNames(s.log(2)).isEmpty());
+
+        // One article changed and rebuilt (a second later, so times differ).
+        QTest::qWait(1100);
+        const auto siteBefore = BuildFixture::times(s.f.site);
+        const auto scriptsBefore = BuildFixture::times(s.f.scripts);
+        s.f.sql("UPDATE articoli SET titolo = 'Maglia di lana' WHERE codice = 'A1'");
+        QVERIFY(s.build());
+        QSet<QString> rewrittenSite, rewrittenScripts;
+        for (auto [times, before, out] : {std::tuple{BuildFixture::times(s.f.site), siteBefore, &rewrittenSite},
+                                          std::tuple{BuildFixture::times(s.f.scripts), scriptsBefore, &rewrittenScripts}})
+            for (auto it = times.cbegin(); it != times.cend(); ++it)
+                if (!it.key().contains('/') && !it.key().startsWith('.')
+                    && before.value(it.key()) != it.value())
+                    out->insert(it.key());
+        QVERIFY(rewrittenSite.contains("cat001.htm"));
+        QVERIFY(!rewrittenSite.contains("cat004.htm"));
+        QVERIFY(rewrittenScripts.contains("search647C.csv"));
+        QVERIFY(!rewrittenScripts.contains("bvsearch647C.pl"));
+
+        QVERIFY(s.upload());
+        QCOMPARE(storedNames(s.log(1)), rewrittenSite);
+        QCOMPARE(storedNames(s.log(2)), rewrittenScripts);
+        QVERIFY(BuildFixture::read(s.remote("negozio/cat001.htm")).contains("Maglia di lana"));
+
+        // The logs never hold the password; the second pass works on the first one's login.
+        QVERIFY(BuildFixture::read(s.log(1)).contains("PASS (hidden)\r\n\r\n"));
+        QVERIFY(!BuildFixture::read(s.log(2)).contains("PASS"));
+        for (int pass : {1, 2})
+            QVERIFY(!BuildFixture::read(s.log(pass)).contains(QLatin1String(PyFtpServer::kPassword)));
+    }
+};
+
+QTEST_MAIN(UploadRunTest)
+#include "upload_run_test.moc"
