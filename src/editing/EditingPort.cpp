@@ -14,7 +14,7 @@ public:
     void runBuild() override {}
     bool confirmUpdate() override { return false; }
     void runUpdate() override {}
-    void flushPendingEdits() override {}
+    bool flushPendingEdits() override { return true; }
     void showSelection(const Selection&) override {}
     void expandAll() override {}
     void collapseAll() override {}

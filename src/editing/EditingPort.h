@@ -61,7 +61,8 @@ public:
     virtual void runUpdate() = 0;
 
     // Saves what the bound fields hold but have not saved yet, before a command changes rows.
-    virtual void flushPendingEdits() = 0;
+    // False when a field could not be saved (the window said which): the command must not run.
+    virtual bool flushPendingEdits() = 0;
     // The cursors stand on sel (re-pointed and refreshed from the database): the window shows
     // its tree node, panels, pictures and grids.
     virtual void showSelection(const Selection& sel) = 0;

@@ -162,15 +162,17 @@ void guardedChange(const Selection& before, bool rebuildTree, const std::functio
     }
 }
 
-void savePendingEdits()
+bool savePendingEdits()
 {
-    editingPort().flushPendingEdits();
+    if (!editingPort().flushPendingEdits())
+        return false;
     store::CatalogState& s = catalogState();
     for (RecordCursor* cursor : {s.dataCategorie.get(), s.dataArticoli.get(), s.dataGenerale.get(),
                                  s.dataFratelli.get()}) {
         if (cursor && cursor->editMode() != RecordCursor::EditMode::None)
             cursor->update();
     }
+    return true;
 }
 
 std::vector<OrderedRow> articleOrder(const QString& department)

@@ -61,7 +61,7 @@ void mostraSelezione(const Selection& sel, bool rebuildTree);
 void guardedChange(const Selection& before, bool rebuildTree, const std::function<void()>& change);
 
 // Saves the bound fields' pending edits and the cursors' open edits. Throws when one fails to save.
-void savePendingEdits();
+bool savePendingEdits();
 
 // The articles of a department and the children of a parent, in the cursors' order.
 std::vector<OrderedRow> articleOrder(const QString& department);

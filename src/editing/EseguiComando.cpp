@@ -194,8 +194,9 @@ void EseguiComando(qint16 code)
     }
     try {
         // The site commands save what they need themselves and ignore failures there.
-        if (code != 50 && code != 51 && code != 7 && code != 8 && code != 21)
-            savePendingEdits();
+        if (code != 50 && code != 51 && code != 7 && code != 8 && code != 21
+            && !savePendingEdits())
+            return;
         run(code);
     } catch (const std::exception& e) {
         store::messaggi().warning(failureText(e));

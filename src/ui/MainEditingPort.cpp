@@ -101,9 +101,9 @@ bool MainEditingPort::confirmUpdate()
 
 void MainEditingPort::runUpdate() {}
 
-void MainEditingPort::flushPendingEdits()
+bool MainEditingPort::flushPendingEdits()
 {
-    window_.flushPendingEdits();
+    return window_.flushPendingEdits();
 }
 
 void MainEditingPort::showSelection(const editing::Selection&)

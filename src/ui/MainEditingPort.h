@@ -29,7 +29,7 @@ public:
     void runBuild() override;
     bool confirmUpdate() override;
     void runUpdate() override;
-    void flushPendingEdits() override;
+    bool flushPendingEdits() override;
     void showSelection(const orv::editing::Selection& sel) override;
     void expandAll() override;
     void collapseAll() override;

@@ -51,7 +51,12 @@ public:
         return updateConfirmed;
     }
     void runUpdate() override { calls << "runUpdate"; }
-    void flushPendingEdits() override { calls << "flushPendingEdits"; }
+    bool flushPendingEdits() override
+    {
+        calls << "flushPendingEdits";
+        return flushSucceeds;
+    }
+    bool flushSucceeds = true;
     void showSelection(const orv::editing::Selection& sel) override { selections << sel; }
     void expandAll() override { calls << "expandAll"; }
     void collapseAll() override { calls << "collapseAll"; }

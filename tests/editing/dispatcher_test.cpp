@@ -278,6 +278,17 @@ private slots:
         QCOMPARE(f->articles(f->B), (QStringList{"P", "Q2", "X", "R"}));
         QCOMPARE(f->port.calls.first(), QStringLiteral("flushPendingEdits"));
     }
+
+    // A field that cannot be saved stops the command: nothing changes under what was typed.
+    void unsavedFieldStopsTheCommand()
+    {
+        f->select(f->B, f->Q);
+        f->port.flushSucceeds = false;
+        EseguiComando(3);
+        EseguiComando(4);
+        QCOMPARE(f->articles(f->B), (QStringList{"P", "Q", "R"}));
+        QCOMPARE(f->port.calls, QStringList({"flushPendingEdits", "flushPendingEdits"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(DispatcherTest)

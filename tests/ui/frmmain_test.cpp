@@ -352,6 +352,15 @@ private slots:
         QCOMPARE(w.gridArticoli->model()->rowCount(), before);
         QVERIFY(w.lblTotaleArticoli->text().endsWith(" 40"));
         QVERIFY(app.messaggi.texts().contains("Eliminare l'articolo selezionato?"));
+
+        // A value that cannot be saved stops the command, and stays to be mended.
+        QLineEdit* peso = app.line("txtArticoli(9)");
+        peso->setText("abc");
+        emit peso->textEdited(peso->text());
+        w.cmdButton[3]->click();
+        QVERIFY(app.messaggi.last().text.contains("\"Peso\""));
+        QCOMPARE(w.gridArticoli->model()->rowCount(), before);
+        QCOMPARE(peso->text(), "abc");
     }
 
     void departmentDroppedOnAnotherHangsThere()
