@@ -27,14 +27,14 @@ bool DepartmentTreeWidget::isWithin(const QTreeWidgetItem* item, const QTreeWidg
 
 bool DepartmentTreeWidget::accepts(const QTreeWidgetItem* target) const
 {
-    // Never into itself or its own subtree, never onto its own parent (nothing would change).
-    return dragged_ && target && !isWithin(target, dragged_) && dragged_->parent() != target;
+    // Onto itself it is a click; into its own subtree it could only make a loop.
+    return dragged_ && target && (target == dragged_ || !isWithin(target, dragged_));
 }
 
 void DepartmentTreeWidget::startDrag(Qt::DropActions supportedActions)
 {
     QTreeWidgetItem* item = currentItem();
-    if (!item || idOf(item) == QLatin1String("###"))
+    if (!item || idOf(item) == QLatin1String("###") || (dragAllowed_ && !dragAllowed_()))
         return;  // the root is the catalogue itself
     dragged_ = item;
     QTreeWidget::startDrag(supportedActions);
@@ -56,6 +56,6 @@ void DepartmentTreeWidget::dropEvent(QDropEvent* event)
     // Qt's own move is never run: the catalogue changes first and the tree is loaded again.
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
-    if (event->source() == this && accepts(target))
+    if (event->source() == this && accepts(target) && target != dragged_)
         emit departmentDropped(idOf(dragged_), idOf(target));
 }

@@ -3,11 +3,15 @@
 // A department dragged onto another node asks to hang under it; the tree itself moves nothing,
 // so the catalogue stays the one place where the order lives.
 #include <QTreeWidget>
+#include <functional>
 
 class DepartmentTreeWidget : public QTreeWidget {
     Q_OBJECT
 public:
     explicit DepartmentTreeWidget(QWidget* parent = nullptr);
+
+    // Whether a department may be dragged now (the window allows it on the departments tab only).
+    void setDragAllowed(std::function<bool()> allowed) { dragAllowed_ = std::move(allowed); }
 
     static QString idOf(const QTreeWidgetItem* item);
     // True when the node of `id` lies inside the subtree of the node of `ancestor` (or is it).
@@ -23,5 +27,6 @@ protected:
 
 private:
     QTreeWidgetItem* dragged_ = nullptr;
+    std::function<bool()> dragAllowed_;
     bool accepts(const QTreeWidgetItem* target) const;
 };

@@ -265,6 +265,9 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
             });
     connect(tvwCategorie, &DepartmentTreeWidget::departmentDropped, this,
             &frmMain::reparentDepartment);
+    tvwCategorie->setDragAllowed([this] {
+        return tabGestione->currentIndex() == kReparti && picCategorie[1]->isVisible();
+    });
 
     // The start state of the commands: only those without an enabling key are enabled.
     for (int code = 0; code < 35; ++code)
