@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace orv::db {
@@ -186,6 +187,8 @@ struct LanguageState {
     qint32 offlineItems = 0;        // offline search item counter k
     QStringList shopWindowItems;    // one per article shown in the shop window, in build order
     QString homeList = QStringLiteral("<BR>");  // the home page's article list (elenco)
+    // The shop-wide values of the department rows (column, value), made at the first of them.
+    std::vector<std::pair<QString, QString>> departmentRowValues;
 };
 
 // ---- the upload list --------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "generator/Make.h"
 
+#include "generator/ReplaceFromStart.h"
 #include "generator/TagScan.h"
 #include "generator/TagTexts.h"
 
@@ -213,49 +214,13 @@ std::optional<QString> lookup(const TagTable& table, int group, QStringView name
     return v ? std::optional<QString>(*v) : std::nullopt;
 }
 
-// One escaped form replaced as a search from the start would replace it, first occurrence
-// after first occurrence until none is left, in one pass: the text already passed holds no
-// occurrence, so after a replacement only the few characters before it are read again.
+// One escaped form replaced as a search from the start would replace it.
 void replaceForm(QString& t, QStringView form, QStringView becomes, Qt::CaseSensitivity cs)
 {
-    qsizetype q = QStringView(t).indexOf(form, 0, cs);
-    if (q < 0) return;
-    const qsizetype n = t.size(), keep = form.size() - 1;
-    QString out;
-    out.reserve(n);
-    QString pending;  // characters to read again before the rest of t, the next one last
-    qsizetype i = 0;  // next character of t
-    for (;;) {
-        // Here the last `keep` characters of out are those of t before i.
-        out.append(QStringView(t).mid(i, q + form.size() - i));
-        i = q + form.size();
-        qsizetype fresh = 0;  // characters of t read since pending emptied
-        for (;;) {
-            if (out.size() >= form.size()
-                && QStringView(out).right(form.size()).compare(form, cs) == 0) {
-                out.chop(form.size());
-                const qsizetype k = std::min(out.size(), keep);
-                QString back = out.right(k);
-                back += becomes;
-                out.chop(k);
-                for (qsizetype j = back.size() - 1; j >= 0; --j) pending += back.at(j);
-                fresh = 0;
-            }
-            if (!pending.isEmpty()) {
-                out += pending.back();
-                pending.chop(1);
-            } else if (fresh < keep && i < n) {
-                out += t.at(i++);
-                ++fresh;
-            } else {
-                break;
-            }
-        }
-        q = i >= n ? -1 : QStringView(t).indexOf(form, std::max<qsizetype>(0, i - keep), cs);
-        if (q < 0) break;
-    }
-    out.append(QStringView(t).mid(i));
-    t = std::move(out);
+    replaceFromStart(
+        t, form.size(), becomes,
+        [&](QStringView text, qsizetype from) { return text.indexOf(form, from, cs); },
+        [&](QStringView v) { return v.compare(form, cs) == 0; });
 }
 
 } // namespace

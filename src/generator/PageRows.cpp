@@ -22,13 +22,16 @@ QString logoTag(const QString& file, const QVariant& x, const QVariant& y)
                            + size(y) + QStringLiteral("|>"));
 }
 
+using RowValues = std::vector<std::pair<QString, QString>>;
+
 // The values that home and department rows share, in the order they are written.
-void writeShared(BuildContext& ctx, int row, bool home)
+RowValues sharedValues(const BuildContext& ctx, bool home)
 {
     const RunSettings& s = ctx.settings;
     const Record& t = ctx.lang.texts;
+    RowValues values;
     const auto set = [&](const QString& column, const QString& value) {
-        setPageValue(ctx, row, column, value);
+        values.emplace_back(column, value);
     };
     const auto html = [&](const char* column) { return TestoHTML(t.text(QString::fromLatin1(column))); };
 
@@ -88,6 +91,17 @@ void writeShared(BuildContext& ctx, int row, bool home)
     set("meta_description", t.text(QStringLiteral("content")));
     for (int i = 0; i < 4; ++i)
         set(QStringLiteral("colore%1").arg(i), ctx.lang.colours[std::size_t(i)]);
+    return values;
+}
+
+void writeShared(BuildContext& ctx, int row, bool home)
+{
+    // Made once for the department rows of a language: the same texts (shared, not copied) go
+    // into every row, so a long setting costs its length once and not once per page.
+    RowValues homeValues;
+    RowValues& values = home ? homeValues : ctx.lang.departmentRowValues;
+    if (values.empty()) values = sharedValues(ctx, home);
+    for (const auto& [column, value] : values) setPageValue(ctx, row, column, value);
 }
 
 }  // namespace

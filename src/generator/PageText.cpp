@@ -1,5 +1,6 @@
 #include "generator/PageText.h"
 
+#include "generator/ReplaceFromStart.h"
 #include "platform/vb/Vb.h"
 
 namespace orv::generator {
@@ -78,14 +79,30 @@ QString CampoCSV(const QString& text, bool raw)
 
 namespace {
 
+char16_t upperOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80) return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+    return c.toUpper().unicode();
+}
+
 // First position at or after from where searched (already upper case) stands, comparing
 // character by character in upper case.
-qsizetype indexOfUpper(const QString& text, const QString& upperSearched, qsizetype from)
+qsizetype indexOfUpper(QStringView text, const QString& upperSearched, qsizetype from)
 {
     const qsizetype n = text.size(), m = upperSearched.size();
+    const QChar first = upperSearched.at(0);
+    // An ASCII character other than a letter is the upper case of itself alone.
+    const bool onlyItself = first.unicode() < 0x80 && !first.isLetter();
     for (qsizetype i = from; i + m <= n; ++i) {
-        qsizetype k = 0;
-        while (k < m && text.at(i + k).toUpper() == upperSearched.at(k)) ++k;
+        if (onlyItself) {
+            i = text.indexOf(first, i);
+            if (i < 0 || i + m > n) return -1;
+        } else if (upperOf(text.at(i)) != first) {
+            continue;
+        }
+        qsizetype k = 1;
+        while (k < m && upperOf(text.at(i + k)) == upperSearched.at(k)) ++k;
         if (k == m) return i;
     }
     return -1;
@@ -94,7 +111,7 @@ qsizetype indexOfUpper(const QString& text, const QString& upperSearched, qsizet
 QString upper(const QString& s)
 {
     QString u = s;
-    for (QChar& c : u) c = c.toUpper();
+    for (QChar& c : u) c = QChar(upperOf(c));
     return u;
 }
 
@@ -105,17 +122,13 @@ QString ReplaceNoCase(const QString& text, const QString& searched, const QStrin
     const QString s = upper(searched);
     if (s.isEmpty() || upper(replacement).contains(s)) return text;
     QString t = text;
-    qsizetype from = 0;
-    // Each search starts again from the start; nothing before the last replacement changed, so
-    // a new occurrence can only overlap it. Some searched/replacement pairs would go on for ever
-    // (a replacement that forms the searched text again with its neighbours): stop after as many
-    // replacements as the text had characters.
-    for (qsizetype left = text.size() + 1; left > 0; --left) {
-        const qsizetype p = indexOfUpper(t, s, from);
-        if (p < 0) break;
-        t.replace(p, s.size(), replacement);
-        from = std::max<qsizetype>(0, p - s.size() + 1);
-    }
+    // Some searched/replacement pairs would go on for ever (a replacement that forms the
+    // searched text again with its neighbours): stop after as many replacements as the text had
+    // characters.
+    replaceFromStart(
+        t, s.size(), replacement,
+        [&](QStringView v, qsizetype from) { return indexOfUpper(v, s, from); },
+        [&](QStringView v) { return indexOfUpper(v, s, 0) == 0; }, text.size() + 1);
     return t;
 }
 

@@ -15,12 +15,12 @@ namespace orv::generator {
 
 namespace {
 
-bool keepsValue(const QString& v)
+bool keepsValue(QStringView v)
 {
-    return v.startsWith(QStringLiteral("<<")) || v.startsWith(QStringLiteral("$arg"))
-           || v.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
-           || v.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)
-           || v.startsWith(QStringLiteral("javascript"), Qt::CaseInsensitive);
+    return v.startsWith(u"<<") || v.startsWith(u"$arg")
+           || v.startsWith(u"http://", Qt::CaseInsensitive)
+           || v.startsWith(u"mailto:", Qt::CaseInsensitive)
+           || v.startsWith(u"javascript", Qt::CaseInsensitive);
 }
 
 // True when the first option list of the page is the department list.
@@ -53,6 +53,10 @@ QString makeLinksAbsolute(const QString& html, const QString& urlSito)
     for (const QString& opener : openers) {
         qsizetype p = t.indexOf(opener, 0, Qt::CaseInsensitive);
         if (opener.startsWith(u'O') && (p < 0 || !optionsOfDepartmentList(t, p))) continue;
+        // The pass copies the text once, with the prefix before every value it changes; a search
+        // goes on after a value's closing quote, which an insertion does not move in the rest.
+        QString out;
+        qsizetype copied = 0;
         while (p >= 0) {
             const qsizetype start = p + opener.size();
             const qsizetype end = t.indexOf(u'"', start);
@@ -60,12 +64,17 @@ QString makeLinksAbsolute(const QString& html, const QString& urlSito)
                 p = t.indexOf(opener, start + 1, Qt::CaseInsensitive);
                 continue;
             }
-            qsizetype next = end + 1;
-            if (!keepsValue(t.mid(start, end - start))) {
-                t.insert(start, prefix);
-                next += prefix.size();
+            if (!keepsValue(QStringView(t).mid(start, end - start))) {
+                if (out.isEmpty()) out.reserve(t.size() + t.size() / 4);
+                out.append(QStringView(t).mid(copied, start - copied));
+                out.append(prefix);
+                copied = start;
             }
-            p = t.indexOf(opener, next, Qt::CaseInsensitive);
+            p = t.indexOf(opener, end + 1, Qt::CaseInsensitive);
+        }
+        if (copied > 0) {
+            out.append(QStringView(t).mid(copied));
+            t = std::move(out);
         }
     }
     return t;

@@ -110,6 +110,36 @@ private slots:
         QCOMPARE(ReplaceNoCase(text, searched, replacement), expected);
     }
 
+    // Every text of up to seven letters a/b in either case, against the search from the start
+    // after each replacement as it reads: the same result for replacements that shrink, keep or
+    // grow the text and that form the searched text again with their neighbours.
+    void replaceNoCaseAsSearchFromStart()
+    {
+        const auto fromStart = [](QString t, const QString& searched, const QString& replacement) {
+            for (qsizetype left = t.size() + 1; left > 0; --left) {
+                const qsizetype p = t.toUpper().indexOf(searched.toUpper());
+                if (p < 0) break;
+                t.replace(p, searched.size(), replacement);
+            }
+            return t;
+        };
+        const QString letters = QStringLiteral("abAB");
+        QStringList texts{QString()};
+        for (int length = 1; length <= 7; ++length)
+            for (const QString& t : QStringList(texts))
+                if (t.size() == length - 1)
+                    for (QChar c : letters) texts << t + c;
+        for (const auto& [searched, replacement] :
+             {std::pair{"ab", "a"}, {"ab", "b"}, {"ab", ""}, {"ab", "ba"}, {"ab", "bba"},
+              {"aba", "b"}, {"aab", "b"}, {"abab", "a"}, {"ab", "bbb"}, {"bab", "ba"}, {"a", "bb"}}) {
+            for (const QString& t : texts) {
+                const QString expected = fromStart(t, searched, replacement);
+                QVERIFY2(ReplaceNoCase(t, searched, replacement) == expected,
+                         qPrintable(t + " " + searched + " -> " + replacement));
+            }
+        }
+    }
+
     // "ab" -> "bbaa" forms a new "ab" with its neighbours every time: bounded, not endless.
     void replaceNoCaseEnds()
     {

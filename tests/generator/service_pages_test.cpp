@@ -209,6 +209,11 @@ private slots:
             << "<a href='a.htm'><a href=b.htm><a href = \"c.htm\">"
             << "<a href='a.htm'><a href=b.htm><a href = \"c.htm\">";
         QTest::newRow("no closing quote") << "<a href=\"x.htm" << "<a href=\"x.htm";
+        QTest::newRow("changed and kept values in turn")
+            << "<a href=\"a.htm\"><a href=\"http://x\"><img src=\"b.gif\"><a href=\"$arg2\">"
+               "<a href=\"c.htm\">x"
+            << "<a href=\"" + u + "a.htm\"><a href=\"http://x\"><img src=\"" + u
+                   + "b.gif\"><a href=\"$arg2\"><a href=\"" + u + "c.htm\">x";
         QTest::newRow("department list first: every option")
             << "<select name=\"bvRepartiMenu\"><option value=\"a.htm\"></select>"
                "<select name=\"altro\"><option value=\"b.htm\"></select>"
