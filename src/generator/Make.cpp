@@ -162,13 +162,34 @@ void tooLong(Failure& f)
     f.set(kErrTextTooLong, QStringLiteral("Spazio stringa esaurito"));
 }
 
+// The length of the longest name a tag can have to be known (columns, language and personal
+// tags, the counter): a longer name is left as written without being looked up, so a run of
+// openers before one far ">>" costs no copy of the long name per opener.
+qsizetype longestName(const ScratchPages& db, const TagTable& lingua, const TagTable& personal)
+{
+    qsizetype n = kCounter.size();
+    for (const PageTable* t : {&db.categoria, &db.articoli})
+        for (const QString& c : t->columns()) n = std::max(n, c.size());
+    for (const TagTable* t : {&lingua, &personal})
+        for (int i = 1; i <= t->count(); ++i) n = std::max(n, t->openingLine(i).size());
+    return n;
+}
+
+// The first ">>" at or after from; close holds the one found last, which is also the first after
+// any later opener that stands before it.
+qsizetype closeAfter(QStringView text, qsizetype from, qsizetype& close)
+{
+    if (close < from) close = text.indexOf(kClose, from);
+    return close;
+}
+
 // Scans text from position from for tags of one group and puts in the value of each tag that
 // resolve knows (a tag it does not know stays as written). A value put in is itself scanned
 // again from its second character, so a value may hold further tags of its group, to a limited
 // depth. In a value, an opener without ">>" is left as text.
 template <class Resolve>
 bool expandTags(QString& text, qsizetype from, int group, int depth, Resolve& resolve, Failure& f,
-                int& budget)
+                int& budget, qsizetype longest)
 {
     const QString op = opener(group);
     qsizetype p = indexOfOpener(text, group, from);
@@ -177,12 +198,14 @@ bool expandTags(QString& text, qsizetype from, int group, int depth, Resolve& re
     out.reserve(text.size());
     out.append(QStringView(text).left(p));
     qsizetype pos = p;
+    qsizetype close = -1;
     while (p >= 0) {
-        const qsizetype e = text.indexOf(kClose, p + 4);
+        const qsizetype e = closeAfter(text, p + 4, close);
         if (e < 0) break;
         out.append(QStringView(text).mid(pos, p - pos));
         const QStringView name = QStringView(text).mid(p + 4, e - p - 4);
-        std::optional<QString> v = resolve(group, name);
+        std::optional<QString> v =
+            name.size() > longest ? std::nullopt : resolve(group, name);
         if (!v) {
             out += op;
             pos = p + 4;
@@ -192,7 +215,7 @@ bool expandTags(QString& text, qsizetype from, int group, int depth, Resolve& re
                     tooDeep(f, group, name);
                     return false;
                 }
-                if (!expandTags(*v, 1, group, depth + 1, resolve, f, budget)) return false;
+                if (!expandTags(*v, 1, group, depth + 1, resolve, f, budget, longest)) return false;
             }
             out += *v;
             if (out.size() > kMaxText) {
@@ -312,7 +335,8 @@ class Parser {
 public:
     Parser(const ScratchPages& db, const TagTable& lingua, const TagTable& personal,
            std::vector<Slot>& slotTable)
-        : db_(db), lingua_(lingua), personal_(personal), slotTable_(slotTable)
+        : db_(db), lingua_(lingua), personal_(personal), slotTable_(slotTable),
+          longest_(longestName(db, lingua, personal))
     {
     }
 
@@ -387,6 +411,7 @@ private:
     {
         const qsizetype n = t.size();
         qsizetype pos = 0;  // start of the text not yet copied
+        qsizetype close = -1;
         for (qsizetype i = indexOfOpenerOrMarker(t, 0); i >= 0 && i < n; i = indexOfOpenerOrMarker(t, i)) {
             const char16_t d = i + 3 < n && t[i + 1] == u'<' && t[i + 3] == u'-' ? t[i + 2].unicode() : 0;
             const int g = d >= u'1' && d <= u'5' ? d - u'0' : 0;
@@ -401,7 +426,7 @@ private:
                 ++i;
                 continue;
             }
-            const qsizetype e = t.indexOf(kClose, i + 4);
+            const qsizetype e = closeAfter(t, i + 4, close);
             if (e < 0) {
                 if (inValue) break;
                 f.set(kErrInvalidCall, QStringLiteral("Chiamata di routine o argomento non validi: tag ")
@@ -412,8 +437,9 @@ private:
             out.append(t.mid(pos, i - pos));
             pos = e + 2;
             bool kept = false;
-            if (name.contains(QChar(kMark))) {
-                kept = true;  // the name holds a value of an earlier pass: no tag of this one
+            if (name.size() > longest_ || name.contains(QChar(kMark))) {
+                // Too long to be known, or holding a value of an earlier pass: no tag of this one.
+                kept = true;
             } else if (name == kCounter) {
                 out += u'0';
             } else if (g == 4 || g == 5) {
@@ -424,7 +450,7 @@ private:
                     const QString op = opener(g);
                     if (v->size() > 1 && indexOfOpener(*v, g, 1) >= 0) {
                         auto resolve = [this](int group, QStringView n2) { return staticValue(group, n2); };
-                        if (!expandTags(*v, 1, g, 1, resolve, f, budget_)) return false;
+                        if (!expandTags(*v, 1, g, 1, resolve, f, budget_, longest_)) return false;
                     }
                     if (v->contains(QChar(kMark))) {
                         QString marked;
@@ -467,8 +493,9 @@ public:
         QString out;
         out.reserve(t.size());
         qsizetype pos = 0;
+        qsizetype close = -1;
         while (p >= 0) {
-            const qsizetype e = t.indexOf(kClose, p + 4);
+            const qsizetype e = closeAfter(t, p + 4, close);
             if (e < 0) {
                 f.set(kErrInvalidCall, QStringLiteral("Chiamata di routine o argomento non validi: tag ")
                                            + op + QStringLiteral(" senza >>"));
@@ -477,7 +504,9 @@ public:
             out.append(QStringView(t).mid(pos, p - pos));
             const QStringView name = QStringView(t).mid(p + 4, e - p - 4);
             pos = e + 2;
-            const int col = name.contains(QChar(kMark)) ? -1 : db_.articoli.columnIndex(name.toString());
+            const int col = name.size() > longest_ || name.contains(QChar(kMark))
+                                ? -1
+                                : db_.articoli.columnIndex(name.toString());
             if (name == kCounter) {
                 out += slotRef(slot(2, Slot::Counter, 0));
             } else if (col >= 0) {
@@ -503,6 +532,7 @@ private:
     std::array<int, 6> rank_{};
     int starts_ = 0, ends_ = 0;
     qsizetype start_ = -1, end_ = -1;
+    qsizetype longest_ = 0;
 };
 
 QString markerMessage(int fault, const QString& input)
@@ -583,10 +613,12 @@ struct TemplateProcessor::Render {
     std::vector<int8_t> itemPlain;  // per slot: -1 unknown, 1 the article pass leaves it alone
     Failure failure;
     int budget = kMaxNestedTags;
+    qsizetype longest;
 
     Render(const TemplateProcessor& p, const Compiled& compiled)
         : tp(p), c(compiled), pageValues(compiled.slotTable.size()),
-          itemPlain(compiled.slotTable.size(), -1)
+          itemPlain(compiled.slotTable.size(), -1),
+          longest(longestName(p.db_, p.lingua_, p.personal_))
     {
     }
 
@@ -625,7 +657,7 @@ struct TemplateProcessor::Render {
     bool expand(QString& v, qsizetype from, int g)
     {
         auto r = [this](int group, QStringView name) { return resolve(group, name); };
-        return expandTags(v, from, g, 1, r, failure, budget) && !failure;
+        return expandTags(v, from, g, 1, r, failure, budget, longest) && !failure;
     }
 
     // The value of a page slot as the whole-file passes leave it: its own group scanned again

@@ -166,6 +166,18 @@ private slots:
             << QString(QChar(0xFDD0)) + "Scarpe" + QChar(0xFDD0);
         QTest::newRow("escaped tag in page value repaired by a later pass")
             << "<<1-alias>>" << "x.htm" << QStringList{"alias=&lt;&lt;4-saluto&gt;&gt;"} << "Ciao";
+        // Each opener's name runs to the same far ">>": every one but the last stays as written.
+        QTest::newRow("openers before one far end")
+            << QString("<<1-").repeated(3) + "titolo>> <<4-" + QString("<<4-").repeated(2)
+                   + "saluto>>"
+            << "x.htm" << t << "<<1-<<1-Scarpe <<4-<<4-Ciao";
+        QTest::newRow("openers before one far end in a value")
+            << "<<1-alias>>" << "x.htm"
+            << QStringList{"titolo=T", "alias=x" + QString("<<1-").repeated(3) + "titolo>>"}
+            << "x<<1-<<1-T";
+        QTest::newRow("name longer than any tag")
+            << "<<1-" + QString(500, u'x') + ">><<5-" + QString(500, u'y') + ">>" << "x.htm" << t
+            << "<<1-" + QString(500, u'x') + ">><<5-" + QString(500, u'y') + ">>";
         QTest::newRow("block markers kept when not expanding")
             << "a<BV_START>b<BV_END>c" << "x.htm" << t << "a<BV_START>b<BV_END>c";
     }
