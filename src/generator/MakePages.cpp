@@ -532,18 +532,14 @@ void Run::offlineCleanup()
     remove(ctx_.scriptFolder, {QStringLiteral("bvsearch*.pl"), QStringLiteral("bvorder*.pl"),
                                QStringLiteral("results*.htm")});
 
-    // The search scripts of this build's languages take the names js6.js, js6_l2.js ...; one
-    // whose content did not change keeps its file (and time).
+    // The search scripts of this build's languages take the names js6.js, js6_l2.js ... by a
+    // rename over the old file; one whose content did not change was not written (the search
+    // data compares with the js6 file as it goes), so the old file keeps its time.
     for (int n = 1; n <= ctx_.state.NumLingue; ++n) {
         const QString sfx = db::languageSuffix(n);
         const QString search = ctx_.sitePath(QStringLiteral("search") + sfx + QStringLiteral(".js"));
         const QString js6 = ctx_.sitePath(QStringLiteral("js6") + sfx + QStringLiteral(".js"));
-        if (!QFile::exists(search))
-            continue;
-        const auto a = text::readBytes(search), b = text::readBytes(js6);
-        if (a && b && *a == *b)
-            QFile::remove(search);
-        else
+        if (QFile::exists(search))
             std::rename(QFile::encodeName(search).constData(), QFile::encodeName(js6).constData());
     }
 }

@@ -6,6 +6,8 @@
 #include "generator/PageValues.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace orv::generator {
@@ -164,29 +166,60 @@ QString offlineSearchTail(const QString& articoliTrovati, const QString& before,
 
 // ---- SearchDataFile ---------------------------------------------------------------------------
 
+namespace {
+
+constexpr qint64 kChunk = 1 << 20;
+
+BuildError accessError()
+{
+    return BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+}
+
+} // namespace
+
 SearchDataFile::~SearchDataFile()
 {
     discard();
 }
 
-void SearchDataFile::open(const QString& path, text::Encoding encoding)
+void SearchDataFile::open(const QString& path, text::Encoding encoding, const QString& compareWith)
 {
     discard();
     encoding_ = encoding;
-    pending_.clear();
     target_ = path;
+    equal_ = 0;
+    differs_ = false;
+    old_.setFileName(compareWith.isEmpty() ? path : compareWith);
+    old_.open(QIODevice::ReadOnly);  // none there: the data differs, written at the end
     const QFileInfo info(path);
+    // Made at once, empty, so a folder that cannot take the file stops the build here.
     file_.setFileName(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part"));
-    if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw accessError();
+    open_ = true;
 }
 
 void SearchDataFile::write(const QString& text)
 {
-    if (!file_.isOpen())
+    if (!open_)
         throw BuildError(52, QStringLiteral("Nome o numero di file non valido"));
     pending_ += text;
     if (pending_.size() >= 64 * 1024) flush();
+}
+
+// From here on the data is written: the temporary file gets the part equal to the old file first,
+// copied from it.
+void SearchDataFile::diverge()
+{
+    differs_ = true;
+    if (old_.isOpen()) {
+        if (!old_.seek(0)) throw accessError();
+        for (qint64 left = equal_; left > 0;) {
+            const QByteArray part = old_.read(std::min(left, kChunk));
+            if (part.isEmpty() || file_.write(part) != part.size()) throw accessError();
+            left -= part.size();
+        }
+        old_.close();
+    }
 }
 
 void SearchDataFile::flush()
@@ -195,53 +228,58 @@ void SearchDataFile::flush()
     const QByteArray bytes =
         text::encode(pending_, encoding_, text::Unmappable::HtmlReference).bytes;
     pending_.clear();
-    if (file_.write(bytes) != bytes.size())
-        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
-}
-
-namespace {
-
-bool sameBytes(QFile& written, const QString& path)
-{
-    QFile old(path);
-    if (!old.open(QIODevice::ReadOnly) || old.size() != written.size() || !written.seek(0))
-        return false;
-    constexpr qint64 chunk = 1 << 20;
-    while (!old.atEnd()) {
-        if (old.read(chunk) != written.read(chunk))
-            return false;
+    if (!differs_) {
+        if (old_.isOpen() && old_.read(bytes.size()) == bytes) {
+            equal_ += bytes.size();
+            return;
+        }
+        diverge();
     }
-    return true;
+    if (file_.write(bytes) != bytes.size()) throw accessError();
 }
 
-} // namespace
-
-void SearchDataFile::close()
+bool SearchDataFile::close()
 {
-    if (!file_.isOpen()) return;
+    if (!open_) return false;
+    open_ = false;
     bool ok = true;
     try {
         flush();
+        // Equal so far, and the old file holds no more: nothing to write.
+        if (!differs_ && old_.isOpen() && old_.atEnd()) {
+            old_.close();
+            file_.close();
+            QFile::remove(file_.fileName());
+            if (old_.fileName() != target_) QFile::remove(target_);
+            return false;
+        }
+        if (!differs_) diverge();
     } catch (const BuildError&) {
         ok = false;
     }
     pending_.clear();
+    old_.close();
     ok = ok && file_.flush();
-    const bool same = ok && sameBytes(file_, target_);
     file_.close();
-    if (!ok || same
+    if (!ok
         || std::rename(QFile::encodeName(file_.fileName()).constData(),
                        QFile::encodeName(target_).constData())
-               != 0)
+               != 0) {
         QFile::remove(file_.fileName());
+        return false;
+    }
+    return true;
 }
 
 void SearchDataFile::discard()
 {
-    if (!file_.isOpen()) return;
     pending_.clear();
-    file_.close();
-    QFile::remove(file_.fileName());
+    old_.close();
+    if (file_.isOpen()) {
+        file_.close();
+        QFile::remove(file_.fileName());
+    }
+    open_ = false;
 }
 
 } // namespace orv::generator

@@ -55,26 +55,34 @@ QString offlineSearchHead(bool anyWord);
 QString offlineSearchTail(const QString& articoliTrovati, const QString& before,
                           const QString& after);
 
-// The open search data file of a language, written through a buffer into a temporary file beside
-// it. Only a finished file takes the place of the old one, and only when its bytes differ, so an
-// unchanged search data file keeps its time and a cancelled build leaves the old one whole.
+// The open search data file of a language. Its bytes are compared, as they come, with those of
+// the file already there (or of another file named at the opening), and a temporary file beside
+// the target is written only from the first difference on, starting with the equal part; only a
+// finished file takes the target's place, by a rename. So an unchanged search data file is
+// neither written nor touched, and a cancelled build leaves the old one whole.
 class SearchDataFile {
 public:
     ~SearchDataFile();
-    // Throws BuildError when the temporary file cannot be created.
-    void open(const QString& path, text::Encoding encoding);
-    bool isOpen() const { return file_.isOpen(); }
+    // path: where the data goes; compareWith: the file its bytes are compared with (path when
+    // empty). When they equal that file and it is not path, a file left at path is removed.
+    void open(const QString& path, text::Encoding encoding, const QString& compareWith = {});
+    bool isOpen() const { return open_; }
     // Text with its own line ends. Throws BuildError when it cannot be written.
     void write(const QString& text);
-    // Writes what is buffered and puts the file in place when it changed; a failure is ignored.
-    void close();
+    // Puts the file in place when it differs; a failure is ignored. True when path was written.
+    bool close();
     // Drops what was written; the old file stays.
     void discard();
 
 private:
     void flush();
+    void diverge();
     QString target_;
-    QFile file_;
+    QFile old_;           // the file compared with, read as far as the data is equal
+    QFile file_;          // the temporary file, from the first difference on
+    qint64 equal_ = 0;    // bytes equal to the old file so far
+    bool open_ = false;
+    bool differs_ = false;
     text::Encoding encoding_ = text::Encoding::Utf8;
     QString pending_;
 };

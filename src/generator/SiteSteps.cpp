@@ -88,8 +88,11 @@ void SiteSteps::beginSearchData(BuildContext& ctx)
         // The browser reads the search file as it reads the pages: in the template's encoding.
         const QString pooled = fs::findPath(ctx.poolFolder, QStringLiteral("results.htm"));
         const auto results = pooled.isEmpty() ? std::nullopt : text::readTextFile(pooled);
+        // Compared with the js6 file it becomes at the end of the run, which an unchanged one
+        // keeps.
         l.file.open(ctx.sitePath(MettiSuffisso(QStringLiteral("search.js"), suffix)),
-                    results ? results->encoding : text::Encoding::Utf8);
+                    results ? results->encoding : text::Encoding::Utf8,
+                    ctx.sitePath(MettiSuffisso(QStringLiteral("js6.js"), suffix)));
         l.file.write(offlineSearchHead(ctx.settings.operatoreRicerca == QStringLiteral("1"))
                      + QStringLiteral("\r\n"));
         break;

@@ -4,8 +4,12 @@
 #include "generator/SearchData.h"
 #include "generator/SiteSteps.h"
 #include "StepsFixture.h"
+#include "support/TestFiles.h"
 
+#include <QDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace orv::generator;
 using namespace steps;
@@ -281,6 +285,82 @@ private slots:
             QCOMPARE(f.ctx.lang.offlineItems, 2);
         }
         QCOMPARE(f.uploads(), "#" + f.ctx.scratchPath);
+    }
+
+    // The data is compared with the file already there as it is written: a file with the same
+    // bytes is not touched (same inode, no temporary file left); any difference, wherever it
+    // is, gives the new bytes, put in place by a rename.
+    void searchDataFileWrittenOnlyWhenDifferent_data()
+    {
+        QTest::addColumn<QByteArray>("old");  // null: no file there
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("written");
+        QString base;
+        for (int i = 0; base.size() < 300000; ++i)
+            base += QStringLiteral("riga %1,àè\r\n").arg(i);
+        const QByteArray bytes = base.toUtf8();
+        QString early = base, late = base;
+        early[10] = u'X';
+        late[late.size() - 3] = u'X';
+        QTest::newRow("same bytes") << bytes << base << false;
+        QTest::newRow("differs near the start") << bytes << early << true;
+        QTest::newRow("differs near the end") << bytes << late << true;
+        QTest::newRow("old one longer") << bytes + "x" << base << true;
+        QTest::newRow("new one longer") << bytes << base + "x" << true;
+        QTest::newRow("no file there") << QByteArray() << base << true;
+        QTest::newRow("both empty") << QByteArray("") << QString() << false;
+        QTest::newRow("new one empty") << bytes << QString() << true;
+    }
+    void searchDataFileWrittenOnlyWhenDifferent()
+    {
+        QFETCH(QByteArray, old);
+        QFETCH(QString, data);
+        QFETCH(bool, written);
+        TestEnv env;
+        const QString path = env.root() + "/search.csv";
+        if (!old.isNull())
+            testfiles::writeFile(path, old);
+        struct stat before{};
+        ::stat(QFile::encodeName(path).constData(), &before);
+        SearchDataFile file;
+        file.open(path, orv::text::Encoding::Utf8);
+        for (qsizetype i = 0; i < data.size(); i += 7000)
+            file.write(data.mid(i, 7000));
+        QCOMPARE(file.close(), written);
+        QCOMPARE(testfiles::readFile(path), data.toUtf8());
+        struct stat after{};
+        ::stat(QFile::encodeName(path).constData(), &after);
+        QCOMPARE(after.st_ino == before.st_ino, !written);
+        QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden), QStringList{"search.csv"});
+    }
+
+    // Compared with another file (the js6 file an offline search file becomes): when equal,
+    // nothing is written and a search file left by an earlier build goes; a dropped file leaves
+    // the old one whole.
+    void searchDataFileComparedWithAnotherFile()
+    {
+        TestEnv env;
+        const QString target = env.root() + "/search.js", other = env.root() + "/js6.js";
+        testfiles::writeFile(other, "uguale");
+        testfiles::writeFile(target, "rimasto");
+        SearchDataFile file;
+        file.open(target, orv::text::Encoding::Utf8, other);
+        file.write("uguale");
+        QVERIFY(!file.close());
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(testfiles::readFile(other), QByteArray("uguale"));
+
+        file.open(target, orv::text::Encoding::Utf8, other);
+        file.write("diverso");
+        QVERIFY(file.close());
+        QCOMPARE(testfiles::readFile(target), QByteArray("diverso"));
+
+        file.open(target, orv::text::Encoding::Utf8, other);
+        file.write("altro");
+        file.discard();
+        QCOMPARE(testfiles::readFile(target), QByteArray("diverso"));
+        QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"js6.js", "search.js"}));
     }
 
     // A file that cannot be made stops the build as a run-time failure.
