@@ -1,6 +1,11 @@
 #include "BuildBenchmarks.h"
 
+#include "CatalogueGenerator.h"
+
+#include "platform/db/Database.h"
 #include "store/CopiaCartella.h"
+#include "store/DemoCatalogue.h"
+#include "store/EmptyCatalogue.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace orv::bench {
@@ -26,8 +32,13 @@ namespace {
     std::exit(1);
 }
 
-// Runs the build tool on the catalogue; returns the build's own time in ms (without the opening).
-double build(const QString& tool, const QString& catalogue, const QString& home)
+struct Build {
+    double ms = 0;      // the build's own time, without the opening
+    double peakMb = 0;  // the build process's peak resident memory
+};
+
+// Runs the build tool on the catalogue.
+Build timedBuild(const QString& tool, const QString& catalogue, const QString& home)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -38,7 +49,35 @@ double build(const QString& tool, const QString& catalogue, const QString& home)
     const auto m = QRegularExpression(QStringLiteral("build: (\\d+) ms")).match(out);
     if (!m.hasMatch())
         fail(QStringLiteral("build-catalogue printed no time: ") + out);
-    return m.captured(1).toDouble();
+    const auto peak = QRegularExpression(QStringLiteral("peak: (\\d+) KB")).match(out);
+    return {m.captured(1).toDouble(), peak.captured(1).toDouble() / 1024.0};
+}
+
+double build(const QString& tool, const QString& catalogue, const QString& home)
+{
+    return timedBuild(tool, catalogue, home).ms;
+}
+
+// A fresh copy of source in work.
+void freshCopy(const QString& source, const QString& work)
+{
+    QDir(work).removeRecursively();
+    if (!QDir().mkpath(work))
+        fail(work + QStringLiteral(": cannot be made"));
+    orv::store::CopiaCartella(source, work);
+}
+
+qint64 folderBytes(const QStringList& folders)
+{
+    qint64 total = 0;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            total += it.fileInfo().size();
+        }
+    }
+    return total;
 }
 
 struct FileState {
@@ -85,10 +124,7 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
     std::vector<double> full, nochange;
     int written = 0;
     for (int i = 0; i < repeats; ++i) {
-        QDir(work).removeRecursively();
-        if (!QDir().mkpath(work))
-            fail(work + QStringLiteral(": cannot be made"));
-        orv::store::CopiaCartella(source, work);
+        freshCopy(source, work);
         full.push_back(build(buildTool, work, home));
         // The site and scripts folders of the catalogue as the opening settles them.
         const QStringList outputs{work + QStringLiteral("/online"), work + QStringLiteral("/scripts")};
@@ -107,6 +143,109 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
     report("build_nochange_files_written", written, "files");
     report("build_peak_rss", double(usage.ru_maxrss) / 1024.0, "MB");
     QDir(work).removeRecursively();
+}
+
+void runSizeBenchmarks(const QString& folder, const QString& home, const QString& sqlFolder,
+                       const QString& buildTool)
+{
+    const QByteArray version = QByteArray::number(kGeneratorVersion);
+    for (const int articles : {12500, 25000, 50000, 100000}) {
+        const QString source = folder + QStringLiteral("/catalogue-%1").arg(articles);
+        const QString stamp = source + QStringLiteral(".version");
+        QFile stampFile(stamp);
+        if (!stampFile.open(QIODevice::ReadOnly) || stampFile.readAll().trimmed() != version) {
+            std::fprintf(stderr, "run-benchmarks: generating %s ...\n", qPrintable(source));
+            QFile::remove(stamp);
+            QDir(source).removeRecursively();
+            CatalogueSize size;
+            size.articles = articles;
+            QString error;
+            if (!makeCatalogue(source, home, sqlFolder, false, &error, size))
+                fail(error);
+            QFile out(stamp);
+            if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size())
+                fail(stamp + QStringLiteral(": cannot be written"));
+        }
+        const QString work = folder + QStringLiteral("/work-sizes");
+        freshCopy(source, work);
+        const Build b = timedBuild(buildTool, work, home);
+        const QByteArray n = QByteArray::number(articles);
+        report(QByteArray("build_full_" + n).constData(), b.ms, "ms");
+        report(QByteArray("output_" + n).constData(),
+               double(folderBytes({work + QStringLiteral("/online"),
+                                   work + QStringLiteral("/scripts")}))
+                   / 1e6,
+               "MB");
+        report(QByteArray("peak_rss_" + n).constData(), b.peakMb, "MB");
+        QDir(work).removeRecursively();
+    }
+}
+
+namespace {
+
+// 4,000 copies of the department menu tag before the end of the template's results page, which
+// the build also copies into the scripts folder with its links made absolute.
+void addTagCopies(const QString& page)
+{
+    QFile in(page);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(page + QStringLiteral(": cannot be read"));
+    QByteArray bytes = in.readAll();
+    in.close();
+    QByteArray copies;
+    for (int i = 0; i < 4000; ++i)
+        copies += "<<1-repartimenu>>\r\n";
+    const qsizetype end = bytes.toLower().indexOf("</body>");
+    bytes.insert(end < 0 ? bytes.size() : end, copies);
+    QFile out(page);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+        fail(page + QStringLiteral(": cannot be written"));
+}
+
+}  // namespace
+
+void runDemoBenchmarks(const QString& folder, const QString& home, const QString& dataFolder,
+                       const QString& buildTool, int repeats)
+{
+    const QString demo = folder + QStringLiteral("/demo-catalogue");
+    QDir(demo).removeRecursively();
+    QString error;
+    if (!QDir().mkpath(demo)
+        || !orv::store::ensureEmptyCatalogue(demo, dataFolder + QStringLiteral("/new"), &error)
+        || !orv::store::ensureDemoCatalogue(demo, dataFolder + QStringLiteral("/demo"), &error))
+        fail(demo + QStringLiteral(": ") + error);
+    const QString work = folder + QStringLiteral("/work-demo");
+
+    // The program folder with the template page changed.
+    const QString tagsHome = folder + QStringLiteral("/home-4000-tags");
+    freshCopy(home, tagsHome);
+    addTagCopies(tagsHome + QStringLiteral("/template/Brezza/results.htm"));
+
+    // 1 MB of link lines in the shop's e-mail address, which the template writes 28 times, into
+    // every page and the results page.
+    QString links;
+    while (links.size() < 1000000)
+        links += QStringLiteral("<a href=\"p.htm\">x</a>\r\n");
+
+    const auto medianOf = [&](const QString& programFolder, const std::function<void()>& change) {
+        std::vector<double> ms;
+        for (int i = 0; i < repeats; ++i) {
+            freshCopy(demo, work);
+            if (change)
+                change();
+            ms.push_back(timedBuild(buildTool, work, programFolder).ms);
+        }
+        return median(ms);
+    };
+    report("build_demo", medianOf(home, {}), "ms");
+    report("build_demo_1mb_setting", medianOf(home, [&] {
+               orv::db::Database db;
+               db.open(work + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Exclusive);
+               db.exec(QStringLiteral("UPDATE generale SET email = ?"), {links});
+           }), "ms");
+    report("build_demo_4000_tags", medianOf(tagsHome, {}), "ms");
+    QDir(work).removeRecursively();
+    QDir(tagsHome).removeRecursively();
 }
 
 }  // namespace orv::bench

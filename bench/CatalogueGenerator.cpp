@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -133,11 +134,12 @@ void fillVariantSets(Database& db, Sequence& seq, int count)
     }
 }
 
-// Departments over four levels, each under a department of the level above.
+// Departments over four levels (1%, 9%, 30% and the rest), each under a department of the
+// nearest level above that has any; a small count leaves the middle levels empty.
 void fillDepartments(Database& db, Sequence& seq, int count)
 {
-    const int perLevel[4] = {count / 100, count * 9 / 100, count * 30 / 100,
-                             count - count / 100 - count * 9 / 100 - count * 30 / 100};
+    int perLevel[4] = {std::max(1, count / 100), count * 9 / 100, count * 30 / 100, 0};
+    perLevel[3] = std::max(0, count - perLevel[0] - perLevel[1] - perLevel[2]);
     QStringList cols{QStringLiteral("contatore"), QStringLiteral("ID"), QStringLiteral("pagina"),
                      QStringLiteral("genitore"), QStringLiteral("livello"),
                      QStringLiteral("ordinamento"), QStringLiteral("hafigli"),
@@ -153,34 +155,41 @@ void fillDepartments(Database& db, Sequence& seq, int count)
     int firstOfLevel = 1;
     int previousFirst = 0;
     int previousCount = 0;
-    for (int level = 1; level <= 4; ++level) {
-        for (int i = 0; i < perLevel[level - 1]; ++i) {
+    int level = 0;
+    for (int l = 0; l < 4; ++l) {
+        if (perLevel[l] == 0)
+            continue;
+        ++level;
+        // The next level that has departments hangs below the first of this one's.
+        int children = 0;
+        for (int k = l + 1; k < 4 && children == 0; ++k)
+            children = perLevel[k];
+        for (int i = 0; i < perLevel[l]; ++i) {
             ++n;
             const QString id = departmentId(n);
             const QString parent =
                 level == 1 ? QStringLiteral("###") : departmentId(previousFirst + i % previousCount);
             const int order = seq.below(1000);
-            const bool children = level < 4;
-            QVariantList v{n, id, id, parent, level, order, children ? 1 : 0,
+            QVariantList v{n, id, id, parent, level, order, i < children ? 1 : 0,
                            QStringLiteral("modello1"), 20, 22.0,
                            QStringLiteral("r%1.jpg").arg(n, 4, 10, QLatin1Char('0')), 200, 150};
-            for (int l = 0; l < 4; ++l)
-                v << QStringLiteral("%1 %2").arg(words(seq, l, 2)).arg(n);
-            for (int l = 0; l < 4; ++l)
-                v << words(seq, l, 25);
-            for (int l = 0; l < 4; ++l)
-                v << words(seq, l, 5);
-            for (int l = 0; l < 4; ++l)
-                v << QStringLiteral("r%1_btn%2.gif").arg(n, 4, 10, QLatin1Char('0')).arg(l + 1);
-            for (int l = 0; l < 4; ++l)
+            for (int k = 0; k < 4; ++k)
+                v << QStringLiteral("%1 %2").arg(words(seq, k, 2)).arg(n);
+            for (int k = 0; k < 4; ++k)
+                v << words(seq, k, 25);
+            for (int k = 0; k < 4; ++k)
+                v << words(seq, k, 5);
+            for (int k = 0; k < 4; ++k)
+                v << QStringLiteral("r%1_btn%2.gif").arg(n, 4, 10, QLatin1Char('0')).arg(k + 1);
+            for (int k = 0; k < 4; ++k)
                 v << 120;
-            for (int l = 0; l < 4; ++l)
+            for (int k = 0; k < 4; ++k)
                 v << 30;
             st.execute(v);
         }
         previousFirst = firstOfLevel;
-        previousCount = perLevel[level - 1];
-        firstOfLevel += perLevel[level - 1];
+        previousCount = perLevel[l];
+        firstOfLevel += perLevel[l];
     }
 }
 

@@ -1,7 +1,8 @@
 // build-catalogue <catalogue folder> [<program folder>]: opens the catalogue headless, as the
 // program opens it, and builds its site with the program's build run. Without a program folder a
 // temporary one is made from the shipped data; the settings store is always a temporary one, so
-// the user's own are never touched. Prints the time of the build and how it ended.
+// the user's own are never touched. Prints the time of the build and how it ended, then the
+// process's peak resident memory ("peak: 98304 KB").
 #include "generator/MakePages.h"
 #include "generator/SiteSteps.h"
 #include "platform/sys/Messaggi.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -106,6 +109,9 @@ int main(int argc, char** argv)
     timer.start();
     const auto exit = orv::generator::MakePages(state, messaggi, port, steps, options);
     std::printf("build: %lld ms, %s\n", timer.elapsed(), exitName(exit));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak: %ld KB\n", usage.ru_maxrss);
     state.releaseCursors();
     state.dbCatalogo.reset();
     orv::store::setMessaggi(nullptr);

@@ -1,5 +1,6 @@
-// run-benchmarks: times the opening and the compaction of a 50,000-article catalogue and prints
-// one line per figure ("open_50k: 640 ms"), each the median of ORV_BENCH_REPEAT runs (5).
+// run-benchmarks: times the opening, the compaction and the site build of a 50,000-article
+// catalogue, the demo shop's build and builds of catalogues of other sizes, and prints one line
+// per figure ("open_50k: 640 ms"), each the median of ORV_BENCH_REPEAT runs (5).
 // The catalogue is generated once, in the older format, beside this program and reused; every
 // run works on a fresh copy of it.
 #include "BuildBenchmarks.h"
@@ -201,7 +202,12 @@ int main(int argc, char** argv)
     search("search_50k_all", orv::editing::SearchField::Titolo, " ", false);
     closeCatalogue();
     // The site build: a full build, a second one with nothing changed, files written, memory.
-    orv::bench::runBuildBenchmarks(source, work, home, QStringLiteral(ORV_BUILD_CATALOGUE), repeats);
+    const QString tool = QStringLiteral(ORV_BUILD_CATALOGUE);
+    orv::bench::runBuildBenchmarks(source, work, home, tool, repeats);
+    // The demo shop with a long setting and with one tag many times in its template.
+    orv::bench::runDemoBenchmarks(dir, home, QStringLiteral(ORV_SOURCE_DATA_DIR), tool, repeats);
+    // How time, output and memory grow with the number of articles.
+    orv::bench::runSizeBenchmarks(dir, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), tool);
     QDir(work).removeRecursively();
     return 0;
 }
