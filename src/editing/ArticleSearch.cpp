@@ -1,12 +1,12 @@
 #include "editing/ArticleSearch.h"
 
+#include "editing/EditingState.h"
+
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
-#include "platform/db/RecordCursor.h"
 #include "platform/text/Like.h"
 #include "platform/text/Text.h"
 #include "store/CatalogState.h"
-#include "store/Languages.h"
 
 #include <array>
 
@@ -208,31 +208,19 @@ QList<SearchHit> searchArticles(const orv::store::CatalogState& state, SearchFie
     return searchArticles(*state.dbCatalogo, field, language, text, wholeWord);
 }
 
-std::optional<QString> moveCursorsToArticle(orv::store::CatalogState& state, qint32 articleId)
+std::optional<QString> moveCursorsToArticle(qint32 articleId)
 {
-    if (!state.dbCatalogo || !state.dbCatalogo->isOpen() || !state.dataCategorie
-        || !state.dataArticoli)
-        return std::nullopt;
     try {
-        const QVariant dept = state.dbCatalogo->scalar(
-            QStringLiteral("SELECT catID FROM articoli WHERE ID=?"), {articleId});
+        orv::db::Database& db = catalogue();
+        const QVariant dept =
+            db.scalar(QStringLiteral("SELECT catID FROM articoli WHERE ID=?"), {articleId});
         if (dept.isNull())
             return std::nullopt;
         const QString catID = dept.toString();
         // The department must still be there before anything moves.
-        const QVariant known = state.dbCatalogo->scalar(
-            QStringLiteral("SELECT 1 FROM categorie WHERE ID=?"), {catID});
-        if (known.isNull())
+        if (db.scalar(QStringLiteral("SELECT 1 FROM categorie WHERE ID=?"), {catID}).isNull())
             return std::nullopt;
-        if (!state.dataCategorie->findFirst(QStringLiteral("ID"), catID))
-            return std::nullopt;
-        if (!state.dataArticoli->findFirst(QStringLiteral("ID"), articleId)) {
-            orv::store::SelectLingua(QStringLiteral("articoli"), int(state.LinguaCorrente),
-                                     QStringLiteral("WHERE catID=? ORDER BY ordinamento"), {catID})
-                .applyTo(*state.dataArticoli);
-            state.dataArticoli->refresh();
-            state.dataArticoli->findFirst(QStringLiteral("ID"), articleId);
-        }
+        mostraSelezione(Selection{catID, qint64(articleId)}, false);
         return catID;
     } catch (const orv::db::Error&) {
         return std::nullopt;

@@ -53,10 +53,9 @@ QList<SearchHit> searchArticles(orv::db::Database& db, SearchField field, int la
 QList<SearchHit> searchArticles(const orv::store::CatalogState& state, SearchField field,
                                 const QString& text, bool wholeWord);
 
-// VaiArticolo's moves on state's cursors: the article's department becomes current on
-// dataCategorie and the article on dataArticoli (pointed at that department's articles when the
-// reposition handling has not done it). Returns the department's ID, or nullopt with nothing moved
-// when the article or its department no longer exists.
-std::optional<QString> moveCursorsToArticle(orv::store::CatalogState& state, qint32 articleId);
+// VaiArticolo without its window: the main window's cursors are put on the article's department
+// and on the article, and the window is told (mostraSelezione). Returns the department's ID, or
+// nullopt with nothing moved when the article or its department no longer exists.
+std::optional<QString> moveCursorsToArticle(qint32 articleId);
 
 }  // namespace orv::editing

@@ -1,5 +1,7 @@
 #include "editing/VariantSets.h"
 
+#include "editing/EditingState.h"
+
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
 #include "platform/db/RecordCursor.h"
@@ -9,7 +11,6 @@
 #include "store/CatalogState.h"
 #include "store/Ports.h"
 
-#include <QLocale>
 #include <QStringList>
 
 #include <cmath>
@@ -77,12 +78,6 @@ bool tryStep(F&& f)
 }
 
 }  // namespace
-
-QChar systemDecimalSeparator()
-{
-    const QString point = QLocale().decimalPoint();
-    return point.isEmpty() ? QChar(u'.') : point.at(0);
-}
 
 bool parseBoxNumber(const QString& text, QChar sep, double* value)
 {
@@ -165,9 +160,9 @@ QString translationText(const orv::store::CatalogState& state, qint32 setId, con
 
 // ---- the session ----------------------------------------------------------------------------
 
-VariantEditSession::VariantEditSession(QObject* parent)
-    : VariantEditSession(orv::store::catalogState(), orv::store::messaggi(),
-                         systemDecimalSeparator(), parent)
+VariantEditSession::VariantEditSession(QChar decimalSeparator, QObject* parent)
+    : VariantEditSession(orv::store::catalogState(), orv::store::messaggi(), decimalSeparator,
+                         parent)
 {
 }
 
@@ -192,13 +187,9 @@ void VariantEditSession::open()
     if (!state_.dbCatalogo || !state_.dbCatalogo->isOpen())
         throw Error(ErrorKind::Other, QStringLiteral("no catalogue is open"));
     orv::db::Database& db = *state_.dbCatalogo;
-    // An edit the main window has not saved yet would otherwise be undone by a cancel here.
-    for (RecordCursor* c : {state_.dataCategorie.get(), state_.dataFratelli.get(),
-                            state_.dataArticoli.get(), state_.dataGenerale.get(),
-                            state_.dataOpzioni.get()}) {
-        if (c && c->editMode() != RecordCursor::EditMode::None)
-            tryStep([&] { c->update(); });
-    }
+    // An edit the main window has not saved yet would otherwise be undone by a cancel here; one
+    // that cannot be saved stays where it is, outside the transaction.
+    tryStep([] { savePendingEdits(); });
     transaction_ = std::make_unique<orv::db::Transaction>(db);
     const int language = orv::db::languageNumber(std::clamp<int>(state_.LinguaCorrente, 0, 4));
     dataOpzioni = std::make_unique<RecordCursor>(db, QStringLiteral("opzioni"), language);

@@ -41,9 +41,6 @@ struct VariantSetFields {
     int selezionato = 0;  // default-entry marker, 0 to 14
 };
 
-// The system's decimal separator (that of the default locale), as the price boxes take it.
-QChar systemDecimalSeparator();
-
 // A number as typed in a price or weight box: blanks around it, an optional sign, digits with at
 // most one decimal separator (sep), at least one digit. False for anything else, "" included.
 bool parseBoxNumber(const QString& text, QChar sep, double* value = nullptr);
@@ -64,8 +61,10 @@ public:
 
     // Saves the pending edits of the main window's cursors, begins the transaction and opens the
     // session's own set cursor (editing language) and settings cursor; the first set is current.
-    // Throws orv::db::Error when no catalogue is open.
-    explicit VariantEditSession(QObject* parent = nullptr);  // catalogState(), messaggi()
+    // Prices and weights are shown and read with decimalSeparator. Throws orv::db::Error when no
+    // catalogue is open.
+    explicit VariantEditSession(QChar decimalSeparator,
+                                QObject* parent = nullptr);  // catalogState(), messaggi()
     VariantEditSession(orv::store::CatalogState& state, orv::sys::Messaggi& messaggi,
                        QChar decimalSeparator, QObject* parent = nullptr);
     // Rolls back unless the session was confirmed: closing is cancelling.

@@ -3,6 +3,7 @@
 #include "platform/db/Error.h"
 #include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
+#include "ui/FieldRules.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -63,7 +64,7 @@ QString arrayName(const char* name, int i)
 std::unique_ptr<VariantEditSession> openSession()
 {
     try {
-        return std::make_unique<VariantEditSession>();
+        return std::make_unique<VariantEditSession>(fieldrules::decimalSeparator());
     } catch (const orv::db::Error&) {
         return nullptr;  // no catalogue: the window shows nothing to edit
     }
@@ -85,14 +86,14 @@ frmOpzioni::~frmOpzioni()
     stopPointing();
 }
 
-std::optional<qint32> frmOpzioni::scegliVariante(const QVariant& slotValue, QWidget* parent)
+std::optional<QString> frmOpzioni::editVariantSets(const QString& txtID, QWidget* parent)
 {
     frmOpzioni w(parent);
-    w.txtID->setText(slotValue.isNull() ? QStringLiteral(" ") : slotValue.toString());
+    w.txtID->setText(txtID);
     w.exec();
     if (w.Tag.isEmpty())
         return std::nullopt;
-    return qint32(w.lblID->text().toInt());
+    return w.lblID->text();
 }
 
 void frmOpzioni::setUp()
@@ -101,7 +102,7 @@ void frmOpzioni::setUp()
     setWindowTitle(QStringLiteral("Brenvalo - Varianti articolo"));
     setModal(true);
     setFixedSize(560, 530);
-    const QChar sep = session_ ? session_->decimalSeparator() : systemDecimalSeparator();
+    const QChar sep = session_ ? session_->decimalSeparator() : fieldrules::decimalSeparator();
 
     fraVarianti = new QGroupBox(QStringLiteral("    Varianti"), this);
     fraVarianti->setObjectName(QStringLiteral("fraVarianti"));

@@ -1,12 +1,11 @@
 #pragma once
 // The variant-set editor: a modal window over a VariantEditSession. The caller writes the set of
 // the article's slot into txtID, shows the window, reads Tag ("OK" or "") and lblID, and deletes
-// the window; scegliVariante does all of that. With more than one language a small picture can be
+// the window; editVariantSets does all of that. With more than one language a small picture can be
 // picked up and moved over the list or an entry box to see the stored texts of the other languages.
 #include "editing/VariantSets.h"
 
 #include <QDialog>
-#include <QVariant>
 
 #include <array>
 #include <memory>
@@ -33,9 +32,10 @@ public:
     explicit frmOpzioni(std::unique_ptr<VariantEditSession> session, QWidget* parent = nullptr);
     ~frmOpzioni() override;
 
-    // The command's whole use for a slot value (opzione1..3 of the article; null when never set):
-    // the ID of the set left current after OK (0 when there was none), nullopt after a cancel.
-    static std::optional<qint32> scegliVariante(const QVariant& slotValue, QWidget* parent = nullptr);
+    // The command's whole use, as the editing port asks for it: txtID is the article's slot as
+    // text (" " when it was never set); answers lblID after OK (the ID of the set left current,
+    // "" when there was none), nullopt after a cancel or the close box.
+    static std::optional<QString> editVariantSets(const QString& txtID, QWidget* parent = nullptr);
 
     VariantEditSession* session() const { return session_.get(); }
 

@@ -54,7 +54,7 @@ frmSearch::frmSearch(VaiArticoloFn vaiArticolo, QWidget* parent)
     : QDialog(parent), vaiArticolo_(std::move(vaiArticolo))
 {
     if (!vaiArticolo_)
-        vaiArticolo_ = [](qint32 id) { moveCursorsToArticle(orv::store::catalogState(), id); };
+        vaiArticolo_ = [](qint32 id) { moveCursorsToArticle(id); };
     setUp();
 }
 

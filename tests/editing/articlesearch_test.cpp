@@ -176,7 +176,7 @@ private slots:
         const auto hits = searchArticles(s, SearchField::Codice, "B3", true);
         QCOMPARE(hits.size(), 1);
         s.dataCategorie->findFirst("ID", "cat001");
-        QCOMPARE(moveCursorsToArticle(s, hits[0].id), std::optional<QString>("cat002"));
+        QCOMPARE(moveCursorsToArticle(hits[0].id), std::optional<QString>("cat002"));
         QCOMPARE(s.dataCategorie->value("ID").toString(), QString("cat002"));
         QCOMPARE(s.dataArticoli->value("codice").toString(), QString("B3"));
         QCOMPARE(s.dataArticoli->recordCount(), 6);  // the department's articles
@@ -202,7 +202,7 @@ private slots:
             x->db().exec("DELETE FROM categorie WHERE ID=?", {QString("cat003")});
         s.dataCategorie->findFirst("ID", "cat001");
         const int position = s.dataArticoli->absolutePosition();
-        QCOMPARE(moveCursorsToArticle(s, hits[0].id), std::nullopt);
+        QCOMPARE(moveCursorsToArticle(hits[0].id), std::nullopt);
         QCOMPARE(s.dataCategorie->value("ID").toString(), QString("cat001"));
         QCOMPARE(s.dataArticoli->absolutePosition(), position);
         x->db().exec("DELETE FROM articoli WHERE codice='Z1'");

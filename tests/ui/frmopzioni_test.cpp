@@ -150,11 +150,9 @@ private slots:
             QCOMPARE(w->txtOpzionePrezzo[0]->text(), QString("2,5"));
             QTest::mouseClick(w->cmdOK, Qt::LeftButton);
         });
-        // The command's form, on the process's session: its own decimal separator.
-        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-        const auto answer = frmOpzioni::scegliVariante(taglia);
-        QLocale::setDefault(QLocale::c());
-        QCOMPARE(answer, std::optional<qint32>(3));
+        // The command's form, on the process's catalogue and the program's decimal separator.
+        const auto answer = frmOpzioni::editVariantSets(QString::number(taglia));
+        QCOMPARE(answer, std::optional<QString>("3"));
         QCOMPARE(x->value("SELECT nome FROM opzioni WHERE ID=3"), QString("Colore"));
         QCOMPARE(x->value("SELECT opzione1 FROM opzioni WHERE ID=3"), QString("Rosso"));
         QCOMPARE(x->value("SELECT prezzo1 FROM opzioni WHERE ID=3"), QString("2.5"));
@@ -168,7 +166,18 @@ private slots:
             QCOMPARE(w->lblID->text(), QString("1"));
             QTest::mouseClick(w->cmdOK, Qt::LeftButton);
         });
-        QCOMPARE(frmOpzioni::scegliVariante(QVariant()), std::optional<qint32>(1));
+        QCOMPARE(frmOpzioni::editVariantSets(" "), std::optional<QString>("1"));
+    }
+
+    void cancelAnswersNothing()
+    {
+        const QString before = x->dump();
+        whenShown([](frmOpzioni* w) {
+            QTest::mouseClick(w->cmdNuova, Qt::LeftButton);
+            QTest::mouseClick(w->cmdAnnulla, Qt::LeftButton);
+        });
+        QCOMPARE(frmOpzioni::editVariantSets(" "), std::nullopt);
+        QCOMPARE(x->dump(), before);
     }
 
     void everyOtherWayOutRollsBack_data()
