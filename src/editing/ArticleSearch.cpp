@@ -59,18 +59,44 @@ bool isWordCharacter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
+char16_t foldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
 struct Matcher {
     bool exact = false;  // the SQL filter alone decides
-    QString word;        // a whole word without wildcards: found directly
+    QString word;        // a whole word without wildcards, folded when asciiWord: found directly
+    bool asciiWord = false;
     QStringList patterns;
+
+    // Where word stands in value from `from` on, letter case ignored; -1 when nowhere.
+    qsizetype find(const QString& value, qsizetype from) const
+    {
+        if (!asciiWord)
+            return value.indexOf(word, from, Qt::CaseInsensitive);
+        // An ASCII word can only meet ASCII letters: a plain scan folds them.
+        const char16_t* v = reinterpret_cast<const char16_t*>(value.constData());
+        const char16_t* w = reinterpret_cast<const char16_t*>(word.constData());
+        const qsizetype n = value.size(), k = word.size();
+        for (qsizetype i = from; i + k <= n; ++i) {
+            if (foldAscii(v[i]) != w[0])
+                continue;
+            qsizetype j = 1;
+            while (j < k && foldAscii(v[i + j]) == w[j])
+                ++j;
+            if (j == k)
+                return i;
+        }
+        return -1;
+    }
 
     bool matches(const QString& value) const
     {
         if (!word.isEmpty()) {
-            // The same as the four patterns: every occurrence, with a non-word character or the
-            // end of the field on each side.
-            for (qsizetype at = value.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
-                 at = value.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+            // The same as the four patterns: an occurrence with a non-word character or the end
+            // of the field on each side.
+            for (qsizetype at = find(value, 0); at >= 0; at = find(value, at + 1)) {
                 const qsizetype end = at + word.size();
                 if ((at == 0 || !isWordCharacter(value[at - 1]))
                     && (end == value.size() || !isWordCharacter(value[end])))
@@ -96,7 +122,8 @@ Matcher matcherFor(const QString& text, bool wholeWord)
         return m;
     }
     if (!text.isEmpty() && !text.contains(u'*') && !text.contains(u'?')) {
-        m.word = text;
+        m.asciiWord = isAscii(text);
+        m.word = m.asciiWord ? text.toLower() : text;
         return m;
     }
     const QString edge = QStringLiteral("[!a-zA-Z0-9]");

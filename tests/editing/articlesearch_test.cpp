@@ -72,6 +72,8 @@ private slots:
                                      << QStringList{"A1", "A3", "B2", "B3"};
         QTest::newRow("accented letter, other case") << 1 << T << "caffè" << false
                                                      << QStringList{"C1"};
+        QTest::newRow("accented whole word, other case") << 1 << T << "caffè" << true
+                                                         << QStringList{"C1"};
         QTest::newRow("accent is a word edge") << 1 << T << "perch" << true << QStringList{"C1"};
         QTest::newRow("one character") << 1 << T << "r?sso" << true
                                        << QStringList{"A1", "A3", "B2", "B3"};
