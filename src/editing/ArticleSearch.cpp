@@ -8,7 +8,12 @@
 #include "platform/text/Text.h"
 #include "store/CatalogState.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <vector>
 
 namespace orv::editing {
 
@@ -201,26 +206,94 @@ QList<SearchHit> searchArticles(orv::db::Database& db, SearchField field, int la
     const QString t = orv::text::trimBlanks(text);
     const Matcher matcher = matcherFor(t, wholeWord);
 
-    // Column names come from the fixed lists above; the text is bound.
-    orv::db::Statement st(
-        db, QStringLiteral("SELECT ID, catID, codice, %1, %2, %3 FROM articoli "
-                           "WHERE %3 LIKE ? ESCAPE '\\' "
-                           // A scan and a sort of the hits beat reading the rows in index order.
-                           "ORDER BY +catID COLLATE NOCASE, ordinamento, ID")
-                .arg(titolo, sottotitolo, column));
+    // A search reads every row of the table: the engine maps the file for it rather than copying
+    // each page into its small cache.
+    struct MappedScan {
+        orv::db::Database& db;
+        explicit MappedScan(orv::db::Database& d) : db(d)
+        {
+            try {
+                db.query(QStringLiteral("PRAGMA mmap_size = 268435456"));
+            } catch (const orv::db::Error&) {
+            }
+        }
+        ~MappedScan()
+        {
+            try {
+                db.query(QStringLiteral("PRAGMA mmap_size = 0"));
+            } catch (const orv::db::Error&) {
+            }
+        }
+    } mapped(db);
+
+    // Column names come from the fixed lists above; the text is bound. The rows come in the
+    // table's order and are sorted here once filtered: the engine's sorter would carry every
+    // candidate's text along.
+    orv::db::Statement st(db, QStringLiteral("SELECT ID, catID, ordinamento, codice, %1, %2, %3 "
+                                             "FROM articoli WHERE %3 LIKE ? ESCAPE '\\'")
+                                  .arg(titolo, sottotitolo, column));
     st.bind({likeFilter(t)});
-    QList<SearchHit> hits;
+    // Rows are sorted by small keys: the department key becomes its rank among the departments
+    // found (catID with ASCII letters folded, as the key compares).
+    struct Key {
+        int department;
+        qint64 order;
+        qint32 id;
+        qsizetype row;
+    };
+    QHash<QString, int> departmentIndex;
+    QStringList departments;
+    std::vector<Key> keys;
+    QList<SearchHit> rows;
     while (st.next()) {
-        if (!matcher.exact && !matcher.matches(st.value(5).toString()))
+        if (!matcher.exact && !matcher.matches(st.value(6).toString()))
             continue;
         SearchHit h;
         h.id = st.value(0).toInt();
         h.catID = st.value(1).toString();
-        h.codice = st.value(2).toString();
-        h.titolo = st.value(3).toString();
-        h.sottotitolo = st.value(4).toString();
-        hits.append(std::move(h));
+        auto it = departmentIndex.constFind(h.catID);
+        if (it == departmentIndex.constEnd()) {
+            it = departmentIndex.insert(h.catID, int(departments.size()));
+            departments.append(h.catID);
+        }
+        const QVariant order = st.value(2);
+        keys.push_back({it.value(),
+                        order.isNull() ? std::numeric_limits<qint64>::min() : order.toLongLong(),
+                        h.id, rows.size()});
+        h.codice = st.value(3).toString();
+        h.titolo = st.value(4).toString();
+        h.sottotitolo = st.value(5).toString();
+        rows.append(std::move(h));
     }
+    std::vector<int> byName(size_t(departments.size()));
+    for (size_t i = 0; i < byName.size(); ++i) {
+        byName[i] = int(i);
+        for (QChar& c : departments[qsizetype(i)])
+            c = QChar(foldAscii(c.unicode()));
+    }
+    std::sort(byName.begin(), byName.end(), [&](int a, int b) {
+        return QString::compare(departments[a], departments[b], Qt::CaseSensitive) < 0;
+    });
+    std::vector<int> rank(byName.size());
+    for (size_t r = 0; r < byName.size(); ++r) {
+        // Keys equal once folded share a rank.
+        rank[size_t(byName[r])] =
+            r > 0 && departments[byName[r]] == departments[byName[r - 1]] ? rank[size_t(byName[r - 1])]
+                                                                          : int(r);
+    }
+    for (Key& k : keys)
+        k.department = rank[size_t(k.department)];
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.department != b.department)
+            return a.department < b.department;
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.id < b.id;
+    });
+    QList<SearchHit> hits;
+    hits.reserve(rows.size());
+    for (const Key& k : keys)
+        hits.append(std::move(rows[k.row]));
     return hits;
 }
 
