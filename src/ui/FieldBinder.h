@@ -43,6 +43,10 @@ public:
     // disabled, so nothing can be typed that has nowhere to go.
     void setDisableWithoutRecord(bool disable) { disableWithoutRecord_ = disable; }
 
+    // A value put into a bound widget by code that is to be stored like a typed one (saved with
+    // the next save of the record).
+    void markChanged(QWidget* widget) { edited(widget); }
+
     // Shows the current record (drops what was typed and not saved).
     void load();
     // Saves the fields changed since the last load or save. False, after a message naming the

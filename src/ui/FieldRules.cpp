@@ -108,6 +108,11 @@ private:
 
     void cut()
     {
+        double v = 0;
+        if (rule_.numberOrZero && !readNumber(field_->text(), &v)) {
+            field_->setText(QStringLiteral("0"));
+            emit field_->textEdited(field_->text());
+        }
         if (rule_.cutOnLeave > 0 && field_->text().size() > rule_.cutOnLeave) {
             field_->setText(field_->text().left(rule_.cutOnLeave));
             emit field_->textEdited(field_->text());
@@ -145,6 +150,12 @@ Rule departmentDiscount() { return {Keys::Decimal, {}, 0, true, 100, false, true
 Rule articlesPerPage() { return {Keys::Digits, {}, 0, true, 0, true, true}; }
 Rule decimalField() { return {Keys::Decimal, {}, 0, true, 0, false, true}; }
 Rule siteFolder() { return {Keys::Any, {}, 50}; }
+Rule shopDiscount()
+{
+    Rule r = departmentDiscount();
+    r.numberOrZero = true;
+    return r;
+}
 
 QString acceptKey(const Rule& rule, const QString& key, const QString& text,
                   const QString& selected, QString* replacement)
@@ -215,6 +226,8 @@ QString mendText(const Rule& rule, const QString& text, bool byPerson)
         }
     }
     double v = 0;
+    if (rule.numberOrZero && !t.trimmed().isEmpty() && !readNumber(t, &v))
+        t = QStringLiteral("0");
     if (rule.noNegatives && readNumber(t, &v) && v < 0)
         t = orv::vb::cstr(static_cast<float>(-v)).replace(QLatin1Char('.'), decimalSeparator());
     if (rule.atMost > 0 && readNumber(t, &v) && v > rule.atMost)

@@ -30,6 +30,7 @@ struct Rule {
     double atMost = 0;         // a larger number becomes this; 0 = no limit
     bool wholeLeadingNumber = false;  // a person's edit is reduced to its leading whole number
     bool selectOnFocus = false;
+    bool numberOrZero = false;  // a text that is no number becomes "0" (when left also if empty)
 };
 
 // The rules of the window's fields, by the column they show.
@@ -43,7 +44,8 @@ Rule departmentTitle();   // titolo
 Rule departmentDiscount();   // sconto
 Rule articlesPerPage();   // maxarticoli
 Rule decimalField();      // iva, cambio and its reciprocal
-Rule siteFolder();        // cartella
+Rule siteFolder();        // cartella, URL, the currencies
+Rule shopDiscount();      // the shop's sconto
 
 // What a key does to a field: the text the key is to be typed as (empty = refused), or, for "*",
 // the whole new text in *replacement. `text` is the field's text, `selected` the part the key

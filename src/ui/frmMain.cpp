@@ -6,6 +6,7 @@
 #include "platform/fs/Fs.h"
 #include "platform/sys/Messaggi.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/sys/Secrets.h"
 #include "platform/sys/Settings.h"
 #include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
@@ -21,6 +22,7 @@
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/FieldBinder.h"
 #include "ui/FieldRules.h"
+#include "ui/SiteSettingsRules.h"
 #include "ui/frmTemplate.h"
 
 #include <QApplication>
@@ -844,6 +846,8 @@ QWidget* frmMain::buildSitePane()
     optRicerca[1] = named(new QRadioButton(QStringLiteral("Almeno un termine (OR)"), search), indexed("optRicerca", 1));
     rf->addRow(optRicerca[0]);
     rf->addRow(optRicerca[1]);
+    txtRicerca = lineEdit(QStringLiteral("txtRicerca"), search);
+    txtRicerca->setVisible(false);
     chkRicerca = checkBox(QStringLiteral("chkRicerca"), QStringLiteral("Parole intere"), search);
     rf->addRow(chkRicerca);
     grid->addWidget(search, 2, 1);
@@ -925,8 +929,6 @@ QWidget* frmMain::buildInternetPane()
     txtUsername = lineEdit(QStringLiteral("txtUsername"), ftp);
     txtPassword = lineEdit(QStringLiteral("txtPassword"), ftp);
     txtPassword->setEchoMode(QLineEdit::Password);
-    // Kept out of the catalogue: the password goes to the keyring with the upload settings.
-    txtPassword->setEnabled(false);
     txtFolderFTP = lineEdit(QStringLiteral("txtFolderFTP"), ftp);
     txtFolderCGI = lineEdit(QStringLiteral("txtFolderCGI"), ftp);
     txtFolderCGI->setText(QStringLiteral("cgi-bin"));
@@ -1044,6 +1046,35 @@ void frmMain::bindFields()
     install(txtCambio, decimalField());
     install(txtCambio1, decimalField());
     install(txtCartella, siteFolder());
+    install(txtURL, siteFolder());
+    install(txtValuta[0], siteFolder());
+    install(txtValuta[1], siteFolder());
+    install(txtScontoNegozio, shopDiscount());
+    for (QLineEdit* f : {txtURL, txtCartella, txtCGI})
+        connect(f, &QLineEdit::textChanged, session_, [this] { refreshScriptAddresses(); });
+    for (QCheckBox* c : {chkNT, chkSearchCGI})
+        connect(c, &QCheckBox::toggled, session_, [this] { refreshScriptAddresses(); });
+    for (int i = 0; i < 2; ++i) {
+        connect(txtValuta[size_t(i)], &QLineEdit::textChanged, session_, [i](const QString& text) {
+            (i == 0 ? catalogState().SimboloValuta1 : catalogState().SimboloValuta2) =
+                store::currencySymbol(text);
+        });
+        connect(optRicerca[size_t(i)], &QRadioButton::toggled, session_, [this, i](bool on) {
+            if (!on || txtRicerca->text() == QString::number(i))
+                return;
+            txtRicerca->setText(QString::number(i));
+            settingsFields_->markChanged(txtRicerca);
+        });
+    }
+    connect(txtRicerca, &QLineEdit::textChanged, session_, [this](const QString& text) {
+        const int op = text.trimmed().isEmpty() ? 0 : text.trimmed().toInt();
+        if (op == 0 || op == 1)
+            optRicerca[size_t(op)]->setChecked(true);
+    });
+    for (QLineEdit* f : {txtHost, txtUsername, txtPassword})
+        connect(f, &QLineEdit::textChanged, session_, [this] { updateFtpFolderCommands(); });
+    connect(txtPassword, &QLineEdit::textEdited, session_, [this] { passwordPending_ = true; });
+    connect(txtPassword, &QLineEdit::editingFinished, session_, [this] { saveFtpPassword(); });
     // The reciprocal box drives the rate while the person types in it, never the other way round.
     connect(txtCambio1, &QLineEdit::textEdited, session_, [this] {
         if (!exchangeReciprocalActive_)
@@ -1111,6 +1142,7 @@ void frmMain::bindFields()
     g.bind(chkElencoTitolo, QStringLiteral("elenco_titolo"), chkElencoTitolo->text());
     g.bindText(cboRicArt, QStringLiteral("ricartperpag"), QStringLiteral("Articoli per pagina"));
     g.bind(chkRicerca, QStringLiteral("ricercaparole"), chkRicerca->text());
+    g.bind(txtRicerca, QStringLiteral("operatorericerca"), QStringLiteral("Ricerca"));
     g.bind(txtValuta[0], QStringLiteral("valuta1"), QStringLiteral("Valuta principale"));
     g.bind(txtValuta[1], QStringLiteral("valuta2"), QStringLiteral("Valuta secondaria"));
     g.bind(chkDecimali[0], QStringLiteral("decimali1"), QStringLiteral("Visualizza decimali"));
@@ -1305,8 +1337,7 @@ void frmMain::settingsMoved()
                 QStringLiteral("- immagine neg1"));
     if (!h)
         return;
-    const int op = s.dataGenerale->value(QStringLiteral("operatorericerca")).toInt();
-    optRicerca[op == 1 ? 1 : 0]->setChecked(true);
+    loadFtpPassword();
     const bool second = chkCambio->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(txtValuta[1]), static_cast<QWidget*>(txtCambio),
                        static_cast<QWidget*>(txtCambio1), static_cast<QWidget*>(chkDecimali[1])})
@@ -1359,15 +1390,96 @@ void frmMain::refreshScriptAddresses()
 {
     if (txtURL->text().isEmpty()) {
         txtURLNegozio->clear();
+        setDerived(txtCGIsearch, QString());
+        setDerived(txtCGIOrdine, QString());
         return;
     }
-    txtURLNegozio->setText(store::URLSito() + QStringLiteral("/index.htm"));
+    txtURLNegozio->setText(store::URLSito({txtURL->text(), txtCartella->text(), txtCGI->text()})
+                           + QStringLiteral("/index.htm"));
+    DefinisciSearch();
+}
+
+void frmMain::DefinisciSearch()
+{
+    settingsrules::ScriptAddresses a;
+    try {
+        a = settingsrules::DefinisciSearch({txtURL->text(), txtCartella->text(), txtCGI->text()},
+                                           chkNT->isChecked(), chkSearchCGI->isChecked());
+    } catch (const store::SiteCodeOverflow&) {
+        // An address far too long to be a site's has no site code: no script address either.
+    }
+    setDerived(txtCGIsearch, a.search);
+    setDerived(txtCGIOrdine, a.order);
+}
+
+void frmMain::setDerived(QLineEdit* field, const QString& text)
+{
+    if (field->text() == text)
+        return;
+    field->setText(text);
+    if (settingsFields_)
+        settingsFields_->markChanged(field);
+}
+
+void frmMain::deriveLocalFolder(int k)
+{
+    QLineEdit* field = k == 0 ? txtFolderFTP : txtFolderCGI;
+    QLineEdit* target = k == 0 ? txtCartella : txtCGI;
+    // Only what the person typed, on a target still empty, once the start-up is over.
+    if (field->text() != folderTag_[size_t(k)] && target->text().isEmpty() && folderTyped_[size_t(k)]
+        && catalogState().AvvioCompletato) {
+        target->setText(settingsrules::localFolderFromRemote(field->text(), k == 1, chkNT->isChecked()));
+        if (settingsFields_)
+            settingsFields_->markChanged(target);
+    }
+    folderTyped_[size_t(k)] = false;
+}
+
+void frmMain::loadFtpPassword()
+{
+    store::CatalogState& s = catalogState();
+    QString password = sys::readFtpPassword(s.CartellaCatalogo);
+    // A catalogue of the old program keeps the password in its settings row: it moves to the
+    // keyring and leaves the row.
+    try {
+        if (s.dataGenerale->hasColumn(QStringLiteral("password"))) {
+            const QString old = s.dataGenerale->value(QStringLiteral("password")).toString();
+            if (!old.isEmpty() && (!password.isEmpty() || sys::saveFtpPassword(s.CartellaCatalogo, old))) {
+                if (password.isEmpty())
+                    password = old;
+                s.dataGenerale->edit();
+                s.dataGenerale->setValue(QStringLiteral("password"), QString());
+                s.dataGenerale->update();
+            }
+        }
+    } catch (const db::Error&) {
+        if (s.dataGenerale->editMode() != db::RecordCursor::EditMode::None)
+            s.dataGenerale->cancelUpdate();
+    }
+    QSignalBlocker block(txtPassword);
+    txtPassword->setText(password);
+    passwordPending_ = false;
+    updateFtpFolderCommands();
+}
+
+void frmMain::saveFtpPassword()
+{
+    if (!passwordPending_)
+        return;
+    passwordPending_ = false;
+    if (!catalogState().dbCatalogo)
+        return;
+    if (!sys::saveFtpPassword(catalogState().CartellaCatalogo, txtPassword->text()))
+        messaggi_.warning(QStringLiteral("Impossibile salvare la password FTP: "
+                                         "il portachiavi del sistema e la cartella delle "
+                                         "impostazioni non sono scrivibili."));
 }
 
 void frmMain::updateFtpFolderCommands()
 {
-    AbilitaComando(QStringLiteral("cartelle FTP"),
-                   !txtHost->text().trimmed().isEmpty() && !txtUsername->text().trimmed().isEmpty());
+    AbilitaComando(QStringLiteral("cartelle FTP"), !txtHost->text().trimmed().isEmpty()
+                                                       && !txtUsername->text().trimmed().isEmpty()
+                                                       && !txtPassword->text().trimmed().isEmpty());
 }
 
 void frmMain::showPicture(QLabel* target, const QVariant& file, const QString& clearKey)
@@ -1574,6 +1686,7 @@ void frmMain::runCommand(int code)
 
 bool frmMain::flushPendingEdits()
 {
+    saveFtpPassword();
     for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_})
         if (b && !b->flush())
             return false;
@@ -1738,6 +1851,28 @@ void frmMain::changeEvent(QEvent* event)
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    for (int k = 0; k < 2; ++k) {
+        if (watched != (k == 0 ? txtFolderFTP : txtFolderCGI))
+            continue;
+        if (event->type() == QEvent::FocusIn) {
+            folderTag_[size_t(k)] = static_cast<QLineEdit*>(watched)->text();
+        } else if (event->type() == QEvent::FocusOut) {
+            deriveLocalFolder(k);
+        } else if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            const QChar c = text.isEmpty() ? QChar() : text.at(0);
+            if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
+                || c == u'_' || c == u'/' || c == u'\\')
+                folderTyped_[size_t(k)] = true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && (watched == txtValuta[0] || watched == txtValuta[1])
+        && static_cast<QKeyEvent*>(event)->text().contains(QChar(0x20AC)))
+        messaggi_.information(QStringLiteral(
+            "Attenzione: il carattere \"\u20AC\" non è supportato da tutti i browser e dalle e-mail,\n"
+            "e potrebbe quindi creare problemi.\n\n"
+            "Si consiglia di utilizzare invece la notazione estesa \"Euro\" o l'abbreviazione "
+            "ufficiale \"EUR\"."));
     if (watched == txtCambio1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         exchangeReciprocalActive_ = event->type() == QEvent::FocusIn;
         if (!exchangeReciprocalActive_)

@@ -70,6 +70,8 @@ public:
     // Saves what was typed into any bound field, with its checks. False (after a message naming
     // the field) when something could not be saved: the caller stays where it is.
     bool flushPendingEdits();
+    // Fills the addresses of the search and order scripts from the shown site settings.
+    void DefinisciSearch();
 
     // MainWindowPort
     void setCaption(const QString& caption) override;
@@ -143,6 +145,7 @@ public:
     QCheckBox* chkElencoTitolo = nullptr;
     QComboBox* cboRicArt = nullptr;
     std::array<QRadioButton*, 2> optRicerca{};
+    QLineEdit* txtRicerca = nullptr;  // hidden: the operator "0" or "1" the options stand for
     QCheckBox* chkRicerca = nullptr;
     std::array<QLineEdit*, 2> txtValuta{};
     std::array<QCheckBox*, 2> chkDecimali{};
@@ -213,6 +216,10 @@ private:
     void settingsEdited(const QStringList& columns);
     void applyServerType(bool byPerson);
     void refreshScriptAddresses();
+    void setDerived(QLineEdit* field, const QString& text);
+    void deriveLocalFolder(int k);
+    void loadFtpPassword();
+    void saveFtpPassword();
     void updateFtpFolderCommands();
     void exchangeRateEdited(bool reciprocal);
     bool quitRequested();
@@ -240,6 +247,9 @@ private:
     QWidget* compactionNotice_ = nullptr;
 
     bool exchangeReciprocalActive_ = false;  // Cambio1Attivo
+    std::array<QString, 2> folderTag_;        // txtFolderFTP, txtFolderCGI as they got the focus
+    std::array<bool, 2> folderTyped_{};       // DigitatoFTP, DigitatoCGI
+    bool passwordPending_ = false;
     bool quitting_ = false;
     bool userQuit_ = false;
     bool loaded_ = false;

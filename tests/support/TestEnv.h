@@ -13,6 +13,7 @@ public:
         qputenv("ORVANTA_HOME", (root + "/home").toUtf8());
         qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
         qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
+        qputenv("ORVANTA_SECRETS", "memory");  // no test reaches the user's keyring
     }
     QString root() const { return dir_.path(); }
     QString home() const { return dir_.path() + "/home"; }

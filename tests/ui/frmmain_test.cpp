@@ -8,8 +8,7 @@
 #include "store/DemoCatalogue.h"
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
-#include "support/ScriptedMessaggi.h"
-#include "support/TestEnv.h"
+#include "support/FirstStart.h"
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/MainEditingPort.h"
 #include "ui/frmMain.h"
@@ -24,87 +23,6 @@
 #include <QToolButton>
 
 using orv::store::catalogState;
-
-namespace {
-
-// The program as at its first start: the program folder filled, the demo shop made in it.
-struct FirstStart {
-    TestEnv env;
-    ScriptedMessaggi messaggi;
-    std::unique_ptr<frmMain> window;
-    std::unique_ptr<MainEditingPort> editing;
-
-    FirstStart()
-    {
-        const QString shipped = QStringLiteral(ORV_SOURCE_DATA_DIR);
-        QString error;
-        if (!orv::sys::prepareProgramFolder(shipped, &error, {"new", "demo"})
-            || !orv::store::ensureEmptyCatalogue(orv::sys::programFolder(), shipped + "/new", &error)
-            || !orv::store::ensureDemoCatalogue(orv::sys::programFolder(), shipped + "/demo", &error))
-            qFatal("%s", qPrintable(error));
-        open();
-    }
-    ~FirstStart()
-    {
-        if (window)
-            window->close();
-        editing.reset();
-        orv::store::setLanguageView(nullptr);
-        orv::store::setMainWindow(nullptr);
-        orv::store::setMessaggi(nullptr);
-    }
-    void open()
-    {
-        window = std::make_unique<frmMain>(messaggi);
-        editing = std::make_unique<MainEditingPort>(*window, messaggi);
-        orv::store::setMessaggi(&messaggi);
-        orv::store::setMainWindow(window.get());
-        window->show();
-        // Focus moves only inside the active window.
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            qWarning("the window did not become active");
-    }
-    void reopen()
-    {
-        window->close();
-        editing.reset();
-        window.reset();
-        open();
-    }
-
-    QTreeWidgetItem* node(const QString& title) const
-    {
-        const auto found = window->tvwCategorie->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    void click(QTreeWidgetItem* item)
-    {
-        QTreeWidget* tree = window->tvwCategorie;
-        tree->scrollToItem(item);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
-    }
-    QLineEdit* line(const QString& name) const { return window->findChild<QLineEdit*>(name); }
-    // What the catalogue holds: through the program's own connection while it holds the file.
-    QVariant stored(const QString& sql) const
-    {
-        if (catalogState().dbCatalogo)
-            return catalogState().dbCatalogo->scalar(sql);
-        orv::db::Database db;
-        db.open(orv::sys::programFolder() + "/catalog.mdb", orv::db::OpenMode::ReadOnly);
-        return db.scalar(sql);
-    }
-    // Types into a field as a person does, replacing its text, and leaves it.
-    static void type(QLineEdit* field, const QString& text)
-    {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
-    }
-};
-
-} // namespace
 
 class FrmMainTest : public QObject {
     Q_OBJECT

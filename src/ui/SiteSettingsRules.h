@@ -1,0 +1,26 @@
+#pragma once
+// What the site and internet settings derive from one another: the addresses of the two server
+// scripts and the local shop or script folder that a remote FTP folder gives.
+#include "store/CatalogState.h"
+
+#include <QString>
+
+namespace settingsrules {
+
+struct ScriptAddresses {
+    QString search;  // txtCGIsearch
+    QString order;   // txtCGIOrdine
+};
+
+// The scripts of a Unix server are Perl scripts named with the site code; a Windows server runs
+// the ASP ones, except the search when "Usa CGI" asks for the Perl one.
+ScriptAddresses DefinisciSearch(const orv::store::SiteSettings& site, bool windowsServer,
+                                bool searchUsesCgi);
+
+// The site folder (cgi false) or the script folder (cgi true) that a remote folder stands for on a
+// Unix server: the remote text trimmed (the script folder also without one leading and one
+// trailing "/") and without the first prefix of the web server's root that it starts with.
+// A Windows server keeps the text unstripped.
+QString localFolderFromRemote(const QString& remote, bool cgi, bool windowsServer);
+
+}  // namespace settingsrules

@@ -1,0 +1,97 @@
+#pragma once
+// The program as at its first start, for window tests: the program folder filled, the demo shop
+// made in it and opened by the catalogue window.
+#include "platform/db/Database.h"
+#include "platform/sys/ProgramFolder.h"
+#include "store/CatalogState.h"
+#include "store/DemoCatalogue.h"
+#include "store/EmptyCatalogue.h"
+#include "store/Languages.h"
+#include "store/Ports.h"
+#include "support/ScriptedMessaggi.h"
+#include "support/TestEnv.h"
+#include "ui/DepartmentTreeWidget.h"
+#include "ui/MainEditingPort.h"
+#include "ui/frmMain.h"
+
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+struct FirstStart {
+    TestEnv env;
+    ScriptedMessaggi messaggi;
+    std::unique_ptr<frmMain> window;
+    std::unique_ptr<MainEditingPort> editing;
+
+    FirstStart()
+    {
+        const QString shipped = QStringLiteral(ORV_SOURCE_DATA_DIR);
+        QString error;
+        if (!orv::sys::prepareProgramFolder(shipped, &error, {"new", "demo"})
+            || !orv::store::ensureEmptyCatalogue(orv::sys::programFolder(), shipped + "/new", &error)
+            || !orv::store::ensureDemoCatalogue(orv::sys::programFolder(), shipped + "/demo", &error))
+            qFatal("%s", qPrintable(error));
+        open();
+    }
+    ~FirstStart()
+    {
+        if (window)
+            window->close();
+        editing.reset();
+        orv::store::setLanguageView(nullptr);
+        orv::store::setMainWindow(nullptr);
+        orv::store::setMessaggi(nullptr);
+    }
+    void open()
+    {
+        window = std::make_unique<frmMain>(messaggi);
+        editing = std::make_unique<MainEditingPort>(*window, messaggi);
+        orv::store::setMessaggi(&messaggi);
+        orv::store::setMainWindow(window.get());
+        window->show();
+        // Focus moves only inside the active window.
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qWarning("the window did not become active");
+    }
+    void reopen()
+    {
+        window->close();
+        editing.reset();
+        window.reset();
+        open();
+    }
+
+    QTreeWidgetItem* node(const QString& title) const
+    {
+        const auto found = window->tvwCategorie->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void click(QTreeWidgetItem* item)
+    {
+        QTreeWidget* tree = window->tvwCategorie;
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    }
+    QLineEdit* line(const QString& name) const { return window->findChild<QLineEdit*>(name); }
+    // What the catalogue holds: through the program's own connection while it holds the file.
+    QVariant stored(const QString& sql) const
+    {
+        if (orv::store::catalogState().dbCatalogo)
+            return orv::store::catalogState().dbCatalogo->scalar(sql);
+        orv::db::Database db;
+        db.open(orv::sys::programFolder() + "/catalog.mdb", orv::db::OpenMode::ReadOnly);
+        return db.scalar(sql);
+    }
+    // Types into a field as a person does, replacing its text, and leaves it.
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+};
