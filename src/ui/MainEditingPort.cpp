@@ -57,11 +57,7 @@ std::optional<editing::ChosenPicture> MainEditingPort::choosePicture(const QStri
 
 std::optional<QString> MainEditingPort::editVariantSets(const QString& txtID)
 {
-    const QVariant slot = txtID.trimmed().isEmpty() ? QVariant() : QVariant(txtID.trimmed().toInt());
-    const std::optional<qint32> chosen = editing::frmOpzioni::scegliVariante(slot, &window_);
-    if (!chosen)
-        return std::nullopt;
-    return QString::number(*chosen);
+    return editing::frmOpzioni::editVariantSets(txtID, &window_);
 }
 
 void MainEditingPort::showVariantNames()
@@ -76,7 +72,7 @@ void MainEditingPort::showSearchWindow()
             [this](qint32 id) {
                 if (!window_.flushPendingEdits())
                     return;
-                if (editing::moveCursorsToArticle(store::catalogState(), id))
+                if (editing::moveCursorsToArticle(id))
                     window_.showArticlesTab();
             },
             &window_);
