@@ -78,6 +78,12 @@ Qt::ItemFlags CursorTableModel::flags(const QModelIndex& index) const
     return f;
 }
 
+void CursorTableModel::refresh()
+{
+    if (rows_ > 0 && !columns_.isEmpty())
+        emit dataChanged(index(0, 0), index(rows_ - 1, int(columns_.size()) - 1));
+}
+
 int CursorTableModel::currentRow() const
 {
     return cursor_.hasRecord() ? cursor_.absolutePosition() : -1;
@@ -120,5 +126,6 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
         return false;
     }
     emit dataChanged(index, index);
+    emit rowSaved();
     return true;
 }

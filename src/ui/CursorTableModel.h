@@ -40,10 +40,14 @@ public:
     int currentRow() const;
     // Moves the cursor to a row (the cursor asks its binder first, which may refuse).
     bool moveTo(int row);
+    // Shows the rows again (their values were saved elsewhere).
+    void refresh();
 
 signals:
     // The cursor moved (by anybody): views follow with their current index.
     void currentRowChanged(int row);
+    // A cell was saved into the cursor's current record.
+    void rowSaved();
 
 private:
     void rebuild();

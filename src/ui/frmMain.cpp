@@ -290,6 +290,8 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
 frmMain::~frmMain()
 {
     qApp->removeEventFilter(this);
+    if (store::languageView() == this)
+        store::setLanguageView(nullptr);
     delete session_;
 }
 
@@ -1021,11 +1023,17 @@ void frmMain::cursorsBound()
         const QString id = catalogState().dataCategorie->value(QStringLiteral("ID")).toString();
         if (auto it = nodes_.find(id); it != nodes_.end())
             it->second->setText(0, asLine(txtCategorie[14])->text());
-        siblingModel_->layoutChanged();
+        siblingModel_->refresh();
         lblTitoloReparto[0]->setText(asLine(txtCategorie[14])->text());
         lblTitoloReparto[1]->setText(asLine(txtCategorie[14])->text());
     });
-    connect(articleFields_, &FieldBinder::saved, session_, [this] { articleModel_->layoutChanged(); });
+    connect(articleFields_, &FieldBinder::saved, session_, [this] { articleModel_->refresh(); });
+    // A cell saved in a grid shows in the fields of the same record (unless the person is typing
+    // there: that is saved on its own).
+    connect(articleModel_, &CursorTableModel::rowSaved, session_, [this] {
+        if (!articleFields_->isDirty())
+            articleFields_->load();
+    });
 }
 
 void frmMain::bindFields()
@@ -1358,7 +1366,7 @@ void frmMain::settingsEdited(const QStringList& columns)
     for (const QString& c : columns)
         if (prices.contains(c)) {
             store::derivePriceState(s);
-            articleModel_->layoutChanged();
+            articleModel_->refresh();
             break;
         }
     if (columns.contains(QStringLiteral("usa_cambio")))
@@ -1767,9 +1775,22 @@ void frmMain::catalogueOpened()
 
 void frmMain::setArticleCounter(const QString& caption) { lblTotaleArticoli->setText(caption); }
 
-void frmMain::clearPageModels() { cboTemplate->clear(); }
+// Filling the list is no choice of the person's: the department's stored model must not change.
+void frmMain::clearPageModels()
+{
+    QSignalBlocker quiet(cboTemplate);
+    cboTemplate->clear();
+}
 
-void frmMain::addPageModel(const QString& model) { cboTemplate->addItem(model); }
+void frmMain::addPageModel(const QString& model)
+{
+    QSignalBlocker quiet(cboTemplate);
+    cboTemplate->addItem(model);
+    const store::CatalogState& s = catalogState();
+    if (s.dataCategorie && s.dataCategorie->hasRecord())
+        cboTemplate->setCurrentIndex(
+            cboTemplate->findText(s.dataCategorie->value(QStringLiteral("template")).toString()));
+}
 
 QString frmMain::chooseTemplate(const QString& current)
 {

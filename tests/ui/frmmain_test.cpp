@@ -94,6 +94,30 @@ private slots:
         }
     }
 
+    // Filling the page-model list at the opening or at a template change is no edit.
+    void pageModelListLeavesTheDepartmentsModel()
+    {
+        FirstStart app;
+        const QString before = app.stored("SELECT group_concat(ID || ':' || ifnull(template,'-'), ',') FROM categorie").toString();
+        app.reopen();
+        QCOMPARE(app.stored("SELECT group_concat(ID || ':' || ifnull(template,'-'), ',') FROM categorie").toString(), before);
+        QVERIFY(!app.window->cboTemplate->currentText().isEmpty());
+    }
+
+    void gridCellShowsInTheFields()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const QString cat = app.stored("SELECT catID FROM articoli ORDER BY ID LIMIT 1").toString();
+        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
+            if (DepartmentTreeWidget::idOf(*it) == cat)
+                app.click(*it);
+        QAbstractItemModel* grid = w.gridArticoli->model();
+        QVERIFY(grid->setData(grid->index(0, 1), "Padella rinnovata"));
+        QCOMPARE(app.line("txtArticoli(1)")->text(), "Padella rinnovata");
+    }
+
     void typedValuesAreSavedAndBadNumbersRefused()
     {
         FirstStart app;
