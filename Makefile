@@ -27,6 +27,7 @@ bench: build
 	@$(BUILD)/bench/run-benchmarks
 	@$(BUILD)/bench/window-benchmarks
 	@$(BUILD)/bench/editing-benchmarks
+	@$(BUILD)/bench/picture-benchmarks
 
 clean:
 	rm -rf $(BUILD)

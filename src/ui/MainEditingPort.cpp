@@ -8,6 +8,7 @@
 #include "editing/frmSearch.h"
 #include "generator/SiteSteps.h"
 #include "generator/frmElabora.h"
+#include "images/frmImmagine.h"
 #include "store/CatalogState.h"
 #include "ui/frmMain.h"
 
@@ -42,17 +43,24 @@ bool MainEditingPort::provides(editing::Service service) const
     case editing::Service::VariantEditor:
     case editing::Service::SearchWindow:
     case editing::Service::Build:
-        return true;
     case editing::Service::PictureChooser:
+        return true;
     case editing::Service::Update:
         return false;
     }
     return false;
 }
 
-std::optional<editing::ChosenPicture> MainEditingPort::choosePicture(const QString&)
+std::optional<editing::ChosenPicture> MainEditingPort::choosePicture(const QString& current)
 {
-    return std::nullopt;
+    frmImmagine chooser(&window_);
+    if (!current.isEmpty())
+        chooser.setParametri(current);
+    chooser.exec();
+    if (chooser.answer().isEmpty())
+        return std::nullopt;
+    const QSize shown = chooser.shownSize();
+    return editing::ChosenPicture{chooser.answer(), shown.width(), shown.height()};
 }
 
 std::optional<QString> MainEditingPort::editVariantSets(const QString& txtID)

@@ -1,5 +1,6 @@
 #include "ui/frmMain.h"
 
+#include "images/frmPulisciImmagini.h"
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
 #include "platform/db/RecordCursor.h"
@@ -359,8 +360,9 @@ void frmMain::buildMenus()
     addItem(file, QStringLiteral("mnuPulisci"), QStringLiteral("&Pulisci le cartelle di lavoro..."));
     connect(menuItem(QStringLiteral("mnuPulisci")), &QAction::triggered, this,
             &frmMain::emptyWorkingFolders);
-    addItem(file, QStringLiteral("mnuRimuovi"), QStringLiteral("&Rimuovi immagini inutilizzate..."))
-        ->setEnabled(false);
+    addItem(file, QStringLiteral("mnuRimuovi"), QStringLiteral("&Rimuovi immagini inutilizzate..."));
+    connect(menuItem(QStringLiteral("mnuRimuovi")), &QAction::triggered, this,
+            &frmMain::removeUnusedPictures);
     file->addSeparator();
     addItem(file, QStringLiteral("mnuLingue"), QStringLiteral("Con&figura lingue..."))->setEnabled(false);
     addItem(file, QStringLiteral("mnuReplica"), QStringLiteral("Replica ling&ue..."))->setEnabled(false);
@@ -1723,6 +1725,26 @@ void frmMain::emptyWorkingFolders()
                                   sys::Messaggi::Button::Cancel, sys::Messaggi::Icon::Information))
             store::SvuotaCartella(folder);
     }
+}
+
+void frmMain::removeUnusedPictures()
+{
+    store::CatalogState& s = catalogState();
+    if (!s.dbCatalogo || !flushPendingEdits())
+        return;
+    const QString work = QDir::toNativeSeparators(s.CartellaCatalogo + QStringLiteral("/work"));
+    if (!messaggi_.askYesNo(
+            QStringLiteral("Nella cartella delle immagini interne (") + work
+                + QStringLiteral(")\nsaranno cercate tutte le immagini non più associate al "
+                                 "catalogo.\nSarà quindi possibile selezionarle per rimuoverle.\n\n"
+                                 "Affinché le immagini non siano più caricate sul sito sarà "
+                                 "necessario\ninoltre pulire le cartelle di lavoro e ricostruire "
+                                 "il sito.\n\nQuesta operazione può richiedere diversi minuti.\n"
+                                 "Si desidera procedere con la ricerca?"),
+            sys::Messaggi::Button::No))
+        return;
+    frmPulisciImmagini window(this);
+    window.exec();
 }
 
 // ---- MainWindowPort --------------------------------------------------------------------------

@@ -224,6 +224,8 @@ private:
     void exchangeRateEdited(bool reciprocal);
     bool quitRequested();
     void emptyWorkingFolders();
+    // mnuRimuovi: after its question, the removal of the pictures no record uses.
+    void removeUnusedPictures();
 
     orv::sys::Messaggi& messaggi_;
     CommandHandler commands_;

@@ -12,8 +12,14 @@
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/MainEditingPort.h"
 #include "ui/frmMain.h"
+#include "images/frmImmagine.h"
+#include "images/frmPulisciImmagini.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,6 +346,61 @@ private slots:
         QVERIFY(parent);
         QVERIFY(DepartmentTreeWidget::isWithin(parent->child(0), parent));
         QVERIFY(!DepartmentTreeWidget::isWithin(parent, parent->child(0)));
+    }
+
+    // The article's picture command shows the chooser and stores its answer with the shown size;
+    // the removal of unused pictures asks first and then searches.
+    void picturesThroughTheWindow()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const auto first = catalogState().dbCatalogo->query(
+            "SELECT catID, ID FROM articoli ORDER BY ID LIMIT 1");
+        const QString cat = first.rows.at(0).at(0).toString();
+        const qlonglong article = first.rows.at(0).at(1).toLongLong();
+        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
+            if (DepartmentTreeWidget::idOf(*it) == cat)
+                app.click(*it);
+        QCOMPARE(catalogState().dataArticoli->value("ID").toLongLong(), article);
+        const QString outside = app.env.root() + "/foto";
+        QDir().mkpath(outside);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        QVERIFY(picture.save(outside + "/Prova.bmp"));
+        bool chooserSeen = false;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<frmImmagine*>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            chooserSeen = true;
+            chooser->setFolder(outside);
+            QListWidgetItem* item = chooser->File->findItems("Prova.bmp", Qt::MatchExactly).value(0);
+            emit chooser->File->itemClicked(item);
+            chooser->cmdOK->click();
+        });
+        w.findChild<QAction*>("mnuImpostaImmagine1")->trigger();
+        QVERIFY(chooserSeen);
+        const QString row = QString("SELECT immagine0 || ' ' || imgX0 || 'x' || imgY0 FROM articoli WHERE ID=%1").arg(article);
+        QCOMPARE(app.stored(row).toString(), "prova_0000.bmp 40x30");
+
+        app.messaggi.yes();
+        QString searched;
+        QTimer::singleShot(0, [&] {
+            auto* removal = qobject_cast<frmPulisciImmagini*>(QApplication::activeModalWidget());
+            if (!removal)
+                return;
+            removal->cerca();
+            searched = removal->lblProg->text();
+            removal->cmdAnnulla->click();
+        });
+        w.findChild<QAction*>("mnuRimuovi")->trigger();
+        QVERIFY(app.messaggi.last().text.startsWith("Nella cartella delle immagini interne ("
+                                                    + catalogState().CartellaCatalogo + "/work)\n"));
+        QVERIFY(app.messaggi.last().text.endsWith("Si desidera procedere con la ricerca?"));
+        QCOMPARE(app.messaggi.last().defaultButton, orv::sys::Messaggi::Button::No);
+        QVERIFY(searched.startsWith("Ricerca terminata"));
+        QVERIFY(QFile::exists(catalogState().CartellaCatalogo + "/work/prova_0000.bmp"));
     }
 };
 

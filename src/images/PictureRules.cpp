@@ -1,0 +1,162 @@
+#include "images/PictureRules.h"
+
+#include "images/PictureFiles.h"
+#include "platform/fs/Fs.h"
+#include "platform/vb/Vb.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <cmath>
+
+namespace orv::images {
+
+namespace {
+
+constexpr int kCounters = 0x10000;
+
+bool isLowerHex(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+}
+
+int truncatedSide(float side)
+{
+    return std::max(1, static_cast<int>(side));
+}
+
+}  // namespace
+
+FittedSize fitSize(int width, int height, int maxWidth, int maxHeight)
+{
+    float w = float(width);
+    float h = float(height);
+    const float maxW = float(maxWidth);
+    const float maxH = float(maxHeight);
+    bool reduced = false;
+    if (w > maxW) {
+        h = maxW / w * h;
+        w = maxW;
+        reduced = true;
+    }
+    if (h > maxH) {
+        w = maxH / h * w;
+        h = maxH;
+        reduced = true;
+    }
+    return {truncatedSide(w), truncatedSide(h), reduced};
+}
+
+int centreOffset(int frame, int side)
+{
+    return side < frame ? (frame - side) / 2 : 0;
+}
+
+bool validMaximum(int value)
+{
+    return value >= kMinMaximum && value <= kMaxMaximum;
+}
+
+int storedMaximum(const QString& text)
+{
+    if (!vb::isNumeric(text))
+        return kDefaultMaximum;
+    const double v = vb::val(text.trimmed());
+    if (!(v >= kMinMaximum && v <= kMaxMaximum))
+        return kDefaultMaximum;
+    return int(v);
+}
+
+int typedMaximum(const QString& text)
+{
+    const double v = vb::val(text);
+    if (!std::isfinite(v) || v > 1e9 || v < -1e9)
+        return 0;
+    return int(std::trunc(v));
+}
+
+QString pictureStem(const QString& name)
+{
+    QString stem;
+    for (QChar c : name.left(std::max<qsizetype>(0, name.size() - 4))) {
+        const QChar l = c.toLower();
+        if ((l >= u'a' && l <= u'z') || (l >= u'0' && l <= u'9') || l == u'_')
+            stem += l;
+    }
+    const qsizetype n = stem.size();
+    if (n >= 6 && stem.at(n - 5) == u'_') {
+        bool counter = true;
+        for (qsizetype i = n - 4; i < n; ++i)
+            counter = counter && isLowerHex(stem.at(i));
+        if (counter)
+            stem.chop(5);
+    }
+    return stem;
+}
+
+QString pictureExtension(const QString& name, bool reduced)
+{
+    return reduced ? QStringLiteral(".jpg") : name.right(4).toLower();
+}
+
+int nextCounter(const QString& work, const QString& stem, const QString& extension)
+{
+    int highest = -1;
+    const qsizetype length = stem.size() + 5 + extension.size();
+    for (const QString& entry :
+         fs::names(work, fs::Filter::Files, stem + QStringLiteral("_????") + extension)) {
+        if (entry.size() != length)
+            continue;
+        const QString digits = entry.mid(stem.size() + 1, 4);
+        if (!std::all_of(digits.begin(), digits.end(), isLowerHex))
+            continue;
+        highest = std::max(highest, digits.toInt(nullptr, 16));
+    }
+    return (highest + 1) % kCounters;
+}
+
+QString counterName(const QString& stem, int counter, const QString& extension)
+{
+    return stem + u'_' + QStringLiteral("%1").arg(counter % kCounters, 4, 16, QLatin1Char('0'))
+           + extension;
+}
+
+QString NomeFileImmagine(const QString& work, const QString& name, bool reduced)
+{
+    const QString stem = pictureStem(name);
+    const QString extension = pictureExtension(name, reduced);
+    return counterName(stem, nextCounter(work, stem, extension), extension);
+}
+
+QString placeUnderFreeName(PendingFile& file, const QString& work, const QString& name,
+                           bool reduced, QString* error)
+{
+    const QString stem = pictureStem(name);
+    const QString extension = pictureExtension(name, reduced);
+    const int first = nextCounter(work, stem, extension);
+    QSet<QString> taken;
+    for (const QString& entry :
+         fs::names(work, fs::Filter::Files, stem + QStringLiteral("_????") + extension))
+        taken.insert(entry.toCaseFolded());
+    for (int i = 0; i < kCounters; ++i) {
+        const QString candidate = counterName(stem, first + i, extension);
+        if (taken.contains(candidate.toCaseFolded()))
+            continue;
+        switch (file.placeNew(QDir(work).filePath(candidate))) {
+        case Placed::Done:
+            return candidate;
+        case Placed::Exists:
+            continue;
+        case Placed::Failed:
+            if (error)
+                *error = file.error();
+            return {};
+        }
+    }
+    if (error)
+        *error = QStringLiteral("tutti i nomi da %1 a %2 sono già usati")
+                     .arg(counterName(stem, 0, extension), counterName(stem, 0xffff, extension));
+    return {};
+}
+
+}  // namespace orv::images

@@ -1,0 +1,399 @@
+#include "images/frmImmagine.h"
+
+#include "images/PictureRules.h"
+#include "images/WorkPictures.h"
+#include "platform/fs/Fs.h"
+#include "platform/sys/Messaggi.h"
+#include "platform/sys/Settings.h"
+#include "platform/sys/SystemServices.h"
+#include "store/CatalogState.h"
+#include "store/Ports.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QRegularExpressionValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace orv;
+
+namespace {
+
+const QString kSection = QStringLiteral("LoadImage");
+const QString kPattern = QStringLiteral("*.bmp;*.jpg;*.gif");
+const QString kParent = QStringLiteral("..");
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    return new QLabel(text, parent);
+}
+
+QListWidget* fileList(const QString& name, QWidget* parent)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    return list;
+}
+
+void fill(QListWidget* list, const QStringList& names)
+{
+    list->clear();
+    list->addItems(names);
+}
+
+}  // namespace
+
+frmImmagine::frmImmagine(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmImmagine"));
+    setWindowTitle(QStringLiteral("Brenvalo - Scelta immagine"));
+    setModal(true);
+    work_ = images::workFolder(store::catalogState().CartellaCatalogo);
+    buildWindow();
+    loadSettings();
+}
+
+void frmImmagine::buildWindow()
+{
+    tabSelezione = new QTabBar(this);
+    tabSelezione->setObjectName(QStringLiteral("tabSelezione"));
+    tabSelezione->addTab(QStringLiteral("Immagine esterna"));
+    tabSelezione->addTab(QStringLiteral("Immagine interna"));
+    tabSelezione->setTabData(0, QStringLiteral("esterna"));
+    tabSelezione->setTabData(1, QStringLiteral("interna"));
+
+    // External page.
+    auto* ext = new QWidget(this);
+    ext->setObjectName(QStringLiteral("picSelezione_0"));
+    Unita = new QComboBox(ext);
+    Unita->setObjectName(QStringLiteral("Unita"));
+    for (const QFileInfo& drive : QDir::drives())
+        Unita->addItem(drive.absoluteFilePath());
+    Cartella = fileList(QStringLiteral("Cartella"), ext);
+    lblPercorso = new QLabel(ext);
+    lblPercorso->setObjectName(QStringLiteral("lblPercorso"));
+    lblPercorso->setWordWrap(true);
+    File = fileList(QStringLiteral("File"), ext);
+    cmdDesktop = new QPushButton(QStringLiteral("Desktop"), ext);
+    cmdDesktop->setObjectName(QStringLiteral("cmdDesktop"));
+    chkAdatta = new QCheckBox(QStringLiteral("Adatta dimensioni immagine"), ext);
+    chkAdatta->setObjectName(QStringLiteral("chkAdatta"));
+    auto* extLayout = new QGridLayout(ext);
+    extLayout->addWidget(caption(QStringLiteral("Unità:"), ext), 0, 0);
+    extLayout->addWidget(Unita, 1, 0);
+    extLayout->addWidget(caption(QStringLiteral("Cartella:"), ext), 2, 0);
+    extLayout->addWidget(lblPercorso, 3, 0);
+    extLayout->addWidget(Cartella, 4, 0);
+    extLayout->addWidget(cmdDesktop, 5, 0);
+    extLayout->addWidget(caption(QStringLiteral("File (.bmp, .jpg, .gif):"), ext), 0, 1);
+    extLayout->addWidget(File, 1, 1, 5, 1);
+    extLayout->addWidget(chkAdatta, 6, 0, 1, 2);
+    const std::array<QString, 2> maxCaptions{QStringLiteral("Max lunghezza (pixel):"),
+                                             QStringLiteral("Max altezza (pixel):")};
+    for (int i = 0; i < 2; ++i) {
+        auto& box = txtMax[size_t(i)];
+        box = new QLineEdit(QStringLiteral("180"), ext);
+        box->setObjectName(QStringLiteral("txtMax_%1").arg(i));
+        box->setEnabled(false);
+        box->setMaxLength(9);
+        // Only digits are typed; whatever else reaches the box is judged when it is left.
+        box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+        extLayout->addWidget(caption(maxCaptions[size_t(i)], ext), 7 + i, 0);
+        extLayout->addWidget(box, 7 + i, 1);
+        connect(box, &QLineEdit::editingFinished, this, [this, i] { leaveMax(i); });
+    }
+
+    // Internal page.
+    auto* in = new QWidget(this);
+    in->setObjectName(QStringLiteral("picSelezione_1"));
+    Sito = fileList(QStringLiteral("Sito"), in);
+    auto* inLayout = new QVBoxLayout(in);
+    inLayout->addWidget(caption(QStringLiteral("File (.bmp, .jpg, .gif):"), in));
+    inLayout->addWidget(Sito);
+    picSelezione = {ext, in};
+
+    // Preview, seen from both pages.
+    picImmagine = new QFrame(this);
+    picImmagine->setObjectName(QStringLiteral("picImmagine"));
+    picImmagine->setFixedSize(kFrame, kFrame);
+    picImmagine->setAutoFillBackground(true);
+    QPalette white = picImmagine->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    picImmagine->setPalette(white);
+    picSalva = new QWidget(picImmagine);
+    picSalva->setObjectName(QStringLiteral("picSalva"));
+    picSalva->hide();
+    imgImmagine = new QLabel(picSalva);
+    imgImmagine->setObjectName(QStringLiteral("imgImmagine"));
+    imgImmagine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    lblImmagine = new QLabel(this);
+    lblImmagine->setObjectName(QStringLiteral("lblImmagine"));
+    lblImmagine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
+    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    cmdHelp = new QPushButton(QStringLiteral("?"), this);
+    cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(tabSelezione);
+    left->addWidget(ext);
+    left->addWidget(in);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 1);
+    top->addWidget(picImmagine, 0, Qt::AlignTop);
+    auto* selected = new QHBoxLayout;
+    selected->addWidget(caption(QStringLiteral("File selezionato:"), this));
+    selected->addWidget(lblImmagine, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdAnnulla);
+    buttons->addWidget(cmdHelp);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addLayout(selected);
+    all->addLayout(buttons);
+    showPage(0);
+    resize(640, 420);
+
+    connect(tabSelezione, &QTabBar::currentChanged, this, &frmImmagine::showPage);
+    connect(Unita, &QComboBox::activated, this, [this](int i) { setFolder(Unita->itemText(i)); });
+    connect(Cartella, &QListWidget::itemActivated, this, &frmImmagine::enterFolder);
+    connect(cmdDesktop, &QPushButton::clicked, this, [this] {
+        const QString desktop = sys::CartellaSpeciale(sys::kDesktopFolder);
+        if (!desktop.isEmpty())
+            setFolder(desktop);
+    });
+    connect(File, &QListWidget::itemClicked, this, &frmImmagine::clickExternal);
+    connect(File, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        clickExternal(item);
+        accept();
+    });
+    connect(Sito, &QListWidget::itemClicked, this, &frmImmagine::clickInternal);
+    connect(Sito, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        clickInternal(item);
+        accept();
+    });
+    connect(chkAdatta, &QCheckBox::toggled, this, &frmImmagine::fitChanged);
+    connect(cmdOK, &QPushButton::clicked, this, &frmImmagine::accept);
+    connect(cmdAnnulla, &QPushButton::clicked, this, &frmImmagine::reject);
+    const auto help = [] { sys::ApriHelp(QStringLiteral("pagine\\immagine.htm")); };
+    connect(cmdHelp, &QPushButton::clicked, this, help);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, help);
+}
+
+void frmImmagine::loadSettings()
+{
+    fill(Sito, fs::names(work_, fs::Filter::Files, kPattern));
+    const sys::SettingsStore settings;
+    QString start = settings.value(kSection, QStringLiteral("Path"));
+    if (start.isEmpty() || !QFileInfo(start).isDir()) {
+        start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(start).isDir())
+            start = QDir::homePath();
+    }
+    setFolder(start);
+    chkAdatta->setChecked(settings.value(kSection, QStringLiteral("MaxSize")).trimmed()
+                          == QStringLiteral("1"));
+    const std::array<QString, 2> keys{QStringLiteral("MaxWidth"), QStringLiteral("MaxHeight")};
+    for (size_t i = 0; i < 2; ++i) {
+        lastValid_[i] = QString::number(images::storedMaximum(settings.value(kSection, keys[i])));
+        txtMax[i]->setText(lastValid_[i]);
+        txtMax[i]->setEnabled(chkAdatta->isChecked());
+    }
+}
+
+void frmImmagine::saveSettings()
+{
+    sys::SettingsStore settings;
+    settings.setValue(kSection, QStringLiteral("Path"), folder_);
+    settings.setValue(kSection, QStringLiteral("MaxSize"),
+                      chkAdatta->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.setValue(kSection, QStringLiteral("MaxWidth"),
+                      QString::number(images::typedMaximum(txtMax[0]->text())));
+    settings.setValue(kSection, QStringLiteral("MaxHeight"),
+                      QString::number(images::typedMaximum(txtMax[1]->text())));
+}
+
+void frmImmagine::setFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return;
+    folder_ = QDir::cleanPath(info.absoluteFilePath());
+    for (int i = 0; i < Unita->count(); ++i)
+        if (folder_.startsWith(Unita->itemText(i)))
+            Unita->setCurrentIndex(i);
+    QStringList folders;
+    if (!QDir(folder_).isRoot())
+        folders << kParent;
+    folders << fs::names(folder_, fs::Filter::Folders);
+    fill(Cartella, folders);
+    fill(File, fs::names(folder_, fs::Filter::Files, kPattern));
+    lblPercorso->setText(folder_);
+}
+
+void frmImmagine::enterFolder(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    setFolder(item->text() == kParent ? QFileInfo(folder_).path()
+                                      : QDir(folder_).filePath(item->text()));
+}
+
+void frmImmagine::showPage(int index)
+{
+    if (tabSelezione->currentIndex() != index)
+        tabSelezione->setCurrentIndex(index);
+    picSelezione[0]->setVisible(index == 0);
+    picSelezione[1]->setVisible(index == 1);
+}
+
+void frmImmagine::setParametri(const QString& name)
+{
+    showPage(1);
+    selectedName_ = name;
+    picturePath_.clear();
+    // A stored name is read only as a file of work, never as a path elsewhere.
+    if (fs::isPlainFileName(name)) {
+        const QString found = fs::findPath(work_, name);
+        picturePath_ = found.isEmpty() ? QDir(work_).filePath(name) : found;
+    }
+    lblImmagine->setText(name);
+    kind_ = !picturePath_.isEmpty() && preview() != Nothing ? Internal : Nothing;
+}
+
+void frmImmagine::clickExternal(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    selectedName_ = item->text();
+    picturePath_ = QDir(folder_).filePath(selectedName_);
+    lblImmagine->setText(QDir::toNativeSeparators(picturePath_));
+    kind_ = preview();
+}
+
+void frmImmagine::clickInternal(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    selectedName_ = item->text();
+    picturePath_ = QDir(work_).filePath(selectedName_);
+    lblImmagine->setText(selectedName_);
+    kind_ = preview() != Nothing ? Internal : Nothing;
+}
+
+void frmImmagine::fitChanged()
+{
+    for (QLineEdit* box : txtMax)
+        box->setEnabled(chkAdatta->isChecked());
+    if (!picturePath_.isEmpty())
+        kind_ = preview();
+}
+
+void frmImmagine::leaveMax(int index)
+{
+    QLineEdit* box = txtMax[size_t(index)];
+    const int v = images::typedMaximum(box->text());
+    if (!images::validMaximum(v)) {
+        box->setText(lastValid_[size_t(index)]);
+        store::messaggi().warning(QStringLiteral("Specificare un numero compreso fra 5 e 270"));
+        return;
+    }
+    if (!picturePath_.isEmpty())
+        kind_ = preview();
+    lastValid_[size_t(index)] = box->text();
+}
+
+frmImmagine::Kind frmImmagine::preview()
+{
+    picSalva->hide();
+    loaded_ = QImage();
+    shown_ = QImage();
+    QImageReader reader(picturePath_);
+    reader.setAutoTransform(true);
+    QImage picture = reader.read();
+    if (picture.isNull() || picture.width() < 1 || picture.height() < 1)
+        return Nothing;
+    images::FittedSize size{picture.width(), picture.height(), false};
+    if (chkAdatta->isChecked() && tabSelezione->currentIndex() == 0)
+        size = images::fitSize(picture.width(), picture.height(),
+                               images::typedMaximum(txtMax[0]->text()),
+                               images::typedMaximum(txtMax[1]->text()));
+    loaded_ = picture;
+    // What the frame can show: the reduced picture, or the top-left part of a larger one.
+    shown_ = size.reduced ? images::reducedPicture(picture, size.width, size.height)
+                          : picture.copy(0, 0, std::min(size.width, kFrame),
+                                         std::min(size.height, kFrame));
+    picSalva->setGeometry(images::centreOffset(kFrame, size.width),
+                          images::centreOffset(kFrame, size.height), size.width, size.height);
+    imgImmagine->setGeometry(0, 0, size.width, size.height);
+    imgImmagine->setPixmap(QPixmap::fromImage(shown_));
+    picSalva->show();
+    return size.reduced ? Reduced : External;
+}
+
+QSize frmImmagine::shownSize() const
+{
+    return imgImmagine->size();
+}
+
+void frmImmagine::accept()
+{
+    images::StoredPicture stored;
+    switch (kind_) {
+    case Nothing:
+        answer_.clear();
+        hide();
+        QDialog::accept();
+        return;
+    case External:
+        stored = images::storeCopy(picturePath_, work_, selectedName_);
+        break;
+    case Reduced:
+        stored = images::storeReduced(shown_, work_, selectedName_);
+        break;
+    case Internal:
+        stored.name = selectedName_;
+        break;
+    }
+    if (stored.name.isEmpty()) {
+        // Nothing was written under a new name: the person may try another picture or cancel.
+        store::messaggi().warning(
+            (kind_ == Reduced ? QStringLiteral("Impossibile scrivere l'immagine ridotta nella "
+                                               "cartella delle immagini del catalogo (%1):\n%2")
+                              : QStringLiteral("Impossibile copiare l'immagine nella cartella "
+                                               "delle immagini del catalogo (%1):\n%2"))
+                .arg(QDir::toNativeSeparators(work_), stored.error));
+        return;
+    }
+    selectedName_ = stored.name;
+    saveSettings();
+    answer_ = stored.name;
+    QDialog::accept();
+}
+
+void frmImmagine::reject()
+{
+    answer_.clear();
+    QDialog::reject();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The picture chooser: an external picture (copied into the catalogue's work folder under a new
+// name, or reduced to the maximum size and written there as a JPEG) or one already in work.
+// Answers the bare name in work, or "" when cancelled or when nothing is to change; the shown
+// size is imgImmagine's.
+#include <QDialog>
+#include <QImage>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTabBar;
+
+class frmImmagine : public QDialog {
+    Q_OBJECT
+public:
+    enum Kind { Nothing = 0, External = 1, Reduced = 2, Internal = 3 };
+    static constexpr int kFrame = 281;
+
+    explicit frmImmagine(QWidget* parent = nullptr);
+
+    // txtParametri: the field's current picture, selected on the internal page.
+    void setParametri(const QString& name);
+    QString answer() const { return answer_; }
+    Kind kind() const { return kind_; }
+    QSize shownSize() const;
+
+    // The external page's folder (the folder list and the file list follow).
+    void setFolder(const QString& folder);
+    QString folder() const { return folder_; }
+
+    QTabBar* tabSelezione = nullptr;
+    std::array<QWidget*, 2> picSelezione{};
+    QComboBox* Unita = nullptr;
+    QListWidget* Cartella = nullptr;
+    QLabel* lblPercorso = nullptr;
+    QListWidget* File = nullptr;
+    QPushButton* cmdDesktop = nullptr;
+    QCheckBox* chkAdatta = nullptr;
+    std::array<QLineEdit*, 2> txtMax{};
+    QListWidget* Sito = nullptr;
+    QFrame* picImmagine = nullptr;
+    QWidget* picSalva = nullptr;
+    QLabel* imgImmagine = nullptr;
+    QLabel* lblImmagine = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdAnnulla = nullptr;
+    QPushButton* cmdHelp = nullptr;
+
+private:
+    void buildWindow();
+    void loadSettings();
+    void saveSettings();
+    void showPage(int index);
+    void clickExternal(QListWidgetItem* item);
+    void clickInternal(QListWidgetItem* item);
+    void enterFolder(QListWidgetItem* item);
+    void fitChanged();
+    void leaveMax(int index);
+    Kind preview();
+    void accept() override;
+    void reject() override;
+
+    QString work_;
+    QString folder_;
+    QString selectedName_;
+    QString picturePath_;
+    Kind kind_ = Nothing;
+    QImage loaded_;
+    QImage shown_;
+    std::array<QString, 2> lastValid_;
+    QString answer_;
+};

@@ -1,0 +1,195 @@
+#include "images/frmImmagine.h"
+#include "platform/sys/Settings.h"
+
+#include "editing/EditingFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest>
+
+class FrmImmagineTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<EditingFixture> f;
+    QString outside_;
+
+    QString work() const { return f->folder + "/work"; }
+    static void click(QListWidget* list, const QString& name)
+    {
+        const auto items = list->findItems(name, Qt::MatchExactly);
+        QVERIFY2(items.size() == 1, qPrintable(name));
+        list->setCurrentItem(items.first());
+        emit list->itemClicked(items.first());
+    }
+    static void savePicture(const QString& path, QSize size, QColor colour)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        QVERIFY(image.save(path));
+    }
+    QString setting(const QString& key)
+    {
+        return orv::sys::getSetting("Brenvalo", "LoadImage", key);
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<EditingFixture>();
+        f->open();
+        outside_ = f->store.env.root() + "/Immagini";
+        QDir().mkpath(outside_ + "/Vacanze");
+        savePicture(outside_ + "/Larga.bmp", {400, 200}, Qt::darkCyan);
+        savePicture(outside_ + "/Foto Estate.JPG", {100, 50}, Qt::yellow);
+        testfiles::writeFile(outside_ + "/rotta.gif", "not a picture");
+        testfiles::writeFile(outside_ + "/nota.txt", "not listed");
+        orv::sys::saveSetting("Brenvalo", "LoadImage", "Path", outside_);
+    }
+    void cleanup() { f.reset(); }
+
+    void opensOnTheStoredFolderAndMaxima()
+    {
+        orv::sys::saveSetting("Brenvalo", "LoadImage", "MaxSize", "1");
+        orv::sys::saveSetting("Brenvalo", "LoadImage", "MaxWidth", "300");
+        orv::sys::saveSetting("Brenvalo", "LoadImage", "MaxHeight", "0120");
+        frmImmagine w;
+        QCOMPARE(w.windowTitle(), "Brenvalo - Scelta immagine");
+        QCOMPARE(w.folder(), outside_);
+        QCOMPARE(w.File->count(), 3);  // Foto Estate.JPG, Larga.bmp, rotta.gif
+        QVERIFY(!w.Cartella->findItems("Vacanze", Qt::MatchExactly).isEmpty());
+        QCOMPARE(w.tabSelezione->currentIndex(), 0);
+        QVERIFY(w.chkAdatta->isChecked());
+        QCOMPARE(w.txtMax[0]->text(), "180");
+        QCOMPARE(w.txtMax[1]->text(), "120");
+        QVERIFY(w.txtMax[0]->isEnabled());
+    }
+
+    void reducedPictureIsWrittenAsJpeg()
+    {
+        frmImmagine w;
+        w.show();
+        w.chkAdatta->setChecked(true);
+        click(w.File, "Larga.bmp");
+        QCOMPARE(w.kind(), frmImmagine::Reduced);
+        QCOMPARE(w.picSalva->geometry(), QRect(50, 95, 180, 90));
+        QVERIFY(w.picSalva->isVisible());
+        QVERIFY(w.grab().save(QDir::temp().filePath("frmImmagine.png")));
+        w.cmdOK->click();
+        QCOMPARE(w.answer(), "larga_0000.jpg");
+        QCOMPARE(w.shownSize(), QSize(180, 90));
+        QCOMPARE(QImage(work() + "/larga_0000.jpg").size(), QSize(180, 90));
+        QCOMPARE(setting("MaxSize"), "1");
+        QCOMPARE(setting("MaxWidth"), "180");
+        QCOMPARE(setting("Path"), outside_);
+        QVERIFY(!w.isVisible());
+    }
+
+    void smallPictureIsCopiedUnchanged()
+    {
+        frmImmagine w;
+        w.chkAdatta->setChecked(true);
+        click(w.File, "Foto Estate.JPG");
+        QCOMPARE(w.kind(), frmImmagine::External);
+        QCOMPARE(w.picSalva->geometry(), QRect(90, 115, 100, 50));
+        w.cmdOK->click();
+        QCOMPARE(w.answer(), "fotoestate_0000.jpg");
+        QCOMPARE(testfiles::readFile(work() + "/fotoestate_0000.jpg"),
+                 testfiles::readFile(outside_ + "/Foto Estate.JPG"));
+        QCOMPARE(w.shownSize(), QSize(100, 50));
+    }
+
+    void internalPictureKeepsItsName()
+    {
+        savePicture(work() + "/interna_0003.jpg", {400, 200}, Qt::red);
+        frmImmagine w;
+        w.chkAdatta->setChecked(true);
+        w.setParametri("interna_0003.jpg");
+        QCOMPARE(w.tabSelezione->currentIndex(), 1);
+        QCOMPARE(w.kind(), frmImmagine::Internal);
+        QCOMPARE(w.shownSize(), QSize(400, 200));  // never reduced on the internal page
+        QCOMPARE(w.picSalva->pos(), QPoint(0, 40));
+        w.cmdOK->click();
+        QCOMPARE(w.answer(), "interna_0003.jpg");
+        QCOMPARE(QDir(work()).entryList(QDir::Files), QStringList{"interna_0003.jpg"});
+    }
+
+    void nothingToAnswer_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("OK without a selection") << "" << "" << "cmdOK";
+        QTest::newRow("not a picture") << "" << "rotta.gif" << "cmdOK";
+        QTest::newRow("missing current picture") << "sparita.jpg" << "" << "cmdOK";
+        QTest::newRow("a path is not a picture name") << "../catalog.mdb" << "" << "cmdOK";
+        QTest::newRow("Annulla") << "" << "Larga.bmp" << "cmdAnnulla";
+    }
+    void nothingToAnswer()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, picked);
+        QFETCH(QString, button);
+        frmImmagine w;
+        if (!current.isEmpty())
+            w.setParametri(current);
+        if (!picked.isEmpty())
+            click(w.File, picked);
+        w.findChild<QPushButton*>(button)->click();
+        QCOMPARE(w.answer(), QString());
+        QVERIFY(w.picSalva->isHidden() || button == "cmdAnnulla");
+        QCOMPARE(QDir(work()).entryList(QDir::Files), QStringList());
+    }
+
+    void failedCopyKeepsTheWindowOpen()
+    {
+        frmImmagine w;
+        w.show();
+        click(w.File, "Foto Estate.JPG");
+        // The work folder became a file after the window opened.
+        QVERIFY(QDir(work()).removeRecursively());
+        testfiles::writeFile(work(), "not a folder");
+        w.cmdOK->click();
+        QVERIFY(f->ui().last().text.startsWith("Impossibile copiare l'immagine"));
+        QCOMPARE(w.answer(), QString());
+        QVERIFY(w.isVisible());
+        QCOMPARE(setting("MaxSize"), QString());  // nothing saved either
+    }
+
+    void maximaAreChecked_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("empty") << "" << "180" << true;
+        QTest::newRow("3") << "3" << "180" << true;
+        QTest::newRow("300") << "300" << "180" << true;
+        QTest::newRow("0100") << "0100" << "0100" << false;
+    }
+    void maximaAreChecked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(bool, warned);
+        frmImmagine w;
+        w.chkAdatta->setChecked(true);
+        click(w.File, "Larga.bmp");
+        w.txtMax[0]->setText(typed);
+        emit w.txtMax[0]->editingFinished();
+        QCOMPARE(w.txtMax[0]->text(), kept);
+        QCOMPARE(!f->ui().shown().isEmpty(), warned);
+        if (warned) {
+            QCOMPARE(f->ui().last().text, "Specificare un numero compreso fra 5 e 270");
+            QCOMPARE(w.shownSize(), QSize(180, 90));
+        } else {
+            QCOMPARE(w.shownSize(), QSize(100, 50));
+            w.cmdOK->click();
+            QCOMPARE(setting("MaxWidth"), "100");
+        }
+    }
+};
+
+QTEST_MAIN(FrmImmagineTest)
+#include "frmimmagine_test.moc"

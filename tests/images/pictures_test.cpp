@@ -1,0 +1,335 @@
+#include "images/PictureFiles.h"
+#include "images/PictureRules.h"
+#include "images/UnusedPictures.h"
+#include "images/WorkPictures.h"
+#include "images/cDIBSection.h"
+#include "images/mIntelJPEGLibrary.h"
+
+#include "support/TestFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace orv::images;
+
+namespace {
+
+// A picture whose top half is red and bottom half blue, so a turned or colour-swapped copy shows.
+QImage redOverBlue(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < height / 2; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    return image;
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40
+           && std::abs(qBlue(a) - qBlue(b)) < 40;
+}
+
+// Every entry of the folder, hidden ones included.
+QStringList allEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+void touch(const QString& folder, const QStringList& names)
+{
+    for (const QString& n : names)
+        testfiles::writeFile(QDir(folder).filePath(n), n.toUtf8());
+}
+
+}  // namespace
+
+class PicturesTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+    QString fresh(const QString& name)
+    {
+        const QString path = dir_.filePath(name);
+        QDir(path).removeRecursively();
+        QDir().mkpath(path);
+        return path;
+    }
+
+private slots:
+    void bytesPerScanLine_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("1") << 1 << 4;
+        QTest::newRow("119, 3 bytes of padding") << 119 << 360;
+        QTest::newRow("180, no padding") << 180 << 540;
+    }
+    void bytesPerScanLine()
+    {
+        QFETCH(int, width);
+        QFETCH(int, bytes);
+        cDIBSection dib;
+        QVERIFY(dib.Create(width, 2));
+        QCOMPARE(dib.BytesPerScanLine(), bytes);
+        dib.ClearUp();
+        dib.ClearUp();
+        QVERIFY(dib.isEmpty());
+        QVERIFY(!dib.Create(0, 5));
+        QVERIFY(dib.isEmpty());
+    }
+
+    void fitting_data()
+    {
+        QTest::addColumn<QSize>("natural");
+        QTest::addColumn<QSize>("fitted");
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("wider") << QSize(400, 200) << QSize(180, 90) << true << QPoint(50, 95);
+        QTest::newRow("taller") << QSize(100, 400) << QSize(45, 180) << true << QPoint(118, 50);
+        QTest::newRow("both rules") << QSize(333, 500) << QSize(119, 180) << true << QPoint(81, 50);
+        QTest::newRow("fraction dropped") << QSize(333, 200) << QSize(180, 108) << true << QPoint(50, 86);
+        QTest::newRow("smaller") << QSize(120, 60) << QSize(120, 60) << false << QPoint(80, 110);
+        QTest::newRow("exact fit") << QSize(180, 180) << QSize(180, 180) << false << QPoint(50, 50);
+        QTest::newRow("1000x2 keeps a pixel") << QSize(1000, 2) << QSize(180, 1) << true << QPoint(50, 140);
+        QTest::newRow("2x1000 keeps a pixel") << QSize(2, 1000) << QSize(1, 180) << true << QPoint(140, 50);
+    }
+    void fitting()
+    {
+        QFETCH(QSize, natural);
+        QFETCH(QSize, fitted);
+        QFETCH(bool, reduced);
+        QFETCH(QPoint, offset);
+        const FittedSize f = fitSize(natural.width(), natural.height(), 180, 180);
+        QCOMPARE(QSize(f.width, f.height), fitted);
+        QCOMPARE(f.reduced, reduced);
+        QCOMPARE(QPoint(centreOffset(281, f.width), centreOffset(281, f.height)), offset);
+    }
+
+    void frameSmallerThanPicture()
+    {
+        QCOMPARE(centreOffset(281, 281), 0);
+        QCOMPARE(centreOffset(281, 2000), 0);
+    }
+
+    void maxima_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("typed");
+        QTest::newRow("empty") << "" << 180 << 0;
+        QTest::newRow("not a number") << "abc" << 180 << 0;
+        QTest::newRow("below") << "4" << 180 << 4;
+        QTest::newRow("above") << "271" << 180 << 271;
+        QTest::newRow("lowest") << "5" << 5 << 5;
+        QTest::newRow("highest") << "270" << 270 << 270;
+        QTest::newRow("leading zero") << "0180" << 180 << 180;
+    }
+    void maxima()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, stored);
+        QFETCH(int, typed);
+        QCOMPARE(storedMaximum(text), stored);
+        QCOMPARE(typedMaximum(text), typed);
+        QCOMPARE(validMaximum(typed), typed >= 5 && typed <= 270);
+    }
+
+    void jpegDecodesAtItsSizeTheRightWayUp()
+    {
+        cDIBSection dib;
+        dib.CreateFromPicture(redOverBlue(119, 38));
+        QCOMPARE(dib.Width(), 119);
+        QCOMPARE(dib.Height(), 38);
+        const QString path = fresh("jpeg") + "/out.jpg";
+        QVERIFY(WriteJPEGFile(dib, path, kJpegQuality));
+        QImage decoded(path, "JPG");
+        QCOMPARE(decoded.size(), QSize(119, 38));
+        QVERIFY(near(decoded.pixel(60, 3), qRgb(255, 0, 0)));
+        QVERIFY(near(decoded.pixel(60, 35), qRgb(0, 0, 255)));
+    }
+
+    void jpegReplacesAFileAndKeepsItsPermissions()
+    {
+        const QString path = fresh("replace") + "/old.jpg";
+        testfiles::writeFile(path, "old");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        cDIBSection dib;
+        dib.CreateFromPicture(redOverBlue(10, 10));
+        QVERIFY(WriteJPEGFile(dib, path, 90));
+        QCOMPARE(QImage(path).size(), QSize(10, 10));
+        const QFile::Permissions p = QFile::permissions(path);
+        QVERIFY(p.testFlag(QFile::ReadGroup));
+        QVERIFY(!p.testFlag(QFile::ReadOther));
+        QVERIFY(!p.testFlag(QFile::WriteGroup));
+        QCOMPARE(allEntries(QFileInfo(path).path()), QStringList{"old.jpg"});
+    }
+
+    void failedJpegWritesKeepTheOldFile()
+    {
+        const QString folder = fresh("failed");
+        const QString old = folder + "/old.jpg";
+        testfiles::writeFile(old, "old picture");
+        cDIBSection empty;
+        try {
+            WriteJPEGFile(empty, old, 90);
+            QFAIL("an empty section was written");
+        } catch (const JpegError& e) {
+            QCOMPARE(e.number(), 26001);
+            QVERIFY(e.description().startsWith("Failed to save to JPG "));
+        }
+        QCOMPARE(testfiles::readFile(old), QByteArray("old picture"));
+
+        // A folder that cannot be written, even by root: its "parent" is a file.
+        cDIBSection dib;
+        dib.CreateFromPicture(redOverBlue(8, 8));
+        try {
+            WriteJPEGFile(dib, old + "/new.jpg", 90);
+            QFAIL("a file was written under a file");
+        } catch (const JpegError& e) {
+            QVERIFY(e.description().startsWith("Failed to save to JPG "));
+            QVERIFY(!e.detail().isEmpty());
+        }
+        QCOMPARE(testfiles::readFile(old), QByteArray("old picture"));
+        QCOMPARE(allEntries(folder), QStringList{"old.jpg"});
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QStringList>("work");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty work") << "Foto Estate.JPG" << false << QStringList() << "fotoestate_0000.jpg";
+        QTest::newRow("again") << "Foto Estate.JPG" << false << QStringList{"fotoestate_0000.jpg"}
+                               << "fotoestate_0001.jpg";
+        QTest::newRow("counter of the name dropped")
+            << "fotoestate_0001.jpg" << false << QStringList{"fotoestate_0000.jpg", "fotoestate_0001.jpg"}
+            << "fotoestate_0002.jpg";
+        QTest::newRow("reduced counts only jpg")
+            << "Foto Estate.GIF" << true << QStringList{"fotoestate_0000.jpg", "fotoestate_0007.gif"}
+            << "fotoestate_0001.jpg";
+        QTest::newRow("short") << "a.gif" << false << QStringList() << "a_0000.gif";
+        QTest::newRow("nothing left of the stem") << "àè.jpg" << false << QStringList() << "_0000.jpg";
+        QTest::newRow("too short to be a counter") << "_0000.jpg" << false << QStringList() << "_0000_0000.jpg";
+        QTest::newRow("other counters passed over")
+            << "fotoestate.jpg" << false << QStringList{"fotoestate_00a1.jpg", "fotoestate_zzzz.jpg"}
+            << "fotoestate_00a2.jpg";
+        QTest::newRow("letter case of the files ignored")
+            << "foto.jpg" << false << QStringList{"FOTO_0005.JPG", "foto_00A9.jpg"} << "foto_0006.jpg";
+        QTest::newRow("after ffff") << "x.jpg" << false << QStringList{"x_ffff.jpg"} << "x_0000.jpg";
+    }
+    void names()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, reduced);
+        QFETCH(QStringList, work);
+        QFETCH(QString, expected);
+        const QString folder = fresh("names");
+        touch(folder, work);
+        QCOMPARE(NomeFileImmagine(folder, name, reduced), expected);
+    }
+
+    void newNamesNeverOverwrite()
+    {
+        // After ffff the counter comes back to names that are taken, one only by letter case.
+        const QString work = fresh("wrap");
+        touch(work, {"x_ffff.jpg", "x_0000.jpg", "X_0001.JPG"});
+        const QString source = fresh("outside") + "/X.jpg";
+        testfiles::writeFile(source, "new picture");
+        const StoredPicture stored = storeCopy(source, work, "X.jpg");
+        QCOMPARE(stored.name, "x_0002.jpg");
+        QCOMPARE(testfiles::readFile(work + "/x_0000.jpg"), QByteArray("x_0000.jpg"));
+        QCOMPARE(testfiles::readFile(work + "/x_0002.jpg"), QByteArray("new picture"));
+        QCOMPARE(allEntries(work), QStringList({"X_0001.JPG", "x_0000.jpg", "x_0002.jpg", "x_ffff.jpg"}));
+    }
+
+    void aNameTakenMeanwhileIsPassedOver()
+    {
+        const QString work = fresh("race");
+        PendingFile file(work);
+        QVERIFY(file.ok());
+        QVERIFY(file.write("mine"));
+        QVERIFY(file.finish());
+        testfiles::writeFile(work + "/taken.jpg", "theirs");
+        QCOMPARE(file.placeNew(work + "/taken.jpg"), Placed::Exists);
+        QCOMPARE(testfiles::readFile(work + "/taken.jpg"), QByteArray("theirs"));
+        QCOMPARE(file.placeNew(work + "/free.jpg"), Placed::Done);
+        QCOMPARE(testfiles::readFile(work + "/free.jpg"), QByteArray("mine"));
+    }
+
+    void aCopyGetsTheCurrentTime()
+    {
+        const QString source = fresh("old") + "/Vecchia.gif";
+        testfiles::writeFile(source, "GIF89a");
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2001, 5, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+        f.close();
+        const QString work = fresh("copies");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+        const StoredPicture stored = storeCopy(source, work, "Vecchia.gif");
+        QCOMPARE(stored.name, "vecchia_0000.gif");
+        QCOMPARE(testfiles::readFile(work + "/vecchia_0000.gif"), QByteArray("GIF89a"));
+        QVERIFY(QFileInfo(work + "/vecchia_0000.gif").lastModified() >= before);
+    }
+
+    void reducedPictureIsAJpegOfTheFittedSize()
+    {
+        const QString work = fresh("reduced");
+        const QImage reduced = reducedPicture(redOverBlue(400, 200), 180, 90);
+        QCOMPARE(reduced.size(), QSize(180, 90));
+        const StoredPicture stored = storeReduced(reduced, work, "Foto Estate.GIF");
+        QCOMPARE(stored.name, "fotoestate_0000.jpg");
+        const QImage decoded(work + "/" + stored.name);
+        QCOMPARE(decoded.size(), QSize(180, 90));
+        QVERIFY(near(decoded.pixel(90, 10), qRgb(255, 0, 0)));
+    }
+
+    void failedStoresNameNoFile()
+    {
+        const QString outside = fresh("src") + "/a.jpg";
+        testfiles::writeFile(outside, "a");
+        const QString notAFolder = fresh("blocked") + "/work";
+        testfiles::writeFile(notAFolder, "a file where work should be");
+        StoredPicture stored = storeCopy(outside, notAFolder, "a.jpg");
+        QVERIFY(stored.name.isEmpty());
+        QVERIFY(!stored.error.isEmpty());
+        stored = storeReduced(redOverBlue(4, 4), notAFolder, "a.jpg");
+        QVERIFY(stored.name.isEmpty());
+        QVERIFY(!stored.error.isEmpty());
+        // A source that cannot be read leaves nothing in work.
+        const QString work = fresh("nosource");
+        stored = storeCopy(work + "/missing.jpg", work, "missing.jpg");
+        QVERIFY(stored.name.isEmpty());
+        QCOMPARE(allEntries(work), QStringList());
+    }
+
+    void removalCountsWhatItDeleted()
+    {
+        const QString work = fresh("removal");
+        touch(work, {"a.jpg", "b.jpg", "c.gif"});
+        // b.jpg became a folder with something in it after the search: it cannot be deleted.
+        QFile::remove(work + "/b.jpg");
+        testfiles::writeFile(work + "/b.jpg/inside.txt", "x");
+        const Removal r = removePictures(work, {"a.jpg", "b.jpg", "c.gif", "gone.jpg"});
+        QCOMPARE(r.deleted, 2);
+        QCOMPARE(r.failed, QStringList({"b.jpg", "gone.jpg"}));
+        QCOMPARE(allEntries(work), QStringList{"b.jpg"});
+    }
+
+    void candidatesArePicturesOnly()
+    {
+        const QString work = fresh("candidates");
+        touch(work, {"b.GIF", "a.jpg", "c.bmp", "d.png", "e.jpeg", ".hidden.jpg", "f.txt"});
+        QCOMPARE(pictureCandidates(work), QStringList({"a.jpg", "b.GIF", "c.bmp"}));
+    }
+};
+
+QTEST_MAIN(PicturesTest)
+#include "pictures_test.moc"
