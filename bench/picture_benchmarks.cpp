@@ -1,6 +1,6 @@
 // picture-benchmarks: the picture chooser's reduced save of a 24-megapixel picture (fitted into
 // 180 x 180, stretched and written as a JPEG into work under a new name), the JPEG writer on the
-// whole 24-megapixel picture, and the search for unused pictures on the 50,000-article catalogue
+// whole 24-megapixel picture, the same save from a 24-megapixel JPEG file read first, and the search for unused pictures on the 50,000-article catalogue
 // with 20,000 files in work. Prints one line per figure, each the median of ORV_BENCH_REPEAT
 // runs (5).
 #include "CatalogueGenerator.h"
@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -118,6 +119,24 @@ int main(int argc, char** argv)
                    dib.CreateFromPicture(big);
                    orv::images::WriteJPEGFile(dib, out + QStringLiteral("/grande.jpg"),
                                               orv::images::kJpegQuality);
+               }));
+    // The whole way from a 24-megapixel JPEG file: read as the preview reads it, then fitted and
+    // written.
+    report("read_fit_and_write_24mp_jpeg",
+           median(
+               repeats, [] {},
+               [&] {
+                   QImageReader reader(out + QStringLiteral("/grande.jpg"));
+                   reader.setAutoTransform(true);
+                   const QImage read = reader.read();
+                   if (read.size() != big.size())
+                       die(QStringLiteral("the 24-megapixel JPEG did not read back"));
+                   const auto size = orv::images::fitSize(read.width(), read.height(), 180, 180);
+                   const auto stored = orv::images::storeReduced(
+                       orv::images::reducedPicture(read, size.width, size.height), out,
+                       QStringLiteral("Grande.jpg"));
+                   if (stored.name.isEmpty())
+                       die(stored.error);
                }));
     QDir(out).removeRecursively();
 
