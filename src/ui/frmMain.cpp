@@ -244,9 +244,11 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     picCategorie[0] = buildDepartmentTreePane();
     body->addWidget(picCategorie[0], 1);
     auto* right = new QVBoxLayout;
-    picCategorie[1] = buildDepartmentGridPane();
+    picCategorie[1] = buildGridPane(indexed("picCategorie", 1), 0, gridCategorie,
+                                    QStringLiteral("gridCategorie"), {17, 16, 15, 14, 20, 12, 11, 13});
     picCategorie[2] = buildDepartmentFieldsPane();
-    picArticoli[0] = buildArticleGridPane();
+    picArticoli[0] = buildGridPane(indexed("picArticoli", 0), 1, gridArticoli,
+                                   QStringLiteral("gridArticoli"), {0, 1, 2, 3, 5, 6, 4, 21});
     picArticoli[1] = buildArticleFieldsPane();
     picNegozio = buildCataloguePane();
     picSito = buildSitePane();
@@ -560,27 +562,31 @@ QWidget* frmMain::buildDepartmentTreePane()
     return pane;
 }
 
-QWidget* frmMain::buildDepartmentGridPane()
+// A grid pane: the department's title over the grid, the command buttons beside it.
+QWidget* frmMain::buildGridPane(const QString& name, int label, QTableView*& grid,
+                                const QString& gridName, std::initializer_list<int> codes)
 {
-    auto* pane = named(new QWidget(this), indexed("picCategorie", 1));
+    auto* pane = named(new QWidget(this), name);
     auto* v = new QVBoxLayout(pane);
     v->setContentsMargins(0, 0, 0, 0);
-    lblTitoloReparto[0] = named(new QLabel(pane), indexed("lblTitoloReparto", 0));
-    QFont f = lblTitoloReparto[0]->font();
+    QLabel*& title = lblTitoloReparto[size_t(label)];
+    title = named(new QLabel(pane), indexed("lblTitoloReparto", label));
+    QFont f = title->font();
     f.setBold(true);
-    lblTitoloReparto[0]->setFont(f);
-    v->addWidget(lblTitoloReparto[0]);
+    title->setFont(f);
+    v->addWidget(title);
     auto* row = new QHBoxLayout;
-    gridCategorie = named(new QTableView(pane), QStringLiteral("gridCategorie"));
-    gridCategorie->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridCategorie->setSelectionMode(QAbstractItemView::SingleSelection);
-    gridCategorie->horizontalHeader()->setStretchLastSection(true);
-    row->addWidget(gridCategorie, 1);
+    grid = named(new QTableView(pane), gridName);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    row->addWidget(grid, 1);
     auto* buttons = new QGridLayout;
-    const int codes[] = {17, 16, 15, 14, 20, 12, 11, 13};
-    for (int i = 0; i < 8; ++i)
-        buttons->addWidget(commandButton(codes[i], QString::fromUtf8(CommandTips[codes[i]]), pane),
-                           i / 2, i % 2);
+    int i = 0;
+    for (int code : codes) {
+        buttons->addWidget(commandButton(code, QString::fromUtf8(CommandTips[code]), pane), i / 2, i % 2);
+        ++i;
+    }
     row->addLayout(buttons);
     v->addLayout(row);
     return pane;
@@ -632,32 +638,6 @@ QWidget* frmMain::buildDepartmentFieldsPane()
     pictures->addStretch();
     grid->addLayout(pictures, 0, 1);
     grid->setColumnStretch(0, 1);
-    return pane;
-}
-
-QWidget* frmMain::buildArticleGridPane()
-{
-    auto* pane = named(new QWidget(this), indexed("picArticoli", 0));
-    auto* v = new QVBoxLayout(pane);
-    v->setContentsMargins(0, 0, 0, 0);
-    lblTitoloReparto[1] = named(new QLabel(pane), indexed("lblTitoloReparto", 1));
-    QFont f = lblTitoloReparto[1]->font();
-    f.setBold(true);
-    lblTitoloReparto[1]->setFont(f);
-    v->addWidget(lblTitoloReparto[1]);
-    auto* row = new QHBoxLayout;
-    gridArticoli = named(new QTableView(pane), QStringLiteral("gridArticoli"));
-    gridArticoli->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridArticoli->setSelectionMode(QAbstractItemView::SingleSelection);
-    gridArticoli->horizontalHeader()->setStretchLastSection(true);
-    row->addWidget(gridArticoli, 1);
-    auto* buttons = new QGridLayout;
-    const int codes[] = {0, 1, 2, 3, 5, 6, 4, 21};
-    for (int i = 0; i < 8; ++i)
-        buttons->addWidget(commandButton(codes[i], QString::fromUtf8(CommandTips[codes[i]]), pane),
-                           i / 2, i % 2);
-    row->addLayout(buttons);
-    v->addLayout(row);
     return pane;
 }
 

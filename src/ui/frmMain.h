@@ -189,9 +189,9 @@ private:
     void buildMenus();
     void buildStrip(QWidget* strip);
     QWidget* buildDepartmentTreePane();
-    QWidget* buildDepartmentGridPane();
+    QWidget* buildGridPane(const QString& name, int label, QTableView*& grid,
+                           const QString& gridName, std::initializer_list<int> codes);
     QWidget* buildDepartmentFieldsPane();
-    QWidget* buildArticleGridPane();
     QWidget* buildArticleFieldsPane();
     QWidget* buildCataloguePane();
     QWidget* buildSitePane();

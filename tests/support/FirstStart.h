@@ -76,6 +76,19 @@ struct FirstStart {
         tree->scrollToItem(item);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
     }
+    void clickDepartment(const QString& id)
+    {
+        for (QTreeWidgetItemIterator it(window->tvwCategorie); *it; ++it)
+            if (DepartmentTreeWidget::idOf(*it) == id)
+                click(*it);
+    }
+    // Clicks the department of the first article; answers its ID.
+    QString clickDepartmentWithArticles()
+    {
+        const QString id = stored("SELECT catID FROM articoli ORDER BY ID LIMIT 1").toString();
+        clickDepartment(id);
+        return id;
+    }
     QLineEdit* line(const QString& name) const { return window->findChild<QLineEdit*>(name); }
     // What the catalogue holds: through the program's own connection while it holds the file.
     QVariant stored(const QString& sql) const

@@ -115,10 +115,7 @@ private slots:
         FirstStart app;
         frmMain& w = *app.window;
         w.tabGestione->setCurrentIndex(1);
-        const QString cat = app.stored("SELECT catID FROM articoli ORDER BY ID LIMIT 1").toString();
-        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
-            if (DepartmentTreeWidget::idOf(*it) == cat)
-                app.click(*it);
+        const QString cat = app.clickDepartmentWithArticles();
         QAbstractItemModel* grid = w.gridArticoli->model();
         QVERIFY(grid->setData(grid->index(0, 1), "Padella rinnovata"));
         QCOMPARE(app.line("txtArticoli(1)")->text(), "Padella rinnovata");
@@ -129,10 +126,7 @@ private slots:
         FirstStart app;
         frmMain& w = *app.window;
         w.tabGestione->setCurrentIndex(1);
-        const QString cat = app.stored("SELECT catID FROM articoli ORDER BY ID LIMIT 1").toString();
-        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
-            if (DepartmentTreeWidget::idOf(*it) == cat)
-                app.click(*it);
+        const QString cat = app.clickDepartmentWithArticles();
         const qint64 id = catalogState().dataArticoli->value("ID").toLongLong();
 
         FirstStart::type(app.line("txtArticoli(4)"), "12.5");
@@ -145,9 +139,7 @@ private slots:
                  "Pentola nuova");
 
         // A weight that is no number (pasted) is refused with the field named, and the move waits.
-        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
-            if (DepartmentTreeWidget::idOf(*it) == cat)
-                app.click(*it);
+        app.clickDepartment(cat);
         QLineEdit* peso = app.line("txtArticoli(9)");
         peso->setText("abc");
         emit peso->textEdited(peso->text());
@@ -282,10 +274,7 @@ private slots:
         FirstStart app;
         frmMain& w = *app.window;
         w.tabGestione->setCurrentIndex(1);
-        const QString cat = app.stored("SELECT catID FROM articoli ORDER BY ID LIMIT 1").toString();
-        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
-            if (DepartmentTreeWidget::idOf(*it) == cat)
-                app.click(*it);
+        const QString cat = app.clickDepartmentWithArticles();
         const int before = w.gridArticoli->model()->rowCount();
         QVERIFY(w.cmdButton[3]->isEnabled());
         w.cmdButton[3]->click();  // a new article after the current one
@@ -359,9 +348,7 @@ private slots:
             "SELECT catID, ID FROM articoli ORDER BY ID LIMIT 1");
         const QString cat = first.rows.at(0).at(0).toString();
         const qlonglong article = first.rows.at(0).at(1).toLongLong();
-        for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
-            if (DepartmentTreeWidget::idOf(*it) == cat)
-                app.click(*it);
+        app.clickDepartment(cat);
         QCOMPARE(catalogState().dataArticoli->value("ID").toLongLong(), article);
         const QString outside = app.env.root() + "/foto";
         QDir().mkpath(outside);
