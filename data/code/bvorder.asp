@@ -303,6 +303,8 @@ Function Spedisci(destinatario, rispondiA, oggetto, corpo)
     m.BodyPart.Charset = "utf-8"
     m.TextBody = corpo
     m.TextBodyPart.Charset = "utf-8"
+    ' Long lines of a note stay valid mail.
+    m.TextBodyPart.ContentTransferEncoding = "quoted-printable"
     m.Send
     Spedisci = (Err.Number = 0)
     Err.Clear

@@ -6,6 +6,8 @@ use strict;
 use warnings;
 use feature 'unicode_strings';
 use Encode ();
+use MIME::Base64 ();
+use MIME::QuotedPrint ();
 
 # Values written by the build, kept in quoted here-documents so that nothing
 # the shop typed can ever be run as Perl code.
@@ -137,7 +139,9 @@ sub main {
     return errore('400 Bad Request', $err) if $err;
     return errore('400 Bad Request', $T{vuoto}) unless @$righe || $note =~ /\S/;
 
-    my $mail = componi_mail($negozio_email, \%c, $note, $righe);
+    # A mail that cannot be made is reported, never a script that stops without an answer.
+    my $mail = eval { componi_mail($negozio_email, \%c, $note, $righe) };
+    return errore('500 Internal Server Error', $T{invio}) unless defined $mail;
     return errore('500 Internal Server Error', $T{invio}) unless spedisci($sendmail, $negozio_email, $mail);
     redirigi();
 }
@@ -175,17 +179,19 @@ sub componi_mail {
     my $ivacompresa = ($CONF{ivacompresa} // '') =~ /1/;
 
     my $oggetto = join(' - ', grep { length } ($T{oggetto} // ''), $negozio, "$c->{nome} $c->{cognome}");
+    # Language texts may span lines; a subject never does.
+    $oggetto =~ s/[\r\n]+/ /g;
     my @testa = (
         "To: $indirizzo",
         "From: $indirizzo",
         "Reply-To: $c->{email}",
-        'Subject: ' . intestazione($oggetto),
+        intestazione('Subject', $oggetto),
         'MIME-Version: 1.0',
         'Content-Type: text/plain; charset=UTF-8',
-        'Content-Transfer-Encoding: 8bit',
+        'Content-Transfer-Encoding: quoted-printable',
     );
-    # Last guard: a line break can never reach a header.
-    for (@testa) { die "header\n" if /[\r\n]/ }
+    # Last guard: no line break reaches a header but the folds of an encoded subject.
+    for (@testa) { die "header\n" if /\r|\n(?! )/ }
 
     my @c = ($T{intestazione} // '', '', "== " . ($T{cliente} // '') . " ==");
     for my $campo (@CAMPI) {
@@ -224,8 +230,9 @@ sub componi_mail {
         $firma =~ s/\r\n?/\n/g;
         push @c, '', '-' x 40, $T{risposta} // '', '', $conferma, ($firma =~ /\S/ ? ('', $firma) : ());
     }
-    my $testo = join("\n", @testa) . "\n\n" . join("\n", @c) . "\n";
-    return Encode::encode('UTF-8', $testo);
+    # Quoted-printable keeps every body line short whatever the customer wrote.
+    my $corpo = MIME::QuotedPrint::encode_qp(Encode::encode('UTF-8', join("\n", @c) . "\n"), "\n");
+    return join("\n", @testa) . "\n\n" . $corpo;
 }
 
 # The text of the build's statements: $info .= "line\n";
@@ -255,14 +262,27 @@ sub importo {
     return $valuta =~ /\S/ ? "$valuta$t" : $t;
 }
 
-# A header text in MIME words when it is not plain ASCII.
+# A header line: as it is when it is short plain ASCII, otherwise RFC 2047 encoded words of
+# whole UTF-8 characters, every line at most 76 characters, folded with a line break and a blank.
 sub intestazione {
-    my ($s) = @_;
-    $s =~ s/[\r\n]+/ /g;
-    return $s unless $s =~ /[^\x20-\x7E]/;
-    my $e = Encode::encode('MIME-B', $s);
-    $e =~ s/\r?\n/\n/g;
-    return $e;
+    my ($nome, $s) = @_;
+    my $riga = "$nome: $s";
+    return $riga unless $s =~ /[^\x20-\x7E]/ || length($riga) > 78;
+    my @parole;
+    my $pezzo = '';
+    my $usati = length($riga) - length($s);
+    for my $car (split //, $s) {
+        my $b = Encode::encode('UTF-8', $car);
+        # Bytes that fit in one word on a line that already holds $usati characters.
+        my $posto = 3 * int((76 - $usati - length('=?UTF-8?B??=')) / 4);
+        if (length $pezzo && length($pezzo) + length($b) > $posto) {
+            push @parole, '=?UTF-8?B?' . MIME::Base64::encode_base64($pezzo, '') . '?=';
+            ($pezzo, $usati) = ('', 1);
+        }
+        $pezzo .= $b;
+    }
+    push @parole, '=?UTF-8?B?' . MIME::Base64::encode_base64($pezzo, '') . '?=';
+    return "$nome: " . join("\n ", @parole);
 }
 
 sub spedisci {

@@ -211,8 +211,16 @@ sub leggi_csv {
     pos($testo) = 0;
     while (pos($testo) < $len) {
         my $prima = pos($testo);
-        $testo =~ /\G(?:"((?:[^"]|"")*)"|([^",\r\n]*))/gc;
-        push @campi, defined $1 ? ($1 =~ s/""/"/gr) : $2;
+        # Only simple repeats: a group repeated over a long field meets Perl's recursion limit.
+        if ($testo =~ /\G"([^"]*)"/gc) {
+            my $campo = $1;
+            # A doubled quote: the field goes on after it.
+            $campo .= "\"$1" while $testo =~ /\G"([^"]*)"/gc;
+            push @campi, $campo;
+        } else {
+            $testo =~ /\G([^",\r\n]*)/gc;
+            push @campi, $1;
+        }
         next if $testo =~ /\G,/gc;
         $testo =~ /\G(?:\r\n|\r|\n)?/gc;
         push @record, [@campi] if @campi > 1 || length $campi[0];

@@ -7,7 +7,10 @@ use FindBin;
 use lib "$FindBin::Bin/lib";
 use File::Temp qw(tempdir);
 use Encode qw(decode encode);
+use MIME::Base64 qw(decode_base64);
+use MIME::QuotedPrint qw(decode_qp);
 use Test::More;
+binmode(Test::More->builder->$_, ':encoding(UTF-8)') for qw(output failure_output todo_output);
 use BvScripts qw(install_script run_cgi page_values form_body fake_sendmail read_file pool_rewrite);
 
 my $dir = tempdir(CLEANUP => 1);
@@ -56,8 +59,10 @@ sub order {
     if (-e $out) {
         my ($args, $mail) = split /\n--\n/, read_file($out), 2;
         $r->{argv} = [ split /\0/, $args ];
-        $r->{mail} = decode('UTF-8', $mail);
-        ($r->{head}, $r->{mailbody}) = split /\n\n/, $r->{mail}, 2;
+        ($r->{head}, $r->{rawbody}) = split /\n\n/, $mail, 2;
+        $r->{mailbody} = decode('UTF-8', decode_qp($r->{rawbody}));
+        $r->{mail} = "$r->{head}\n\n$r->{mailbody}";
+        ($r->{subject}) = $r->{head} =~ /^Subject: (.*(?:\n .*)*)$/m;
     }
     return $r;
 }
@@ -83,6 +88,62 @@ my $s = script();
     like($r->{mailbody}, qr{^IVA: EUR 5\.93$}m, 'VAT share of prices that include VAT');
     like($r->{mailbody}, qr{Gentile cliente,\ngrazie per l'ordine\.}, 'confirmation text taken from the statements');
     like($r->{mailbody}, qr{Bottega Verde - ordini\@bottega\.example\n\z}, 'signature with its at sign');
+}
+
+# A subject that is not plain ASCII: encoded words of whole UTF-8 characters, folded, every line
+# short enough; the order still reaches the shop.
+sub subject_text {
+    my ($subject) = @_;
+    my @lines = split /\n/, $subject;
+    my $first = shift @lines;
+    my @problems;
+    push @problems, 'first line too long' if length("Subject: $first") > 76;
+    for (@lines) {
+        push @problems, 'fold without a blank' unless /\A /;
+        push @problems, 'folded line too long' if length > 76;
+    }
+    my $text = '';
+    for my $word (map { split ' ' } $first, @lines) {
+        my ($b64) = $word =~ /\A=\?UTF-8\?B\?([A-Za-z0-9+\/=]*)\?=\z/ or return (undef, "not an encoded word: $word");
+        push @problems, "word longer than 75: $word" if length $word > 75;
+        my $bytes = decode_base64($b64);
+        my $part = eval { decode('UTF-8', $bytes, Encode::FB_CROAK) };
+        return (undef, "word splits a character: $word") unless defined $part;
+        $text .= $part;
+    }
+    return ($text, join(', ', @problems));
+}
+
+for my $c (
+    ['Casa Lucenti', 'Nicolò', 'Rossi'],
+    ['Bottega dell’Artigianato Ceramico di Caltagirone & Figli', 'Nicolò', 'Àlvarez-Çelik'],
+    ['Casa Lucenti', 'Zoë', 'Ōtsuka 大塚 ☕ Ærø'],
+    ['Casa Lucenti', 'Nicolò', 'R' . ('è' x 70)],
+    ['Casa Lucenti', 'Ann', 'Rossi' . ('x' x 60)],
+) {
+    my ($shop, $nome, $cognome) = @$c;
+    my $r = order(script(perl_shopname => encode('UTF-8', $shop)), nome => $nome, cognome => $cognome);
+    is($r->{code}, 303, "$shop / $nome $cognome: order accepted") or diag $r->{text}, $r->{stderr};
+    ok(defined $r->{subject}, "$shop / $nome $cognome: mail with a subject") or next;
+    my ($text, $problems) = subject_text($r->{subject});
+    is($text, "Ordine dal sito - $shop - $nome $cognome", "$shop / $nome $cognome: subject decodes as written");
+    is($problems, '', "$shop / $nome $cognome: encoded words and folds valid");
+    like($r->{mailbody}, qr{^Nome: \Q$nome\E$}m, "$shop / $nome $cognome: body intact");
+}
+
+# A note with a line far longer than mail allows: every body line stays within 998 octets and
+# the note arrives whole.
+{
+    my $line = join(' ', ('perché è così' x 3) x 40);
+    my $note = "Prima riga\n$line\n\nUltima riga ";
+    cmp_ok(length(encode('UTF-8', $line)), '>', 998, 'the note line is longer than a mail line');
+    my $r = order($s, note => $note);
+    is($r->{code}, 303, 'order with a long note line accepted');
+    like($r->{head}, qr{^Content-Transfer-Encoding: quoted-printable$}m, 'body quoted-printable');
+    my @long = grep { length > 998 } split /\n/, $r->{rawbody};
+    is(scalar @long, 0, 'no body line longer than 998 octets');
+    unlike($r->{rawbody}, qr/[^\x09\x0A\x20-\x7E]/, 'body is plain ASCII on the wire');
+    like($r->{mailbody}, qr{\n== Note ==\n\Q$note\E\n}, 'the note arrives as written');
 }
 
 # Prices without VAT: VAT is added to the total.

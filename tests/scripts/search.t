@@ -192,6 +192,30 @@ for my $t (qw(Brezza Bottega)) {
     is(search($s, 'vuoto')->{count}, 0, 'row without words never matches');
 }
 
+# Quoted fields of any length: a title of more than 65,534 characters with commas, quotes and
+# line ends does not hide its article nor the ones after it.
+for my $c (
+    ['commas',        'Lungo, molto lungo, ' x 4000],
+    ['escaped quotes', 'Detto ""così"" ' x 6000],
+    ['line ends',     "riga\r\n" x 12000],
+) {
+    my ($what, $title) = @$c;
+    cmp_ok(length $title, '>', 65534, "$what: field longer than 65,534 characters");
+    my $dir = tempdir(CLEANUP => 1);
+    copy(fixture_dir() . '/results33E.htm', "$dir/results33E.htm");
+    write_file("$dir/search33E.csv", Encode::encode('UTF-8',
+        "pagina,codice,titolo,sottotitolo,immagine,ricerca\r\n"
+        . "http://x.example/a.htm,L1,\"$title\",,,#l1##lungo#\r\n"
+        . "http://x.example/b.htm,L2,\"Dopo, il lungo\",,,#l2##dopo#\r\n"));
+    my $s = install_script(script => 'bvsearch.pl', values => page_values(), dir => $dir);
+    my $r = search($s, 'lungo');
+    is_deeply($r->{codes}, ['L1'], "$what: the long article found");
+    (my $shown = substr($title, -40)) =~ s/""/"/g;
+    $shown =~ s/"/&quot;/g;
+    like($r->{text}, qr{\Q$shown\E</a>}, "$what: its whole title shown");
+    is_deeply(search($s, 'dopo')->{codes}, ['L2'], "$what: the next article found");
+}
+
 # Missing files and a damaged site code give an error page, not a crash.
 {
     my $dir = tempdir(CLEANUP => 1);
