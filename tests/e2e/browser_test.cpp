@@ -32,6 +32,29 @@ QJsonObject expect(const QString& js, const QJsonValue& value)
 }
 QJsonObject noErrors() { return {{"noerrors", true}}; }
 
+// The mail as the shop reads it: the body travels quoted-printable (soft breaks, =XX bytes).
+QString readMail(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray raw = f.readAll();
+    QByteArray text;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '=' && raw.mid(i + 1, 1) == "\n") {
+            ++i;
+        } else if (raw[i] == '=' && i + 2 < raw.size()) {
+            bool ok = false;
+            const int byte = raw.mid(i + 1, 2).toInt(&ok, 16);
+            text += ok ? char(byte) : raw[i];
+            i += ok ? 2 : 0;
+        } else {
+            text += raw[i];
+        }
+    }
+    return QString::fromUtf8(text);
+}
+
 // Picks the entry of the idx-th variant list of the article whose code is given (0: first).
 QString chooseVariant(const QString& code, int list, int entry)
 {
@@ -410,7 +433,7 @@ private slots:
                      && answer.contains("Location: http://www.example.com/thankyou.htm\r\n"),
                  qPrintable(answer + perl.readAllStandardError()));
 
-        const QString mail = DemoSite::read(s.env.root() + "/sendmail.mail");
+        const QString mail = readMail(s.env.root() + "/sendmail.mail");
         // The signature keeps its lines; amounts in the mail are written with a point.
         for (const QString& part :
              QStringList{"2 x [CU-PAD-01] Padella antiaderente (Diametro: 24 cm)", "EUR 67.80",
