@@ -162,6 +162,8 @@ sub run_cgi {
         (($a{method} // '') eq 'POST' ? (CONTENT_TYPE => 'application/x-www-form-urlencoded') : ()),
         %{ $a{env} // {} },
     );
+    # A script may answer and end without reading the body (a refusal): not a failure here.
+    local $SIG{PIPE} = 'IGNORE';
     my $err = gensym;
     my $pid = open3(my $in, my $out, $err, $^X, $a{script});
     binmode $in; binmode $out;
