@@ -18,8 +18,9 @@ The steps file holds a list; each step is an object with one action:
                                     since the last open
   {"intercept": "*pattern*"}        requests to matching addresses are held from now on
   {"request": "FILE", "timeout": 10}
-                                    wait for a held request, answer it with an empty page and
-                                    write its address, method and body as JSON to FILE
+                                    wait for a held request, answer it with an empty page,
+                                    wait until that page is shown and write the request's
+                                    address, method and body as JSON to FILE
 Every step may carry "name", shown in the report. Exit code: 0 all steps passed, 1 a step
 failed, 77 Chromium is not installed, 2 bad usage.
 """
@@ -247,6 +248,13 @@ def run(site, steps, total):
                         # that does not resolve.
                         'body': base64.b64encode(b'<!DOCTYPE html><title>ok</title>'
                                                  b'<link rel="icon" href="data:,">').decode()})
+                    # The answer is shown before anything else happens, as with a real server:
+                    # a page opened while the answer is still on its way races with it.
+                    deadline = time.monotonic() + step.get('timeout', 10)
+                    while True:
+                        browser.wait_event('Page.loadEventFired', deadline - time.monotonic())
+                        if browser.evaluate('location.href') == request['url']:
+                            break
                 elif 'noerrors' in step:
                     # Let pending events arrive before they are counted.
                     browser.evaluate('new Promise(r => setTimeout(r, 50))')
