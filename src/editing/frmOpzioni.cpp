@@ -4,6 +4,7 @@
 #include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
 #include "ui/FieldRules.h"
+#include "store/Ports.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -271,7 +272,7 @@ void frmOpzioni::setUp()
     connect(cmdElimina, &QPushButton::clicked, this, &frmOpzioni::cmdElimina_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmOpzioni::cmdOK_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmOpzioni::cmdAnnulla_Click);
-    const auto help = [] { orv::sys::ApriHelp(QStringLiteral("pagine\\varianti.htm")); };
+    const auto help = [] { orv::sys::ApriHelp(orv::store::messaggi(), QStringLiteral("pagine\\varianti.htm")); };
     connect(cmdHelp, &QPushButton::clicked, this, help);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WidgetWithChildrenShortcut);

@@ -2,6 +2,7 @@
 
 #include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
+#include "store/Ports.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -135,7 +136,7 @@ void frmSearch::setUp()
     connect(cmdCerca, &QPushButton::clicked, this, &frmSearch::cmdCerca_Click);
     connect(cmdVisualizza, &QPushButton::clicked, this, &frmSearch::cmdVisualizza_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &QWidget::close);
-    const auto help = [] { orv::sys::ApriHelp(QStringLiteral("pagine\\ricerca.htm")); };
+    const auto help = [] { orv::sys::ApriHelp(orv::store::messaggi(), QStringLiteral("pagine\\ricerca.htm")); };
     connect(cmdHelp, &QPushButton::clicked, this, help);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WidgetWithChildrenShortcut);

@@ -814,7 +814,7 @@ BuildExit MakePages(store::CatalogState& state, sys::Messaggi& messaggi, BuildPo
         if (options.openDocument)
             options.openDocument(QStringLiteral("index.htm"), site);
         else
-            sys::ApriDocumento(QStringLiteral("index.htm"), site);
+            sys::ApriDocumento(messaggi, QStringLiteral("index.htm"), site);
     }
     return exit;
 }

@@ -4,6 +4,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/SystemServices.h"
 #include "platform/text/Text.h"
+#include "store/Ports.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -76,7 +77,7 @@ frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
     connect(cmdOK, &QPushButton::clicked, this, [this] { accept(); });
     connect(cmdAnnulla, &QPushButton::clicked, this, [this] { reject(); });
     connect(cmdHelp, &QPushButton::clicked, this,
-            [] { sys::ApriHelp(QStringLiteral("pagine\\template.htm")); });
+            [] { sys::ApriHelp(store::messaggi(), QStringLiteral("pagine\\template.htm")); });
     resize(620, 560);
 }
 
@@ -126,7 +127,7 @@ void frmTemplate::reject()
 void frmTemplate::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        sys::ApriHelp(QStringLiteral("pagine\\template.htm"));
+        sys::ApriHelp(store::messaggi(), QStringLiteral("pagine\\template.htm"));
         return;
     }
     QDialog::keyPressEvent(event);

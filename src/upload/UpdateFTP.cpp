@@ -85,7 +85,7 @@ bool UploadRun::run()
         orv::sys::Messaggi::Button::Yes);
     hideForm();
     if (see)
-        orv::sys::ApriDocumento(account_.urlNegozio, QString());
+        orv::sys::ApriDocumento(messaggi_, account_.urlNegozio, QString());
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "support/TestFiles.h"
 
 #include "generator/DepartmentPages.h"
+#include "platform/sys/SystemServices.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -530,6 +531,43 @@ private slots:
         };
         QCOMPARE(MakePages(f.state, f.ui, port, steps, options), BuildExit::Finished);
         QCOMPARE(opened, QStringList{f.site + "/index.htm"});
+    }
+
+    // Without a stand-in the home page goes to the desktop; when it does not open, the person is
+    // told which file.
+    void homePageThatDoesNotOpenIsReported_data()
+    {
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::newRow("opens") << true;
+        QTest::newRow("does not open") << false;
+    }
+
+    void homePageThatDoesNotOpenIsReported()
+    {
+        QFETCH(bool, desktopOpens);
+        BuildFixture f;
+        StubSteps steps;
+        RecordingPort port;
+        f.ui.clear();
+        f.ui.yes();
+        QList<QUrl> asked;
+        orv::sys::setDocumentOpener([&](const QUrl& url) {
+            asked << url;
+            return desktopOpens;
+        });
+        BuildOptions options;
+        options.programFolder = f.program;
+        const BuildExit exit = MakePages(f.state, f.ui, port, steps, options);
+        orv::sys::setDocumentOpener({});
+        QCOMPARE(exit, BuildExit::Finished);
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.first(), QUrl::fromLocalFile(f.site + "/index.htm"));
+        if (desktopOpens) {
+            QCOMPARE(f.ui.shown().size(), 1);  // the completion question alone
+        } else {
+            QCOMPARE(f.ui.shown().size(), 2);
+            QCOMPARE(f.ui.last().text, "Impossibile aprire il file:\n" + f.site + "/index.htm");
+        }
     }
 
     void runSettings_data()

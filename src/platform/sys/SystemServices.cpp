@@ -112,6 +112,21 @@ bool ApriDocumento(const QString& name, const QString& workingFolder)
     return !tryOpen(joined, QString());
 }
 
+bool ApriDocumento(Messaggi& messaggi, const QString& name, const QString& workingFolder)
+{
+    if (!ApriDocumento(name, workingFolder))
+        return false;
+    const bool address = name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+                         || name.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    if (address) {
+        messaggi.warning(QStringLiteral("Impossibile aprire l'indirizzo:\n") + name);
+    } else {
+        const QString path = workingFolder.isEmpty() ? name : QDir(workingFolder).filePath(name);
+        messaggi.warning(QStringLiteral("Impossibile aprire il file:\n") + QDir::toNativeSeparators(path));
+    }
+    return true;
+}
+
 QString NomeCorto(const QString& path)
 {
     if (path.isEmpty())
@@ -143,18 +158,19 @@ QString CartellaSpeciale(int number)
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
-void ApriHelp(const QString& page)
+void ApriHelp(Messaggi& messaggi, const QString& page)
 {
+    const QString folder = programFolder() + QStringLiteral("/help");
     QString relative = page;
     relative.replace(u'\\', u'/');
-    if (relative.isEmpty() || relative.startsWith(u'/'))
-        return;
-    const QStringList parts = relative.split(u'/');
-    for (const QString& part : parts) {
+    bool refused = relative.isEmpty() || relative.startsWith(u'/');
+    for (const QString& part : relative.split(u'/')) {
         if (part.isEmpty() || part == u"." || part == u".." || part.contains(u':'))
-            return;
+            refused = true;
     }
-    ApriDocumento(relative, programFolder() + QStringLiteral("/help"));
+    if (refused || ApriDocumento(relative, folder))
+        messaggi.warning(QStringLiteral("Impossibile aprire la pagina della guida:\n")
+                         + QDir::toNativeSeparators(folder + u'/' + relative));
 }
 
 } // namespace orv::sys

@@ -24,6 +24,9 @@ QString ScegliCartella(Messaggi& messaggi, const QString& prompt, const QString&
 // working folder is given and previewretry is exactly "on", tries once more with workingFolder/name.
 bool ApriDocumento(const QString& name, const QString& workingFolder);
 
+// The same, and when the document fails to open the person is told so, with the file or address.
+bool ApriDocumento(Messaggi& messaggi, const QString& name, const QString& workingFolder);
+
 // Hands a checked URL to the desktop; true when it was accepted. The default uses
 // QDesktopServices::openUrl; tests replace it so nothing is launched. An empty function restores
 // the default.
@@ -42,7 +45,8 @@ inline constexpr int kDesktopFolder = 16;
 QString CartellaSpeciale(int number);
 
 // Opens <program folder>/help/<page>; "\" in the page is read as "/". A page that is absolute or
-// has an empty, "." or ".." component is refused; nothing is reported either way.
-void ApriHelp(const QString& page);
+// has an empty, "." or ".." component is refused. A page that is refused or fails to open is
+// reported through messaggi, with its file name.
+void ApriHelp(Messaggi& messaggi, const QString& page);
 
 } // namespace orv::sys

@@ -289,7 +289,8 @@ private slots:
         writeFile(env.home() + "/segreto.htm", "x");
         RecordingOpener opener;
         opener.results = {false, false};  // nothing opens: a refused retry shows up as a call
-        ApriHelp(page);
+        ScriptedMessaggi messaggi;
+        ApriHelp(messaggi, page);
         if (opened.isEmpty()) {
             QVERIFY(opener.urls.isEmpty());
         } else {
@@ -297,6 +298,49 @@ private slots:
             for (const QUrl& url : opener.urls)
                 QCOMPARE(url, QUrl::fromLocalFile(env.home() + "/" + opened));
         }
+        // Nothing opened: the person is told which page of the guide.
+        QCOMPARE(messaggi.texts(), QStringList{"Impossibile aprire la pagina della guida:\n"
+                                               + env.home() + "/help/" + QString(page).replace('\\', '/')});
+        QCOMPARE(messaggi.last().icon, Messaggi::Icon::Warning);
+    }
+
+    // A document that opens says nothing; one that does not is named in a warning.
+    void apriDocumentoTellsWhatDidNotOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::addColumn<QString>("message");  // "" for none; "@" is the working folder
+        QTest::newRow("page opens") << "index.htm" << true << true << "";
+        QTest::newRow("page does not open") << "index.htm" << true << false
+                                            << "Impossibile aprire il file:\n@/index.htm";
+        QTest::newRow("missing page") << "nessuna.htm" << true << true
+                                      << "Impossibile aprire il file:\n@/nessuna.htm";
+        QTest::newRow("no working folder") << "@/index.htm" << false << false
+                                           << "Impossibile aprire il file:\n@/index.htm";
+        QTest::newRow("address opens") << "http://www.esempio.it/negozio/" << false << true << "";
+        QTest::newRow("address does not open")
+            << "http://www.esempio.it/negozio/" << false << false
+            << "Impossibile aprire l'indirizzo:\nhttp://www.esempio.it/negozio/";
+        QTest::newRow("empty name") << "" << true << false << "";
+    }
+
+    void apriDocumentoTellsWhatDidNotOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, inFolder);
+        QFETCH(bool, desktopOpens);
+        QFETCH(QString, message);
+        TestEnv env;
+        const QString docs = env.root() + "/docs";
+        writeFile(docs + "/index.htm", "<html></html>");
+        name.replace("@", docs);
+        message.replace("@", docs);
+        RecordingOpener opener;
+        opener.results = {desktopOpens, desktopOpens};
+        ScriptedMessaggi messaggi;
+        QCOMPARE(ApriDocumento(messaggi, name, inFolder ? docs : QString()), !message.isEmpty());
+        QCOMPARE(messaggi.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     }
 
     // ---- running programs -------------------------------------------------------------------
