@@ -507,15 +507,15 @@ void frmMain::buildMenus()
     help->setObjectName(QStringLiteral("mnuHelp"));
     addItem(help, QStringLiteral("mnuHelpSommario"), QStringLiteral("&Sommario..."));
     connect(menuItem(QStringLiteral("mnuHelpSommario")), &QAction::triggered, this,
-            [] { sys::ApriHelp(QStringLiteral("index.htm")); });
+            [this] { sys::ApriHelp(messaggi_, QStringLiteral("index.htm")); });
     addItem(help, QStringLiteral("mnuFaq"), QStringLiteral("&Domande frequenti..."));
     connect(menuItem(QStringLiteral("mnuFaq")), &QAction::triggered, this,
-            [] { sys::ApriHelp(QStringLiteral("pagine\\faq.htm")); });
+            [this] { sys::ApriHelp(messaggi_, QStringLiteral("pagine\\faq.htm")); });
     addItem(help, QStringLiteral("mnuGuidaTemplate"), QStringLiteral("&Guida ai template..."));
-    connect(menuItem(QStringLiteral("mnuGuidaTemplate")), &QAction::triggered, this, [] {
+    connect(menuItem(QStringLiteral("mnuGuidaTemplate")), &QAction::triggered, this, [this] {
         const QString program = sys::programFolder();
         const QString pdf = fs::findPath(program, QStringLiteral("template_catalogo.pdf"));
-        sys::ApriDocumento(pdf.isEmpty() ? QStringLiteral("template_catalogo.rtf")
+        sys::ApriDocumento(messaggi_, pdf.isEmpty() ? QStringLiteral("template_catalogo.rtf")
                                          : QStringLiteral("template_catalogo.pdf"),
                            program);
     });
@@ -1768,6 +1768,7 @@ void frmMain::show()
     centralWidget()->setEnabled(open);
     for (const char* item : {"mnuCostruisci", "mnuAggiornaSito", "mnuTemplate", "mnuEsporta", "mnuPulisci"})
         menuItem(QString::fromLatin1(item))->setEnabled(open);
+    endStartUpWhenActive();
 }
 
 void frmMain::catalogueOpened()
@@ -1865,11 +1866,19 @@ void frmMain::showCurrentLanguage(int language, const QString& name)
 
 void frmMain::changeEvent(QEvent* event)
 {
-    // The first activation ends the start-up.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && loaded_
-        && !catalogState().AvvioCompletato)
-        catalogState().AvvioCompletato = true;
+    if (event->type() == QEvent::ActivationChange)
+        endStartUpWhenActive();
     QMainWindow::changeEvent(event);
+}
+
+// The first activation after the catalogue opened ends the start-up. The window may already be
+// active when its load ends (a reload from its own menu, a question asked during the load), and
+// then no activation follows: the end of the load counts as one.
+void frmMain::endStartUpWhenActive()
+{
+    store::CatalogState& s = catalogState();
+    if (loaded_ && s.dbCatalogo && isActiveWindow() && !s.AvvioCompletato)
+        s.AvvioCompletato = true;
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
@@ -1909,7 +1918,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     const int tab = tabGestione->currentIndex();
     if (key->key() == Qt::Key_F1) {
-        sys::ApriHelp(QString::fromLatin1(HelpPages[tab]));
+        sys::ApriHelp(messaggi_, QString::fromLatin1(HelpPages[tab]));
         return true;
     }
     if ((key->modifiers() & Qt::ControlModifier)

@@ -186,6 +186,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void endStartUpWhenActive();
     void buildMenus();
     void buildStrip(QWidget* strip);
     QWidget* buildDepartmentTreePane();

@@ -5,6 +5,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/Settings.h"
 #include "store/CatalogState.h"
+#include "store/ChooseCatalog.h"
 #include "store/DemoCatalogue.h"
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
@@ -60,6 +61,19 @@ private slots:
         QCOMPARE(w.cmdButton[20]->isEnabledTo(w.picCategorie[1]), w.commandAvailable(20));
         QVERIFY(w.lblTotaleArticoli->text().endsWith(" 40"));
         w.grab().save(QDir::temp().filePath("frmMain-root.png"));
+    }
+
+    // The reload clears the start-up flag; the window, still active when the catalogue is open
+    // again, ends the start-up once more.
+    void startUpEndsAgainAfterEveryReload()
+    {
+        FirstStart app;
+        QVERIFY(catalogState().AvvioCompletato);
+        QVERIFY(app.window->isActiveWindow());
+        orv::store::RicaricaCatalogo();
+        QVERIFY(catalogState().dbCatalogo);
+        QVERIFY(app.window->isActiveWindow());
+        QVERIFY(catalogState().AvvioCompletato);
     }
 
     void aTreeClickShowsTheDepartmentAndItsArticles()
