@@ -2,6 +2,7 @@
 #include "store/DemoCatalogue.h"
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
+#include "ui/ItalianTranslations.h"
 #include "ui/MessaggiQt.h"
 #include "ui/MainEditingPort.h"
 #include "ui/frmMain.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     // Number text must never follow the system locale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Brenvalo"));
+    installItalianTranslations(app);
 
     // The program folder gets whatever shipped file it lacks before anything reads it.
     // The empty catalogue `new` is made from the shipped schema, not copied.
