@@ -194,7 +194,7 @@ void frmImmagine::buildWindow()
     connect(chkAdatta, &QCheckBox::toggled, this, &frmImmagine::fitChanged);
     connect(cmdOK, &QPushButton::clicked, this, &frmImmagine::accept);
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmImmagine::reject);
-    const auto help = [] { sys::ApriHelp(QStringLiteral("pagine\\immagine.htm")); };
+    const auto help = [] { sys::ApriHelp(store::messaggi(), QStringLiteral("pagine\\immagine.htm")); };
     connect(cmdHelp, &QPushButton::clicked, this, help);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WindowShortcut);

@@ -101,7 +101,7 @@ frmPulisciImmagini::frmPulisciImmagini(QWidget* parent) : QDialog(parent)
     connect(cmdNessuno, &QPushButton::clicked, this, [this] { selectAll(false); });
     connect(cmdElimina, &QPushButton::clicked, this, &frmPulisciImmagini::elimina);
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmPulisciImmagini::reject);
-    const auto help = [] { sys::ApriHelp(QStringLiteral("pagine\\rimuovi.htm")); };
+    const auto help = [] { sys::ApriHelp(store::messaggi(), QStringLiteral("pagine\\rimuovi.htm")); };
     connect(cmdHelp, &QPushButton::clicked, this, help);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WindowShortcut);
