@@ -84,7 +84,8 @@ void MainEditingPort::showSearchWindow()
                     window_.showArticlesTab();
             },
             &window_);
-        search_->setAttribute(Qt::WA_DeleteOnClose);
+        // Closing hides it: the field chosen is chosen again at the next opening, until the
+        // main window unloads.
     }
     search_->show();
     search_->raise();
