@@ -38,6 +38,8 @@ QString departmentColumns(db::Database& db, const QString& table)
 
 QStringList pictureCandidates(const QString& work)
 {
+    if (work.isEmpty())
+        return {};
     return fs::names(work, fs::Filter::Files, QStringLiteral("*.bmp;*.jpg;*.gif"));
 }
 
@@ -74,6 +76,10 @@ QStringList unusedPictures(const QStringList& candidates, const QSet<QString>& i
 Removal removePictures(const QString& work, const QStringList& names)
 {
     Removal r;
+    if (work.isEmpty()) {
+        r.failed = names;
+        return r;
+    }
     for (const QString& name : names) {
         const QString path = QDir(work).filePath(name);
         const QFileInfo info(path);

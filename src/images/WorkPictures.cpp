@@ -7,6 +7,7 @@
 #include "platform/fs/Fs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 
 namespace orv::images {
@@ -22,10 +23,18 @@ StoredPicture place(PendingFile& file, const QString& work, const QString& name,
     return {placed, placed.isEmpty() ? error : QString()};
 }
 
+QString noFolder(const QString& work)
+{
+    return work.isEmpty() ? QStringLiteral("nessun catalogo aperto")
+                          : QStringLiteral("la cartella non esiste");
+}
+
 }  // namespace
 
 QString workFolder(const QString& catalogueFolder)
 {
+    if (catalogueFolder.isEmpty())
+        return {};
     const QString found = fs::findPath(catalogueFolder, QStringLiteral("work"));
     return found.isEmpty() ? QDir(catalogueFolder).filePath(QStringLiteral("work")) : found;
 }
@@ -44,6 +53,8 @@ QImage reducedPicture(const QImage& picture, int width, int height)
 
 StoredPicture storeCopy(const QString& source, const QString& work, const QString& name)
 {
+    if (!QFileInfo(work).isDir())
+        return {{}, noFolder(work)};
     PendingFile file(work);
     if (!file.ok() || !file.copyFrom(source))
         return {{}, file.error()};
@@ -52,6 +63,8 @@ StoredPicture storeCopy(const QString& source, const QString& work, const QStrin
 
 StoredPicture storeReduced(const QImage& picture, const QString& work, const QString& name)
 {
+    if (!QFileInfo(work).isDir())
+        return {{}, noFolder(work)};
     cDIBSection dib;
     dib.CreateFromPicture(picture);
     QByteArray jpeg;

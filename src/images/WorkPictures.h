@@ -13,7 +13,8 @@ struct StoredPicture {
     QString error;  // why it failed, in words
 };
 
-// The work folder of a catalogue folder (found without regard to letter case).
+// The work folder of a catalogue folder (found without regard to letter case); empty without a
+// catalogue folder.
 QString workFolder(const QString& catalogueFolder);
 // The picture stretched to exactly width x height (transparent pixels over white).
 QImage reducedPicture(const QImage& picture, int width, int height);

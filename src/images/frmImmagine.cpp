@@ -203,7 +203,8 @@ void frmImmagine::buildWindow()
 
 void frmImmagine::loadSettings()
 {
-    fill(Sito, fs::names(work_, fs::Filter::Files, kPattern));
+    if (!work_.isEmpty())
+        fill(Sito, fs::names(work_, fs::Filter::Files, kPattern));
     const sys::SettingsStore settings;
     QString start = settings.value(kSection, QStringLiteral("Path"));
     if (start.isEmpty() || !QFileInfo(start).isDir()) {
@@ -274,7 +275,7 @@ void frmImmagine::setParametri(const QString& name)
     selectedName_ = name;
     picturePath_.clear();
     // A stored name is read only as a file of work, never as a path elsewhere.
-    if (fs::isPlainFileName(name)) {
+    if (!work_.isEmpty() && fs::isPlainFileName(name)) {
         const QString found = fs::findPath(work_, name);
         picturePath_ = found.isEmpty() ? QDir(work_).filePath(name) : found;
     }

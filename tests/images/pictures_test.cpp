@@ -328,6 +328,14 @@ private slots:
         const QString work = fresh("candidates");
         touch(work, {"b.GIF", "a.jpg", "c.bmp", "d.png", "e.jpeg", ".hidden.jpg", "f.txt"});
         QCOMPARE(pictureCandidates(work), QStringList({"a.jpg", "b.GIF", "c.bmp"}));
+        // Without a catalogue there is no work folder: nothing is listed or deleted anywhere.
+        QCOMPARE(workFolder(QString()), QString());
+        QDir::setCurrent(work);
+        QCOMPARE(pictureCandidates(QString()), QStringList());
+        QCOMPARE(removePictures(QString(), {"a.jpg"}).deleted, 0);
+        QVERIFY(QFile::exists(work + "/a.jpg"));
+        QVERIFY(storeCopy(work + "/a.jpg", QString(), "a.jpg").name.isEmpty());
+        QCOMPARE(allEntries(work).size(), 7);
     }
 };
 
