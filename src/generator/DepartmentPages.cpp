@@ -5,6 +5,7 @@
 #include "generator/Menus.h"
 #include "generator/PageRows.h"
 #include "generator/PageText.h"
+#include "generator/PageWriter.h"
 #include "generator/PageValues.h"
 #include "generator/ScratchPages.h"
 #include "generator/TagScan.h"
@@ -230,13 +231,6 @@ std::optional<QString> restore(const QString& text, const std::vector<Deferred>&
     return out;
 }
 
-// Writes a page followed by CR LF unless the file already holds that text (then its time stays).
-void writePage(const QString& path, const QString& page, text::Encoding encoding)
-{
-    if (!writeMergedText(path, page, encoding, true, true))
-        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file: ") + path);
-}
-
 }  // namespace
 
 QString pageModel(const QVariant& templateName)
@@ -322,7 +316,9 @@ QString visibleSet(const BuildContext& ctx, int row, std::vector<char>* rows)
     return visibili + QLatin1Char('#');
 }
 
-StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
+namespace {
+
+StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& writer)
 {
     ArticleSource source(ctx);
     QHash<QString, std::optional<Model>> models;
@@ -431,7 +427,7 @@ StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
             if (!first)
                 return StepResult::MergeFailed;
             firstMerges << *first;
-            ctx.uploads.add(NoASPQuery(target));
+            writer.addEntry(NoASPQuery(target));
         }
 
         const QString elenco = anyList ? articleList : QString();
@@ -447,11 +443,32 @@ StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
                                                         paths.at(k) + QStringLiteral("_tmp"), 0));
             if (!page)
                 return StepResult::MergeFailed;
-            writePage(paths.at(k), *page, model->encoding);
+            writer.write(paths.at(k), std::move(*page), model->encoding);
         }
         ctx.departmentDone();
     }
     return StepResult::Done;
+}
+
+}  // namespace
+
+StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
+{
+    PageWriter writer(ctx, buildThreads());
+    StepResult result;
+    try {
+        result = departmentPages(ctx, steps, writer);
+    } catch (...) {
+        // The pages before the failure are written, as a one-thread build writes them, unless
+        // one of them fails first.
+        writer.finish();
+        throw;
+    }
+    if (result == StepResult::Cancelled)
+        writer.cancel();
+    else
+        writer.finish();
+    return result;
 }
 
 }  // namespace orv::generator

@@ -86,6 +86,30 @@ void addGoldenData(BuildFixture& f)
     f.sql(QString::fromUtf8(sql.readAll()));
 }
 
+// Empties the output folders and drops the upload list, for a build from nothing.
+void clearOutput(const BuildFixture& f)
+{
+    for (const QString& folder : {f.site, f.scripts}) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+    }
+    QFile::remove(f.catalogue + QStringLiteral("/bvftp.dat"));
+}
+
+// A build from nothing with the given thread count; the whole output with the upload list.
+QString buildWithThreads(BuildFixture& f, const QByteArray& threads, RecordingPort& port,
+                         BuildExit expected)
+{
+    clearOutput(f);
+    qputenv("ORV_BUILD_THREADS", threads);
+    SiteSteps steps;
+    const BuildExit exit = f.build(steps, port, expected == BuildExit::Finished);
+    qunsetenv("ORV_BUILD_THREADS");
+    if (exit != expected)
+        qFatal("unexpected end of a build with %s threads", threads.constData());
+    return render(f);
+}
+
 }  // namespace
 
 class SiteGoldenTest : public QObject {
@@ -115,6 +139,47 @@ private slots:
         QCOMPARE(f.build(steps, port), BuildExit::Finished);
         QVERIFY(f.ui.shown().size() == 1);
         compareWithGolden(render(f, filter), QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // Pages written by worker threads: the same bytes and the same upload list as with one.
+    void threadsGiveTheSameSite_data() { golden_data(); }
+    void threadsGiveTheSameSite()
+    {
+        QFETCH(QString, templateName);
+        QFETCH(QString, sql);
+        BuildFixture f(templateName);
+        addGoldenData(f);
+        if (!sql.isEmpty())
+            f.sql(sql);
+        RecordingPort one, eight;
+        const QString single = buildWithThreads(f, "1", one, BuildExit::Finished);
+        const QString parallel = buildWithThreads(f, "8", eight, BuildExit::Finished);
+        QVERIFY(single.contains(QStringLiteral("cat001")));
+        QCOMPARE(parallel, single);
+        QCOMPARE(eight.labels, one.labels);
+    }
+
+    // A parallel build cancelled at any point leaves what a one-thread build leaves when it is
+    // cancelled there or a little earlier (the pages the workers had not begun): never a
+    // half-written page, nor a page of a department whose entries are not in the list.
+    void parallelCancelLeavesAOneThreadState()
+    {
+        BuildFixture f;
+        addGoldenData(f);
+        CountingPort counting;
+        buildWithThreads(f, "1", counting, BuildExit::Finished);
+        QStringList single;
+        for (int i = 1; i <= counting.points; ++i) {
+            RecordingPort port;
+            port.cancelAt = i;
+            single << buildWithThreads(f, "1", port, BuildExit::Cancelled);
+        }
+        for (int i = 1; i <= counting.points; ++i) {
+            RecordingPort port;
+            port.cancelAt = i;
+            const QString parallel = buildWithThreads(f, "8", port, BuildExit::Cancelled);
+            QVERIFY2(single.mid(0, i).contains(parallel), qPrintable(QString::number(i)));
+        }
     }
 
     void secondBuildLeavesPagesUntouched()
