@@ -4,6 +4,7 @@
 // the user's own are never touched. Prints the time of the build and how it ended, then the
 // process's peak resident memory ("peak: 98304 KB").
 #include "generator/MakePages.h"
+#include "generator/PageWriter.h"
 #include "generator/SiteSteps.h"
 #include "platform/sys/Messaggi.h"
 #include "platform/sys/ProgramFolder.h"
@@ -108,7 +109,8 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     const auto exit = orv::generator::MakePages(state, messaggi, port, steps, options);
-    std::printf("build: %lld ms, %s\n", timer.elapsed(), exitName(exit));
+    std::printf("build: %lld ms, %s, %d threads\n", timer.elapsed(), exitName(exit),
+                orv::generator::buildThreads());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak: %ld KB\n", usage.ru_maxrss);
