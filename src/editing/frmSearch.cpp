@@ -135,6 +135,8 @@ void frmSearch::setUp()
     connect(txtCerca, &QLineEdit::textChanged, this, &frmSearch::updateCerca);
     connect(cmdCerca, &QPushButton::clicked, this, &frmSearch::cmdCerca_Click);
     connect(cmdVisualizza, &QPushButton::clicked, this, &frmSearch::cmdVisualizza_Click);
+    // The help tells of a double click on a result: it does what "Mostra" does.
+    connect(gridResult, &QTableWidget::cellDoubleClicked, this, &frmSearch::cmdVisualizza_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &QWidget::close);
     const auto help = [] { orv::sys::ApriHelp(orv::store::messaggi(), QStringLiteral("pagine\\ricerca.htm")); };
     connect(cmdHelp, &QPushButton::clicked, this, help);

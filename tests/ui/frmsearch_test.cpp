@@ -75,6 +75,10 @@ private slots:
         QTest::mouseClick(mostra, Qt::LeftButton);
         QCOMPARE(shown, QList<qint32>{rosso});
         QVERIFY(w.isVisible());  // stays open with its results
+        const QRect cell = grid->visualItemRect(grid->item(0, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(shown, (QList<qint32>{rosso, rosso}));
         QCOMPARE(grid->rowCount(), 1);
 
         // Nothing found: the label takes the grid's place.
