@@ -243,10 +243,8 @@ ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, con
     if (out.inElenco) {
         out.shopItem = linkText;
         if (!tag2.isEmpty()) {
-            // A blank keeps the style text apart from the tag's last attribute.
-            out.shopItem += u' ' + tag2.chopped(1)
-                            + (s.vetAlignStyle.isEmpty() ? QString() : u' ' + s.vetAlignStyle)
-                            + u'>';
+            // The style text goes inside the tag, right after its last attribute.
+            out.shopItem += u' ' + tag2.chopped(1) + s.vetAlignStyle + u'>';
         }
         out.shopItem += QStringLiteral("</a>");
     }

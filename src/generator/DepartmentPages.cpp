@@ -95,7 +95,9 @@ QString pictureTag(const Record& dep)
         return MettiVirgolette(QStringLiteral("<img border=|0| src=|") + f + QStringLiteral("| width=|")
                                + QString::number(qint64(dep.number(QStringLiteral("imgX0"))))
                                + QStringLiteral("| height=|")
-                               + QString::number(qint64(dep.number(QStringLiteral("imgY0"))))
+                               + (dep.isNull(QStringLiteral("imgY0"))
+                                      ? QString()
+                                      : QString::number(qint64(dep.number(QStringLiteral("imgY0")))))
                                + QStringLiteral("|>"));
     return MettiVirgolette(QStringLiteral("<img border=|0| src=|") + f + QStringLiteral("|>"));
 }
@@ -267,7 +269,7 @@ bool navigationLine(BuildContext& ctx, const QString& pagina, int k, int p, QStr
     return true;
 }
 
-QString visibleSet(const BuildContext& ctx, int row, std::vector<char>* rows)
+std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>* rows)
 {
     const DepartmentSnapshot& deps = ctx.departments;
     const Record& dep = deps.at(row);
@@ -282,18 +284,20 @@ QString visibleSet(const BuildContext& ctx, int row, std::vector<char>* rows)
     const auto add = [&](int r) {
         const QString rid = deps.at(r).text(QStringLiteral("ID"));
         if (seen.contains(rid))
-            return;
+            return false;
         visibili += QLatin1Char('#') + rid;
         seen.insert(rid);
         if (rows)
             (*rows)[std::size_t(r)] = 1;
+        return true;
     };
     // The rows whose genitore is the department or its parent (a Null genitore matches nothing),
     // and those of the levels below L: a leading run of the snapshot, which is ordered by level.
+    // Each row is one row of the query, after which the run may be cancelled.
     for (const QString& key : {id, parent}) {
         for (int i : deps.children(key))
-            if (!deps.at(i).isNull(QStringLiteral("genitore")))
-                add(i);
+            if (!deps.at(i).isNull(QStringLiteral("genitore")) && add(i) && ctx.cancelPoint())
+                return std::nullopt;
     }
     for (int i = 0; i < deps.size(); ++i) {
         const Record& r = deps.at(i);
@@ -301,7 +305,8 @@ QString visibleSet(const BuildContext& ctx, int row, std::vector<char>* rows)
             continue;
         if (r.number(QStringLiteral("livello")) >= levels)
             break;
-        add(i);
+        if (add(i) && ctx.cancelPoint())
+            return std::nullopt;
     }
     QString k = parent;
     for (int steps = 0; k != kRoot; ++steps) {
@@ -311,6 +316,8 @@ QString visibleSet(const BuildContext& ctx, int row, std::vector<char>* rows)
         if (steps > deps.size())
             break;  // a loop of parents
         add(a);
+        if (ctx.cancelPoint())
+            return std::nullopt;
         k = deps.at(a).text(QStringLiteral("genitore"));
     }
     return visibili + QLatin1Char('#');
@@ -349,7 +356,8 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
 
         QString menu, options;
         std::vector<char> visible;
-        visibleSet(ctx, d, &visible);
+        if (!visibleSet(ctx, d, &visible))
+            return StepResult::Cancelled;
         departmentMenu(ctx, d, visible, menu, options);
         const QString dropDown = QStringLiteral("<form name=\"bvReparti\">\r\n"
                                                 "<select name=\"bvRepartiMenu\" onChange=\"RepGoTo()\">\r\n")

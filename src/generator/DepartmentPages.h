@@ -3,6 +3,7 @@
 // sub-pages, each merged twice (the second time with the department's whole article list).
 #include "generator/BuildContext.h"
 
+#include <optional>
 #include <vector>
 
 namespace orv::generator {
@@ -20,8 +21,9 @@ bool navigationLine(BuildContext& ctx, const QString& pagina, int k, int p, QStr
 
 // The visible set ("#" ID "#" ... "#") of department row: the department, its siblings and
 // children, its ancestors and every department of the first open-levels - 1 levels. rows, when
-// given, receives a flag per row of ctx.departments: in the set or not.
-QString visibleSet(const BuildContext& ctx, int row, std::vector<char>* rows = nullptr);
+// given, receives a flag per row of ctx.departments: in the set or not. Every row the walks
+// read is a cancel point: nothing when the run is cancelled there.
+std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>* rows = nullptr);
 
 // Builds every department of the language. Articles come from one prepared statement per
 // language; each one goes through steps.articleRow.

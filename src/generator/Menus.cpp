@@ -425,18 +425,18 @@ QString MakePercorsoTitolo(const BuildContext& ctx, const QString& nID)
 QString MakeSottoreparti(const BuildContext& ctx, const QString& nID)
 {
     const QString start = QStringLiteral("<BR><font size=\"1\">&gt;&gt;&nbsp;</font>");
-    const QString separator = QStringLiteral("&nbsp;|&nbsp;");
+    const QString separator = QStringLiteral("&nbsp;|&nbsp;</font>");
     QString result = start;
     for (int child : ctx.departments.children(nID)) {
         const QString id = ctx.departments.at(child).text(QStringLiteral("ID"));
         if (id.isEmpty())
-            break;
+            continue;
         result += QStringLiteral("<font face=\"Arial\" size=\"1\">") + CatLinkRep(ctx, id)
-                  + separator + QStringLiteral("</font>");
+                  + separator;
     }
-    // Only the last separator goes; its item keeps its closing tag.
-    if (result.endsWith(separator + QStringLiteral("</font>")))
-        result.remove(result.size() - 7 - separator.size(), separator.size());
+    // The last item loses its separator together with its closing tag.
+    if (result.endsWith(separator))
+        result.chop(separator.size());
     return result == start ? QString() : result;
 }
 

@@ -96,7 +96,10 @@ QString escapeAsp(const QString& text)
 
 QString MakePerl(const QString& titolo)
 {
-    return escapePerl(NoVirgolette(titolo));
+    // "[###]" was the at sign's placeholder: it reads as an at sign too.
+    QString t = NoVirgolette(titolo);
+    t.replace(QStringLiteral("[###]"), QStringLiteral("@"));
+    return escapePerl(t);
 }
 
 QString CreaMail(const QString& testo, bool bASP)
@@ -107,7 +110,7 @@ QString CreaMail(const QString& testo, bool bASP)
         if (bASP)
             out += QStringLiteral("info = info + \"") + escapeAsp(line) + QStringLiteral("\\n\"\r\n");
         else
-            out += QStringLiteral("$info .= \"") + escapePerl(line) + QStringLiteral("\\n\";\r\n");
+            out += QStringLiteral("$info .= \"") + MakePerl(line) + QStringLiteral("\\n\";\r\n");
     }
     return out;
 }

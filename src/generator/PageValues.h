@@ -30,10 +30,10 @@ QString escapeJavaScript(const QString& text);
 QString escapeAsp(const QString& text);
 
 // A value for a double-quoted Perl string: double quotes become "'" (as the order mail has
-// always shown them), then escapePerl.
+// always shown them), "[###]" becomes an at sign, then escapePerl.
 QString MakePerl(const QString& titolo);
 // The lines of a text (ended by CR LF, LF or CR) as statements appending them to the script
-// variable info: ASP `info = info + "line\n"` or Perl `$info .= "line\n";`, each followed by
+// variable info: ASP `info = info + "line\n"` or Perl `$info .= "MakePerl(line)\n";`, each followed by
 // CR LF. Double quotes become "'"; an empty rest after the last line end gives no statement.
 QString CreaMail(const QString& testo, bool bASP);
 

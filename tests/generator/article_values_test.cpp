@@ -280,7 +280,7 @@ private slots:
             << QVariantMap{{"inelenco", 1}, {"immagine2", "t.jpg"}, {"imgX2", 80}, {"imgY2", 60}}
             << QVariantMap{{"vetopzioni", 9}, {"style", "style=\"float: left\""}} << 10
             << "<a href=\"cat001.htm#2\">" + end
-            << "<a href=\"cat001.htm#2\"> " + t + " style=\"float: left\"></a><BR><B>Blu</B><BR>EUR 10,00";
+            << "<a href=\"cat001.htm#2\"> " + t + "style=\"float: left\"></a><BR><B>Blu</B><BR>EUR 10,00";
         QTest::newRow("shop window: no style, no picture, all fields")
             << QVariantMap{{"inelenco", 1}, {"sottotitolo", "Cotone"}, {"descrizione", "a\r\nb"}}
             << QVariantMap{{"vetopzioni", 31}} << 10 << "<a href=\"cat001.htm#2\">" + end

@@ -132,6 +132,31 @@ private slots:
         QVERIFY(casa.contains("<p>1: B1 Lampada 40</p>"));
     }
 
+    // The department picture: a Null height is written as an empty value, a height of 0 as 0,
+    // no width leaves both out.
+    void departmentPicture_data()
+    {
+        QTest::addColumn<QString>("sizes");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("both") << "imgX0 = 120, imgY0 = 90" << "<img border=\"0\" src=\"abiti.jpg\" width=\"120\" height=\"90\">";
+        QTest::newRow("Null height") << "imgX0 = 120, imgY0 = NULL" << "<img border=\"0\" src=\"abiti.jpg\" width=\"120\" height=\"\">";
+        QTest::newRow("height 0") << "imgX0 = 120, imgY0 = 0" << "<img border=\"0\" src=\"abiti.jpg\" width=\"120\" height=\"0\">";
+        QTest::newRow("width 0") << "imgX0 = 0, imgY0 = 90" << "<img border=\"0\" src=\"abiti.jpg\">";
+        QTest::newRow("Null width") << "imgX0 = NULL, imgY0 = 90" << "<img border=\"0\" src=\"abiti.jpg\">";
+    }
+    void departmentPicture()
+    {
+        QFETCH(QString, sizes);
+        QFETCH(QString, tag);
+        BuildFixture f;
+        f.sql("UPDATE categorie SET " + sizes + " WHERE immagine0 = 'abiti.jpg'");
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const QString page = BuildFixture::read(f.site + "/cat001.htm");
+        QVERIFY2(page.contains("<p>" + tag + "</p>"), qPrintable(page));
+    }
+
     void templateColours()
     {
         BuildFixture f;

@@ -197,13 +197,20 @@ private slots:
         Menus m;
         m.departments({{"B", "###", 1, "cat002", "Casa"},
                        {"C", "B", 2, "cat003", "Cucina"},
-                       {"E", "B", 2, "cat005", "Bagno"}});
+                       {"", "B", 2, "cat004", "Senza codice"},
+                       {"E", "B", 2, "cat005", "Bagno"},
+                       {"F", "###", 1, "cat006", "Fiori"},
+                       {"G", "F", 2, "cat007", "Rose"}});
         QCOMPARE(MakeSottoreparti(m.ctx, "C"), QString());
-        // The last separator goes; the last item keeps its closing tag.
+        // A child without an ID is passed over; the last item loses its separator together with
+        // its closing tag.
         QCOMPARE(MakeSottoreparti(m.ctx, "B"),
                  QString("<BR><font size=\"1\">&gt;&gt;&nbsp;</font>"
                          "<font face=\"Arial\" size=\"1\"><a href=\"cat003.htm\">Cucina</a>&nbsp;|&nbsp;</font>"
-                         "<font face=\"Arial\" size=\"1\"><a href=\"cat005.htm\">Bagno</a></font>"));
+                         "<font face=\"Arial\" size=\"1\"><a href=\"cat005.htm\">Bagno</a>"));
+        QCOMPARE(MakeSottoreparti(m.ctx, "F"),
+                 QString("<BR><font size=\"1\">&gt;&gt;&nbsp;</font>"
+                         "<font face=\"Arial\" size=\"1\"><a href=\"cat007.htm\">Rose</a>"));
     }
 };
 

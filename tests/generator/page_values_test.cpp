@@ -1,4 +1,5 @@
 #include "GifFile.h"
+#include "generator/PageRows.h"
 #include "generator/PageValues.h"
 #include "support/TestEnv.h"
 
@@ -52,6 +53,30 @@ private slots:
         QCOMPARE(escapeAsp(text), asp);
     }
 
+    // The script addresses of a language: the suffix goes before the last dot of the file name,
+    // never into the host or a folder.
+    void scriptAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("perl") << "http://www.x.it/cgi-bin/bvsearch647C.pl" << "_l3"
+                              << "http://www.x.it/cgi-bin/bvsearch647C_l3.pl";
+        QTest::newRow("asp") << "bvsearch.asp" << "_l2" << "bvsearch_l2.asp";
+        QTest::newRow("language 1") << "http://www.x.it/cgi-bin/bvsearch.pl" << ""
+                                    << "http://www.x.it/cgi-bin/bvsearch.pl";
+        QTest::newRow("two dots") << "http://x.it/a.b.pl" << "_l2" << "http://x.it/a.b_l2.pl";
+        QTest::newRow("no dot in the file name") << "http://www.x.it/cgi-bin/cerca" << "_l2"
+                                                 << "http://www.x.it/cgi-bin/cerca";
+        QTest::newRow("no dot at all") << "cerca" << "_l2" << "cerca";
+    }
+    void scriptAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, suffix);
+        QTEST(suffixAddress(address, suffix), "expected");
+    }
+
     void makePerl_data()
     {
         QTest::addColumn<QString>("text");
@@ -60,6 +85,7 @@ private slots:
         QTest::newRow("double quote becomes apostrophe") << "Il \"Bazar\"" << "Il 'Bazar'";
         QTest::newRow("dollar") << "$nome" << "\\$nome";
         QTest::newRow("line end") << "Saluti\r\nMario" << "Saluti\\r\\nMario";
+        QTest::newRow("placeholder is an at sign") << "a[###]b @" << "a\\@b \\@";
     }
     void makePerl()
     {
@@ -82,6 +108,8 @@ private slots:
         QTest::newRow("lone line feeds are line ends") << "a\nb" << true
                                                        << "info = info + \"a\\n\"\r\ninfo = info + \"b\\n\"\r\n";
         QTest::newRow("perl dollar") << "costo $5" << false << "$info .= \"costo \\$5\\n\";\r\n";
+        QTest::newRow("perl placeholder") << "da [###]noi" << false << "$info .= \"da \\@noi\\n\";\r\n";
+        QTest::newRow("asp placeholder kept") << "da [###]noi" << true << "info = info + \"da [###]noi\\n\"\r\n";
         QTest::newRow("asp backslash") << "c:\\dati %>" << true
                                        << "info = info + \"c:\\dati %\" & \">\\n\"\r\n";
     }

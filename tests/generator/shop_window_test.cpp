@@ -1,4 +1,5 @@
 // The home pages' shop window (table layout) and their department menu and drop-down list.
+#include "generator/DepartmentPages.h"
 #include "generator/ShopWindow.h"
 #include "generator/SiteSteps.h"
 #include "StepsFixture.h"
@@ -99,6 +100,33 @@ private slots:
         f.ctx.departments.assign(std::move(rows));
         f.ctx.settings.livelliAperti = levels;
         QTEST(homeVisibleSet(f.ctx), "visibili");
+    }
+
+    // A department's visible set: the query's rows (its children, its siblings, the open levels),
+    // then its ancestors; every row read is a point where the run may be cancelled.
+    void departmentVisibleSet()
+    {
+        Fixture f;
+        std::vector<Record> rows;
+        rows.push_back(record(department({{"ID", "a"}, {"pagina", "a"}, {"livello", 1}})));
+        rows.push_back(record(department({{"ID", "b"}, {"pagina", "b"}, {"livello", 1}})));
+        rows.push_back(record(department({{"ID", "a1"}, {"pagina", "a1"}, {"genitore", "a"}, {"livello", 2}})));
+        rows.push_back(record(department({{"ID", "a11"}, {"pagina", "a11"}, {"genitore", "a1"}, {"livello", 3}})));
+        f.ctx.departments.assign(std::move(rows));
+        f.ctx.settings.livelliAperti = 2;
+        QCOMPARE(orv::generator::visibleSet(f.ctx, 3), std::optional<QString>("#a11#a#b#a1#"));
+        QCOMPARE(f.port.points, 0);
+        // Three rows of the query, two of the ancestors (a1 and a, which is in the set already).
+        for (int i = 0; i < 5; ++i) {
+            f.port.points = 0;
+            f.port.cancelAfter = i;
+            QVERIFY2(!orv::generator::visibleSet(f.ctx, 3), qPrintable(QString::number(i)));
+            QCOMPARE(f.port.points, i + 1);
+        }
+        f.port.points = 0;
+        f.port.cancelAfter = 5;
+        QVERIFY(orv::generator::visibleSet(f.ctx, 3));
+        QCOMPARE(f.port.points, 5);
     }
 
     // The drop-down list of the home pages starts with an empty, selected option and lists every
