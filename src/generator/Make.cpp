@@ -176,58 +176,77 @@ qsizetype longestName(const ScratchPages& db, const TagTable& lingua, const TagT
 }
 
 // The first ">>" at or after from; close holds the one found last, which is also the first after
-// any later opener that stands before it.
+// any later opener that stands before it while the text between is unchanged.
 qsizetype closeAfter(QStringView text, qsizetype from, qsizetype& close)
 {
     if (close < from) close = text.indexOf(kClose, from);
     return close;
 }
 
-// Scans text from position from for tags of one group and puts in the value of each tag that
-// resolve knows (a tag it does not know stays as written). A value put in is itself scanned
-// again from its second character, so a value may hold further tags of its group, to a limited
-// depth. In a value, an opener without ">>" is left as text.
+// What a pass puts in place of a tag it found.
+struct TagValue {
+    enum Kind {
+        Keep,  // the tag stays as written
+        Text,  // a language or personal text: scanned again from its second character with the
+               // text after it, as if it had always stood there
+        Unit,  // a catalogue value (or a slot standing for one): merged on its own already, so
+               // the pass goes on after it and nothing is made of it and the text around it
+    };
+    Kind kind = Keep;
+    QString text;
+};
+
+// One substitution pass of group over text from position from, as the Part tells it: after a
+// value the opener is searched again from the value's second character (from where the value
+// stood when it is empty). inValue: the text is itself a value, where an opener without ">>"
+// is text and not a failure. Texts put in may hold tags of the group, to a limited depth.
+// A name longer than longest is no known tag and stays as written.
 template <class Resolve>
-bool expandTags(QString& text, qsizetype from, int group, int depth, Resolve& resolve, Failure& f,
-                int& budget, qsizetype longest)
+bool tagPass(QString& text, qsizetype from, int group, bool inValue, Resolve& resolve, Failure& f,
+             int& budget, qsizetype longest)
 {
-    const QString op = opener(group);
-    qsizetype p = indexOfOpener(text, group, from);
-    if (p < 0) return true;
-    QString out;
-    out.reserve(text.size());
-    out.append(QStringView(text).left(p));
-    qsizetype pos = p;
+    std::vector<qsizetype> regions;  // ends of the texts put in that hold the position, innermost last
     qsizetype close = -1;
-    while (p >= 0) {
+    for (qsizetype p = indexOfOpener(text, group, from); p >= 0;) {
+        while (!regions.empty() && regions.back() <= p) regions.pop_back();
         const qsizetype e = closeAfter(text, p + 4, close);
-        if (e < 0) break;
-        out.append(QStringView(text).mid(pos, p - pos));
-        const QStringView name = QStringView(text).mid(p + 4, e - p - 4);
-        std::optional<QString> v =
-            name.size() > longest ? std::nullopt : resolve(group, name);
-        if (!v) {
-            out += op;
-            pos = p + 4;
-        } else {
-            if (v->size() > 1 && indexOfOpener(*v, group, 1) >= 0) {
-                if (depth >= kMaxNesting || --budget < 0) {
-                    tooDeep(f, group, name);
-                    return false;
-                }
-                if (!expandTags(*v, 1, group, depth + 1, resolve, f, budget, longest)) return false;
-            }
-            out += *v;
-            if (out.size() > kMaxText) {
-                tooLong(f);
-                return false;
-            }
-            pos = e + 2;
+        if (e < 0) {
+            if (inValue) return true;
+            f.set(kErrInvalidCall, QStringLiteral("Chiamata di routine o argomento non validi: tag ")
+                                       + opener(group) + QStringLiteral(" senza >>"));
+            return false;
         }
-        p = indexOfOpener(text, group, pos);
+        const QStringView name = QStringView(text).mid(p + 4, e - p - 4);
+        TagValue v = name.size() > longest ? TagValue{} : resolve(group, name);
+        if (f) return false;
+        if (v.kind == TagValue::Keep) {
+            p = indexOfOpener(text, group, p + 1);
+            continue;
+        }
+        const qsizetype end = e + 2, delta = v.text.size() - (end - p);
+        // A text that ends inside the tag now ends where the tag began.
+        for (qsizetype& r : regions) r = r >= end ? r + delta : p;
+        while (!regions.empty() && regions.back() <= p) regions.pop_back();
+        if (v.kind == TagValue::Text && !v.text.isEmpty()
+            && (int(regions.size()) >= kMaxNesting || --budget < 0)) {
+            tooDeep(f, group, name);
+            return false;
+        }
+        text.replace(p, end - p, v.text);
+        close = -1;
+        if (text.size() > kMaxText) {
+            tooLong(f);
+            return false;
+        }
+        if (v.kind == TagValue::Unit) {
+            p = indexOfOpener(text, group, p + v.text.size());
+        } else if (v.text.isEmpty()) {
+            p = indexOfOpener(text, group, p);
+        } else {
+            regions.push_back(p + v.text.size());
+            p = indexOfOpener(text, group, p + 1);
+        }
     }
-    out.append(QStringView(text).mid(pos));
-    text = std::move(out);
     return true;
 }
 
@@ -367,20 +386,31 @@ public:
     // The texts of groups 4 and 5 are known while the template is parsed.
     std::optional<QString> staticValue(int group, QStringView name)
     {
-        if (name == kCounter) return QStringLiteral("0");
         if (group == 5 && personal_.isEmpty()) return std::nullopt;
         return lookup(group == 4 ? lingua_ : personal_, group, name);
     }
 
-    // The whole-file passes (groups in their order) done in one scan of the template text: a
-    // tag of a later group inside a text that an earlier group put in is found when that text is
-    // scanned in turn for the later groups only. Block markers are noted on the way.
-    bool scanTemplate(const QString& t, const std::vector<int>& groups, QString& out, Failure& f)
+    // The whole-file passes over the template text, one after the other, each repairing the
+    // escaped brackets first. A page value becomes a slot, which no later pass looks into and
+    // nothing joins; a language or personal text goes in as template text. The block markers
+    // are found in what the passes leave.
+    bool scanTemplate(QString t, const std::vector<int>& groups, QString& out, Failure& f)
     {
-        rank_.fill(-1);
-        for (size_t i = 0; i < groups.size(); ++i) rank_[size_t(groups[i])] = int(i);
-        out.reserve(t.size());
-        return scan(QStringView(t), 0, false, out, f);
+        auto resolve = [this](int g, QStringView name) { return templateValue(g, name); };
+        for (int g : groups) {
+            if (hasEscapedBrackets(t)) t = RipristinaTag(t);
+            if (!tagPass(t, 0, g, false, resolve, f, budget_, longest_)) return false;
+        }
+        const qsizetype n = t.size();
+        for (qsizetype i = indexOfOpenerOrMarker(t, 0); i >= 0 && i < n; i = indexOfOpenerOrMarker(t, i + 1)) {
+            if (isMarker(t, i, kStartMarker)) {
+                if (starts_++ == 0) start_ = i;
+            } else if (isMarker(t, i, kEndMarker)) {
+                if (ends_++ == 0) end_ = i;
+            }
+        }
+        out = std::move(t);
+        return true;
     }
 
     int markerFault() const
@@ -407,79 +437,23 @@ private:
         return true;
     }
 
-    bool scan(QStringView t, int minRank, bool inValue, QString& out, Failure& f)
+    TagValue templateValue(int g, QStringView name)
     {
-        const qsizetype n = t.size();
-        qsizetype pos = 0;  // start of the text not yet copied
-        qsizetype close = -1;
-        for (qsizetype i = indexOfOpenerOrMarker(t, 0); i >= 0 && i < n; i = indexOfOpenerOrMarker(t, i)) {
-            const char16_t d = i + 3 < n && t[i + 1] == u'<' && t[i + 3] == u'-' ? t[i + 2].unicode() : 0;
-            const int g = d >= u'1' && d <= u'5' ? d - u'0' : 0;
-            if (g == 0 || rank_[size_t(g)] < minRank) {
-                if (i + 1 < n && (t[i + 1] == u'B' || t[i + 1] == u'b')) {
-                    if (isMarker(t, i, kStartMarker)) {
-                        if (starts_++ == 0) start_ = out.size() + (i - pos);
-                    } else if (isMarker(t, i, kEndMarker)) {
-                        if (ends_++ == 0) end_ = out.size() + (i - pos);
-                    }
-                }
-                ++i;
-                continue;
-            }
-            const qsizetype e = closeAfter(t, i + 4, close);
-            if (e < 0) {
-                if (inValue) break;
-                f.set(kErrInvalidCall, QStringLiteral("Chiamata di routine o argomento non validi: tag ")
-                                           + opener(g) + QStringLiteral(" senza >>"));
-                return false;
-            }
-            const QStringView name = t.mid(i + 4, e - i - 4);
-            out.append(t.mid(pos, i - pos));
-            pos = e + 2;
-            bool kept = false;
-            if (name.size() > longest_ || name.contains(QChar(kMark))) {
-                // Too long to be known, or holding a value of an earlier pass: no tag of this one.
-                kept = true;
-            } else if (name == kCounter) {
-                out += u'0';
-            } else if (g == 4 || g == 5) {
-                std::optional<QString> v = staticValue(g, name);
-                if (!v) {
-                    kept = true;
-                } else {
-                    const QString op = opener(g);
-                    if (v->size() > 1 && indexOfOpener(*v, g, 1) >= 0) {
-                        auto resolve = [this](int group, QStringView n2) { return staticValue(group, n2); };
-                        if (!expandTags(*v, 1, g, 1, resolve, f, budget_, longest_)) return false;
-                    }
-                    if (v->contains(QChar(kMark))) {
-                        QString marked;
-                        appendLiteral(marked, *v);
-                        *v = marked;
-                    }
-                    // The later passes see the text put in, repaired first as each pass does.
-                    const QString value = RipristinaTag(*v);
-                    if (!scan(QStringView(value), rank_[size_t(g)] + 1, true, out, f)) return false;
-                }
-            } else if (isSecretColumn(name)) {
-                // Never published, whatever the row holds.
-            } else {
-                const int col = db_.categoria.columnIndex(name.toString());
-                if (col < 0) kept = true;
-                else out += slotRef(slot(g, Slot::Column, col));
-            }
-            if (kept) {
-                out += opener(g);
-                pos = i + 4;
-            }
-            if (out.size() > kMaxText) {
-                tooLong(f);
-                return false;
-            }
-            i = pos;
+        if (name.contains(QChar(kMark))) return {};  // a page value is never part of a tag name
+        if (name == kCounter) return {TagValue::Text, QStringLiteral("0")};
+        if (g == 4 || g == 5) {
+            const std::optional<QString> v = staticValue(g, name);
+            if (!v) return {};
+            QString text;
+            appendLiteral(text, *v);
+            return {TagValue::Text, text};
         }
-        out.append(t.mid(pos));
-        return true;
+        const int col = db_.categoria.columnIndex(name.toString());
+        if (col < 0) {
+            if (isSecretColumn(name)) return {TagValue::Unit, QString()};  // never published
+            return {};
+        }
+        return {TagValue::Unit, slotRef(slot(g, Slot::Column, col))};
     }
 
 public:
@@ -529,7 +503,6 @@ private:
     std::vector<Slot>& slotTable_;
     QHash<int, int> known_;
     int budget_ = kMaxNestedTags;
-    std::array<int, 6> rank_{};
     int starts_ = 0, ends_ = 0;
     qsizetype start_ = -1, end_ = -1;
     qsizetype longest_ = 0;
@@ -586,7 +559,7 @@ TemplateProcessor::compile(const QString& source, const QString& inputName,
     if (!personal_.isEmpty()) c->groups.push_back(5);
     if (fileNameOf(inputName) == QStringLiteral("results.htm")) c->groups.push_back(3);
     QString merged;
-    if (!parser.scanTemplate(RipristinaTag(t), c->groups, merged, c->failure)) return c;
+    if (!parser.scanTemplate(std::move(t), c->groups, merged, c->failure)) return c;
     t = std::move(merged);
     c->whole = toPieces(t, 0, t.size());
 
@@ -613,6 +586,7 @@ struct TemplateProcessor::Render {
     std::vector<int8_t> itemPlain;  // per slot: -1 unknown, 1 the article pass leaves it alone
     Failure failure;
     int budget = kMaxNestedTags;
+    int depth = 0;  // catalogue values being merged inside one another
     qsizetype longest;
 
     Render(const TemplateProcessor& p, const Compiled& compiled)
@@ -632,32 +606,45 @@ struct TemplateProcessor::Render {
         return tp.db_.categoria.value(0, col);
     }
 
-    // Value of a tag met inside a value, in the pass of group g.
-    std::optional<QString> resolve(int g, QStringView name)
+    // What a tag met inside a value stands for in the pass of group g: a language or personal
+    // text goes in as text; a catalogue value goes in merged on its own (the tags of its group
+    // from its second character on), to a limited depth.
+    TagValue resolve(int g, QStringView name)
     {
-        if (name == kCounter) return QString::number(g == 2 ? counter : 0);
-        const QString nameText = name.toString();
-        switch (g) {
-        case 4: return lookup(tp.lingua_, 4, name);
-        case 5: return tp.personal_.isEmpty() ? std::nullopt : lookup(tp.personal_, 5, name);
-        case 2: {
-            const int col = tp.db_.articoli.columnIndex(nameText);
-            if (col < 0) return std::nullopt;
-            return tp.db_.articoli.value(articleRow, col);
+        if (name == kCounter) return {TagValue::Text, QString::number(g == 2 ? counter : 0)};
+        if (g == 4 || g == 5) {
+            if (g == 5 && tp.personal_.isEmpty()) return {};
+            const std::optional<QString> v = lookup(g == 4 ? tp.lingua_ : tp.personal_, g, name);
+            return v ? TagValue{TagValue::Text, *v} : TagValue{};
         }
-        default: {
-            if (isSecretColumn(name)) return QString();
-            const int col = tp.db_.categoria.columnIndex(nameText);
-            if (col < 0) return std::nullopt;
-            return pageValue(col);
+        QString v;
+        if (g == 2) {
+            const int col = tp.db_.articoli.columnIndex(name.toString());
+            if (col < 0) return {};
+            v = tp.db_.articoli.value(articleRow, col);
+        } else {
+            if (isSecretColumn(name)) return {TagValue::Unit, QString()};
+            const int col = tp.db_.categoria.columnIndex(name.toString());
+            if (col < 0) return {};
+            v = pageValue(col);
         }
+        if (v.size() > 1 && indexOfOpener(v, g, 1) >= 0) {
+            if (depth >= kMaxNesting || --budget < 0) {
+                tooDeep(failure, g, name);
+                return {};
+            }
+            ++depth;
+            const bool ok = expand(v, 1, g);
+            --depth;
+            if (!ok) return {};
         }
+        return {TagValue::Unit, v};
     }
 
     bool expand(QString& v, qsizetype from, int g)
     {
         auto r = [this](int group, QStringView name) { return resolve(group, name); };
-        return expandTags(v, from, g, 1, r, failure, budget, longest) && !failure;
+        return tagPass(v, from, g, true, r, failure, budget, longest) && !failure;
     }
 
     // The value of a page slot as the whole-file passes leave it: its own group scanned again

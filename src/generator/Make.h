@@ -5,10 +5,14 @@
 // "/COUNTER/" is the running number in every group. The article block lies between <BV_START>
 // and <BV_END>.
 //
-// The passes run in the order 1, 4, 5, 3, then 2 per article: a value is scanned for the tags of
-// the passes after its own (a page value may hold a language tag, not the other way round), and
-// for tags of its own group from its second character on, to a small nesting depth only; a merged
-// text has a size limit. So no value can make a merge run away.
+// The passes run in the order 1, 4, 5, 3 over the whole text, then 2 over the article block once
+// per article, each repairing escaped brackets first; a pass searches its opener again from the
+// second character of a value it put in (a page value may hold a language tag, not the other way
+// round). A language or personal text goes in as template text. A catalogue value (a page or
+// article column) is merged on its own: the tags of its group from its second character on, then
+// the later passes over it as a whole; it never joins the text around it into a tag, an escaped
+// bracket or a block marker, and an opener in it without its ">>" is text. Values nest to a small
+// depth only and a merged text has a size limit, so no value can make a merge run away.
 //
 // Each template is parsed once into literal pieces and value slots and kept while the processor
 // lives (one language of a build), so merging it for every page only fills in the values.

@@ -57,9 +57,15 @@ class TemplateProcessorTest : public QObject {
         lingua.addLine("vedi <<1-titolo>>");
         lingua.openEntry("<<4-con_firma>>");
         lingua.addLine("da <<5-firma>>, &lt;&lt;5-firma&gt;&gt;");
+        lingua.openEntry("<<4-apre>>");
+        lingua.addLine("x<<5-");
+        lingua.openEntry("<<4-amp>>");
+        lingua.addLine("a&lt;");
         personal.clear();
         personal.openEntry("<<5-firma>>");
         personal.addLine("Mario");
+        personal.openEntry("<<5-esc>>");
+        personal.addLine("&lt;&lt;5-firma&gt;&gt;");
         personal.openEntry("<<5-con_saluto>>");
         personal.addLine("<<4-saluto>> a tutti");
     }
@@ -178,6 +184,19 @@ private slots:
         QTest::newRow("name longer than any tag")
             << "<<1-" + QString(500, u'x') + ">><<5-" + QString(500, u'y') + ">>" << "x.htm" << t
             << "<<1-" + QString(500, u'x') + ">><<5-" + QString(500, u'y') + ">>";
+        // Every pass repairs the whole text first; a language or personal text joins the
+        // template text around it, a page value never does.
+        QTest::newRow("template repaired before every pass")
+            << "&lt;%3C%3C4-saluto>>" << "x.htm" << t << "<Ciao";
+        QTest::newRow("language text joins the template text")
+            << "<<4-apre>>firma>>" << "x.htm" << t << "xMario";
+        QTest::newRow("escaped bracket across a language text's end")
+            << "<<4-amp>>&lt;5-firma>>" << "x.htm" << t << "aMario";
+        QTest::newRow("text of the last pass not repaired")
+            << "<<5-esc>>" << "x.htm" << t << "&lt;&lt;5-firma&gt;&gt;";
+        QTest::newRow("page value apart from the template text")
+            << "<<1-alias>>&lt;4-saluto>>" << "x.htm" << QStringList{"alias=x&lt;"}
+            << "x&lt;&lt;4-saluto>>";
         QTest::newRow("block markers kept when not expanding")
             << "a<BV_START>b<BV_END>c" << "x.htm" << t << "a<BV_START>b<BV_END>c";
     }
@@ -215,6 +234,11 @@ private slots:
             << int(kErrNestingTooDeep);
         QTest::newRow("opener without end") << "a <<1-titolo" << QStringList{}
                                             << int(kErrInvalidCall);
+        // The tags of an earlier pass are gone when a later pass looks for the ">>".
+        QTest::newRow("opener closed only by an earlier tag")
+            << "<<5-x<<1-titolo>>" << QStringList{"titolo=T"} << int(kErrInvalidCall);
+        QTest::newRow("opener closed only inside a page value")
+            << "<<5-x<<1-titolo>>" << QStringList{"titolo=y>>"} << int(kErrInvalidCall);
     }
     void selfReferenceEnds()
     {
