@@ -183,6 +183,17 @@ qsizetype closeAfter(QStringView text, qsizetype from, qsizetype& close)
     return close;
 }
 
+// The groups whose openers text holds, one bit per group digit.
+unsigned groupsIn(QStringView t)
+{
+    unsigned bits = 0;
+    for (qsizetype p = indexOfOpener(t, 0); p >= 0; p = indexOfOpener(t, p + 1)) {
+        if (p + 3 < t.size() && t[p + 3] == u'-' && t[p + 2] >= u'1' && t[p + 2] <= u'5')
+            bits |= 1u << (t[p + 2].unicode() - u'0');
+    }
+    return bits;
+}
+
 // What a pass puts in place of a tag it found.
 struct TagValue {
     enum Kind {
@@ -396,10 +407,29 @@ public:
     // are found in what the passes leave.
     bool scanTemplate(QString t, const std::vector<int>& groups, QString& out, Failure& f)
     {
-        auto resolve = [this](int g, QStringView name) { return templateValue(g, name); };
+        // Most texts hold few openers and no escaped bracket: a pass or a repair that cannot
+        // change the text is not run. Only a text put in can bring what was not there.
+        bool spliced = false;
+        auto resolve = [this, &spliced](int g, QStringView name) {
+            TagValue v = templateValue(g, name);
+            spliced = spliced || v.kind == TagValue::Text;
+            return v;
+        };
+        bool escapes = hasEscapedBrackets(t);
+        unsigned present = groupsIn(t);
         for (int g : groups) {
-            if (hasEscapedBrackets(t)) t = RipristinaTag(t);
+            if (escapes) {
+                t = RipristinaTag(t);
+                escapes = hasEscapedBrackets(t);  // a form that a later form made
+                present = groupsIn(t);
+            }
+            if (!(present & (1u << g))) continue;
+            spliced = false;
             if (!tagPass(t, 0, g, false, resolve, f, budget_, longest_)) return false;
+            if (spliced) {
+                escapes = escapes || hasEscapedBrackets(t);
+                present = groupsIn(t);
+            }
         }
         const qsizetype n = t.size();
         for (qsizetype i = indexOfOpenerOrMarker(t, 0); i >= 0 && i < n; i = indexOfOpenerOrMarker(t, i + 1)) {
