@@ -1,6 +1,8 @@
 // The fast scans of the template processor against plain searches, at every place of texts long
 // enough for the block-wise scan; the one-pass bracket repair against the repeated search from
 // the start; the write of a merged file that leaves an unchanged file alone.
+#include "PlainRepair.h"
+
 #include "generator/Make.h"
 #include "generator/TagScan.h"
 #include "support/TestEnv.h"
@@ -19,30 +21,6 @@ using namespace orv::generator;
 namespace {
 
 using testfiles::writeFile;
-
-// Bracket repair as a search from the start after every replacement.
-QString repairByRestart(QString t)
-{
-    struct Form {
-        const char* text;
-        const char* becomes;
-        Qt::CaseSensitivity cs;
-    };
-    const std::array<Form, 12> forms = {{
-        {"&lt;&lt;", "<<", Qt::CaseSensitive}, {"<&lt;", "<<", Qt::CaseSensitive},
-        {"&lt;<", "<<", Qt::CaseSensitive},    {"&gt;&gt;", ">>", Qt::CaseSensitive},
-        {">&gt;", ">>", Qt::CaseSensitive},    {"&gt;>", ">>", Qt::CaseSensitive},
-        {"%3C%3C", "<<", Qt::CaseInsensitive}, {"<%3C", "<<", Qt::CaseInsensitive},
-        {"%3C<", "<<", Qt::CaseInsensitive},   {"%3E%3E", ">>", Qt::CaseInsensitive},
-        {">%3E", ">>", Qt::CaseInsensitive},   {"%3E>", ">>", Qt::CaseInsensitive},
-    }};
-    for (const Form& f : forms) {
-        const QString text = QString::fromLatin1(f.text);
-        for (qsizetype p = t.indexOf(text, 0, f.cs); p >= 0; p = t.indexOf(text, 0, f.cs))
-            t.replace(p, text.size(), QString::fromLatin1(f.becomes));
-    }
-    return t;
-}
 
 const QStringList kPieces = {"&lt;", "&gt;", "%3C", "%3c", "%3E", "%3e", "<<", ">>", "<",  ">",
                              "&",    "%",    "lt;", "gt;", "3C",  "<<1-", "<2-", "a",  " ", "&amp;"};

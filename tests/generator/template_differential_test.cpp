@@ -2,6 +2,8 @@
 // over the whole text, repairs the escaped brackets first and searches its opener again after
 // each value; the article block is cut out of the text the passes leave. Random templates and
 // values from fixed seeds; a seed that once showed a difference is kept in the table of cases.
+#include "PlainRepair.h"
+
 #include "generator/Make.h"
 #include "generator/TagTexts.h"
 
@@ -88,28 +90,6 @@ public:
     {
     }
 
-    static QString ripristina(QString t)
-    {
-        static const struct {
-            const char* form;
-            const char* becomes;
-            Qt::CaseSensitivity cs;
-        } forms[] = {
-            {"&lt;&lt;", "<<", Qt::CaseSensitive}, {"<&lt;", "<<", Qt::CaseSensitive},
-            {"&lt;<", "<<", Qt::CaseSensitive},    {"&gt;&gt;", ">>", Qt::CaseSensitive},
-            {">&gt;", ">>", Qt::CaseSensitive},    {"&gt;>", ">>", Qt::CaseSensitive},
-            {"%3C%3C", "<<", Qt::CaseInsensitive}, {"<%3C", "<<", Qt::CaseInsensitive},
-            {"%3C<", "<<", Qt::CaseInsensitive},   {"%3E%3E", ">>", Qt::CaseInsensitive},
-            {">%3E", ">>", Qt::CaseInsensitive},   {"%3E>", ">>", Qt::CaseInsensitive},
-        };
-        for (const auto& f : forms) {
-            const QString form = QString::fromLatin1(f.form);
-            for (qsizetype i = t.indexOf(form, 0, f.cs); i >= 0; i = t.indexOf(form, 0, f.cs))
-                t.replace(i, form.size(), QString::fromLatin1(f.becomes));
-        }
-        return t;
-    }
-
     Outcome merge(QString text, const QString& name, int expand)
     {
         Outcome fail;
@@ -180,7 +160,7 @@ private:
     // as they are.
     bool pass(QString& t, int g, int row, int counter, Outcome& fail)
     {
-        t = ripristina(t);
+        t = repairByRestart(t);
         const QString op = QStringLiteral("<<") + QChar(u'0' + g) + u'-';
         int steps = 0;
         for (qsizetype p = t.indexOf(op); p >= 0;) {
