@@ -1,0 +1,320 @@
+#include "platform/access/AccessFile.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <mdbtools.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace orv::access {
+
+Error::Error(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
+{
+}
+
+struct Handle {
+    MdbHandle* mdb = nullptr;
+    ~Handle()
+    {
+        if (mdb)
+            mdb_close(mdb);
+    }
+};
+
+struct TableData {
+    std::shared_ptr<Handle> handle;
+    MdbTableDef* table = nullptr;
+    QStringList names;
+    ~TableData()
+    {
+        if (table)
+            mdb_free_tabledef(table);
+    }
+    MdbColumn* col(int i) const
+    {
+        if (i < 0 || i >= names.size())
+            throw Error(QStringLiteral("colonna %1 inesistente nella tabella %2")
+                            .arg(i)
+                            .arg(QString::fromUtf8(table->name)));
+        return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, guint(i)));
+    }
+};
+
+namespace {
+
+template <typename T>
+T raw(const MdbHandle* mdb, const MdbColumn* c)
+{
+    T v;
+    std::memcpy(&v, mdb->pg_buf + c->cur_value_start, sizeof(T));
+    return qFromLittleEndian(v);
+}
+
+double rawDouble(const MdbHandle* mdb, const MdbColumn* c)
+{
+    const quint64 bits = raw<quint64>(mdb, c);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+float rawSingle(const MdbHandle* mdb, const MdbColumn* c)
+{
+    const quint32 bits = raw<quint32>(mdb, c);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+bool fits(const MdbColumn* c, int size)
+{
+    return c->cur_value_len >= size && c->cur_value_start >= 0
+           && c->cur_value_start + size <= MDB_PGSIZE;
+}
+
+// The memo header's first four bytes hold its length in bytes (the top two bits are flags).
+size_t memoBytes(const MdbHandle* mdb, const MdbColumn* c)
+{
+    if (!fits(c, 4))
+        return 0;
+    return size_t(raw<quint32>(mdb, c) & 0x3fffffffu);
+}
+
+QString convertedText(MdbHandle* mdb, const MdbColumn* c)
+{
+    const size_t saved = mdb->bind_size;
+    if (c->col_type == MDB_MEMO) {
+        // libmdb converts into a buffer of bind_size: make room for the whole memo in UTF-8.
+        const size_t need = memoBytes(mdb, c) * 2 + 16;
+        if (need > saved)
+            mdb_set_bind_size(mdb, need);
+    }
+    char* s = mdb_col_to_string(mdb, mdb->pg_buf, c->cur_value_start, c->col_type,
+                                c->cur_value_len);
+    mdb_set_bind_size(mdb, saved);
+    if (!s)
+        return {};
+    const QString out = QString::fromUtf8(s);
+    g_free(s);
+    return out;
+}
+
+}  // namespace
+
+Table::Table(std::unique_ptr<TableData> data) : d_(std::move(data)) {}
+Table::~Table() = default;
+Table::Table(Table&&) noexcept = default;
+Table& Table::operator=(Table&&) noexcept = default;
+
+QString Table::name() const
+{
+    return QString::fromUtf8(d_->table->name);
+}
+
+QStringList Table::columns() const
+{
+    return d_->names;
+}
+
+int Table::column(const QString& name) const
+{
+    for (int i = 0; i < d_->names.size(); ++i)
+        if (d_->names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int Table::requireColumn(const QString& name) const
+{
+    const int i = column(name);
+    if (i < 0)
+        throw Error(QStringLiteral("la tabella %1 non ha la colonna %2").arg(this->name(), name));
+    return i;
+}
+
+qint64 Table::rowCount() const
+{
+    return qint64(d_->table->num_rows);
+}
+
+void Table::rewind()
+{
+    mdb_rewind_table(d_->table);
+}
+
+bool Table::next()
+{
+    return mdb_fetch_row(d_->table) != 0;
+}
+
+bool Table::isNull(int column) const
+{
+    const MdbColumn* c = d_->col(column);
+    if (c->col_type == MDB_BOOL)
+        return false;
+    return c->cur_value_len <= 0;
+}
+
+QVariant Table::value(int column) const
+{
+    MdbHandle* mdb = d_->handle->mdb;
+    const MdbColumn* c = d_->col(column);
+    if (isNull(column))
+        return {};
+    switch (c->col_type) {
+    case MDB_BYTE:
+        return fits(c, 1) ? QVariant(qlonglong(mdb->pg_buf[c->cur_value_start])) : QVariant();
+    case MDB_INT:
+        return fits(c, 2) ? QVariant(qlonglong(raw<qint16>(mdb, c))) : QVariant();
+    case MDB_LONGINT:
+        return fits(c, 4) ? QVariant(qlonglong(raw<qint32>(mdb, c))) : QVariant();
+    case MDB_MONEY:
+        return fits(c, 8) ? QVariant(orv::vb::Currency::fromRaw(raw<qint64>(mdb, c)).toDouble())
+                          : QVariant();
+    case MDB_FLOAT:
+        return fits(c, 4) ? QVariant(double(rawSingle(mdb, c))) : QVariant();
+    case MDB_DOUBLE:
+        return fits(c, 8) ? QVariant(rawDouble(mdb, c)) : QVariant();
+    default: {
+        const QString s = convertedText(mdb, c);
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    }
+}
+
+QString Table::text(int column) const
+{
+    const MdbColumn* c = d_->col(column);
+    if (c->col_type == MDB_MONEY) {
+        const auto cy = currency(column);
+        return cy ? cy->toString() : QString();
+    }
+    const QVariant v = value(column);
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 16);
+    return v.toString();
+}
+
+std::optional<orv::vb::Currency> Table::currency(int column) const
+{
+    MdbHandle* mdb = d_->handle->mdb;
+    const MdbColumn* c = d_->col(column);
+    if (isNull(column))
+        return std::nullopt;
+    if (c->col_type == MDB_MONEY)
+        return fits(c, 8) ? std::optional(orv::vb::Currency::fromRaw(raw<qint64>(mdb, c)))
+                          : std::nullopt;
+    const QVariant v = value(column);
+    bool ok = false;
+    orv::vb::Currency cy;
+    if (v.typeId() == QMetaType::LongLong)
+        return orv::vb::Currency::fromInt(v.toLongLong());
+    if (v.typeId() == QMetaType::Double)
+        cy = orv::vb::Currency::fromDouble(v.toDouble(), &ok);
+    else
+        cy = orv::vb::Currency::fromString(v.toString().trimmed(), &ok);
+    return ok ? std::optional(cy) : std::nullopt;
+}
+
+AccessFile::AccessFile() = default;
+AccessFile::~AccessFile() = default;
+
+void AccessFile::open(const QString& path)
+{
+    close();
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw Error(QStringLiteral("il file %1 non esiste").arg(path));
+    if (!info.isFile())
+        throw Error(QStringLiteral("%1 non è un file").arg(path));
+    const QByteArray local = QFile::encodeName(path);
+    MdbHandle* mdb = mdb_open(local.constData(), MDB_NOFLAGS);  // no MDB_WRITABLE: read-only
+    if (!mdb)
+        throw Error(QStringLiteral("%1 non è un database Access leggibile").arg(path));
+    auto handle = std::make_shared<Handle>();
+    handle->mdb = mdb;
+    // What was opened must be the regular file that was checked, not something put there since.
+    struct stat st {};
+    if (!mdb->f || !mdb->f->stream || fstat(fileno(mdb->f->stream), &st) != 0
+        || !S_ISREG(st.st_mode))
+        throw Error(QStringLiteral("%1 non è un file").arg(path));
+    if (!mdb_read_catalog(mdb, MDB_TABLE))
+        throw Error(QStringLiteral("%1 non è un database Access leggibile").arg(path));
+    handle_ = std::move(handle);
+    path_ = path;
+}
+
+void AccessFile::close()
+{
+    handle_.reset();
+    path_.clear();
+}
+
+bool AccessFile::isOpen() const
+{
+    return handle_ != nullptr;
+}
+
+QString AccessFile::path() const
+{
+    return path_;
+}
+
+namespace {
+
+MdbCatalogEntry* findTable(MdbHandle* mdb, const QString& name)
+{
+    for (guint i = 0; i < mdb->num_catalog; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (e->object_type == MDB_TABLE && !mdb_is_system_table(e)
+            && QString::fromUtf8(e->object_name).compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QStringList AccessFile::tables() const
+{
+    if (!handle_)
+        throw Error(QStringLiteral("nessun database Access aperto"));
+    QStringList out;
+    MdbHandle* mdb = handle_->mdb;
+    for (guint i = 0; i < mdb->num_catalog; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (e->object_type == MDB_TABLE && !mdb_is_system_table(e))
+            out << QString::fromUtf8(e->object_name);
+    }
+    return out;
+}
+
+bool AccessFile::hasTable(const QString& name) const
+{
+    return handle_ && findTable(handle_->mdb, name);
+}
+
+Table AccessFile::table(const QString& name) const
+{
+    if (!handle_)
+        throw Error(QStringLiteral("nessun database Access aperto"));
+    MdbCatalogEntry* entry = findTable(handle_->mdb, name);
+    if (!entry)
+        throw Error(QStringLiteral("il database %1 non ha la tabella %2").arg(path_, name));
+    auto d = std::make_unique<TableData>();
+    d->handle = handle_;
+    d->table = mdb_read_table(entry);
+    if (!d->table || !mdb_read_columns(d->table))
+        throw Error(QStringLiteral("la tabella %1 non è leggibile").arg(name));
+    for (guint i = 0; i < d->table->num_cols; ++i) {
+        auto* c = static_cast<MdbColumn*>(g_ptr_array_index(d->table->columns, i));
+        d->names << QString::fromUtf8(c->name);
+    }
+    mdb_rewind_table(d->table);
+    return Table(std::move(d));
+}
+
+}  // namespace orv::access

@@ -1,0 +1,228 @@
+// The Access reader over the shared fixtures: table order, Null and empty texts, exact currency,
+// numbers independent of the locale, long texts whole, names without regard to case, and what it
+// refuses to open.
+#include "platform/access/AccessFile.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <clocale>
+#include <sys/stat.h>
+
+using orv::access::AccessFile;
+using orv::access::Table;
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(ORV_FIXTURES_DIR "/access/") + name;
+}
+
+QByteArray sha(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+}  // namespace
+
+class AccessFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tablesAndColumnsIgnoreCase()
+    {
+        AccessFile f;
+        f.open(fixture("qx3.mdb"));
+        QVERIFY(f.tables().contains("Categoria"));
+        QVERIFY(f.tables().contains("Articoli"));
+        QVERIFY(f.hasTable("ARTICOLI"));
+        QVERIFY(!f.hasTable("Nomi"));
+        Table t = f.table("articoli");
+        QCOMPARE(t.name(), QString("Articoli"));
+        QCOMPARE(t.column("IVA"), t.column("iva"));
+        QVERIFY(t.column("vista") >= 0);
+        QCOMPARE(t.column("Vendita7"), -1);
+        QVERIFY_THROWS_EXCEPTION(orv::access::Error, t.requireColumn("Vendita7"));
+        QVERIFY_THROWS_EXCEPTION(orv::access::Error, f.table("Nomi"));
+    }
+
+    // Rows in the table's own order, not the order of Id; Null and "" both read as null.
+    void categoriesInTableOrder()
+    {
+        AccessFile f;
+        f.open(fixture("qx2.mdb"));
+        Table t = f.table("Categoria");
+        const int id = t.requireColumn("Id"), nome = t.requireColumn("Nome");
+        QList<qlonglong> ids;
+        QStringList names;
+        while (t.next()) {
+            ids << t.value(id).toLongLong();
+            names << t.text(nome);
+        }
+        QCOMPARE(ids, (QList<qlonglong>{4, 1, 3, 12, 20, 21, 8}));
+        QCOMPARE(t.rowCount(), 7);
+        QCOMPARE(names[0], QString("Ferramenta"));
+        QCOMPARE(names[2], QString());
+        QCOMPARE(names[3].size(), 145);
+        QVERIFY(names[3].endsWith(QString::fromUtf8("qualità e novità più richieste")));
+        QCOMPARE(names[4].size(), 99);
+        QCOMPARE(names[5].size(), 100);
+        QVERIFY(names[5].endsWith(QString::fromUtf8("à")));
+        t.rewind();
+        QVERIFY(t.next());
+        QCOMPARE(t.value(id).toLongLong(), 4);
+    }
+
+    void articleValues_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("expected");  // "<null>" for Null
+        QTest::newRow("long id") << 5 << "Id" << "123456";
+        QTest::newRow("null code") << 3 << "Codice" << "<null>";
+        QTest::newRow("empty code") << 5 << "Codice" << "<null>";
+        QTest::newRow("blank code") << 6 << "Codice" << "   ";
+        QTest::newRow("padded code") << 8 << "Codice" << " EVI 3 ";
+        QTest::newRow("apostrophe") << 25 << "Codice" << "QUAD'5MM";
+        QTest::newRow("null category") << 9 << "IdCategoria" << "<null>";
+        QTest::newRow("half cent") << 2 << "Vendita1" << "2.125";
+        QTest::newRow("null price") << 2 << "Vendita3" << "<null>";
+        QTest::newRow("32-bit limit") << 12 << "Vendita1" << "21474836.47";
+        QTest::newRow("past the limit") << 12 << "Vendita4" << "21474836.48";
+        QTest::newRow("zero") << 19 << "Vendita1" << "0";
+        QTest::newRow("null iva") << 12 << "iva" << "<null>";
+        QTest::newRow("iva") << 14 << "iva" << "10";
+        QTest::newRow("vista half") << 7 << "Vista" << "2.5";
+        QTest::newRow("vista fraction") << 13 << "Vista" << "4.4";
+        QTest::newRow("vista negative") << 12 << "Vista" << "-1";
+        QTest::newRow("null description") << 19 << "Descrizione" << "<null>";
+        QTest::newRow("superscript") << 5 << "Descrizione"
+                                     << QString::fromUtf8("Risma di carta A4 80 g/m², 500 fogli");
+    }
+
+    // Under a comma-decimal locale too, numbers read as written.
+    void articleValues()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, column);
+        QFETCH(QString, expected);
+        const QByteArray saved = std::setlocale(LC_NUMERIC, nullptr);
+        std::setlocale(LC_NUMERIC, "it_IT.UTF-8");
+        AccessFile f;
+        f.open(fixture("qx3.mdb"));
+        Table t = f.table("Articoli");
+        const int c = t.requireColumn(column);
+        for (int i = 0; i < row; ++i)
+            QVERIFY(t.next());
+        const QString got = t.isNull(c) ? QStringLiteral("<null>") : t.text(c);
+        std::setlocale(LC_NUMERIC, saved.constData());
+        QCOMPARE(got, expected);
+    }
+
+    void currencyIsExact()
+    {
+        AccessFile f;
+        f.open(fixture("qx2.mdb"));
+        Table t = f.table("Articoli");
+        const int v1 = t.requireColumn("Vendita1"), v4 = t.requireColumn("Vendita4"),
+                  iva = t.requireColumn("iva");
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(t.next());
+        QCOMPARE(t.currency(v1)->raw(), 214748364700);
+        QCOMPARE(t.currency(v4)->raw(), 214748364800);
+        QVERIFY(!t.currency(iva));
+        QVERIFY(t.next());
+        QCOMPARE(t.currency(iva)->raw(), 220000);  // a Double read as an amount
+    }
+
+    void longTextsWhole()
+    {
+        AccessFile f;
+        f.open(fixture("qx2.mdb"));
+        Table t = f.table("Articoli");
+        const int d = t.requireColumn("Descrizione");
+        QList<int> sizes;
+        while (t.next())
+            sizes << t.text(d).size();
+        QCOMPARE(sizes.mid(15, 3), (QList<int>{247, 199, 200}));
+    }
+
+    void largeTableCounts()
+    {
+        AccessFile f;
+        f.open(fixture("qx2_large.mdb"));
+        Table t = f.table("Articoli");
+        const int v1 = t.requireColumn("Vendita1"), id = t.requireColumn("Id");
+        qint64 rows = 0, nulls = 0, sum = 0;
+        bool ordered = true;
+        while (t.next()) {
+            ++rows;
+            ordered = ordered && t.value(id).toLongLong() == rows;
+            if (const auto cy = t.currency(v1))
+                sum += cy->raw();
+            else
+                ++nulls;
+        }
+        QCOMPARE(rows, 30000);
+        QVERIFY(ordered);
+        QCOMPARE(nulls, 90);
+        QCOMPARE(sum, 149511166500);
+    }
+
+    void readingChangesNothing()
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("ro.mdb");
+        QVERIFY(QFile::copy(fixture("qx2.mdb"), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner);
+        const QByteArray before = sha(copy);
+        {
+            AccessFile f;
+            f.open(copy);
+            Table t = f.table("Articoli");
+            while (t.next()) {
+            }
+        }
+        QCOMPARE(sha(copy), before);
+    }
+
+    void refusesWhatIsNoRegularAccessFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("device") << "device";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("text file") << "text";
+        QTest::newRow("empty file") << "empty";
+    }
+
+    void refusesWhatIsNoRegularAccessFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path = dir.filePath("db.mdb");
+        if (kind == "folder")
+            QDir().mkpath(path);
+        else if (kind == "device")
+            path = "/dev/zero";
+        else if (kind == "pipe")
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "text" || kind == "empty") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == "text")
+                file.write(QByteArray(8192, 'x'));
+        }
+        AccessFile f;
+        QVERIFY_THROWS_EXCEPTION(orv::access::Error, f.open(path));
+        QVERIFY(!f.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(AccessFileTest)
+#include "accessfile_test.moc"
