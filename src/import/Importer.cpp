@@ -1,0 +1,525 @@
+#include "import/Importer.h"
+
+#include "editing/Departments.h"
+#include "editing/EditingState.h"
+#include "import/Backup.h"
+#include "import/ImportOptions.h"
+#include "import/ImportPort.h"
+#include "platform/access/AccessFile.h"
+#include "platform/db/Database.h"
+#include "platform/db/LanguageColumns.h"
+#include "platform/db/RecordCursor.h"
+#include "platform/fs/Fs.h"
+#include "platform/sys/Messaggi.h"
+#include "platform/sys/Settings.h"
+#include "store/CatalogState.h"
+#include "store/ChooseCatalog.h"
+#include "store/DepartmentTree.h"
+#include "store/MainWindowPort.h"
+#include "store/Ports.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+
+namespace orv::importing {
+
+namespace {
+
+using orv::access::AccessFile;
+using orv::access::Table;
+using orv::vb::Currency;
+
+const QString kNotFound = QStringLiteral("Ordalis non è stato trovato");
+const QString kFailed = QStringLiteral("Non è stato possibile importare i dati");
+const QString kDone = QStringLiteral("Importazione completata");
+
+// A failure of the run, with where it happened.
+struct ImportFailure : std::exception {
+    explicit ImportFailure(QString t) : text(std::move(t)) {}
+    const char* what() const noexcept override { return "import failure"; }
+    QString text;
+};
+
+[[noreturn]] void fail(const QString& what)
+{
+    throw ImportFailure(what);
+}
+
+QString folded(const QString& code)
+{
+    return code.toCaseFolded();
+}
+
+// The stored price: p (plus p × iva / 100 with VAT) rounded to cents, halves to even, in exact
+// fixed point.
+Currency storedPrice(Currency p, std::optional<Currency> iva, bool vat)
+{
+    // n = p × (100 + iva) in units of 1e-4 × 1e-6 (iva as ten-thousandths of a percent).
+    const __int128 ivaRaw = (vat && iva) ? iva->raw() : 0;
+    const __int128 n = __int128(p.raw()) * (__int128(1000000) + ivaRaw);
+    const __int128 unit = 100000000;  // 1e6 × 100: n / unit is in cents
+    __int128 q = n / unit;
+    __int128 r = n % unit;
+    if (r < 0) {
+        r += unit;
+        q -= 1;
+    }
+    if (r * 2 > unit || (r * 2 == unit && (q & 1)))
+        q += 1;
+    const __int128 raw = q * 100;
+    if (raw > INT64_MAX || raw < INT64_MIN)
+        fail(QStringLiteral("prezzo fuori misura"));
+    return Currency::fromRaw(std::int64_t(raw));
+}
+
+// A Vista value as a visibility class 1 to 4; 0 when the row is taken whatever the switches.
+int visibilityClass(const Table& t, int column)
+{
+    if (t.isNull(column))
+        return 0;
+    bool ok = false;
+    const QVariant v = t.value(column);
+    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok)
+                                                      : v.toDouble(&ok);
+    if (!ok || !(d >= 1 && d <= 4))
+        return 0;
+    return int(std::nearbyint(d));  // the default rounding mode: halves to even
+}
+
+class Run {
+public:
+    Run(const Edition& edition, const QString& options)
+        : edition_(edition), optionText_(options), options_(ImportOptions::parse(options))
+    {
+        const int columns = edition_.edition3 ? 6 : 4;
+        // An option that names no price column of the edition falls back to the default.
+        if (options_.priceColumn < 1 || options_.priceColumn > columns)
+            options_.priceColumn = 1;
+        if (options_.offerColumn < 1 || options_.offerColumn > columns)
+            options_.offerColumn = 0;
+    }
+
+    void start();
+
+private:
+    bool prepare();
+    void importFrom(const QString& path);
+    void departmentPass(const AccessFile& source);
+    void articlePass(const AccessFile& source);
+    QString sourcePathOfCompany();
+
+    const Edition& edition_;
+    QString optionText_;
+    ImportOptions options_;
+    QString where_;
+    qint32 created_ = 0;
+};
+
+// Steps before the source is read: the option file and the backup. False when the run ends.
+bool Run::prepare()
+{
+    store::CatalogState& s = store::catalogState();
+    writeOptionFile(s.CartellaCatalogo, edition_.edition3, optionText_);
+    if (!options_.backup)
+        return true;
+    const QString folder = s.CartellaCatalogo;
+    store::mainWindow().unload();
+    const QString copy = BackupCatalogo(folder);
+    store::RicaricaCatalogo();
+    s.AvvioCompletato = true;
+    if (!copy.isEmpty()) {
+        store::messaggi().information(QStringLiteral("E' stato creato un backup del file \"catalog.mdb\""
+                                                     " col nome \"%1\"")
+                                          .arg(copy));
+        return true;
+    }
+    const QString question = edition_.multiCompany && !edition_.edition3
+                                 ? QStringLiteral("Non è possibile creare un backup:")
+                                 : QStringLiteral("Non è possibile creare un backup del negozio:");
+    return store::messaggi().askYesNo(question + QStringLiteral("\nprocedere comunque all'importazione?"),
+                                      orv::sys::Messaggi::Button::No);
+}
+
+void Run::start()
+{
+    if (!prepare())
+        return;
+    if (!store::catalogState().dbCatalogo) {
+        store::messaggi().warning(kFailed + QStringLiteral(":\nil catalogo non è aperto."));
+        return;
+    }
+    if (edition_.multiCompany) {
+        QString path;
+        try {
+            path = sourcePathOfCompany();
+        } catch (const ImportFailure& f) {
+            importPort().closeProgress();
+            store::messaggi().warning(kFailed + QStringLiteral(":\n") + f.text);
+            return;
+        } catch (const orv::access::Error& e) {
+            importPort().closeProgress();
+            store::messaggi().warning(kFailed + QStringLiteral(":\n") + e.message());
+            return;
+        }
+        if (path.isNull())
+            return;  // no company chosen, or not found (already told)
+        importFrom(path);
+        return;
+    }
+    importPort().showProgress();
+    const QString path = resolveSourcePath(editionDatabasePath(QString::fromLatin1(edition_.key)), {});
+    if (path.isEmpty()) {
+        importPort().closeProgress();
+        store::messaggi().warning(kNotFound);
+        return;
+    }
+    importFrom(path);
+}
+
+// The chosen company's database; a null text when the run ends here without a failure.
+QString Run::sourcePathOfCompany()
+{
+    const QString mainPath = editionDatabasePath(QString::fromLatin1(edition_.key));
+    if (mainPath.isEmpty()) {
+        store::messaggi().warning(kNotFound);
+        return QString();
+    }
+    const QString mainFile = resolveSourcePath(mainPath, {});
+    if (mainFile.isEmpty())
+        fail(QStringLiteral("il database %1 non è stato trovato").arg(mainPath));
+    AccessFile main;
+    main.open(mainFile);
+    Table nomi = main.table(QStringLiteral("Nomi"));
+    const int nome = nomi.requireColumn(QStringLiteral("nome"));
+    const int id = nomi.requireColumn(QStringLiteral("ID"));
+    const int pathColumn = nomi.requireColumn(QStringLiteral("path"));
+    struct Row {
+        qint32 id;
+        QString path;
+    };
+    QList<Company> companies;
+    QList<Row> rows;
+    int n = 0;
+    while (nomi.next()) {
+        ++n;
+        const QVariant v = nomi.value(id);
+        bool ok = false;
+        const qlonglong value = v.toLongLong(&ok);
+        if (!ok || value < INT32_MIN || value > INT32_MAX)
+            fail(QStringLiteral("tabella Nomi, riga %1: ID non valido").arg(n));
+        companies.append({nomi.text(nome), qint32(value)});
+        rows.append({qint32(value), nomi.text(pathColumn)});
+    }
+    const std::optional<qint32> chosen = importPort().chooseCompany(companies);
+    if (!chosen)
+        return QString();
+    for (const Row& row : rows) {
+        if (row.id != *chosen)
+            continue;
+        importPort().showProgress();
+        const QString path = resolveSourcePath(row.path, QFileInfo(mainFile).absolutePath());
+        if (path.isEmpty())
+            fail(QStringLiteral("il database dell'azienda %1 (\"%2\") non è stato trovato")
+                     .arg(row.id)
+                     .arg(row.path));
+        return path;
+    }
+    store::messaggi().warning(kFailed);
+    return QString();
+}
+
+void Run::importFrom(const QString& path)
+{
+    store::CatalogState& s = store::catalogState();
+    orv::db::Database& db = *s.dbCatalogo;
+    const editing::Selection before = editing::currentSelection();
+    where_.clear();
+    created_ = 0;
+    try {
+        editing::savePendingEdits();
+        AccessFile source;
+        source.open(path);
+        orv::db::Transaction tx(db);
+        departmentPass(source);
+        articlePass(source);
+        tx.commit();
+    } catch (const std::exception& e) {
+        QString what;
+        if (const auto* f = dynamic_cast<const ImportFailure*>(&e))
+            what = f->text;
+        else if (const auto* a = dynamic_cast<const orv::access::Error*>(&e))
+            what = a->message();
+        else if (const auto* d = dynamic_cast<const orv::db::Error*>(&e))
+            what = d->message();
+        else
+            what = QString::fromLocal8Bit(e.what());
+        try {
+            editing::mostraSelezione(before, true);
+        } catch (...) {
+        }
+        importPort().closeProgress();
+        store::messaggi().warning(kFailed + QStringLiteral(":\n") + what
+                                  + (where_.isEmpty() ? QString() : QStringLiteral("\n(") + where_ + QLatin1Char(')')));
+        return;
+    }
+    s.countArticlesCreated(created_);
+    try {
+        editing::mostraSelezione(editing::currentSelection(), true);
+    } catch (...) {
+    }
+    importPort().closeProgress();
+    store::messaggi().information(kDone);
+}
+
+void Run::departmentPass(const AccessFile& source)
+{
+    store::CatalogState& s = store::catalogState();
+    orv::db::Database& db = *s.dbCatalogo;
+    Table t = source.table(QStringLiteral("Categoria"));
+    const int idColumn = t.requireColumn(QStringLiteral("Id"));
+    const int nomeColumn = t.requireColumn(QStringLiteral("Nome"));
+    const qint64 count = t.rowCount();
+    importPort().setRange(int(std::max<qint64>(count, 1)));
+    importPort().setStep(QStringLiteral("Importazione reparti..."));
+
+    QSet<QString> existing;
+    {
+        orv::db::Statement st(db, QStringLiteral("SELECT ID FROM categorie"));
+        while (st.next())
+            existing.insert(st.value(0).toString());
+    }
+    const int language = s.dataCategorie ? s.dataCategorie->language() : 1;
+    const QString titolo =
+        orv::db::physicalColumn(QStringLiteral("categorie"), QStringLiteral("titolo"), language);
+    const QString descrizione = orv::db::physicalColumn(QStringLiteral("categorie"),
+                                                        QStringLiteral("descrizione"), language);
+    orv::db::Statement update(
+        db, QStringLiteral("UPDATE categorie SET ID=?, pagina=?, %1=?, %2=? WHERE ID=?")
+                .arg(titolo, descrizione));
+    int n = 0;
+    while (t.next()) {
+        ++n;
+        where_ = QStringLiteral("tabella Categoria, riga %1").arg(n);
+        if (t.isNull(idColumn))
+            fail(QStringLiteral("Id mancante"));
+        const QString id = QStringLiteral("pqf%1").arg(t.value(idColumn).toLongLong());
+        if (!existing.contains(id)) {
+            QString title = t.text(nomeColumn);
+            QString description;
+            if (title.size() > 99) {
+                description = title;
+                title = title.left(99);
+            }
+            if (options_.marker)
+                title.prepend(QLatin1Char('*'));
+            const bool atRoot = editing::currentDepartment().isEmpty();
+            const QString provisional =
+                atRoot ? editing::NuovoSottoreparto() : editing::InserisciRepartoDopo();
+            if (!provisional.isEmpty()) {
+                update.execute({id, id, title, description, provisional});
+                existing.insert(id);
+            }
+        }
+        importPort().advance(n);
+    }
+    where_.clear();
+    // The cursors and the tree show the departments under their imported keys.
+    if (editing::currentDepartment().isEmpty())
+        editing::mostraSelezione({}, true);
+    else
+        editing::mostraSelezione({editing::currentDepartment(), std::nullopt}, true);
+}
+
+void Run::articlePass(const AccessFile& source)
+{
+    store::CatalogState& s = store::catalogState();
+    orv::db::Database& db = *s.dbCatalogo;
+    Table t = source.table(QStringLiteral("Articoli"));
+    const qint64 count = t.rowCount();
+    importPort().setRange(int(std::max<qint64>(count, 1)));
+    importPort().setStep(QStringLiteral("Importazione articoli..."));
+
+    QSet<QString> departments;
+    {
+        orv::db::Statement st(db, QStringLiteral("SELECT ID FROM categorie"));
+        while (st.next())
+            departments.insert(st.value(0).toString());
+    }
+    // Codes compared without regard to the case of any letter: every article of the catalogue,
+    // and those made by this run, by folded code.
+    QHash<QString, QList<qint64>> byCode;
+    {
+        orv::db::Statement st(db, QStringLiteral("SELECT ID, codice FROM articoli ORDER BY ID"));
+        while (st.next())
+            if (!st.value(1).isNull())
+                byCode[folded(st.value(1).toString())].append(st.value(0).toLongLong());
+    }
+    QHash<QString, qint64> lastOrder;
+    orv::db::Statement maxOrder(
+        db, QStringLiteral("SELECT MAX(ordinamento) FROM articoli WHERE catID=?"));
+
+    const int language = s.dataArticoli ? s.dataArticoli->language() : 1;
+    const QString titolo =
+        orv::db::physicalColumn(QStringLiteral("articoli"), QStringLiteral("titolo"), language);
+    const bool offer = options_.offerColumn > 0;
+    orv::db::Statement insert(
+        db, offer ? QStringLiteral("INSERT INTO articoli (catID, ordinamento, codice, %1, prezzo, "
+                                   "offertaprezzo) VALUES (?, ?, ?, ?, ?, ?)")
+                        .arg(titolo)
+                  : QStringLiteral("INSERT INTO articoli (catID, ordinamento, codice, %1, prezzo) "
+                                   "VALUES (?, ?, ?, ?, ?)")
+                        .arg(titolo));
+    orv::db::Statement rewrite(
+        db, offer ? QStringLiteral("UPDATE articoli SET codice=?, titolo=?, prezzo=?, "
+                                   "offertaprezzo=? WHERE ID=?")
+                  : QStringLiteral("UPDATE articoli SET codice=?, titolo=?, prezzo=? WHERE ID=?"));
+
+    // Columns are looked up at the first row, so an empty table reads none of them.
+    int idColumn = -1, catColumn = -1, codeColumn = -1, descColumn = -1, ivaColumn = -1,
+        priceColumn = -1, offerColumn = -1, vistaColumn = -1;
+    int n = 0;
+    while (t.next()) {
+        ++n;
+        where_ = QStringLiteral("tabella Articoli, riga %1").arg(n);
+        if (n == 1) {
+            if (edition_.edition3)
+                vistaColumn = t.requireColumn(QStringLiteral("Vista"));
+            idColumn = t.requireColumn(QStringLiteral("Id"));
+            catColumn = t.requireColumn(QStringLiteral("IdCategoria"));
+            codeColumn = t.requireColumn(QStringLiteral("Codice"));
+            descColumn = t.requireColumn(QStringLiteral("Descrizione"));
+            ivaColumn = t.requireColumn(QStringLiteral("iva"));
+            priceColumn = t.requireColumn(priceColumnName(options_.priceColumn));
+            if (offer)
+                offerColumn = t.requireColumn(priceColumnName(options_.offerColumn));
+        }
+        bool taken = true;
+        if (edition_.edition3) {
+            const int k = visibilityClass(t, vistaColumn);
+            taken = k == 0 || options_.vista[size_t(k - 1)];
+        }
+        const QString department = t.isNull(catColumn)
+                                       ? QString()
+                                       : QStringLiteral("pqf%1").arg(t.value(catColumn).toLongLong());
+        if (taken && !department.isEmpty() && departments.contains(department)) {
+            QString code = t.text(codeColumn);
+            if (code.isEmpty())
+                code = QStringLiteral("QX%1").arg(t.value(idColumn).toLongLong(), 5, 10,
+                                                 QLatin1Char('0'));
+            QString title = t.text(descColumn).left(199);
+            if (options_.marker)
+                title.prepend(QLatin1Char('*'));
+            const std::optional<Currency> iva = t.currency(ivaColumn);
+            const auto priceOf = [&](int column) {
+                if (!t.isNull(column) && !t.currency(column))
+                    fail(QStringLiteral("prezzo non numerico nella colonna %1")
+                             .arg(t.columns().at(column)));
+                return storedPrice(t.currency(column).value_or(Currency()), iva, options_.vat)
+                    .toDouble();
+            };
+            const double price = priceOf(priceColumn);
+            const double offerPrice = offer ? priceOf(offerColumn) : 0.0;
+            const auto found = byCode.constFind(folded(code));
+            if (found == byCode.constEnd()) {
+                auto last = lastOrder.find(department);
+                if (last == lastOrder.end()) {
+                    maxOrder.bind({department});
+                    const qint64 max = maxOrder.next() && !maxOrder.value(0).isNull()
+                                           ? maxOrder.value(0).toLongLong()
+                                           : 0;
+                    maxOrder.reset();
+                    last = lastOrder.insert(department, max);
+                }
+                ++*last;
+                QVariantList values{department, *last, code, title, price};
+                if (offer)
+                    values << offerPrice;
+                insert.execute(values);
+                byCode[folded(code)].append(db.lastInsertRowId());
+                ++created_;
+            } else if (options_.overwrite) {
+                for (const qint64 article : *found) {
+                    QVariantList values{code, title, price};
+                    if (offer)
+                        values << offerPrice;
+                    values << article;
+                    rewrite.execute(values);
+                }
+            }
+        }
+        importPort().advance(n);
+    }
+    where_.clear();
+}
+
+}  // namespace
+
+QString editionDatabasePath(const QString& key)
+{
+    return orv::sys::getSetting(key, QStringLiteral("pathRete"), QStringLiteral("pathRete"));
+}
+
+QString resolveSourcePath(const QString& path, const QString& base)
+{
+    const QString text = path.trimmed();
+    if (text.isEmpty())
+        return {};
+    const bool windows = text.contains(QLatin1Char('\\'))
+                         || (text.size() >= 2 && text.at(1) == QLatin1Char(':'));
+    if (!windows) {
+        const QFileInfo direct(QDir::isAbsolutePath(text) || base.isEmpty()
+                                   ? text
+                                   : QDir(base).filePath(text));
+        if (direct.isFile() && !direct.fileName().startsWith(QLatin1Char('.')))
+            return direct.absoluteFilePath();
+    }
+    if (base.isEmpty())
+        return {};
+    QString name = text;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1);
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        name = name.mid(2);
+    if (!orv::fs::isPlainFileName(name))
+        return {};
+    const QString found = orv::fs::findPath(base, name);
+    return (!found.isEmpty() && QFileInfo(found).isFile()) ? found : QString();
+}
+
+void ImportaQX2(const QString& options, const QString& key)
+{
+    const Edition* e = key.compare(QLatin1String("QXCASSA2002"), Qt::CaseInsensitive) == 0
+                           ? editionByCode(1)
+                           : editionByCode(0);
+    Run(*e, options).start();
+}
+
+void ImportaQX3(const QString& options, const QString& key)
+{
+    const Edition* e = key.compare(QLatin1String("QXCASSA2002V3"), Qt::CaseInsensitive) == 0
+                           ? editionByCode(4)
+                           : editionByCode(3);
+    Run(*e, options).start();
+}
+
+void ImportaQXMA2(const QString& options)
+{
+    Run(*editionByCode(2), options).start();
+}
+
+void ImportaQXMA3(const QString& options)
+{
+    Run(*editionByCode(5), options).start();
+}
+
+void importEdition(int code, const QString& options)
+{
+    if (const Edition* e = editionByCode(code))
+        Run(*e, options).start();
+}
+
+}  // namespace orv::importing

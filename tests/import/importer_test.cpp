@@ -1,0 +1,561 @@
+// The importers headless over an open catalogue and the shared Access fixtures: departments and
+// articles as the fixtures' README derives them, each edition and option string, repeated runs,
+// failures that leave the catalogue as it was, backups, companies and the option files.
+#include "import/Backup.h"
+#include "import/ImportOptions.h"
+#include "import/ImportPort.h"
+#include "import/Importer.h"
+#include "platform/sys/Settings.h"
+#include "store/ChooseCatalog.h"
+
+#include "editing/EditingFixture.h"
+
+#include <clocale>
+
+using namespace orv::importing;
+
+namespace {
+
+QString sourceFile(const QString& name)
+{
+    return QStringLiteral(ORV_FIXTURES_DIR "/access/") + name;
+}
+
+const QString kT1 = QString::fromUtf8(
+    "Utensileria elettrica e manuale, attrezzatura per il giardinaggio, prodotti per la pulizia e "
+    "articoli per la casa: qualità e novità più richieste");
+const QString kT2 = QStringLiteral(
+    "Giardinaggio e irrigazione: tubi, raccordi, irrigatori, programmatori, accessori per orto e "
+    "balcone");
+const QString kT3 = QString::fromUtf8(
+    "Pulizia e igiene: detersivi per bucato e stoviglie, prodotti per il corpo, carta cucina e più "
+    "novità");
+
+// Records the progress window and answers the company chooser.
+class RecordingImportPort : public ImportPort {
+public:
+    QStringList events;
+    std::optional<qint32> company;
+    QList<Company> offered;
+
+    void showProgress() override { events << "show"; }
+    void setStep(const QString& text) override { events << "step:" + text; }
+    void setRange(int maximum) override { events << QString("range:%1").arg(maximum); }
+    void advance(int n) override { last = n; }
+    void closeProgress() override { events << "close"; }
+    std::optional<qint32> chooseCompany(const QList<Company>& companies) override
+    {
+        offered = companies;
+        events << "choose";
+        return company;
+    }
+    int last = 0;
+};
+
+// One article as the tests compare it: code, department, title length without the marker, price.
+struct Article {
+    QString code;
+    QString department;
+    int titleLength;
+    QString price;
+};
+
+}  // namespace
+
+class ImporterTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EditingFixture> f;
+    RecordingImportPort port;
+
+    void openShop(bool withShop = false)
+    {
+        f = std::make_unique<EditingFixture>();
+        if (withShop)
+            f->buildShop();
+        else
+            f->open();
+        QVERIFY(orv::store::writeServerPath(f->folder));
+        port = {};
+        setImportPort(&port);
+    }
+
+    QStringList departments()
+    {
+        QStringList out;
+        const auto r = f->db().query("SELECT ID, pagina, titolo, descrizione, genitore, ordinamento "
+                                     "FROM categorie ORDER BY livello, ordinamento");
+        for (const auto& row : r.rows)
+            out << QStringList{row[0].toString(), row[1].toString(), row[2].toString(),
+                               row[3].toString(), row[4].toString(), row[5].toString()}
+                       .join('|');
+        return out;
+    }
+
+    QList<Article> articles()
+    {
+        QList<Article> out;
+        const auto r = f->db().query(
+            "SELECT codice, catID, titolo, prezzo, offertaprezzo FROM articoli ORDER BY ID");
+        for (const auto& row : r.rows) {
+            QString title = row[2].toString();
+            if (title.startsWith('*'))
+                title.remove(0, 1);
+            out << Article{row[0].toString(), row[1].toString(), int(title.size()),
+                           QString::number(row[3].toDouble(), 'f', 2)};
+        }
+        return out;
+    }
+
+    static void compareArticles(const QList<Article>& got, const QList<Article>& want)
+    {
+        QCOMPARE(got.size(), want.size());
+        for (int i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].code, want[i].code);
+            QCOMPARE(got[i].department, want[i].department);
+            QCOMPARE(got[i].titleLength, want[i].titleLength);
+            QCOMPARE(got[i].price, want[i].price);
+        }
+    }
+
+    void setSource(const char* key, const QString& path)
+    {
+        QVERIFY(orv::sys::saveSetting(key, "pathRete", "pathRete", path));
+    }
+
+    // The 22 articles of qx2.mdb with every row taken (fe-vit-m6 rewrites FE-VIT-M6), in the
+    // order they are made; price with and without VAT.
+    static QList<Article> qx2Articles(bool vat, bool withDuplicate = true)
+    {
+        struct R {
+            const char* code;
+            const char* dep;
+            int len;
+            const char* plain;
+            const char* withVat;
+        };
+        const QList<R> rows{
+            {"FE-MART-500", "pqf4", 58, "10.00", "12.20"},
+            {"fe-vit-m6", "pqf4", 44, "2.38", "2.90"},
+            {"QX00042", "pqf4", 32, "14.90", "18.18"},
+            {"QX123456", "pqf1", 36, "4.99", "6.09"},
+            {"   ", "pqf1", 32, "12.50", "15.25"},
+            {"CAN 07", "pqf1", 34, "18.90", "23.06"},
+            {" EVI 3 ", "pqf1", 38, "5.60", "6.83"},
+            {"AL-PASTA-500", "pqf8", 39, "0.00", "0.00"},
+            {"FE-MORSA-125", "pqf4", 58, "21474836.47", "21474836.47"},
+            {"AL-CAFFE-250", "pqf8", 36, "3.49", "4.26"},
+            {"AL-BISC-350", "pqf8", 32, "2.29", "2.52"},
+            {"AL-LATTE-1L", "pqf8", 20, "1.19", "1.24"},
+            {"VAR-001", "pqf3", 199, "25.00", "30.50"},
+            {"VAR-002", "pqf3", 199, "7.80", "8.58"},
+            {"UT-003", "pqf12", 199, "99.99", "121.99"},
+            {"UT-004", "pqf12", 0, "0.00", "0.00"},
+            {"GI-005", "pqf20", 51, "1234.56", "1506.16"},
+            {"PU-006", "pqf21", 32, "2.99", "3.65"},
+            {"FE-CHIO-40", "pqf4", 35, "6.40", "7.81"},
+            {"CAN-COLLA", "pqf1", 31, "1.10", "1.34"},
+            {"AL-ZUCC-1K", "pqf8", 22, "1.09", "1.20"},
+            {"QUAD'5MM", "pqf1", 38, "1.80", "2.20"},
+        };
+        QList<Article> out;
+        for (const R& r : rows)
+            out << Article{r.code, r.dep, r.len, vat ? r.withVat : r.plain};
+        if (!withDuplicate)
+            out[1] = Article{"FE-VIT-M6", "pqf4", 50, vat ? "2.59" : "2.12"};
+        return out;
+    }
+
+private slots:
+    void cleanup()
+    {
+        setImportPort(nullptr);
+        f.reset();
+    }
+
+    void optionString_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<int>("price");
+        QTest::addColumn<int>("offer");
+        QTest::addColumn<bool>("vat");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<QString>("vista");
+        QTest::newRow("defaults 2") << "111011" << true << 1 << 0 << false << true << true << "0000";
+        QTest::newRow("defaults 3") << "1110111100" << true << 1 << 0 << false << true << true << "1100";
+        QTest::newRow("offer 4, vat") << "025110" << false << 2 << 4 << true << true << false << "0000";
+        QTest::newRow("short") << "1" << true << 0 << -1 << false << false << false << "0000";
+        QTest::newRow("grey and junk") << "2x9202a2z1" << false << 0 << 8 << true << false << true << "0101";
+    }
+
+    void optionString()
+    {
+        QFETCH(QString, text);
+        const ImportOptions o = ImportOptions::parse(text);
+        QTEST(o.marker, "marker");
+        QTEST(o.priceColumn, "price");
+        QTEST(o.offerColumn, "offer");
+        QTEST(o.vat, "vat");
+        QTEST(o.overwrite, "overwrite");
+        QTEST(o.backup, "backup");
+        QString got;
+        for (bool b : o.vista)
+            got += b ? '1' : '0';
+        QTEST(got, "vista");
+    }
+
+    void backupNumbers_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("none") << QStringList{} << "catalog.000";
+        QTest::newRow("gap kept") << QStringList{"catalog.000", "catalog.005"} << "catalog.006";
+        QTest::newRow("not backups") << QStringList{"catalog.tmp", "catalog.tm0", "catalog.12",
+                                                    "CATALOG.A12"}
+                                     << "catalog.000";
+        QTest::newRow("full") << QStringList{"catalog.999"} << "";
+    }
+
+    void backupNumbers()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, next);
+        QTemporaryDir dir;
+        testfiles::writeFile(dir.filePath("catalog.mdb"), "db");
+        for (const QString& name : present)
+            testfiles::writeFile(dir.filePath(name), "old");
+        const QString made = BackupCatalogo(dir.path());
+        QCOMPARE(made.isEmpty() ? QString() : QFileInfo(made).fileName(), next);
+        if (!next.isEmpty())
+            QCOMPARE(testfiles::readFile(made), QByteArray("db"));
+        for (const QString& name : present)
+            QCOMPARE(testfiles::readFile(dir.filePath(name)), QByteArray("old"));
+    }
+
+    void edition2_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("vat");
+        QTest::newRow("no VAT") << "111010" << false;
+        QTest::newRow("VAT") << "111110" << true;
+    }
+
+    void edition2()
+    {
+        QFETCH(QString, options);
+        QFETCH(bool, vat);
+        openShop();
+        setSource("quarzo2000", sourceFile("qx2.mdb"));
+        ImportaQX2(options, "quarzo2000");
+        QCOMPARE(f->ui().texts(), QStringList{"Importazione completata"});
+        const QStringList want{
+            "pqf4|pqf4|*Ferramenta||###|1",
+            "pqf1|pqf1|*Cancelleria e ufficio||###|2",
+            "pqf3|pqf3|*||###|3",
+            "pqf12|pqf12|*" + kT1.left(99) + "|" + kT1 + "|###|4",
+            "pqf20|pqf20|*" + kT2 + "||###|5",
+            "pqf21|pqf21|*" + kT3.left(99) + "|" + kT3 + "|###|6",
+            "pqf8|pqf8|*Alimentari||###|7",
+        };
+        QCOMPARE(departments(), want);
+        compareArticles(articles(), qx2Articles(vat));
+        QCOMPARE(f->state().NumArticoli, 22);
+        QCOMPARE(testfiles::readFile(QDir(f->folder).filePath("qx.ini")), options.toUtf8() + "\r\n");
+        QVERIFY(port.events.contains("range:7"));
+        QVERIFY(port.events.contains("range:25"));
+        QCOMPARE(port.last, 25);
+        QCOMPARE(port.events.last(), QString("close"));
+        // Articles lie in their departments in source order.
+        QCOMPARE(f->db().query("SELECT ordinamento FROM articoli WHERE catID='pqf1' ORDER BY ID")
+                     .rows.size(),
+                 6);
+        QCOMPARE(f->db().scalar("SELECT group_concat(ordinamento) FROM articoli WHERE catID='pqf1'")
+                     .toString(),
+                 QString("1,2,3,4,5,6"));
+    }
+
+    // Options naming offer column 4, no marker; an offer past the 32-bit limit is accepted.
+    void offerColumnAndNoMarker()
+    {
+        openShop();
+        setSource("QXCASSA2002", sourceFile("qx2.mdb"));
+        ImportaQX2("025010", "QXCASSA2002");
+        QCOMPARE(f->ui().texts(), QStringList{"Importazione completata"});
+        QCOMPARE(f->db().scalar("SELECT titolo FROM categorie WHERE ID='pqf4'").toString(),
+                 QString("Ferramenta"));
+        const auto r = f->db().query(
+            "SELECT prezzo, offertaprezzo FROM articoli WHERE codice='FE-MORSA-125'");
+        QCOMPARE(r.rows[0][0].toDouble(), 39.90);
+        QCOMPARE(r.rows[0][1].toDouble(), 21474836.48);
+    }
+
+    void secondImportUpdates()
+    {
+        openShop();
+        setSource("quarzo2000", sourceFile("qx2.mdb"));
+        ImportaQX2("111010", "quarzo2000");
+        f->db().exec("UPDATE articoli SET prezzo=1 WHERE codice='CAN 07'");
+        const QStringList deps = departments();
+        ImportaQX2("111110", "quarzo2000");
+        QCOMPARE(departments(), deps);
+        compareArticles(articles(), qx2Articles(true));
+        QCOMPARE(f->state().NumArticoli, 22);
+        // Without overwrite nothing changes.
+        f->db().exec("UPDATE articoli SET prezzo=1 WHERE codice='can 07'");
+        ImportaQX2("111100", "quarzo2000");
+        QCOMPARE(f->db().scalar("SELECT prezzo FROM articoli WHERE codice='CAN 07'").toDouble(), 1.0);
+        QCOMPARE(articles().size(), 22);
+    }
+
+    void edition3Switches_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("duplicateTaken");
+        QTest::addColumn<QStringList>("kept");  // empty: every article
+        QTest::newRow("1100") << "1110101100" << false
+                              << QStringList{"FE-MART-500", "FE-VIT-M6", "QX00042", "QX123456",
+                                             "CAN 07", "AL-PASTA-500", "FE-MORSA-125",
+                                             "AL-CAFFE-250", "AL-BISC-350", "AL-LATTE-1L",
+                                             "VAR-001", "VAR-002", "UT-003", "UT-004",
+                                             "FE-CHIO-40", "CAN-COLLA", "AL-ZUCC-1K", "QUAD'5MM"};
+        QTest::newRow("all") << "1110101111" << true << QStringList{};
+        // Only Vista Null, 0, 5, -1, 4.4, 0.6 and 4.6.
+        QTest::newRow("none") << "1110100000" << false
+                              << QStringList{"QX00042", "QX123456", "AL-PASTA-500", "FE-MORSA-125",
+                                             "AL-CAFFE-250", "AL-BISC-350", "AL-LATTE-1L",
+                                             "UT-004"};
+    }
+
+    void edition3Switches()
+    {
+        QFETCH(QString, options);
+        QFETCH(bool, duplicateTaken);
+        QFETCH(QStringList, kept);
+        openShop();
+        setSource("QXV3", sourceFile("qx3.mdb"));
+        ImportaQX3(options, "QXV3");
+        QCOMPARE(f->ui().texts(), QStringList{"Importazione completata"});
+        QCOMPARE(departments().size(), 7);
+        QList<Article> want;
+        for (const Article& a : qx2Articles(false, duplicateTaken))
+            if (kept.isEmpty() || kept.contains(a.code))
+                want << a;
+        compareArticles(articles(), want);
+        QCOMPARE(testfiles::readFile(QDir(f->folder).filePath("qx3.ini")), options.toUtf8() + "\r\n");
+        QVERIFY(!QFile::exists(QDir(f->folder).filePath("qx.ini")));
+        QCOMPARE(port.last, 25);
+    }
+
+    void sixPriceColumns()
+    {
+        openShop();
+        setSource("QXCASSA2002V3", sourceFile("qx3.mdb"));
+        ImportaQX3("1670101111", "QXCASSA2002V3");
+        const auto r = f->db().query(
+            "SELECT prezzo, offertaprezzo FROM articoli WHERE codice='GI-005'");
+        QCOMPARE(r.rows[0][0].toDouble(), 1080.00);
+        QCOMPARE(r.rows[0][1].toDouble(), 1080.00);
+    }
+
+    void failureLeavesCatalogue_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("no Vista") << "qx3_novista.mdb" << "" << "riga 1";
+        QTest::newRow("refused row") << "qx3.mdb"
+                                     << "CREATE TRIGGER guasto BEFORE INSERT ON articoli WHEN "
+                                        "NEW.codice='UT-003' BEGIN SELECT RAISE(ABORT, 'guasto'); END"
+                                     << "riga 18";
+    }
+
+    void failureLeavesCatalogue()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, trigger);
+        QFETCH(QString, where);
+        openShop(true);
+        if (!trigger.isEmpty())
+            f->db().exec(trigger);
+        f->select(f->B);
+        const QString before = f->dump();
+        const qint32 count = f->state().NumArticoli;
+        setSource("QXV3", sourceFile(source));
+        ImportaQX3("1110101111", "QXV3");
+        QCOMPARE(f->ui().texts().size(), 1);
+        QVERIFY2(f->ui().last().text.startsWith("Non è stato possibile importare i dati"),
+                 qPrintable(f->ui().last().text));
+        QVERIFY2(f->ui().last().text.contains("Articoli, " + where), qPrintable(f->ui().last().text));
+        QCOMPARE(f->ui().last().icon, orv::sys::Messaggi::Icon::Warning);
+        QCOMPARE(f->dump(), before);
+        QCOMPARE(f->state().NumArticoli, count);
+        QCOMPARE(orv::editing::currentDepartment(), f->B);
+        QCOMPARE(port.events.last(), QString("close"));
+    }
+
+    void emptyTables()
+    {
+        openShop();
+        const QString before = f->dump();
+        setSource("quarzo2000", sourceFile("empty_tables.mdb"));
+        ImportaQX2("111010", "quarzo2000");
+        QCOMPARE(f->ui().texts(), QStringList{"Importazione completata"});
+        QCOMPARE(f->dump(), before);
+        QCOMPARE(port.events.count("range:1"), 2);
+        QCOMPARE(port.last, 0);
+    }
+
+    void sourceNotFound_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("unset") << "";
+        QTest::newRow("missing") << "/nonexistent/qx.mdb";
+        QTest::newRow("folder") << ORV_FIXTURES_DIR "/access";
+    }
+
+    void sourceNotFound()
+    {
+        QFETCH(QString, path);
+        openShop();
+        setSource("quarzo2000", path);
+        ImportaQX2("111010", "quarzo2000");
+        QCOMPARE(f->ui().texts(), QStringList{"Ordalis non è stato trovato"});
+        QCOMPARE(port.events, (QStringList{"show", "close"}));
+        QCOMPARE(testfiles::readFile(QDir(f->folder).filePath("qx.ini")), QByteArray("111010\r\n"));
+    }
+
+    void backupBeforeImport()
+    {
+        openShop();
+        setSource("quarzo2000", sourceFile("qx2.mdb"));
+        ImportaQX2("111011", "quarzo2000");
+        const QString copy = QDir(f->folder).filePath("catalog.000");
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(f->ui().texts(),
+                 (QStringList{"E' stato creato un backup del file \"catalog.mdb\" col nome \"" + copy
+                                  + "\"",
+                              "Importazione completata"}));
+        QCOMPARE(articles().size(), 22);
+        QVERIFY(f->state().AvvioCompletato);
+        // The copy is the catalogue as it was before the import.
+        orv::db::Database old;
+        old.open(copy, orv::db::OpenMode::ReadOnly);
+        QCOMPARE(old.scalar("SELECT COUNT(*) FROM articoli").toInt(), 0);
+    }
+
+    void backupRefusedAndDeclined()
+    {
+        openShop();
+        for (int i = 0; i <= 999; i += 999)
+            testfiles::writeFile(QDir(f->folder).filePath(QString("catalog.%1").arg(i, 3, 10, QChar('0'))), "x");
+        setSource("QXMA2002", sourceFile("qxma_main.mdb"));
+        f->ui().no();
+        ImportaQXMA2("111011");
+        QCOMPARE(f->ui().texts(), (QStringList{"Non è possibile creare un backup:\nprocedere comunque "
+                                               "all'importazione?"}));
+        QCOMPARE(f->ui().last().defaultButton, orv::sys::Messaggi::Button::No);
+        QCOMPARE(testfiles::readFile(QDir(f->folder).filePath("catalog.999")), QByteArray("x"));
+        QVERIFY(!port.events.contains("choose"));
+        QCOMPARE(articles().size(), 0);
+    }
+
+    void companies_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("company");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("first row's path") << "QXMA2002" << 1
+                                          << QStringList{"R-PINZA-180", "R-CACC-SET6", "R-BULL-M8",
+                                                         "QX00004", "R-NAST-ISO", "R-LAMP-E27"};
+        QTest::newRow("windows path") << "QXMA2002" << 2
+                                      << QStringList{"B-ZAINO-01", "B-ASTUC-3Z", "b-racc-a4",
+                                                     "QX00014", "B-CART-A3"};
+        QTest::newRow("edition 3") << "QXMA2002V3" << 3
+                                   << QStringList{"E-RISO-CARN", "E-PENNE-500", "E-ACQUA-6X15",
+                                                  "E-VINO-ROS", "E-MOZZ-125", "QX00008"};
+    }
+
+    void companies()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, company);
+        QFETCH(QStringList, codes);
+        openShop();
+        setSource(qPrintable(key), sourceFile("qxma_main.mdb"));
+        port.company = company;
+        if (key == "QXMA2002")
+            ImportaQXMA2("111010");
+        else
+            ImportaQXMA3("1110101100");
+        QCOMPARE(f->ui().texts(), QStringList{"Importazione completata"});
+        QCOMPARE(port.offered.size(), 4);
+        QCOMPARE(port.offered[0].nome, QString("Ferramenta Rossi S.r.l."));
+        QCOMPARE(port.offered[1].nome, QString());
+        QCOMPARE(port.offered[1].id, 2);
+        QStringList got;
+        for (const Article& a : articles())
+            got << a.code;
+        QCOMPARE(got, codes);
+    }
+
+    void companyCancelledOrUnknown()
+    {
+        openShop();
+        setSource("QXMA2002", sourceFile("qxma_main.mdb"));
+        ImportaQXMA2("111010");
+        QVERIFY(f->ui().texts().isEmpty());
+        port.company = 7;
+        ImportaQXMA2("111010");
+        QCOMPARE(f->ui().texts(), QStringList{"Non è stato possibile importare i dati"});
+        QCOMPARE(articles().size(), 0);
+    }
+
+    void edition3CompanyOfEdition2Layout()
+    {
+        openShop();
+        setSource("QXMA2002V3", sourceFile("qxma_main.mdb"));
+        port.company = 1;
+        const QString before = f->dump();
+        ImportaQXMA3("1110101100");
+        QVERIFY(f->ui().last().text.contains("Vista"));
+        QCOMPARE(f->dump(), before);
+    }
+
+    void windowsPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("bare name") << "az1.mdb" << "az1.mdb";
+        QTest::newRow("windows") << "C:\\Programmi\\Gestionale\\AZ2.MDB" << "az2.mdb";
+        QTest::newRow("drive only") << "D:az3v3.mdb" << "az3v3.mdb";
+        QTest::newRow("missing") << "C:\\x\\az9.mdb" << "";
+        QTest::newRow("climbing") << "..\\access\\az1.mdb" << "az1.mdb";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void windowsPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, found);
+        const QString got = resolveSourcePath(path, sourceFile(""));
+        QCOMPARE(got.isEmpty() ? QString() : QFileInfo(got).fileName(), found);
+    }
+
+    // Under a comma-decimal locale the figures stay the same.
+    void italianLocale()
+    {
+        const QByteArray saved = std::setlocale(LC_ALL, nullptr);
+        QVERIFY(std::setlocale(LC_ALL, "it_IT.UTF-8"));
+        openShop();
+        setSource("QXV3", sourceFile("qx3.mdb"));
+        ImportaQX3("1110101111", "QXV3");
+        const QList<Article> got = articles();
+        std::setlocale(LC_ALL, saved.constData());
+        compareArticles(got, qx2Articles(false));
+    }
+};
+
+QTEST_GUILESS_MAIN(ImporterTest)
+#include "importer_test.moc"
