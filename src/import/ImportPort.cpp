@@ -6,6 +6,9 @@ namespace {
 
 class QuietPort : public ImportPort {
 public:
+    std::optional<int> chooseEdition() override { return std::nullopt; }
+    QString chooseOptions(bool) override { return {}; }
+    void setBusy(bool) override {}
     void showProgress() override {}
     void setStep(const QString&) override {}
     void setRange(int) override {}

@@ -1,5 +1,6 @@
 #pragma once
-// What an import needs of its windows: the progress window (frmImportaQXProg, or
+// What an import needs of its windows: the edition chooser (frmQXChoose), the option dialogs
+// (frmImportaQX, frmImportaQX3), the main window's hourglass, the progress window (frmImportaQXProg, or
 // frmImportaQXMAProg in progress mode) and the company chooser of the multi-company editions.
 // The windows implement it; tests use a recording one. Until one is set a quiet stand-in shows
 // nothing and cancels the company choice. Message boxes go through the store's Messaggi port.
@@ -18,6 +19,14 @@ struct Company {
 class ImportPort {
 public:
     virtual ~ImportPort() = default;
+
+    // frmQXChoose, modal: the chosen edition's code, nullopt when cancelled.
+    virtual std::optional<int> chooseEdition() = 0;
+    // The option dialog of the edition group, modal, showing the options recorded in the
+    // catalogue folder: the option string, empty when cancelled.
+    virtual QString chooseOptions(bool edition3) = 0;
+    // The main window's hourglass pointer on or off.
+    virtual void setBusy(bool busy) = 0;
 
     // Shows the progress window and hides the main window.
     virtual void showProgress() = 0;

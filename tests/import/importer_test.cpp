@@ -3,6 +3,7 @@
 // failures that leave the catalogue as it was, backups, companies and the option files.
 #include "import/Backup.h"
 #include "import/ImportOptions.h"
+#include "import/ImportCommands.h"
 #include "import/ImportPort.h"
 #include "import/Importer.h"
 #include "platform/sys/Settings.h"
@@ -37,6 +38,20 @@ public:
     QStringList events;
     std::optional<qint32> company;
     QList<Company> offered;
+    std::optional<int> edition;
+    QString options;
+
+    std::optional<int> chooseEdition() override
+    {
+        events << "edition";
+        return edition;
+    }
+    QString chooseOptions(bool edition3) override
+    {
+        events << (edition3 ? "options3" : "options2");
+        return options;
+    }
+    void setBusy(bool busy) override { events << (busy ? "busy" : "idle"); }
 
     void showProgress() override { events << "show"; }
     void setStep(const QString& text) override { events << "step:" + text; }
@@ -541,6 +556,65 @@ private slots:
         QFETCH(QString, found);
         const QString got = resolveSourcePath(path, sourceFile(""));
         QCOMPARE(got.isEmpty() ? QString() : QFileInfo(got).fileName(), found);
+    }
+
+    // The File menu's command: chooser, option dialog, then the importer under the hourglass.
+    void importCommand_data()
+    {
+        QTest::addColumn<int>("edition");  // -1: cancelled
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<int>("made");
+        QTest::newRow("cancelled chooser") << -1 << "111010"
+                                           << QStringList{"edition"} << 0;
+        QTest::newRow("cancelled options") << 3 << ""
+                                           << QStringList{"edition", "options3"} << 0;
+        QTest::newRow("edition 2") << 0 << "111010"
+                                   << QStringList{"edition", "options2", "busy"} << 22;
+        QTest::newRow("edition 3") << 3 << "1110101100"
+                                   << QStringList{"edition", "options3", "busy"} << 18;
+    }
+
+    void importCommand()
+    {
+        QFETCH(int, edition);
+        QFETCH(QString, options);
+        QFETCH(QStringList, asked);
+        QFETCH(int, made);
+        openShop();
+        setSource("quarzo2000", sourceFile("qx2.mdb"));
+        setSource("QXV3", sourceFile("qx3.mdb"));
+        if (edition >= 0)
+            port.edition = edition;
+        port.options = options;
+        ImportaQX();
+        QCOMPARE(port.events.mid(0, asked.size()), asked);
+        if (made)
+            QCOMPARE(port.events.last(), QString("idle"));
+        QCOMPARE(articles().size(), made);
+    }
+
+    // The external importer runs as a program with the program folder as its one argument
+    // (blanks kept, no shell), and the catalogue is opened again afterwards.
+    void externalImporter()
+    {
+        openShop();
+        QVERIFY(orv::importing::externalImporter().isEmpty());
+        const QString home = f->store.home();
+        const QString program = QDir(home).filePath("vastigoimp.exe");
+        // It notes its arguments and whether the catalogue was still held open.
+        const QString lock = QDir(f->folder).filePath(".catalog.mdb.lock");
+        testfiles::writeFile(program, ("#!/bin/sh\nheld=free; [ -e '" + lock + "' ] && held=held\n"
+                                       "printf '%s|%s|%s' \"$#\" \"$1\" $held > \"$1/args.txt\"\n")
+                                          .toUtf8());
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(orv::importing::externalImporter(), QFileInfo(program).absoluteFilePath());
+        QVERIFY(QFile::exists(lock));
+        ImportaVastigo();
+        QCOMPARE(testfiles::readFile(QDir(home).filePath("args.txt")), ("1|" + home + "|free").toUtf8());
+        QVERIFY(f->state().dbCatalogo);
+        QVERIFY(f->state().AvvioCompletato);
+        QVERIFY(f->ui().texts().isEmpty());
     }
 
     // Under a comma-decimal locale the figures stay the same.

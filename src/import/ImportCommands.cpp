@@ -1,0 +1,56 @@
+#include "import/ImportCommands.h"
+
+#include "import/ImportOptions.h"
+#include "import/ImportPort.h"
+#include "import/Importer.h"
+#include "platform/sys/ProgramFolder.h"
+#include "store/CatalogState.h"
+#include "store/ChooseCatalog.h"
+#include "store/MainWindowPort.h"
+#include "store/Ports.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace orv::importing {
+
+void ImportaQX()
+{
+    const std::optional<int> code = importPort().chooseEdition();
+    const Edition* edition = code ? editionByCode(*code) : nullptr;
+    if (!edition)
+        return;
+    const QString options = importPort().chooseOptions(edition->edition3);
+    if (options.isEmpty())
+        return;
+    importPort().setBusy(true);
+    importEdition(edition->code, options);
+    importPort().setBusy(false);
+}
+
+QString externalImporter()
+{
+    const QFileInfo file(QDir(orv::sys::programFolder()).filePath(QStringLiteral("vastigoimp.exe")));
+    return file.isFile() ? file.absoluteFilePath() : QString();
+}
+
+void ImportaVastigo()
+{
+    const QString folder = QDir::toNativeSeparators(orv::sys::programFolder());
+    store::mainWindow().unload();
+    QCoreApplication::processEvents();
+    const QString program = externalImporter();
+    if (!program.isEmpty()) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program, {folder});
+        if (process.waitForStarted(-1))
+            process.waitForFinished(-1);
+    }
+    store::RicaricaCatalogo();
+    store::catalogState().AvvioCompletato = true;
+}
+
+}  // namespace orv::importing

@@ -1,0 +1,98 @@
+#include "import/frmQXChoose.h"
+
+#include "import/ImportOptions.h"
+#include "import/Importer.h"
+#include "platform/sys/Settings.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace orv::importing;
+
+frmQXChoose::frmQXChoose(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmQXChoose"));
+    setWindowTitle(QStringLiteral("Brenvalo - Importazione da Ordalis"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    Label1 = new QLabel(QStringLiteral("Selezionare la versione di Ordalis da cui si desidera  "
+                                       "effettuare l'importazione:"),
+                        this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    lstQX = new QListWidget(this);
+    lstQX->setObjectName(QStringLiteral("lstQX"));
+    lstQX->setMinimumWidth(420);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
+    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    cmdDatabase = new QPushButton(QStringLiteral("&Database..."), this);
+    cmdDatabase->setObjectName(QStringLiteral("cmdDatabase"));
+    cmdDatabase->setToolTip(QStringLiteral("Scegli il file del database della versione selezionata"));
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdAnnulla);
+    buttons->addSpacing(12);
+    buttons->addWidget(cmdDatabase);
+    buttons->addStretch();
+    auto* row = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(Label1);
+    left->addWidget(lstQX);
+    row->addLayout(left);
+    row->addLayout(buttons);
+    setLayout(row);
+
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        if (QListWidgetItem* item = lstQX->currentItem(); item && item->isSelected())
+            answer_ = item->data(Qt::UserRole).toInt();
+        accept();
+    });
+    connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdDatabase, &QPushButton::clicked, this, &frmQXChoose::chooseDatabase);
+    fill();
+}
+
+void frmQXChoose::fill()
+{
+    const int current = lstQX->currentRow();
+    lstQX->clear();
+    for (const Edition& e : editions()) {
+        const QString path = editionDatabasePath(QString::fromLatin1(e.key));
+        auto* item = new QListWidgetItem(
+            QString::fromUtf8(e.text) + QStringLiteral("  -  ")
+                + (path.isEmpty() ? QStringLiteral("(database non impostato)") : path),
+            lstQX);
+        item->setData(Qt::UserRole, e.code);
+    }
+    if (current >= 0)
+        lstQX->setCurrentRow(current);
+    else
+        lstQX->setCurrentRow(-1);
+}
+
+void frmQXChoose::chooseDatabase()
+{
+    QListWidgetItem* item = lstQX->currentItem();
+    if (!item) {
+        return;
+    }
+    const Edition* e = editionByCode(item->data(Qt::UserRole).toInt());
+    const QString current = editionDatabasePath(QString::fromLatin1(e->key));
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Database di ") + QString::fromUtf8(e->text),
+        current.isEmpty() ? QString() : QFileInfo(current).absolutePath(),
+        QStringLiteral("Database Access (*.mdb *.MDB);;Tutti i file (*)"));
+    if (file.isEmpty())
+        return;
+    orv::sys::saveSetting(QString::fromLatin1(e->key), QStringLiteral("pathRete"),
+                          QStringLiteral("pathRete"), file);
+    fill();
+}
