@@ -4,6 +4,7 @@
 #include "store/Ports.h"
 #include "ui/ItalianTranslations.h"
 #include "ui/MessaggiQt.h"
+#include "ui/ImportWindows.h"
 #include "ui/MainEditingPort.h"
 #include "ui/frmMain.h"
 
@@ -39,11 +40,14 @@ int main(int argc, char** argv)
     MessaggiQt messaggi;
     frmMain window(messaggi);
     MainEditingPort editing(window, messaggi);  // the window's commands go to the editing
+    ImportWindows imports(&window);
+    orv::importing::setImportPort(&imports);
     orv::store::setMessaggi(&messaggi);
     orv::store::setMainWindow(&window);
     messaggi.setParent(&window);
     window.show();  // opens the recorded catalogue; ends the program when none is opened
     const int code = app.exec();
+    orv::importing::setImportPort(nullptr);
     orv::store::setMainWindow(nullptr);
     orv::store::setMessaggi(nullptr);
     return code;

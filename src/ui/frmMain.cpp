@@ -1,6 +1,7 @@
 #include "ui/frmMain.h"
 
 #include "images/frmPulisciImmagini.h"
+#include "import/ImportCommands.h"
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
 #include "platform/db/RecordCursor.h"
@@ -378,8 +379,18 @@ void frmMain::buildMenus()
     addItem(file, QStringLiteral("mnuCostruisci"), QStringLiteral("&Costruisci il catalogo"), 50);
     addItem(file, QStringLiteral("mnuAggiornaSito"), QStringLiteral("Aggiorna il &sito..."), 51);
     file->addSeparator();
-    addItem(file, indexed("mnuImporta", 0), QStringLiteral("&Importa da Ordalis..."))->setEnabled(false);
-    addItem(file, indexed("mnuImporta", 1), QStringLiteral("&Importa da Vastigogest..."))->setVisible(false);
+    // Enabled: the edition chooser lets the person pick the invoicing program's database.
+    addItem(file, indexed("mnuImporta", 0), QStringLiteral("&Importa da Ordalis..."));
+    connect(menuItem(indexed("mnuImporta", 0)), &QAction::triggered, this, [this] {
+        if (flushPendingEdits())
+            orv::importing::ImportaQX();
+    });
+    addItem(file, indexed("mnuImporta", 1), QStringLiteral("&Importa da Vastigogest..."))
+        ->setVisible(!orv::importing::externalImporter().isEmpty());
+    connect(menuItem(indexed("mnuImporta", 1)), &QAction::triggered, this, [this] {
+        if (flushPendingEdits())
+            orv::importing::ImportaVastigo();
+    });
     file->addSeparator();
     addItem(file, QStringLiteral("mnuEsci"), QStringLiteral("&Esci"));
     connect(menuItem(QStringLiteral("mnuEsci")), &QAction::triggered, this, [this] {
