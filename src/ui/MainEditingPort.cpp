@@ -10,6 +10,7 @@
 #include "generator/frmElabora.h"
 #include "images/frmImmagine.h"
 #include "store/CatalogState.h"
+#include "upload/frmAvviso.h"
 #include "ui/frmMain.h"
 
 using namespace orv;
@@ -44,9 +45,8 @@ bool MainEditingPort::provides(editing::Service service) const
     case editing::Service::SearchWindow:
     case editing::Service::Build:
     case editing::Service::PictureChooser:
-        return true;
     case editing::Service::Update:
-        return false;
+        return true;
     }
     return false;
 }
@@ -101,10 +101,14 @@ void MainEditingPort::runBuild()
 
 bool MainEditingPort::confirmUpdate()
 {
-    return false;
+    return upload::confermaAggiornamento(&window_);
 }
 
-void MainEditingPort::runUpdate() {}
+void MainEditingPort::runUpdate()
+{
+    window_.flushPendingEdits();
+    upload::AggiornaSitoFinestre(&window_);
+}
 
 bool MainEditingPort::flushPendingEdits()
 {

@@ -57,7 +57,7 @@ UploadRun::UploadRun(orv::sys::Messaggi& messaggi, const QString& catalogueFolde
       scripts_(scriptsFolder), account_(account)
 {
     connect(&ftp_, &FtpClient::traceLine, this, &UploadRun::onTrace);
-    usaDisconnessione_ = CaricaFirewall(catalogue_, account_.firewallPassword, ftp_);
+    usaDisconnessione_ = CaricaFirewall(catalogue_, ftp_);
     const OpzioniTrasferimento o = readOpzioni(catalogue_);
     inviaTutti_ = !o.soloModificati;
     soloNegozio_ = o.soloNegozio;

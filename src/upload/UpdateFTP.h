@@ -24,7 +24,6 @@ struct AccountFTP {
     QString folderFTP, folderCGI;
     QString urlNegozio;
     bool serverNT = false;       // chkNT: no permission commands
-    QString firewallPassword;
 };
 
 // "\" -> "/", surrounding "/" dropped, then a leading "HTTP://" and "FTP://" (any case).

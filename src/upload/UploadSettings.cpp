@@ -1,9 +1,12 @@
 #include "upload/UploadSettings.h"
 
 #include "platform/ftp/FtpClient.h"
+#include "platform/sys/Secrets.h"
 #include "platform/vb/Vb.h"
 #include "upload/KeyValueFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 
@@ -21,6 +24,11 @@ int portValue(const QString& text)
 
 } // namespace
 
+QString firewallPasswordKey(const QString& catalogueFolder)
+{
+    return QStringLiteral("firewall:") + QDir::cleanPath(QDir(catalogueFolder).absolutePath());
+}
+
 OpzioniTrasferimento readOpzioni(const QString& catalogueFolder)
 {
     OpzioniTrasferimento o;
@@ -35,12 +43,33 @@ OpzioniTrasferimento readOpzioni(const QString& catalogueFolder)
     return o;
 }
 
+bool writeOpzioni(const QString& catalogueFolder, const OpzioniTrasferimento& o, QString* error)
+{
+    const QString path = catalogueFolder + QStringLiteral("/bvftp.ini");
+    if (o.soloModificati && o.soloNegozio && o.estensioni == QLatin1String("ALL.")) {
+        QFile file(path);
+        if (file.exists() && !file.remove()) {
+            if (error)
+                *error = file.errorString();
+            return false;
+        }
+        return true;
+    }
+    return writeKeyValueFile(path,
+                             {{QStringLiteral("MODE:"), o.soloModificati ? QStringLiteral("1") : QStringLiteral("0")},
+                              {QStringLiteral("SHOP:"), o.soloNegozio ? QStringLiteral("1") : QStringLiteral("0")},
+                              {QStringLiteral("TYPE:"), o.estensioni}},
+                             error);
+}
+
 ImpostazioniFirewall readFirewall(const QString& catalogueFolder)
 {
     ImpostazioniFirewall f;
     const QString path = catalogueFolder + QStringLiteral("/firewall.net");
     f.present = QFileInfo(path).isFile();
-    for (const KeyValue& kv : readKeyValueFile(path)) {
+    const QList<KeyValue> lines = readKeyValueFile(path);
+    QString password;
+    for (const KeyValue& kv : lines) {
         const QString& k = kv.first;
         if (k == QLatin1String("MODE:"))
             f.activeMode = orv::vb::val(kv.second) == 0;
@@ -56,12 +85,22 @@ ImpostazioniFirewall readFirewall(const QString& catalogueFolder)
             f.user = kv.second;
         else if (k == QLatin1String("DISC:"))
             f.disconnect = orv::vb::val(kv.second) != 0;
+        else if (k == QLatin1String("PASS:"))
+            password = kv.second;
+    }
+    // Older files held the firewall password in clear: it moves to the keyring and leaves the file.
+    if (!password.isEmpty()
+        && orv::sys::secretStore().write(firewallPasswordKey(catalogueFolder), password)) {
+        QList<KeyValue> kept;
+        for (const KeyValue& kv : lines)
+            if (kv.first != QLatin1String("PASS:"))
+                kept.append(kv);
+        writeKeyValueFile(path, kept, nullptr);
     }
     return f;
 }
 
-bool CaricaFirewall(const QString& catalogueFolder, const QString& firewallPassword,
-                    orv::ftp::FtpClient& client)
+bool CaricaFirewall(const QString& catalogueFolder, orv::ftp::FtpClient& client)
 {
     const ImpostazioniFirewall f = readFirewall(catalogueFolder);
     if (!f.present)
@@ -72,7 +111,8 @@ bool CaricaFirewall(const QString& catalogueFolder, const QString& firewallPassw
     client.firewallPort = f.port;
     client.port = f.ftpPort;
     client.firewallUser = f.user;
-    client.firewallPassword = firewallPassword;
+    client.firewallPassword =
+        orv::sys::secretStore().read(firewallPasswordKey(catalogueFolder)).value_or(QString());
     return f.disconnect;
 }
 

@@ -16,6 +16,13 @@ struct OpzioniTrasferimento {
     QString estensioni = QStringLiteral("ALL."); // TYPE: extensions each followed by ".", or "ALL."
 };
 OpzioniTrasferimento readOpzioni(const QString& catalogueFolder);
+// Removes the file for the defaults, otherwise writes its three lines in place of the old ones
+// (atomically: a failed write keeps the previous choice). error receives the description.
+bool writeOpzioni(const QString& catalogueFolder, const OpzioniTrasferimento& opzioni,
+                  QString* error);
+// The extension lists of the four groups of the options dialog, in file order.
+inline constexpr const char* kGruppiEstensioni[] = {".htm.html.shtm.shtml.css.js",
+                                                     ".gif.jpg.jpeg.png.bmp", ".mdb.csv", ".pl.asp"};
 
 // firewall.net
 struct ImpostazioniFirewall {
@@ -28,12 +35,15 @@ struct ImpostazioniFirewall {
     QString user;              // USER:
     bool disconnect = false;   // DISC: close and reopen the connection between the passes
 };
-// Reads the file; a port outside 1-65535 or no number keeps 21 and the rest is read on.
+// Reads the file; a port outside 1-65535 or no number keeps 21 and the rest is read on. A
+// password found in the file (older catalogues) is moved to the keyring and taken out of it.
 ImpostazioniFirewall readFirewall(const QString& catalogueFolder);
 
-// CaricaFirewall: applies the file (when there is one) and the firewall password to the client.
-// Returns whether the connection is to be closed between the passes.
-bool CaricaFirewall(const QString& catalogueFolder, const QString& firewallPassword,
-                    orv::ftp::FtpClient& client);
+// The keyring's key of the catalogue's firewall password (beside the FTP password's).
+QString firewallPasswordKey(const QString& catalogueFolder);
+
+// CaricaFirewall: applies the file (when there is one) and the keyring's firewall password to
+// the client. Returns whether the connection is to be closed between the passes.
+bool CaricaFirewall(const QString& catalogueFolder, orv::ftp::FtpClient& client);
 
 } // namespace orv::upload

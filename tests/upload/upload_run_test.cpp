@@ -5,6 +5,7 @@
 #include "generator/SiteSteps.h"
 #include "support/FtpServers.h"
 #include "upload/KeyValueFile.h"
+#include "upload/UploadSettings.h"
 #include "upload/UpdateFTP.h"
 
 #include <QFileInfo>
@@ -22,6 +23,13 @@ QSet<QString> storedNames(const QString& log)
         if (line.startsWith(QLatin1String("STOR ")))
             names.insert(line.mid(5));
     return names;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
 }
 
 QSet<QString> namesIn(const QString& folder)
@@ -63,8 +71,20 @@ private:
         {
             f.ui.clear();
             seeSite ? f.ui.yes() : f.ui.no();
+            return uploadAsScripted();
+        }
+        // The answers are queued by the caller.
+        bool uploadAsScripted(const std::function<void(UploadRun&)>& prepare = {})
+        {
             UploadRun run(f.ui, f.catalogue, f.site, f.scripts, account);
+            if (prepare)
+                prepare(run);
             return run.run();
+        }
+        QString rows(const QString& where = QStringLiteral("1")) const
+        {
+            return catalogue_folder::value(f.catalogue + "/bvftp.mdb",
+                                           "SELECT count(*) FROM file WHERE " + where);
         }
         QString remote(const QString& sub) const { return root.path() + QStringLiteral("/www/") + sub; }
         QString log(int pass) const
@@ -134,6 +154,105 @@ private slots:
         QVERIFY(!BuildFixture::read(s.log(2)).contains("PASS"));
         for (int pass : {1, 2})
             QVERIFY(!BuildFixture::read(s.log(pass)).contains(QLatin1String(PyFtpServer::kPassword)));
+    }
+
+    // A missing remote folder is asked about, created from its first missing component (absolute)
+    // or below the login folder (relative), and everything is sent into it.
+    void missingFolderIsCreated()
+    {
+        Setup s;
+        QVERIFY(s.build());
+        s.account.folderFTP = QStringLiteral("/www/nuovo/sub");
+        s.account.folderCGI = QStringLiteral("cgi/bin");
+        s.f.ui.clear();
+        s.f.ui.yes().yes().no();
+        QVERIFY(s.uploadAsScripted());
+        const QStringList texts = s.f.ui.texts();
+        QCOMPARE(texts.at(0), QStringLiteral("La cartella specificata (/www/nuovo/sub)\rnon è presente "
+                                            "sul server. Si desidera crearla?"));
+        QCOMPARE(texts.at(1), QStringLiteral("La cartella specificata (cgi/bin)\rnon è presente "
+                                            "sul server. Si desidera crearla?"));
+        QCOMPARE(namesIn(s.root.path() + "/www/nuovo/sub"), namesIn(s.f.site));
+        QCOMPARE(namesIn(s.root.path() + "/cgi/bin"), namesIn(s.f.scripts));
+        QVERIFY(BuildFixture::read(s.log(1)).contains("MKD nuovo\r\n"));
+        QVERIFY(!BuildFixture::read(s.log(1)).contains("MKD www\r\n"));
+
+        // No: the pass fails without a further message, and nothing is sent.
+        s.account.folderFTP = QStringLiteral("altro");
+        s.f.ui.clear();
+        s.f.ui.no();
+        QVERIFY(!s.uploadAsScripted());
+        QCOMPARE(s.f.ui.texts().size(), 1);
+        QVERIFY(!QFileInfo::exists(s.root.path() + "/altro"));
+    }
+
+    // A file that the scripts write on the server (.ris) is never sent; the chmod of one the server
+    // does not have yet is a warning, the pass goes on and nothing is recorded for it.
+    void scriptDataFilesOnlyGetPermissions()
+    {
+        Setup s;
+        QVERIFY(s.build());
+        writeFile(s.f.scripts + "/ordini.ris", "1");
+        QString error;
+        QVERIFY(writeOpzioni(s.f.catalogue, {true, false, QStringLiteral("ALL.")}, &error));
+        s.f.ui.clear();
+        s.f.ui.no();
+        QVERIFY(s.uploadAsScripted());
+        QCOMPARE(s.f.ui.texts().first(),
+                 QStringLiteral("Attenzione: il file ordini.ris non è ancora presente sul server; "
+                                "i suoi permessi saranno impostati al prossimo aggiornamento."));
+        QVERIFY(!QFileInfo::exists(s.remote("cgi-bin/ordini.ris")));
+        QCOMPARE(s.rows("nome LIKE '%ordini.ris'"), QStringLiteral("0"));
+
+        // Once the scripts made it, its permissions are set and it is recorded.
+        writeFile(s.remote("cgi-bin/ordini.ris"), "7");
+        QVERIFY(s.upload());
+        QCOMPARE(s.rows("nome LIKE '%ordini.ris'"), QStringLiteral("1"));
+        QCOMPARE(BuildFixture::read(s.remote("cgi-bin/ordini.ris")), QStringLiteral("7"));
+    }
+
+    // Cancelling during a store: no message, no further command, the connection closed, the rows
+    // of the files completed before kept.
+    void cancelDuringStore()
+    {
+        Setup s;
+        QVERIFY(s.build());
+        s.f.ui.clear();
+        int stores = 0;
+        QVERIFY(!s.uploadAsScripted([&stores](UploadRun& run) {
+            QObject::connect(&run, &UploadRun::logLine, &run, [&stores, &run](const QString& line) {
+                if (line.startsWith("STOR ") && ++stores == 3)
+                    run.cancel();
+            });
+        }));
+        QVERIFY(s.f.ui.texts().isEmpty());
+        QCOMPARE(s.rows(), QStringLiteral("2"));
+        const QString log = BuildFixture::read(s.log(1));
+        QCOMPARE(log.count("STOR "), 3);
+        QVERIFY(!QFileInfo::exists(s.log(2)));
+    }
+
+    void emptySiteFolderConnectsNothing()
+    {
+        Setup s;
+        s.f.ui.clear();
+        QVERIFY(!s.uploadAsScripted());
+        QCOMPARE(s.f.ui.texts(), QStringList{QStringLiteral("La cartella '") + s.f.site
+                                              + QStringLiteral("' è vuota: è necessario costruire il "
+                                                               "sito prima di metterlo online")});
+        QVERIFY(!QFileInfo::exists(s.log(1)));
+    }
+
+    // The firewall password of an older firewall.net leaves the file for the keyring.
+    void firewallPasswordMovesToTheKeyring()
+    {
+        Setup s;
+        const QString net = s.f.catalogue + "/firewall.net";
+        writeFile(net, "MODE: 1\r\nHOST: fw.example.it\r\nTYPE: 7\r\nPASS: muro\r\nDISC: 0\r\n");
+        UploadRun run(s.f.ui, s.f.catalogue, s.f.site, s.f.scripts, s.account);
+        QCOMPARE(run.client().firewallPassword, QStringLiteral("muro"));
+        QCOMPARE(run.client().firewallType, 7);
+        QCOMPARE(BuildFixture::read(net), QStringLiteral("MODE: 1\r\nHOST: fw.example.it\r\nTYPE: 7\r\nDISC: 0\r\n"));
     }
 };
 

@@ -151,13 +151,14 @@ void FtpClient::armTimer(int ms)
 
 void FtpClient::send(const QString& line, const ReplyHandler& handler, bool secret)
 {
+    // Written before it is traced: a listener of the trace may abort or quit at once.
     handler_ = handler;
+    control_->write(line.toUtf8() + "\r\n");
+    armTimer(controlTimeoutMs);
     if (secret)
         emit traceLine(line.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" (hidden)\r\n"));
     else
         emit traceLine(line + QStringLiteral("\r\n"));
-    control_->write(line.toUtf8() + "\r\n");
-    armTimer(controlTimeoutMs);
 }
 
 // One command whose reply ends the operation: success when its first digit is at most the given one.
@@ -182,6 +183,8 @@ void FtpClient::onControlData()
         const QString line = stripLineEnd(QString::fromUtf8(inbuf_.left(nl)));
         inbuf_.remove(0, nl + 1);
         emit traceLine(line + QStringLiteral("\r\n"));
+        if (!control_)
+            return; // closed by a listener of the trace
         bool digits = line.size() >= 3 && line.at(0).isDigit() && line.at(1).isDigit()
             && line.at(2).isDigit();
         const int code = digits ? line.left(3).toInt() : 0;

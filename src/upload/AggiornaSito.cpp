@@ -1,0 +1,64 @@
+#include "upload/AggiornaSito.h"
+
+#include "generator/JavaSearch.h"
+#include "platform/db/RecordCursor.h"
+#include "platform/sys/Messaggi.h"
+#include "platform/sys/Secrets.h"
+#include "platform/sys/Settings.h"
+#include "store/CatalogState.h"
+#include "store/Ports.h"
+#include "store/SiteAddress.h"
+#include "store/TemplateChoice.h"
+
+#include <QFile>
+
+namespace orv::upload {
+
+AccountFTP accountOfCatalogue()
+{
+    AccountFTP a;
+    const auto& state = orv::store::catalogState();
+    if (state.dataGenerale && state.dataGenerale->hasRecord()) {
+        const auto text = [&](const char* column) {
+            return state.dataGenerale->value(QLatin1String(column)).toString();
+        };
+        a.host = text("hostname");
+        a.user = text("username");
+        a.folderFTP = text("folderFTP");
+        a.folderCGI = text("folderCGI");
+        a.serverNT = orv::db::toBool(state.dataGenerale->value(QStringLiteral("serverNT")));
+    }
+    if (!state.siteSettings().url.isEmpty())
+        a.urlNegozio = orv::store::URLSito() + QStringLiteral("/index.htm");
+    a.password = orv::sys::readFtpPassword(state.CartellaCatalogo);
+    return a;
+}
+
+void AggiornaSito(UpdateWindows& windows)
+{
+    auto& state = orv::store::catalogState();
+    auto& messaggi = orv::store::messaggi();
+    const QString noBuild = QStringLiteral("E' necessario costruire il catalogo prima di aggiornare il sito");
+    try {
+        const QString noShowCD = orv::sys::getSetting(QString::fromLatin1(orv::sys::kApplication),
+                                                      QStringLiteral("AppIni"),
+                                                      QStringLiteral("NoShowCD"));
+        if (noShowCD != QLatin1String("1")
+            && orv::generator::IsTemplateCD(orv::store::templateFolder(state.CartellaTemplate))
+            && !windows.confirmOfflineTemplate())
+            return;
+        if (!QFile::exists(state.CartellaCatalogo + QStringLiteral("/bvftp.dat"))) {
+            messaggi.warning(noBuild);
+            return;
+        }
+        if (!windows.chooseOptions())
+            return;
+        UploadRun run(messaggi, state.CartellaCatalogo, state.CartellaSito, state.CartellaScript,
+                      accountOfCatalogue());
+        windows.showUpload(run);
+    } catch (const std::exception&) {
+        messaggi.warning(noBuild);
+    }
+}
+
+} // namespace orv::upload
