@@ -21,6 +21,7 @@
 #include "store/SiteAddress.h"
 #include "store/TemplateChoice.h"
 #include "ui/CursorTableModel.h"
+#include "upload/frmFirewall.h"
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/FieldBinder.h"
 #include "ui/FieldRules.h"
@@ -477,7 +478,10 @@ void frmMain::buildMenus()
     net->setObjectName(QStringLiteral("mnuInternet"));
     addItem(net, QStringLiteral("mnuCart0"), QStringLiteral("Cartella FTP del &catalogo..."));
     addItem(net, QStringLiteral("mnuCart1"), QStringLiteral("Cartella FTP &script CGI..."));
-    addItem(net, QStringLiteral("mnuAvanzate"), QStringLiteral("&Impostazioni avanzate..."))->setEnabled(false);
+    addItem(net, QStringLiteral("mnuAvanzate"), QStringLiteral("&Impostazioni avanzate..."));
+    connect(menuItem(QStringLiteral("mnuAvanzate")), &QAction::triggered, this, [this] {
+        frmFirewall(catalogState().CartellaCatalogo, this).exec();
+    });
     editMenus_ = {rep, art, sito, net};
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&Visualizza"));

@@ -76,9 +76,11 @@ ImpostazioniFirewall readFirewall(const QString& catalogueFolder)
         else if (k == QLatin1String("HOST:"))
             f.host = kv.second;
         else if (k == QLatin1String("TYPE:"))
-            f.type = orv::vb::isNumeric(kv.second) ? qMax(0, int(std::nearbyint(orv::vb::val(kv.second)))) : 0;
-        else if (k == QLatin1String("PORT:"))
+            f.type = orv::vb::isNumeric(kv.second) ? int(std::nearbyint(orv::vb::val(kv.second))) : -1;
+        else if (k == QLatin1String("PORT:")) {
             f.port = portValue(kv.second);
+            f.portGiven = orv::vb::isNumeric(kv.second) && f.port == std::floor(orv::vb::val(kv.second));
+        }
         else if (k == QLatin1String("FPRT:"))
             f.ftpPort = portValue(kv.second);
         else if (k == QLatin1String("USER:"))
@@ -100,6 +102,21 @@ ImpostazioniFirewall readFirewall(const QString& catalogueFolder)
     return f;
 }
 
+bool writeFirewall(const QString& catalogueFolder, const ImpostazioniFirewall& f, QString* error)
+{
+    const auto number = [](int n) { return QString::number(n); };
+    return writeKeyValueFile(
+        catalogueFolder + QStringLiteral("/firewall.net"),
+        {{QStringLiteral("MODE:"), f.activeMode ? QStringLiteral("0") : QStringLiteral("1")},
+         {QStringLiteral("HOST:"), f.host},
+         {QStringLiteral("TYPE:"), number(f.type)},
+         {QStringLiteral("PORT:"), f.port > 0 ? number(f.port) : QString()},
+         {QStringLiteral("FPRT:"), number(f.ftpPort)},
+         {QStringLiteral("USER:"), f.user},
+         {QStringLiteral("DISC:"), f.disconnect ? QStringLiteral("1") : QStringLiteral("0")}},
+        error);
+}
+
 bool CaricaFirewall(const QString& catalogueFolder, orv::ftp::FtpClient& client)
 {
     const ImpostazioniFirewall f = readFirewall(catalogueFolder);
@@ -107,7 +124,7 @@ bool CaricaFirewall(const QString& catalogueFolder, orv::ftp::FtpClient& client)
         return false;
     client.activeMode = f.activeMode;
     client.firewallHost = f.host;
-    client.firewallType = f.type;
+    client.firewallType = qMax(0, f.type);
     client.firewallPort = f.port;
     client.port = f.ftpPort;
     client.firewallUser = f.user;

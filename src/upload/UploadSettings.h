@@ -29,8 +29,9 @@ struct ImpostazioniFirewall {
     bool present = false;      // the file exists
     bool activeMode = false;   // MODE: 0 active, otherwise passive
     QString host;              // HOST:
-    int type = 0;              // TYPE: -1 when none was chosen
+    int type = -1;             // TYPE: rounded; -1 when none was chosen (applied as 0)
     int port = 21;             // PORT: firewall port
+    bool portGiven = false;    // the PORT line held a valid port
     int ftpPort = 21;          // FPRT: server port
     QString user;              // USER:
     bool disconnect = false;   // DISC: close and reopen the connection between the passes
@@ -41,6 +42,10 @@ ImpostazioniFirewall readFirewall(const QString& catalogueFolder);
 
 // The keyring's key of the catalogue's firewall password (beside the FTP password's).
 QString firewallPasswordKey(const QString& catalogueFolder);
+
+// Writes the file (no password line), atomically. error receives the description on failure.
+bool writeFirewall(const QString& catalogueFolder, const ImpostazioniFirewall& settings,
+                   QString* error);
 
 // CaricaFirewall: applies the file (when there is one) and the keyring's firewall password to
 // the client. Returns whether the connection is to be closed between the passes.

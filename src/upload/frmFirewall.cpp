@@ -1,0 +1,196 @@
+#include "upload/frmFirewall.h"
+
+#include "platform/ftp/FtpClient.h"
+#include "platform/sys/Messaggi.h"
+#include "platform/sys/Secrets.h"
+#include "platform/sys/SystemServices.h"
+#include "store/Ports.h"
+#include "upload/UploadSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace orv::upload;
+
+namespace {
+
+const QString kHelp = QStringLiteral("pagine/ftpadv.htm");
+
+QLabel* note(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+// A port field: empty, or a whole number from 1 to 65535.
+bool portText(const QString& text, bool allowEmpty, int* port)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        *port = 0;
+        return allowEmpty;
+    }
+    bool ok = false;
+    *port = t.toInt(&ok);
+    return ok && *port >= 1 && *port <= 65535;
+}
+
+} // namespace
+
+frmFirewall::frmFirewall(const QString& catalogueFolder, QWidget* parent)
+    : QDialog(parent), catalogue_(catalogueFolder)
+{
+    setObjectName(QStringLiteral("frmFirewall"));
+    setWindowTitle(QStringLiteral("Brenvalo FTP - Impostazioni avanzate"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    auto* v = new QVBoxLayout(this);
+
+    auto* mode = new QGroupBox(QStringLiteral("Metodo di connessione FTP"), this);
+    auto* mv = new QVBoxLayout(mode);
+    optConn[0] = new QRadioButton(QStringLiteral("Connessione attiva (usa PORT)"), mode);
+    optConn[1] = new QRadioButton(QStringLiteral("Connessione passiva (usa PASV)"), mode);
+    chkDisc = new QCheckBox(QStringLiteral("Usa disconnessione / riconnessione"), mode);
+    optConn[0]->setObjectName(QStringLiteral("optConn0"));
+    optConn[1]->setObjectName(QStringLiteral("optConn1"));
+    chkDisc->setObjectName(QStringLiteral("chkDisc"));
+    mv->addWidget(optConn[0]);
+    mv->addWidget(optConn[1]);
+    mv->addWidget(chkDisc);
+    mv->addWidget(note(QStringLiteral("Se le connessioni FTP sembrano non funzionare, provare a "
+                                      "cambiare il metodo di connessione."), mode));
+    v->addWidget(mode);
+
+    auto* fw = new QGroupBox(QStringLiteral("Parametri avanzati del firewall"), this);
+    auto* ff = new QFormLayout(fw);
+    const auto field = [fw](const char* name) {
+        auto* e = new QLineEdit(fw);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    txtHost = field("txtHost");
+    cboType = new QComboBox(fw);
+    cboType->setObjectName(QStringLiteral("cboType"));
+    cboType->addItems({QStringLiteral("Nessun firewall"), QStringLiteral("Socks 4"),
+                       QStringLiteral("Socks 5"), QStringLiteral("Proxy USER"),
+                       QStringLiteral("Proxy SITE"), QStringLiteral("Proxy PROXY"),
+                       QStringLiteral("Proxy OPEN"), QStringLiteral("Simple Pipe")});
+    txtPort = field("txtPort");
+    txtUsername = field("txtUsername");
+    txtPassword = field("txtPassword");
+    txtPassword->setEchoMode(QLineEdit::Password);
+    ff->addRow(QStringLiteral("Firewall Host:"), txtHost);
+    ff->addRow(QStringLiteral("Tipo firewall:"), cboType);
+    ff->addRow(QStringLiteral("Porta del firewall:"), txtPort);
+    ff->addRow(QStringLiteral("Username:"), txtUsername);
+    ff->addRow(QStringLiteral("Password:"), txtPassword);
+    ff->addRow(note(QStringLiteral("I parametri avanzati del firewall devono essere forniti "
+                                   "dall'amministratore di rete o dal proprio ISP."), fw));
+    ff->addRow(note(QStringLiteral("Non è necessario impostare tutti i campi: se, ad esempio, il "
+                                   "proprio firewall non richiede l'autenticazione dell'utente, non "
+                                   "sarà necessario impostare Username e Password."), fw));
+    v->addWidget(fw);
+
+    auto* port = new QGroupBox(QStringLiteral("Porta FTP"), this);
+    auto* pf = new QHBoxLayout(port);
+    txtFTPport = new QLineEdit(port);
+    txtFTPport->setObjectName(QStringLiteral("txtFTPport"));
+    pf->addWidget(new QLabel(QStringLiteral("Porta FTP:"), port));
+    pf->addWidget(txtFTPport);
+    pf->addWidget(new QLabel(QStringLiteral("(può differire dalla porta del firewall)"), port));
+    v->addWidget(port);
+
+    auto* buttons = new QHBoxLayout;
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
+    cmdReset = new QPushButton(QStringLiteral("Reset"), this);
+    cmdReset->setToolTip(QStringLiteral("Ripristina la configurazione di default"));
+    cmdHelp = new QPushButton(QStringLiteral("?"), this);
+    for (auto [b, name] : {std::pair{cmdOK, "cmdOK"}, {cmdAnnulla, "cmdAnnulla"},
+                           {cmdReset, "cmdReset"}, {cmdHelp, "cmdHelp"}}) {
+        b->setObjectName(QLatin1String(name));
+        buttons->addWidget(b);
+    }
+    cmdOK->setDefault(true);
+    v->addLayout(buttons);
+    connect(cmdOK, &QPushButton::clicked, this, &frmFirewall::ok);
+    connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdReset, &QPushButton::clicked, this, &frmFirewall::reset);
+    connect(cmdHelp, &QPushButton::clicked, this, [] { orv::sys::ApriHelp(kHelp); });
+    load();
+}
+
+void frmFirewall::load()
+{
+    optConn[1]->setChecked(true);
+    cboType->setCurrentIndex(-1);
+    txtFTPport->setText(QStringLiteral("21"));
+    const ImpostazioniFirewall f = readFirewall(catalogue_);
+    txtPassword->setText(orv::sys::secretStore().read(firewallPasswordKey(catalogue_)).value_or(QString()));
+    if (!f.present)
+        return;
+    optConn[f.activeMode ? 0 : 1]->setChecked(true);
+    txtHost->setText(f.host);
+    cboType->setCurrentIndex(f.type >= 0 && f.type <= orv::ftp::kLastFirewallType ? f.type : -1);
+    txtPort->setText(f.portGiven ? QString::number(f.port) : QString());
+    txtFTPport->setText(QString::number(f.ftpPort));
+    txtUsername->setText(f.user);
+    chkDisc->setChecked(f.disconnect);
+}
+
+void frmFirewall::ok()
+{
+    int port = 0, ftpPort = 0;
+    if (!portText(txtPort->text(), true, &port) || !portText(txtFTPport->text(), false, &ftpPort)) {
+        orv::store::messaggi().warning(
+            QStringLiteral("La porta deve essere un numero da 1 a 65535"));
+        return;
+    }
+    ImpostazioniFirewall f;
+    f.activeMode = optConn[0]->isChecked();
+    f.host = txtHost->text().trimmed();
+    f.type = cboType->currentIndex();
+    f.port = port;
+    f.ftpPort = ftpPort;
+    f.user = txtUsername->text().trimmed();
+    f.disconnect = chkDisc->isChecked();
+    QString error;
+    if (!writeFirewall(catalogue_, f, &error)
+        || !orv::sys::secretStore().write(firewallPasswordKey(catalogue_),
+                                          txtPassword->text().trimmed())) {
+        orv::store::messaggi().warning(
+            error.isEmpty() ? QStringLiteral("Impossibile salvare la password del firewall") : error);
+    }
+    accept();
+}
+
+void frmFirewall::reset()
+{
+    if (orv::store::messaggi().askOkCancel(
+            QStringLiteral("Le impostazioni avanzate saranno riportate alle condizioni di default"),
+            orv::sys::Messaggi::Button::Cancel, orv::sys::Messaggi::Icon::Information)) {
+        QFile::remove(catalogue_ + QStringLiteral("/firewall.net"));
+        orv::sys::secretStore().write(firewallPasswordKey(catalogue_), QString());
+    }
+    reject();
+}
+
+void frmFirewall::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        orv::sys::ApriHelp(kHelp);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The advanced FTP settings of the catalogue (firewall.net): passive or active data connections,
+// the firewall, the server's FTP port and the reconnection between the two passes of an upload.
+// The firewall password goes to the keyring, never into the file.
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class frmFirewall : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmFirewall(const QString& catalogueFolder, QWidget* parent = nullptr);
+
+    QRadioButton* optConn[2];
+    QCheckBox* chkDisc;
+    QLineEdit *txtHost, *txtPort, *txtUsername, *txtPassword, *txtFTPport;
+    QComboBox* cboType;
+    QPushButton *cmdOK, *cmdAnnulla, *cmdReset, *cmdHelp;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void load();
+    void ok();
+    void reset();
+
+    QString catalogue_;
+};

@@ -1,0 +1,136 @@
+// The advanced FTP settings dialog: what it shows without a file, what OK writes (never the
+// password), refused ports, and Reset.
+#include "platform/ftp/FtpClient.h"
+#include "platform/sys/Secrets.h"
+#include "store/Ports.h"
+#include "support/ScriptedMessaggi.h"
+#include "support/TestEnv.h"
+#include "upload/UploadSettings.h"
+#include "upload/frmFirewall.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+QString read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class FrmFirewallTest : public QObject {
+    Q_OBJECT
+private:
+    TestEnv env;
+    ScriptedMessaggi ui;
+    QString folder;
+
+private slots:
+    void init()
+    {
+        orv::store::setMessaggi(&ui);
+        folder = env.root() + "/cat" + QString::number(QRandomGenerator::global()->generate());
+        QDir().mkpath(folder);
+        ui.clear();
+    }
+
+    void defaultsWithoutFile()
+    {
+        frmFirewall d(folder);
+        QVERIFY(d.optConn[1]->isChecked());
+        QCOMPARE(d.cboType->currentIndex(), -1);
+        QCOMPARE(d.txtFTPport->text(), QStringLiteral("21"));
+        QCOMPARE(d.txtPort->text(), QString());
+        QVERIFY(!d.chkDisc->isChecked());
+        d.grab().save(QDir::tempPath() + "/frmFirewall.png");
+
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        QCOMPARE(read(folder + "/firewall.net"),
+                 QStringLiteral("MODE: 1\r\nHOST: \r\nTYPE: -1\r\nPORT: \r\nFPRT: 21\r\nUSER: \r\nDISC: 0\r\n"));
+        orv::ftp::FtpClient client;
+        QVERIFY(!orv::upload::CaricaFirewall(folder, client));
+        QCOMPARE(client.firewallType, 0);
+        QCOMPARE(client.port, 21);
+        QVERIFY(!client.activeMode);
+    }
+
+    // The settings round trip; the password goes to the keyring, never to the file.
+    void okWritesTheFileAndKeyring()
+    {
+        frmFirewall d(folder);
+        d.optConn[0]->setChecked(true);
+        d.txtHost->setText("  fw.example.it ");
+        d.cboType->setCurrentIndex(4);
+        d.txtPort->setText("40021");
+        d.txtFTPport->setText("2121");
+        d.txtUsername->setText("guardia");
+        d.txtPassword->setText(" segreta ");
+        d.chkDisc->setChecked(true);
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        const QString file = read(folder + "/firewall.net");
+        QCOMPARE(file, QStringLiteral("MODE: 0\r\nHOST: fw.example.it\r\nTYPE: 4\r\nPORT: 40021\r\n"
+                                      "FPRT: 2121\r\nUSER: guardia\r\nDISC: 1\r\n"));
+        QCOMPARE(orv::sys::secretStore().read(orv::upload::firewallPasswordKey(folder)).value_or(QString()), QStringLiteral("segreta"));
+
+        orv::ftp::FtpClient client;
+        QVERIFY(orv::upload::CaricaFirewall(folder, client));
+        QVERIFY(client.activeMode);
+        QCOMPARE(client.firewallType, 4);
+        QCOMPARE(client.firewallPort, 40021);
+        QCOMPARE(client.port, 2121);
+        QCOMPARE(client.firewallPassword, QStringLiteral("segreta"));
+
+        frmFirewall again(folder);
+        QCOMPARE(again.cboType->currentIndex(), 4);
+        QCOMPARE(again.txtPort->text(), QStringLiteral("40021"));
+        QCOMPARE(again.txtPassword->text(), QStringLiteral("segreta"));
+        QVERIFY(again.chkDisc->isChecked());
+    }
+
+    void badPortsRefused_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("ftpPort");
+        QTest::newRow("ftp port 0") << "" << "0";
+        QTest::newRow("ftp port empty") << "" << "";
+        QTest::newRow("ftp port 70000") << "" << "70000";
+        QTest::newRow("firewall port text") << "abc" << "21";
+    }
+
+    void badPortsRefused()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, ftpPort);
+        frmFirewall d(folder);
+        d.txtPort->setText(port);
+        d.txtFTPport->setText(ftpPort);
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        QCOMPARE(ui.texts(), QStringList{QStringLiteral("La porta deve essere un numero da 1 a 65535")});
+        QVERIFY(!QFile::exists(folder + "/firewall.net"));
+    }
+
+    void resetAsksFirst()
+    {
+        QVERIFY(orv::upload::writeFirewall(folder, {}, nullptr));
+        frmFirewall d(folder);
+        ui.cancel();
+        QTest::mouseClick(d.cmdReset, Qt::LeftButton);
+        QVERIFY(QFile::exists(folder + "/firewall.net"));
+        frmFirewall e(folder);
+        ui.ok();
+        QTest::mouseClick(e.cmdReset, Qt::LeftButton);
+        QVERIFY(!QFile::exists(folder + "/firewall.net"));
+    }
+};
+
+QTEST_MAIN(FrmFirewallTest)
+#include "frmFirewall_test.moc"
