@@ -6,6 +6,7 @@
 #include "platform/sys/SystemServices.h"
 #include "store/Ports.h"
 #include "upload/UploadSettings.h"
+#include "upload/frmButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,23 +112,13 @@ frmFirewall::frmFirewall(const QString& catalogueFolder, QWidget* parent)
     pf->addWidget(new QLabel(QStringLiteral("(può differire dalla porta del firewall)"), port));
     v->addWidget(port);
 
-    auto* buttons = new QHBoxLayout;
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
-    cmdReset = new QPushButton(QStringLiteral("Reset"), this);
-    cmdReset->setToolTip(QStringLiteral("Ripristina la configurazione di default"));
-    cmdHelp = new QPushButton(QStringLiteral("?"), this);
-    for (auto [b, name] : {std::pair{cmdOK, "cmdOK"}, {cmdAnnulla, "cmdAnnulla"},
-                           {cmdReset, "cmdReset"}, {cmdHelp, "cmdHelp"}}) {
-        b->setObjectName(QLatin1String(name));
-        buttons->addWidget(b);
-    }
-    cmdOK->setDefault(true);
-    v->addLayout(buttons);
+    const SettingsButtons b = addSettingsButtons(this, v, kHelp);
+    cmdOK = b.ok;
+    cmdAnnulla = b.annulla;
+    cmdReset = b.reset;
+    cmdHelp = b.help;
     connect(cmdOK, &QPushButton::clicked, this, &frmFirewall::ok);
-    connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdReset, &QPushButton::clicked, this, &frmFirewall::reset);
-    connect(cmdHelp, &QPushButton::clicked, this, [] { orv::sys::ApriHelp(kHelp); });
     load();
 }
 

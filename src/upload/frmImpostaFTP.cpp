@@ -4,6 +4,7 @@
 #include "store/Ports.h"
 #include "platform/sys/Messaggi.h"
 #include "upload/UploadSettings.h"
+#include "upload/frmButtons.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -56,29 +57,13 @@ frmImpostaFTP::frmImpostaFTP(const QString& catalogueFolder, QWidget* parent)
         g->addWidget(new QLabel(QString::fromUtf8(groups[i]), frame), row++, 1);
     }
     v->addWidget(frame);
-    auto* buttons = new QHBoxLayout;
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
-    cmdReset = new QPushButton(QStringLiteral("Reset"), this);
-    cmdReset->setToolTip(QStringLiteral("Ripristina la configurazione di default"));
-    cmdHelp = new QPushButton(QStringLiteral("?"), this);
-    for (auto [b, name] : {std::pair{cmdOK, "cmdOK"}, {cmdAnnulla, "cmdAnnulla"},
-                           {cmdReset, "cmdReset"}, {cmdHelp, "cmdHelp"}}) {
-        b->setObjectName(QLatin1String(name));
-        buttons->addWidget(b);
-    }
-    cmdOK->setDefault(true);
-    v->addLayout(buttons);
-
-    connect(chkImpo[2], &QCheckBox::toggled, this, [this](bool on) {
-        for (QCheckBox* c : chkTipo)
-            c->setEnabled(on);
-    });
+    const SettingsButtons b = addSettingsButtons(this, v, QStringLiteral("pagine/impostaftp.htm"));
+    cmdOK = b.ok;
+    cmdAnnulla = b.annulla;
+    cmdReset = b.reset;
+    cmdHelp = b.help;
     connect(cmdOK, &QPushButton::clicked, this, &frmImpostaFTP::ok);
-    connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdReset, &QPushButton::clicked, this, &frmImpostaFTP::reset);
-    connect(cmdHelp, &QPushButton::clicked, this,
-            [] { orv::sys::ApriHelp(QStringLiteral("pagine/impostaftp.htm")); });
     reset();
     AvanzateTrasf();
 }
