@@ -1,6 +1,7 @@
 #pragma once
 // The button row that the upload's settings dialogs share: OK, Annulla, Reset and "?" (help page).
 #include "platform/sys/SystemServices.h"
+#include "store/Ports.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ inline SettingsButtons addSettingsButtons(QDialog* dialog, QBoxLayout* layout, c
     layout->addLayout(row);
     QObject::connect(b.annulla, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(b.help, &QPushButton::clicked, dialog,
-                     [helpPage] { orv::sys::ApriHelp(helpPage); });
+                     [helpPage] { orv::sys::ApriHelp(orv::store::messaggi(), helpPage); });
     return b;
 }
 

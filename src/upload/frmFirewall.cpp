@@ -180,7 +180,7 @@ void frmFirewall::reset()
 void frmFirewall::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        orv::sys::ApriHelp(kHelp);
+        orv::sys::ApriHelp(orv::store::messaggi(), kHelp);
         return;
     }
     QDialog::keyPressEvent(event);

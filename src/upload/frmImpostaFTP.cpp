@@ -133,7 +133,7 @@ void frmImpostaFTP::ok()
 void frmImpostaFTP::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        orv::sys::ApriHelp(QStringLiteral("pagine/impostaftp.htm"));
+        orv::sys::ApriHelp(orv::store::messaggi(), QStringLiteral("pagine/impostaftp.htm"));
         return;
     }
     QDialog::keyPressEvent(event);
