@@ -26,7 +26,11 @@
 #include "ui/FieldBinder.h"
 #include "ui/FieldRules.h"
 #include "ui/SiteSettingsRules.h"
+#include "ui/frmEmail.h"
+#include "ui/frmInfoPerl.h"
 #include "ui/frmTemplate.h"
+#include "ui/frmTestoRisposta.h"
+#include "ui/frmVetrina.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -285,6 +289,20 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
         if (row.parent)
             menuItem(QString::fromLatin1(row.parent))->setEnabled(false);
     }
+    const auto emailText = [this] {
+        openSettingsDialog([this] { frmEmail(txtTestoEmail, this).exec(); });
+    };
+    const auto replyText = [this] {
+        openSettingsDialog([this] { frmTestoRisposta(this).exec(); });
+    };
+    const auto shopWindow = [this] { openSettingsDialog([this] { frmVetrina(this).exec(); }); };
+    connect(cmdTestoEmail, &QToolButton::clicked, this, emailText);
+    connect(menuItem(QStringLiteral("mnuTestoEmail")), &QAction::triggered, this, emailText);
+    connect(cmdTestoRisposta, &QToolButton::clicked, this, replyText);
+    connect(menuItem(QStringLiteral("mnuTestoRisposta")), &QAction::triggered, this, replyText);
+    connect(cmdVetrina, &QToolButton::clicked, this, shopWindow);
+    connect(menuItem(QStringLiteral("mnuVetrina")), &QAction::triggered, this, shopWindow);
+    connect(cmdInfoPerl, &QToolButton::clicked, this, [this] { frmInfoPerl(this).exec(); });
     qApp->installEventFilter(this);
     AggiornaPannelli();
     // Room for the widest pane's Italian labels; the hidden panes do not count.
@@ -468,11 +486,9 @@ void frmMain::buildMenus()
 
     QMenu* sito = menuBar()->addMenu(QStringLiteral("&Modifica"));
     sito->setObjectName(QStringLiteral("mnuSito"));
-    addItem(sito, QStringLiteral("mnuTestoEmail"), QStringLiteral("Testo e-mail di &conferma..."))
-        ->setEnabled(false);
-    addItem(sito, QStringLiteral("mnuTestoRisposta"), QStringLiteral("Testo di &risposta al modulo..."))
-        ->setEnabled(false);
-    addItem(sito, QStringLiteral("mnuVetrina"), QStringLiteral("Impostazioni &vetrina..."))->setEnabled(false);
+    addItem(sito, QStringLiteral("mnuTestoEmail"), QStringLiteral("Testo e-mail di &conferma..."));
+    addItem(sito, QStringLiteral("mnuTestoRisposta"), QStringLiteral("Testo di &risposta al modulo..."));
+    addItem(sito, QStringLiteral("mnuVetrina"), QStringLiteral("Impostazioni &vetrina..."));
 
     QMenu* net = menuBar()->addMenu(QStringLiteral("&Modifica"));
     net->setObjectName(QStringLiteral("mnuInternet"));
@@ -795,6 +811,19 @@ QWidget* frmMain::buildSitePane()
     auto* mf = new QFormLayout(mail);
     txtEmailOrdini = lineEdit(QStringLiteral("txtEmailOrdini"), mail);
     mf->addRow(QStringLiteral("Indirizzo:"), txtEmailOrdini);
+    auto* texts = new QHBoxLayout;
+    cmdTestoEmail = named(new QToolButton(mail), QStringLiteral("cmdTestoEmail"));
+    cmdTestoEmail->setText(QStringLiteral("E-mail di conferma..."));
+    cmdTestoEmail->setToolTip(QStringLiteral("Testo e-mail di conferma"));
+    cmdTestoRisposta = named(new QToolButton(mail), QStringLiteral("cmdTestoRisposta"));
+    cmdTestoRisposta->setText(QStringLiteral("Testo di risposta..."));
+    cmdTestoRisposta->setToolTip(QStringLiteral("Testo di risposta al modulo"));
+    texts->addWidget(cmdTestoEmail);
+    texts->addWidget(cmdTestoRisposta);
+    texts->addStretch();
+    mf->addRow(texts);
+    txtTestoEmail = textEdit(QStringLiteral("txtTestoEmail"), mail);
+    txtTestoEmail->setVisible(false);
     grid->addWidget(mail, 0, 0);
 
     auto* offers = new QGroupBox(QStringLiteral("Offerte e sconti"), pane);
@@ -834,6 +863,9 @@ QWidget* frmMain::buildSitePane()
     lr->addWidget(chkElencoCodice);
     lr->addWidget(chkElencoTitolo);
     lf->addRow(QStringLiteral("Elenco:"), lr);
+    cmdVetrina = named(new QToolButton(list), QStringLiteral("cmdVetrina"));
+    cmdVetrina->setText(QStringLiteral("Impostazioni vetrina..."));
+    lf->addRow(cmdVetrina);
     grid->addWidget(list, 2, 0);
 
     auto* search = new QGroupBox(QStringLiteral("Ricerca"), pane);
@@ -894,6 +926,9 @@ QWidget* frmMain::buildInternetPane()
                            {"/usr/sbin/sendmail", "/usr/lib/sendmail"}, true, perl);
     pf->addRow(QStringLiteral("Percorso di Perl:"), cboPerl);
     pf->addRow(QStringLiteral("Percorso di Sendmail:"), cboSendmail);
+    cmdInfoPerl = named(new QToolButton(perl), QStringLiteral("cmdInfoPerl"));
+    cmdInfoPerl->setText(QStringLiteral("Informazioni..."));
+    pf->addRow(cmdInfoPerl);
     v->addWidget(perl);
 
     auto* urls = new QGroupBox(QStringLiteral("Indirizzi Internet (URL)"), pane);
@@ -1135,6 +1170,7 @@ void frmMain::bindFields()
     g.bind(lblLogo[0], QStringLiteral("immagine0"));
     g.bind(lblLogo[1], QStringLiteral("immagine1"));
     g.bind(txtEmailOrdini, QStringLiteral("email_ordini"), QStringLiteral("E-mail modulo di contatto"));
+    g.bind(txtTestoEmail, QStringLiteral("testo_email"), QStringLiteral("Testo e-mail di conferma"));
     g.bind(chkVisSconto, QStringLiteral("vis_sconto"), chkVisSconto->text());
     g.bind(chkVisOfferta, QStringLiteral("vis_offerta"), chkVisOfferta->text());
     g.bind(chkPercRep, QStringLiteral("vis_percrep"), chkPercRep->text());
@@ -1687,6 +1723,12 @@ void frmMain::runCommand(int code)
 {
     if (commands_)
         commands_(code);
+}
+
+void frmMain::openSettingsDialog(const std::function<void()>& show)
+{
+    if (catalogState().dbCatalogo && flushPendingEdits())
+        show();
 }
 
 bool frmMain::flushPendingEdits()

@@ -134,6 +134,10 @@ public:
 
     // site pane
     QLineEdit* txtEmailOrdini = nullptr;
+    QToolButton* cmdTestoEmail = nullptr;
+    QToolButton* cmdTestoRisposta = nullptr;
+    QPlainTextEdit* txtTestoEmail = nullptr;  // hidden: testo_email, edited through frmEmail
+    QToolButton* cmdVetrina = nullptr;
     QCheckBox* chkVisSconto = nullptr;
     QCheckBox* chkVisOfferta = nullptr;
     QCheckBox* chkPercRep = nullptr;
@@ -158,6 +162,7 @@ public:
     // internet pane
     QComboBox* cboPerl = nullptr;
     QComboBox* cboSendmail = nullptr;
+    QToolButton* cmdInfoPerl = nullptr;
     QLineEdit* txtURL = nullptr;
     QLineEdit* txtCartella = nullptr;
     QLineEdit* txtCGI = nullptr;
@@ -202,6 +207,8 @@ private:
     QMenu* addSubmenu(QMenu* menu, const QString& name, const QString& caption);
 
     void runCommand(int code);
+    // Shows a settings dialog modally once the pending edits are saved.
+    void openSettingsDialog(const std::function<void()>& show);
     void bindFields();
     void departmentMoved();
     void siblingMoved();

@@ -1,0 +1,16 @@
+#pragma once
+// The layout shared by the two text editors of the contact form: an explanation, a framed
+// multi-line field marked as a per-language text, and OK / Annulla.
+#include "ui/DialogButtons.h"
+
+class QDialog;
+class QPlainTextEdit;
+class QString;
+
+struct TextDialogParts {
+    QPlainTextEdit* text = nullptr;
+    DialogButtons buttons;
+};
+
+TextDialogParts buildTextDialog(QDialog* dialog, const QString& explanation, const QString& frame,
+                                const QString& fieldLabel, const QString& fieldName);
