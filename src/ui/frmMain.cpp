@@ -28,6 +28,8 @@
 #include "ui/SiteSettingsRules.h"
 #include "ui/frmEmail.h"
 #include "ui/frmInfoPerl.h"
+#include "ui/frmLingue.h"
+#include "ui/frmTags.h"
 #include "ui/frmTemplate.h"
 #include "ui/frmTestoRisposta.h"
 #include "ui/frmVetrina.h"
@@ -303,6 +305,10 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     connect(cmdVetrina, &QToolButton::clicked, this, shopWindow);
     connect(menuItem(QStringLiteral("mnuVetrina")), &QAction::triggered, this, shopWindow);
     connect(cmdInfoPerl, &QToolButton::clicked, this, [this] { frmInfoPerl(this).exec(); });
+    connect(menuItem(QStringLiteral("mnuLingue")), &QAction::triggered, this,
+            [this] { openSettingsDialog([this] { frmLingue(this).exec(); }); });
+    connect(menuItem(QStringLiteral("mnuPersonalTags")), &QAction::triggered, this,
+            [this] { openSettingsDialog([this] { frmTags(this).exec(); }); });
     qApp->installEventFilter(this);
     AggiornaPannelli();
     // Room for the widest pane's Italian labels; the hidden panes do not count.
@@ -386,11 +392,10 @@ void frmMain::buildMenus()
     connect(menuItem(QStringLiteral("mnuRimuovi")), &QAction::triggered, this,
             &frmMain::removeUnusedPictures);
     file->addSeparator();
-    addItem(file, QStringLiteral("mnuLingue"), QStringLiteral("Con&figura lingue..."))->setEnabled(false);
+    addItem(file, QStringLiteral("mnuLingue"), QStringLiteral("Con&figura lingue..."));
     addItem(file, QStringLiteral("mnuReplica"), QStringLiteral("Replica ling&ue..."))->setEnabled(false);
     file->addSeparator();
-    addItem(file, QStringLiteral("mnuPersonalTags"), QStringLiteral("Tag personaliz&zati..."))
-        ->setEnabled(false);
+    addItem(file, QStringLiteral("mnuPersonalTags"), QStringLiteral("Tag personaliz&zati..."));
     file->addSeparator();
     addItem(file, QStringLiteral("mnuTemplate"), QStringLiteral("Scegli il &template..."));
     connect(menuItem(QStringLiteral("mnuTemplate")), &QAction::triggered, this,

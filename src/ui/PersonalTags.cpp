@@ -1,0 +1,75 @@
+#include "ui/PersonalTags.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace personaltags {
+
+bool isValidName(const QString& name)
+{
+    return !name.isEmpty() && cleanName(name) == name;
+}
+
+QString cleanName(const QString& name)
+{
+    QString clean;
+    for (QChar c : name.toLower())
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-')
+            clean += c;
+    return clean;
+}
+
+QByteArray fileContent(const std::vector<Tag>& tags)
+{
+    QByteArray out;
+    for (const Tag& t : tags) {
+        const QString name = t.name.trimmed();
+        if (name.isEmpty())
+            continue;
+        QString text = t.text;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        out += (QStringLiteral("<<5-") + name + QStringLiteral(">>\r\n") + text + QStringLiteral("\r\n")).toUtf8();
+    }
+    return out;
+}
+
+bool write(const QString& folder, const std::vector<Tag>& tags, QString* error)
+{
+    const QDir dir(folder);
+    const QString tagPath = dir.filePath(QStringLiteral("personal.tag"));
+    const QString newPath = dir.filePath(QStringLiteral("personal.new"));
+    const QString bakPath = dir.filePath(QStringLiteral("personal.bak"));
+    QFile out(newPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = out.errorString();
+        return false;
+    }
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray content = fileContent(tags);
+    if (out.write(content) != content.size() || !out.flush()) {
+        *error = out.errorString();
+        out.close();
+        QFile::remove(newPath);
+        return false;
+    }
+    out.close();
+    // The backup is a copy, so personal.tag exists at every moment.
+    if (QFile::exists(tagPath)) {
+        QFile::remove(bakPath);
+        QFile::copy(tagPath, bakPath);
+        QFile::setPermissions(bakPath, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    if (std::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(tagPath).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(newPath);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace personaltags
