@@ -309,6 +309,7 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
             [this] { openSettingsDialog([this] { frmLingue(this).exec(); }); });
     connect(menuItem(QStringLiteral("mnuPersonalTags")), &QAction::triggered, this,
             [this] { openSettingsDialog([this] { frmTags(this).exec(); }); });
+    installFieldRules();
     qApp->installEventFilter(this);
     AggiornaPannelli();
     // Room for the widest pane's Italian labels; the hidden panes do not count.
@@ -1073,10 +1074,11 @@ void frmMain::cursorsBound()
     });
 }
 
-void frmMain::bindFields()
+// The typing rules belong to the fields, once for the window's life; they filter and mend keys
+// and cut on leave before the field's own handling, so their order against the binders is free.
+void frmMain::installFieldRules()
 {
     using namespace fieldrules;
-    // Rules first: a cut on leave must come before the binder saves.
     install(asLine(txtCategorie[14]), departmentTitle());
     install(asLine(txtCategorie[11]), articlesPerPage());
     install(asLine(txtCategorie[0]), departmentDiscount());
@@ -1095,6 +1097,14 @@ void frmMain::bindFields()
     install(txtValuta[0], siteFolder());
     install(txtValuta[1], siteFolder());
     install(txtScontoNegozio, shopDiscount());
+    mouseOnly(cboLivelli);
+    mouseOnly(cboRicArt);
+    mouseOnly(cboNotazione);
+}
+
+void frmMain::bindFields()
+{
+    using namespace fieldrules;
     for (QLineEdit* f : {txtURL, txtCartella, txtCGI})
         connect(f, &QLineEdit::textChanged, session_, [this] { refreshScriptAddresses(); });
     for (QCheckBox* c : {chkNT, chkSearchCGI})
@@ -1135,9 +1145,6 @@ void frmMain::bindFields()
         if (!exchangeReciprocalActive_ && fieldrules::readNumber(txtCambio->text(), &v))
             txtCambio1->setText(fieldrules::reciprocalText(v));
     });
-    mouseOnly(cboLivelli);
-    mouseOnly(cboRicArt);
-    mouseOnly(cboNotazione);
 
     FieldBinder& d = *departmentFields_;
     d.bind(asLine(txtCategorie[14]), QStringLiteral("titolo"), QStringLiteral("Titolo"));

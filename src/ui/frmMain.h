@@ -209,6 +209,7 @@ private:
     void runCommand(int code);
     // Shows a settings dialog modally once the pending edits are saved.
     void openSettingsDialog(const std::function<void()>& show);
+    void installFieldRules();
     void bindFields();
     void departmentMoved();
     void siblingMoved();
