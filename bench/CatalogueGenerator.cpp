@@ -2,14 +2,17 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
+#include "platform/sys/ProgramFolder.h"
 #include "store/CopiaCartella.h"
 #include "store/EmptyCatalogue.h"
 #include "store/Upgrade.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <exception>
 
@@ -341,6 +344,41 @@ bool makeCatalogue(const QString& folder, const QString& programFolder, const QS
     }
     if (!olderFormat)
         orv::store::AggiornaDatabase(folder);
+    return true;
+}
+
+QString prepareBenchFolders(const QString& dir, const QString& shippedData, QString* error)
+{
+    const QString home = dir + QStringLiteral("/home");
+    qputenv("ORVANTA_HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
+    if (!orv::sys::prepareProgramFolder(orv::sys::shippedDataFolder(shippedData), error))
+        return {};
+    return home;
+}
+
+bool ensureCatalogue(const QString& folder, const QString& home, const QString& sqlFolder,
+                     bool olderFormat, QString* error)
+{
+    const QString stamp = folder + QStringLiteral(".version");
+    const QByteArray version = QByteArray::number(kGeneratorVersion);
+    {
+        QFile stampFile(stamp);
+        if (stampFile.open(QIODevice::ReadOnly) && stampFile.readAll().trimmed() == version)
+            return true;
+    }
+    std::fprintf(stderr, "generating %s ...\n", qPrintable(folder));
+    QFile::remove(stamp);
+    QDir(folder).removeRecursively();
+    if (!makeCatalogue(folder, home, sqlFolder, olderFormat, error))
+        return false;
+    QFile out(stamp);
+    if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size()) {
+        if (error)
+            *error = stamp + QStringLiteral(": cannot be written");
+        return false;
+    }
     return true;
 }
 

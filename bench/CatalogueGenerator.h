@@ -25,4 +25,14 @@ inline constexpr int kGeneratorVersion = 2;
 bool makeCatalogue(const QString& folder, const QString& programFolder, const QString& sqlFolder,
                    bool olderFormat, QString* error = nullptr, const CatalogueSize& size = {});
 
+// The surroundings of a benchmark program: its program folder, settings and data folder under
+// dir (home, config, data), never the user's; the program folder filled from the shipped data.
+// Answers the program folder, or "" with a description in error.
+QString prepareBenchFolders(const QString& dir, const QString& shippedData, QString* error);
+
+// A generated catalogue kept in folder across runs: made (from home's empty catalogue) when it is
+// missing or was made by another generator version. False with a description in error.
+bool ensureCatalogue(const QString& folder, const QString& home, const QString& sqlFolder,
+                     bool olderFormat, QString* error);
+
 }  // namespace orv::bench

@@ -109,30 +109,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/editing");
-    const QString home = dir + QStringLiteral("/home");
-    qputenv("ORVANTA_HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
     QString error;
-    if (!orv::sys::prepareProgramFolder(
-            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error))
+    const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
+    if (home.isEmpty())
         die(error);
 
     const QString source = dir + QStringLiteral("/catalogue-50k");
-    const QString stamp = source + QStringLiteral(".version");
-    const QByteArray version = QByteArray::number(orv::bench::kGeneratorVersion);
-    QFile stampFile(stamp);
-    if (!stampFile.open(QIODevice::ReadOnly) || stampFile.readAll().trimmed() != version) {
-        std::fprintf(stderr, "editing-benchmarks: generating %s ...\n", qPrintable(source));
-        QDir(source).removeRecursively();
-        if (!orv::bench::makeCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"),
-                                       false, &error))
-            die(error);
-        QFile out(stamp);
-        if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size())
-            die(stamp + ": cannot be written");
-    }
-    stampFile.close();
+    if (!orv::bench::ensureCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), false, &error))
+        die(error);
 
     const int repeats = std::max(1, qEnvironmentVariableIntValue("ORV_BENCH_REPEAT") > 0
                                         ? qEnvironmentVariableIntValue("ORV_BENCH_REPEAT")

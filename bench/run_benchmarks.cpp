@@ -100,31 +100,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath();
     // A program folder, settings and data folder of our own: the user's are never touched.
-    const QString home = dir + QStringLiteral("/home");
-    qputenv("ORVANTA_HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
     QString error;
-    if (!orv::sys::prepareProgramFolder(
-            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error))
+    const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
+    if (home.isEmpty())
         die(error);
 
     const QString source = dir + QStringLiteral("/catalogue-50k");
-    const QString stamp = dir + QStringLiteral("/catalogue-50k.version");
-    const QByteArray version = QByteArray::number(orv::bench::kGeneratorVersion);
-    QFile stampFile(stamp);
-    if (!stampFile.open(QIODevice::ReadOnly) || stampFile.readAll().trimmed() != version) {
-        std::fprintf(stderr, "run-benchmarks: generating %s ...\n", qPrintable(source));
-        QFile::remove(stamp);
-        QDir(source).removeRecursively();
-        if (!orv::bench::makeCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"),
-                                       true, &error))
-            die(error);
-        QFile out(stamp);
-        if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size())
-            die(stamp + ": cannot be written");
-    }
-    stampFile.close();
+    if (!orv::bench::ensureCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), true, &error))
+        die(error);
 
     const int repeats = std::max(1, qEnvironmentVariableIntValue("ORV_BENCH_REPEAT") > 0
                                         ? qEnvironmentVariableIntValue("ORV_BENCH_REPEAT")

@@ -62,30 +62,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/window");
-    const QString home = dir + QStringLiteral("/home");
-    qputenv("ORVANTA_HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
     QString error;
-    if (!orv::sys::prepareProgramFolder(
-            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error))
+    const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
+    if (home.isEmpty())
         die(error);
 
     // A catalogue in the current format, as the program leaves it after its first opening.
     const QString source = dir + QStringLiteral("/catalogue-50k");
-    const QString stamp = source + QStringLiteral(".version");
-    const QByteArray version = QByteArray::number(orv::bench::kGeneratorVersion);
-    QFile stampFile(stamp);
-    if (!stampFile.open(QIODevice::ReadOnly) || stampFile.readAll().trimmed() != version) {
-        std::fprintf(stderr, "window-benchmarks: generating %s ...\n", qPrintable(source));
-        QDir(source).removeRecursively();
-        if (!orv::bench::makeCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"),
-                                       false, &error))
-            die(error);
-        QFile out(stamp);
-        if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size())
-            die(stamp + ": cannot be written");
-    }
+    if (!orv::bench::ensureCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), false, &error))
+        die(error);
     const QString work = dir + QStringLiteral("/work");
     QDir(work).removeRecursively();
     QDir().mkpath(work);
