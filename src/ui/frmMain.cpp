@@ -741,7 +741,7 @@ QWidget* frmMain::buildArticleFieldsPane()
         auto* box = named(new QGroupBox(QString::fromLatin1(captions[i]), pane),
                           indexed("picImmagineArticolo", i));
         auto* bv = new QHBoxLayout(box);
-        imgArticolo[size_t(i)] = pictureBox(indexed("imgArticolo", i), box, QSize(90, 68));
+        imgArticolo[size_t(i)] = pictureBox(indexed("imgArticolo", i), box, QSize(72, 54));
         bv->addWidget(imgArticolo[size_t(i)]);
         auto* bb = new QVBoxLayout;
         bb->addWidget(commandButton(setCodes[i], QString::fromUtf8(CommandTips[setCodes[i]]), box));

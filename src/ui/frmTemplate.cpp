@@ -5,6 +5,8 @@
 #include "platform/sys/SystemServices.h"
 #include "platform/text/Text.h"
 #include "store/Ports.h"
+#include "store/TemplateChoice.h"
+#include "ui/DialogButtons.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -54,22 +56,15 @@ frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
     row->addWidget(frame, 1);
 
     auto* buttons = new QVBoxLayout;
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
-    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
-    cmdHelp = new QPushButton(QStringLiteral("?"), this);
-    cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdAnnulla);
-    buttons->addWidget(cmdHelp);
+    const DialogButtons b = addDialogButtons(this, buttons, true);
+    cmdOK = b.ok;
+    cmdAnnulla = b.cancel;
+    cmdHelp = b.help;
     buttons->addStretch();
     row->addLayout(buttons);
 
-    const QString folder = templateFolder();
-    for (const QString& name : fs::names(folder, fs::Filter::Folders))
-        if (!fs::names(folder + u'/' + name, fs::Filter::Files, QStringLiteral("modello*.htm")).isEmpty())
+    for (const QString& name : fs::names(templateFolder(), fs::Filter::Folders))
+        if (store::hasPageModels(QStringLiteral("template\\") + name))
             lstTemplate->addItem(name);
 
     connect(lstTemplate, &QListWidget::currentRowChanged, this, [this] { showSelected(); });
