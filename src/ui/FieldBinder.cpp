@@ -3,6 +3,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/RecordCursor.h"
 #include "platform/sys/Messaggi.h"
+#include "ui/FieldRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -224,24 +225,13 @@ bool FieldBinder::parseNumber(const QString& text, QVariant* number)
         *number = QVariant();
         return true;
     }
-    // Either mark is the decimal one: the person may type the comma or the keypad's point.
-    static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
-    if (!form.match(t).hasMatch())
+    double d = 0;
+    if (!fieldrules::readNumber(t, &d))
         return false;
-    QString plain = t;
-    plain.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    if (!plain.contains(QLatin1Char('.'))) {
-        const qlonglong i = plain.toLongLong(&ok);
-        if (ok) {
-            *number = i;
-            return true;
-        }
-    }
-    const double d = plain.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return false;
-    *number = d;
+    bool whole = false;
+    const qlonglong i = t.contains(QLatin1Char('.')) || t.contains(QLatin1Char(','))
+                            ? 0 : t.toLongLong(&whole);
+    *number = whole ? QVariant(i) : QVariant(d);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "images/frmPulisciImmagini.h"
 #include "import/ImportCommands.h"
+#include "editing/Pictures.h"
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
 #include "platform/db/RecordCursor.h"
@@ -1543,9 +1544,7 @@ void frmMain::showPicture(QLabel* target, const QVariant& file, const QString& c
     target->setToolTip(name);
     if (name.isEmpty())
         return;
-    QString path;
-    if (fs::isPlainFileName(name))
-        path = fs::findPath(QDir(catalogState().CartellaCatalogo).filePath(QStringLiteral("work")), name);
+    const QString path = editing::percorsoImmagine(name);
     QPixmap picture(path);
     if (path.isEmpty() || picture.isNull()) {
         target->setText(QStringLiteral("(immagine mancante)"));
