@@ -3,6 +3,8 @@
 // the edition (0, 1, 3 or 4: the single-company editions) and the option string. The backup needs
 // the main window, so the option string's sixth digit must be 0. The settings store is a
 // temporary one. Prints the time of the import and its messages.
+#include "CatalogueGenerator.h"
+
 #include "import/ImportOptions.h"
 #include "import/Importer.h"
 #include "platform/db/Database.h"
@@ -60,12 +62,9 @@ int main(int argc, char** argv)
         return 2;
     }
     QTemporaryDir scratch;
-    qputenv("ORVANTA_HOME", (scratch.path() + QStringLiteral("/home")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (scratch.path() + QStringLiteral("/data")).toUtf8());
     QString error;
-    if (!orv::sys::prepareProgramFolder(
-            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error)) {
+    if (orv::bench::prepareBenchFolders(scratch.path(), QStringLiteral(ORV_SOURCE_DATA_DIR), &error)
+            .isEmpty()) {
         std::fprintf(stderr, "import-catalogue: %s\n", qPrintable(error));
         return 1;
     }

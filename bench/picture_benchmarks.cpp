@@ -82,13 +82,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
-    const QString home = dir + QStringLiteral("/home");
-    qputenv("ORVANTA_HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
     QString error;
-    if (!orv::sys::prepareProgramFolder(
-            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error))
+    const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
+    if (home.isEmpty())
         die(error);
     const int repeats = std::max(1, qEnvironmentVariableIntValue("ORV_BENCH_REPEAT") > 0
                                         ? qEnvironmentVariableIntValue("ORV_BENCH_REPEAT")
