@@ -14,24 +14,30 @@ namespace {
 
 using vb::Currency;
 
-// Column names of the catalogue's articles, made once.
+// Column names of the catalogue's articles, made once. Each has characters of its own, so that
+// the rows' column look-up can remember it (see Record::value).
+QString name(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
 struct Names {
-    QString codice = QStringLiteral("codice"), titolo = QStringLiteral("titolo"),
-            sottotitolo = QStringLiteral("sottotitolo"), descrizione = QStringLiteral("descrizione"),
-            note = QStringLiteral("note"), giacenza = QStringLiteral("giacenza"),
-            link = QStringLiteral("link"), linkesterno = QStringLiteral("linkesterno"),
-            popup = QStringLiteral("popup"), novita = QStringLiteral("novita"),
-            offerta = QStringLiteral("offerta"), prezzo = QStringLiteral("prezzo"),
-            offertaprezzo = QStringLiteral("offertaprezzo"), inelenco = QStringLiteral("inelenco"),
-            iva = QStringLiteral("iva"), sconto = QStringLiteral("sconto");
-    std::array<QString, 3> immagine{QStringLiteral("immagine0"), QStringLiteral("immagine1"),
-                                    QStringLiteral("immagine2")};
-    std::array<QString, 3> imgX{QStringLiteral("imgX0"), QStringLiteral("imgX1"),
-                                QStringLiteral("imgX2")};
-    std::array<QString, 3> imgY{QStringLiteral("imgY0"), QStringLiteral("imgY1"),
-                                QStringLiteral("imgY2")};
-    std::array<QString, 3> opzione{QStringLiteral("opzione1"), QStringLiteral("opzione2"),
-                                   QStringLiteral("opzione3")};
+    QString codice = name("codice"), titolo = name("titolo"),
+            sottotitolo = name("sottotitolo"), descrizione = name("descrizione"),
+            note = name("note"), giacenza = name("giacenza"),
+            link = name("link"), linkesterno = name("linkesterno"),
+            popup = name("popup"), novita = name("novita"),
+            offerta = name("offerta"), prezzo = name("prezzo"),
+            offertaprezzo = name("offertaprezzo"), inelenco = name("inelenco"),
+            iva = name("iva"), sconto = name("sconto");
+    std::array<QString, 3> immagine{name("immagine0"), name("immagine1"),
+                                    name("immagine2")};
+    std::array<QString, 3> imgX{name("imgX0"), name("imgX1"),
+                                name("imgX2")};
+    std::array<QString, 3> imgY{name("imgY0"), name("imgY1"),
+                                name("imgY2")};
+    std::array<QString, 3> opzione{name("opzione1"), name("opzione2"),
+                                   name("opzione3")};
 };
 
 const Names& names()

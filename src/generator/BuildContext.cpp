@@ -5,6 +5,7 @@
 
 #include <QDir>
 
+#include <array>
 #include <utility>
 
 namespace orv::generator {
@@ -34,16 +35,49 @@ bool Record::has(const QString& column) const
     return columns_ && (columns_->contains(column) || columns_->contains(column.toLower()));
 }
 
+namespace {
+
+// The article rows ask for the same few columns by the same name objects (static texts) row
+// after row: the index found for a name object is remembered per thread, keyed by the address
+// of its characters. The entry holds a copy of the name and the column map, so neither address
+// can be taken by another text or map while it is remembered.
+struct ColumnLookup {
+    std::shared_ptr<const Record::Columns> columns;
+    QString name;
+    int index = -1;
+};
+constexpr std::size_t kLookups = 256;
+thread_local std::array<ColumnLookup, kLookups> lookups;
+
+int findColumn(const std::shared_ptr<const Record::Columns>& columns, const QString& column)
+{
+    const auto key = reinterpret_cast<quintptr>(column.constData())
+                     ^ reinterpret_cast<quintptr>(columns.get()) >> 4;
+    ColumnLookup& slot = lookups[(key >> 3 ^ key >> 11) % kLookups];
+    if (slot.columns == columns && slot.name.constData() == column.constData()
+        && slot.name.size() == column.size())
+        return slot.index;
+    auto it = columns->constFind(column);
+    if (it == columns->constEnd())
+        it = columns->constFind(column.toLower());
+    const int index = it == columns->constEnd() ? -1 : *it;
+    // Only names with characters of their own, which the entry's copy keeps alive (a literal's
+    // characters could not be told from borrowed ones).
+    if (column.data_ptr().isMutable())
+        slot = ColumnLookup{columns, column, index};
+    return index;
+}
+
+}  // namespace
+
 QVariant Record::value(const QString& column) const
 {
     if (!columns_)
         return {};
-    auto it = columns_->constFind(column);
-    if (it == columns_->constEnd())
-        it = columns_->constFind(column.toLower());
-    if (it == columns_->constEnd() || *it >= values_.size())
+    const int index = findColumn(columns_, column);
+    if (index < 0 || index >= values_.size())
         return {};
-    return values_.at(*it);
+    return values_.at(index);
 }
 
 bool Record::isNull(const QString& column) const

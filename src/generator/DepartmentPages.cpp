@@ -9,6 +9,7 @@
 #include "generator/PageValues.h"
 #include "generator/ScratchPages.h"
 #include "generator/TagScan.h"
+#include "generator/TagTexts.h"
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
 #include "platform/fs/Fs.h"
@@ -233,6 +234,49 @@ std::optional<QString> restore(const QString& text, const std::vector<Deferred>&
     return out;
 }
 
+// What the second merges of a department's sub-pages read: the list, the deferred values and
+// the page row as the build's thread left them. Shared by the sub-pages; never changed.
+struct SecondMerge {
+    QString elenco;
+    std::vector<Deferred> deferred;
+    PageTable row;
+    QStringList articleColumns;
+    const TagTable* lingua = nullptr;
+    const TagTable* personal = nullptr;
+    MergeSettings settings;
+};
+
+// A thread's own template processor over its own copy of the page row, for the second merges
+// that cannot be done directly.
+struct OwnProcessor : PageWriter::ThreadState {
+    explicit OwnProcessor(const SecondMerge& s)
+        : scratch{s.row, PageTable(s.articleColumns)},
+          processor(scratch, *s.lingua, *s.personal, s.settings)
+    {
+    }
+    ScratchPages scratch;
+    TemplateProcessor processor;
+};
+
+// The second merge of a sub-page from its first merge, on whichever thread makes the page.
+MergeResult secondMerge(const SecondMerge& s, const QString& first, const QString& name,
+                        std::unique_ptr<PageWriter::ThreadState>& own)
+{
+    auto page = fastSecondMerge(first, s.elenco);
+    if (page)
+        page = restore(*page, s.deferred, true);
+    if (page) {
+        MergeResult r;
+        r.text = std::move(*page);
+        return r;
+    }
+    if (!own)
+        own = std::make_unique<OwnProcessor>(s);
+    auto& mine = static_cast<OwnProcessor&>(*own);
+    mine.scratch.categoria = s.row;
+    return mine.processor.merge(*restore(first, s.deferred, false), name, 0);
+}
+
 }  // namespace
 
 QString pageModel(const QVariant& templateName)
@@ -430,28 +474,45 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             paths << target;
             completeDepartmentRow(ctx, row);
             // The first merge stays in memory until the department's list is known.
-            const auto first = merged(ctx, ctx.processor->merge(
-                model->text, ctx.poolPath(modelName), -1, TemplateProcessor::Reuse::Keep));
+            const MergeResult firstMerge = ctx.processor->merge(
+                model->text, ctx.poolPath(modelName), -1, TemplateProcessor::Reuse::Keep);
+            // A failure of a page before this one comes first, as with one thread.
+            if (!firstMerge.ok()) {
+                const StepResult before = writer.finish();
+                if (before != StepResult::Done)
+                    return before;
+            }
+            const auto first = merged(ctx, firstMerge);
             if (!first)
                 return StepResult::MergeFailed;
             firstMerges << *first;
-            writer.addEntry(NoASPQuery(target));
+            const StepResult added = writer.addEntry(NoASPQuery(target));
+            if (added != StepResult::Done)
+                return added;
         }
 
         const QString elenco = anyList ? articleList : QString();
         setPageValue(ctx, page.rowCount() - 1, QStringLiteral("elenco"), elenco);
+        auto second = std::make_shared<SecondMerge>();
+        second->elenco = elenco;
+        second->deferred = std::move(deferred);
+        second->row = page;
+        second->articleColumns = ctx.scratch->articoli.columns();
+        second->lingua = ctx.lingua;
+        second->personal = ctx.personal;
+        second->settings = ctx.processor->settings();
         for (int k = 0; k < paths.size(); ++k) {
             if (ctx.cancelPoint())
                 return StepResult::Cancelled;
-            auto page = fastSecondMerge(firstMerges.at(k), elenco);
-            if (page)
-                page = restore(*page, deferred, true);
-            if (!page)
-                page = merged(ctx, ctx.processor->merge(*restore(firstMerges.at(k), deferred, false),
-                                                        paths.at(k) + QStringLiteral("_tmp"), 0));
-            if (!page)
-                return StepResult::MergeFailed;
-            writer.write(paths.at(k), std::move(*page), model->encoding);
+            const StepResult written = writer.write(
+                paths.at(k),
+                [second, first = firstMerges.at(k), name = paths.at(k) + QStringLiteral("_tmp")](
+                    std::unique_ptr<PageWriter::ThreadState>& own) {
+                    return secondMerge(*second, first, name, own);
+                },
+                model->encoding);
+            if (written != StepResult::Done)
+                return written;
         }
         ctx.departmentDone();
     }
@@ -469,14 +530,15 @@ StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
     } catch (...) {
         // The pages before the failure are written, as a one-thread build writes them, unless
         // one of them fails first.
-        writer.finish();
+        const StepResult before = writer.finish();
+        if (before != StepResult::Done)
+            return before;
         throw;
     }
     if (result == StepResult::Cancelled)
-        writer.cancel();
-    else
-        writer.finish();
-    return result;
+        return writer.cancel();
+    const StepResult before = writer.finish();
+    return result == StepResult::Done ? before : result;
 }
 
 }  // namespace orv::generator

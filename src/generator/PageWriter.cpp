@@ -1,7 +1,5 @@
 #include "generator/PageWriter.h"
 
-#include "generator/Make.h"
-
 #include <QtGlobal>
 
 #include <algorithm>
@@ -28,7 +26,7 @@ int buildThreads()
 
 PageWriter::PageWriter(BuildContext& ctx, int threads) : ctx_(ctx)
 {
-    // The build's thread merges; the others write.
+    // The build's thread merges; the others make and write.
     for (int i = 1; i < threads; ++i)
         workers_.emplace_back([this] { work(); });
 }
@@ -50,8 +48,65 @@ void PageWriter::stopWorkers()
             t.join();
 }
 
+int PageWriter::earlierPages(qsizetype number) const
+{
+    for (const Item& item : items_) {
+        if (item.number >= number)
+            break;
+        if (!item.page)
+            continue;
+        if (item.state == Item::Failed || item.state == Item::Dropped)
+            return -1;
+        if (item.state == Item::Waiting || item.state == Item::Running)
+            return 0;
+    }
+    return 1;
+}
+
+bool PageWriter::makeAndWrite(Item& item, std::unique_ptr<ThreadState>& own,
+                              std::unique_lock<std::mutex>* lock)
+{
+    const Maker make = std::move(item.make);
+    if (lock)
+        lock->unlock();
+    MergeResult made;
+    std::exception_ptr error;
+    try {
+        made = make(own);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (lock)
+        lock->lock();
+    if (error || !made.ok()) {
+        item.state = Item::Failed;
+        item.error = error;
+        item.merge = std::move(made);
+        return false;
+    }
+    if (lock) {
+        item.state = Item::Made;
+        done_.notify_all();
+        int earlier = 0;
+        done_.wait(*lock, [&] { return (earlier = earlierPages(item.number)) != 0; });
+        if (earlier < 0) {
+            item.state = Item::Dropped;
+            return false;
+        }
+        lock->unlock();
+    }
+    const bool ok = writeMergedText(item.path, made.text, item.encoding, true, true);
+    made.text = QString();
+    if (lock)
+        lock->lock();
+    item.state = ok ? Item::Done : Item::Failed;
+    item.notWritten = !ok;
+    return ok;
+}
+
 void PageWriter::work()
 {
+    std::unique_ptr<ThreadState> own;
     std::unique_lock lock(mutex_);
     for (;;) {
         if (stop_)
@@ -64,85 +119,112 @@ void PageWriter::work()
             wake_.wait(lock);
             continue;
         }
-        // A deque keeps its elements in place when others are added or taken from the front.
+        // A deque keeps its elements in place when others are added or taken from the front,
+        // and an item is taken from the front only once it is done.
         Item& item = items_[std::size_t(next_ - front_)];
         ++next_;
         item.state = Item::Running;
-        lock.unlock();
-        const bool ok = writeMergedText(item.path, item.text, item.encoding, true, true);
-        lock.lock();
-        item.state = ok ? Item::Done : Item::Failed;
-        item.text = QString();
+        makeAndWrite(item, own, &lock);
         --inFlight_;
         done_.notify_all();
     }
 }
 
-void PageWriter::flush(std::unique_lock<std::mutex>& lock)
+StepResult PageWriter::report(Item failed)
+{
+    failed_ = true;
+    stopWorkers();
+    if (failed.error)
+        std::rethrow_exception(failed.error);
+    if (failed.notWritten)
+        notWritten(failed.path);
+    switch (failed.merge.status) {
+    case MergeResult::Status::Reported:
+        ctx_.messaggi.warning(failed.merge.message);
+        return StepResult::MergeFailed;
+    case MergeResult::Status::RuntimeError:
+        throw BuildError(failed.merge.errorNumber, failed.merge.errorDescription);
+    case MergeResult::Status::Silent:
+    case MergeResult::Status::Ok:
+        break;
+    }
+    return StepResult::MergeFailed;
+}
+
+StepResult PageWriter::flush(std::unique_lock<std::mutex>& lock)
 {
     while (!items_.empty()) {
         Item& item = items_.front();
         if (item.page && item.state == Item::Failed) {
-            const QString path = item.path;
+            Item failed = std::move(item);
             lock.unlock();
-            stopWorkers();
-            notWritten(path);
+            return report(std::move(failed));
         }
         if (item.page && item.state != Item::Done)
-            return;
+            return StepResult::Done;
         if (!item.page)
             ctx_.uploads.add(item.path);
         items_.pop_front();
         ++front_;
     }
+    return StepResult::Done;
 }
 
-void PageWriter::addEntry(const QString& path)
+StepResult PageWriter::addEntry(const QString& path)
 {
+    if (failed_)
+        return StepResult::MergeFailed;
     if (workers_.empty()) {
         ctx_.uploads.add(path);
-        return;
+        return StepResult::Done;
     }
     std::unique_lock lock(mutex_);
-    items_.push_back(Item{path, {}, text::Encoding::Utf8, false});
-    flush(lock);
+    items_.push_back(Item{front_ + qsizetype(items_.size()), path, {}, text::Encoding::Utf8, false});
+    return flush(lock);
 }
 
-void PageWriter::write(const QString& path, QString text, text::Encoding encoding)
+StepResult PageWriter::write(const QString& path, Maker make, text::Encoding encoding)
 {
+    if (failed_)
+        return StepResult::MergeFailed;
     if (workers_.empty()) {
-        if (!writeMergedText(path, text, encoding, true, true))
-            notWritten(path);
-        return;
+        Item item{0, path, std::move(make), encoding, true};
+        if (makeAndWrite(item, own_, nullptr))
+            return StepResult::Done;
+        return report(std::move(item));
     }
     // A few pages per worker are held at most, so memory stays bounded.
     const int limit = int(workers_.size()) * 4;
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return inFlight_ < limit; });
-    flush(lock);
-    items_.push_back(Item{path, std::move(text), encoding, true});
+    const StepResult r = flush(lock);
+    if (r != StepResult::Done)
+        return r;
+    items_.push_back(Item{front_ + qsizetype(items_.size()), path, std::move(make), encoding, true});
     ++inFlight_;
     lock.unlock();
     wake_.notify_one();
+    return StepResult::Done;
 }
 
-void PageWriter::finish()
+StepResult PageWriter::finish()
 {
-    if (workers_.empty())
-        return;
+    if (workers_.empty() || failed_)
+        return StepResult::Done;
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return inFlight_ == 0; });
-    flush(lock);
+    return flush(lock);
 }
 
-void PageWriter::cancel()
+StepResult PageWriter::cancel()
 {
-    if (workers_.empty())
-        return;
+    if (workers_.empty() || failed_)
+        return StepResult::Cancelled;
     stopWorkers();
     std::unique_lock lock(mutex_);
-    flush(lock);
+    const StepResult r = flush(lock);
     items_.clear();
+    return r == StepResult::Done ? StepResult::Cancelled : r;
 }
 
 }  // namespace orv::generator
