@@ -2,11 +2,13 @@
 // variant sets) compared with reviewed golden files: every file of the site and scripts folders
 // in both languages and the upload list, for a CGI server, a Windows server with ASP search,
 // prices with VAT included, and an offline template. A second build leaves every page untouched;
-// a cancel at any point of a real build leaves the upload list without its final "#".
+// a cancel at any point of a real build leaves the upload list without its final "#". Builds with
+// one thread and with eight give the same bytes, for these and for the demo shop.
 //
 // ORV_REGENERATE_GOLDEN=1 writes the golden files (tests/data/generator/golden/<case>.txt) anew
 // from the build instead of comparing; review them before committing.
 #include "BuildFixture.h"
+#include "e2e/DemoSite.h"
 
 #include "generator/SiteSteps.h"
 
@@ -98,16 +100,44 @@ void clearOutput(const BuildFixture& f)
 
 // A build from nothing with the given thread count; the whole output with the upload list.
 QString buildWithThreads(BuildFixture& f, const QByteArray& threads, RecordingPort& port,
-                         BuildExit expected)
+                         BuildExit expected, LanguageSteps* given = nullptr)
 {
     clearOutput(f);
     qputenv("ORV_BUILD_THREADS", threads);
     SiteSteps steps;
-    const BuildExit exit = f.build(steps, port, expected == BuildExit::Finished);
+    const BuildExit exit = f.build(given ? *given : steps, port, expected == BuildExit::Finished);
     qunsetenv("ORV_BUILD_THREADS");
     if (exit != expected)
         qFatal("unexpected end of a build with %s threads", threads.constData());
     return render(f);
+}
+
+// The demo shop as the first start makes it, built from nothing with the given thread count:
+// every file below its site and scripts folders (pictures by their bytes) and the upload list.
+QString demoBuiltWith(DemoSite& demo, const QByteArray& threads)
+{
+    for (const QString& folder : {demo.site, demo.scripts}) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+    }
+    QFile::remove(demo.program + QStringLiteral("/bvftp.dat"));
+    qputenv("ORV_BUILD_THREADS", threads);
+    const bool built = demo.build();
+    qunsetenv("ORV_BUILD_THREADS");
+    if (!built || demo.exit != BuildExit::Finished)
+        qFatal("the demo shop was not built with %s threads", threads.constData());
+    QString out;
+    for (const QString& folder : {demo.site, demo.scripts}) {
+        for (const QString& name : DemoSite::files(folder)) {
+            QFile file(folder + QLatin1Char('/') + name);
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("cannot read %s", qPrintable(name));
+            out += QStringLiteral("=== ") + name + QLatin1Char('\n')
+                   + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex())
+                   + QLatin1Char('\n');
+        }
+    }
+    return out + QStringLiteral("=== bvftp.dat\n") + DemoSite::read(demo.program + QStringLiteral("/bvftp.dat"));
 }
 
 }  // namespace
@@ -157,6 +187,64 @@ private slots:
         QVERIFY(single.contains(QStringLiteral("cat001")));
         QCOMPARE(parallel, single);
         QCOMPARE(eight.labels, one.labels);
+    }
+
+    // A page whose second merge fails on a worker (a department's article list longer than a
+    // page may hold): the same report, and nothing on disk after that page, as with one thread.
+    void threadsStopAtTheSameFailedPage_data()
+    {
+        QTest::addColumn<QString>("department");
+        QTest::newRow("first, three sub-pages") << "A";
+        QTest::newRow("middle") << "E";
+        QTest::newRow("last") << "D";
+    }
+    void threadsStopAtTheSameFailedPage()
+    {
+        QFETCH(QString, department);
+        // The real steps, with the list made too long in one department.
+        struct LongList : LanguageSteps {
+            SiteSteps real;
+            QString department;
+            bool isTemplateCD(const QString& folder) override { return real.isTemplateCD(folder); }
+            void separaBlocco(const QString& t, QString& b, QString& i, QString& a) override
+            {
+                real.separaBlocco(t, b, i, a);
+            }
+            void beginSearchData(BuildContext& ctx) override { real.beginSearchData(ctx); }
+            void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override
+            {
+                real.articleRow(ctx, page, article);
+                if (page.department.text(QStringLiteral("ID")) == department && page.counter == 1)
+                    page.articleList += QString(32 * 1024 * 1024, QLatin1Char('x'));
+            }
+            ShopWindowTexts shopWindow(BuildContext& ctx) override { return real.shopWindow(ctx); }
+            StepResult servicePages(BuildContext& ctx) override { return real.servicePages(ctx); }
+            void endSearchData(BuildContext& ctx) override { real.endSearchData(ctx); }
+            void closeSearchData(BuildContext& ctx) override { real.closeSearchData(ctx); }
+        } steps;
+        steps.department = department;
+        BuildFixture f;
+        addGoldenData(f);
+        RecordingPort one, eight;
+        const QString single = buildWithThreads(f, "1", one, BuildExit::RuntimeError, &steps);
+        const QStringList singleMessages = f.ui.texts();
+        const QString parallel = buildWithThreads(f, "8", eight, BuildExit::RuntimeError, &steps);
+        QCOMPARE(singleMessages.size(), 1);
+        QVERIFY(singleMessages.first().startsWith(QStringLiteral("Una o più pagine dei reparti")));
+        QCOMPARE(f.ui.texts(), singleMessages);
+        QVERIFY(!single.endsWith(QStringLiteral("#\n")));
+        QCOMPARE(parallel, single);
+    }
+
+    void threadsGiveTheSameDemoShop()
+    {
+        DemoSite demo({});
+        QVERIFY(demo.ready());
+        const QString single = demoBuiltWith(demo, "1");
+        const QString parallel = demoBuiltWith(demo, "8");
+        QVERIFY(single.contains(QStringLiteral("index.htm")));
+        QVERIFY(single.endsWith(QLatin1Char('#')));
+        QCOMPARE(parallel, single);
     }
 
     // A parallel build cancelled at any point leaves what a one-thread build leaves when it is
