@@ -30,6 +30,7 @@
 #include "ui/frmEmail.h"
 #include "ui/frmInfoPerl.h"
 #include "ui/frmLingue.h"
+#include "ui/frmReplica.h"
 #include "ui/frmTags.h"
 #include "ui/frmTemplate.h"
 #include "ui/frmTestoRisposta.h"
@@ -310,6 +311,8 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
             [this] { openSettingsDialog([this] { frmLingue(this).exec(); }); });
     connect(menuItem(QStringLiteral("mnuPersonalTags")), &QAction::triggered, this,
             [this] { openSettingsDialog([this] { frmTags(this).exec(); }); });
+    connect(menuItem(QStringLiteral("mnuReplica")), &QAction::triggered, this,
+            [this] { openSettingsDialog([this] { frmReplica(this).exec(); }); });
     installFieldRules();
     qApp->installEventFilter(this);
     AggiornaPannelli();
@@ -1836,6 +1839,8 @@ void frmMain::show()
     centralWidget()->setEnabled(open);
     for (const char* item : {"mnuCostruisci", "mnuAggiornaSito", "mnuTemplate", "mnuEsporta", "mnuPulisci"})
         menuItem(QString::fromLatin1(item))->setEnabled(open);
+    if (!open)
+        setCopyEnabled(false);
     endStartUpWhenActive();
 }
 
@@ -1917,7 +1922,7 @@ void frmMain::setLanguageItem(int k, const QString& caption, bool visible)
 
 void frmMain::setCopyEnabled(bool enabled)
 {
-    Q_UNUSED(enabled);  // the replication dialog comes with the settings dialogs
+    menuItem(QStringLiteral("mnuReplica"))->setEnabled(enabled);
 }
 
 void frmMain::showCurrentLanguage(int language, const QString& name)
