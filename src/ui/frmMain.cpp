@@ -244,6 +244,7 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     picLingua->setToolTip(QStringLiteral("Lingua dei testi in modifica"));
     picLingua->setMenu(new QMenu(picLingua));
     picLingua->menu()->setObjectName(QStringLiteral("picMenuLingua"));
+    connect(picLingua->menu(), &QMenu::aboutToShow, this, &frmMain::fillLanguageList);
     // The name of the editing language, shown on the selector itself.
     lblLingua = named(new QLabel(central), QStringLiteral("lblLingua"));
     lblLingua->setVisible(false);
@@ -542,7 +543,10 @@ void frmMain::buildMenus()
     addItem(view, QStringLiteral("mnuEspandi"), QStringLiteral("&Espandi tutti i reparti"), 7);
     addItem(view, QStringLiteral("mnuComprimi"), QStringLiteral("&Comprimi tutti i reparti"), 8);
     view->addSeparator();
-    addItem(view, QStringLiteral("mnuSwap"), QStringLiteral("Nascondi &dettagli"))->setEnabled(false);
+    QAction* swap = addItem(view, QStringLiteral("mnuSwap"), QStringLiteral("Nascondi &dettagli"));
+    swap->setShortcut(QKeySequence(Qt::Key_F2));
+    swap->setEnabled(false);
+    connect(swap, &QAction::triggered, this, &frmMain::SwapGridHeight);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -628,7 +632,11 @@ QWidget* frmMain::buildGridPane(const QString& name, int label, QTableView*& gri
         buttons->addWidget(commandButton(code, QString::fromUtf8(CommandTips[code]), pane), i / 2, i % 2);
         ++i;
     }
-    row->addLayout(buttons);
+    // The buttons stay together at the top, also beside a grid over the whole pane.
+    auto* side = new QVBoxLayout;
+    side->addLayout(buttons);
+    side->addStretch();
+    row->addLayout(side);
     v->addLayout(row);
     return pane;
 }
@@ -1629,9 +1637,10 @@ void frmMain::AggiornaPannelli()
     };
     set(picCategorie[0], tab == kReparti || tab == kArticoli);
     set(picCategorie[1], tab == kReparti && d);
-    set(picCategorie[2], tab == kReparti && d);
+    set(picCategorie[2], tab == kReparti && d && !tallGrids_);
     set(picArticoli[0], tab == kArticoli && d);
-    set(picArticoli[1], tab == kArticoli && d);
+    set(picArticoli[1], tab == kArticoli && d && !tallGrids_);
+    menuItem(QStringLiteral("mnuSwap"))->setEnabled((tab == kReparti || tab == kArticoli) && d);
     set(picNegozio, (tab == kReparti || tab == kArticoli) && root);
     set(picSito, tab == kSito);
     set(picGenerale, tab == kInternet);
@@ -1644,6 +1653,19 @@ void frmMain::AggiornaPannelli()
     if (tab == kReparti || tab == kArticoli)
         for (const char* item : {"mnuImpostaLogoR", "mnuEliminaLogoR", "mnuImpostaLogoA", "mnuEliminaLogoA"})
             menuItem(QString::fromLatin1(item))->setEnabled(root);
+}
+
+// The tall layout gives the grids the whole height; the detail fields are hidden and disabled,
+// so they cannot take the focus. Both tabs change together.
+void frmMain::SwapGridHeight()
+{
+    const int tab = tabGestione->currentIndex();
+    if (tab != kReparti && tab != kArticoli)
+        return;
+    tallGrids_ = !tallGrids_;
+    menuItem(QStringLiteral("mnuSwap"))
+        ->setText(tallGrids_ ? QStringLiteral("Mostra &dettagli") : QStringLiteral("Nascondi &dettagli"));
+    AggiornaPannelli();
 }
 
 void frmMain::showPageText(int index)
@@ -1905,19 +1927,37 @@ void frmMain::setLanguageItem(int k, const QString& caption, bool visible)
         return;
     languageItems_[size_t(k)]->setText(caption);
     languageItems_[size_t(k)]->setVisible(visible);
+    fillLanguageList();
+}
+
+// One item per catalogue language, the editing one checked; filled again at every opening, so
+// a change of the languages shows at once.
+void frmMain::fillLanguageList()
+{
     QMenu* menu = picLingua->menu();
     menu->clear();
     const store::CatalogState& s = catalogState();
-    for (int i = 1; i <= 4; ++i) {
-        if (!languageItems_[size_t(i)]->isVisible())
-            continue;
+    const int count = std::clamp<int>(s.NumLingue, 1, 4);
+    for (int i = 1; i <= count; ++i) {
         QAction* a = menu->addAction(s.NomiLingue[size_t(i)].isEmpty() ? QString::number(i)
                                                                         : s.NomiLingue[size_t(i)]);
         a->setObjectName(indexed("picLinguaItem", i - 1));
         a->setCheckable(true);
-        a->setChecked(i == s.LinguaCorrente);
+        a->setChecked(i == std::max<int>(1, s.LinguaCorrente));
         connect(a, &QAction::triggered, languageItems_[size_t(i)], &QAction::trigger);
     }
+}
+
+void frmMain::ShowMenuLingua()
+{
+    QMenu* list = picLingua->menu();
+    if (!list->isVisible())
+        list->popup(picLingua->mapToGlobal(QPoint(0, picLingua->height())));
+}
+
+void frmMain::HideMenuLingua()
+{
+    picLingua->menu()->hide();
 }
 
 void frmMain::setCopyEnabled(bool enabled)

@@ -72,6 +72,12 @@ public:
     bool flushPendingEdits();
     // Fills the addresses of the search and order scripts from the shown site settings.
     void DefinisciSearch();
+    // The language selector's list of the catalogue's languages: opens and closes it.
+    void ShowMenuLingua();
+    void HideMenuLingua();
+    // mnuSwap, F2: the grids of the departments and articles tabs over the whole pane, without
+    // the detail fields, or back. A window starts with the details shown.
+    void SwapGridHeight();
 
     // MainWindowPort
     void setCaption(const QString& caption) override;
@@ -222,6 +228,7 @@ private:
     void reparentDepartment(const QString& source, const QString& target);
     void selectNode(const QString& id);
     void showPageText(int index);
+    void fillLanguageList();
     void settingsEdited(const QStringList& columns);
     void applyServerType(bool byPerson);
     void refreshScriptAddresses();
@@ -264,4 +271,5 @@ private:
     bool quitting_ = false;
     bool userQuit_ = false;
     bool loaded_ = false;
+    bool tallGrids_ = false;
 };

@@ -12,6 +12,7 @@
 #include "support/FirstStart.h"
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/MainEditingPort.h"
+#include "ui/frmLingue.h"
 #include "ui/frmMain.h"
 #include "images/frmImmagine.h"
 #include "images/frmPulisciImmagini.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QComboBox>
@@ -203,6 +205,79 @@ private slots:
         w.findChild<QAction*>("mnuLingua1")->trigger();
         QCOMPARE(app.stored("SELECT titolo_l2 FROM categorie WHERE ID='" + id + "'").toString(), "Kitchen and oven");
         QCOMPARE(app.line("txtCategorie(14)")->text(), "Cucina e forno");
+    }
+
+    void theLanguageListShowsTheCatalogueLanguages()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        QMenu* list = w.findChild<QMenu*>("picMenuLingua");
+        w.ShowMenuLingua();
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->actions().size(), 2);
+        QCOMPARE(list->actions().at(0)->text(), "Italiano");
+        QVERIFY(list->actions().at(0)->isChecked() && !list->actions().at(1)->isChecked());
+        // The current language only closes the list.
+        list->actions().at(0)->trigger();
+        w.HideMenuLingua();
+        QVERIFY(!list->isVisible());
+        QCOMPARE(catalogState().LinguaCorrente, 1);
+        // A third language shows at the next opening.
+        {
+            frmLingue three(&w);
+            three.cboNumLingue->setCurrentIndex(2);
+            three.cboLingua[2]->setCurrentText("Tedesco");
+            QTest::mouseClick(three.cmdOK, Qt::LeftButton);
+        }
+        w.ShowMenuLingua();
+        QCOMPARE(list->actions().size(), 3);
+        QCOMPARE(list->actions().at(2)->text(), "Tedesco");
+        list->actions().at(1)->trigger();
+        w.HideMenuLingua();
+        QCOMPARE(catalogState().LinguaCorrente, 2);
+        QCOMPARE(w.picLingua->text(), "Inglese");
+    }
+
+    void theSwapGivesTheGridsTheWholePane()
+    {
+        FirstStart app;
+        frmMain* w = app.window.get();
+        QAction* swap = w->menuItem("mnuSwap");
+        app.click(w->tvwCategorie->topLevelItem(0));
+        QVERIFY(!swap->isEnabled());  // the catalogue's root: nothing to swap
+        app.clickDepartment("cat001");
+        QVERIFY(swap->isEnabled());
+        QCOMPARE(swap->text(), "Nascondi &dettagli");
+        const int gridHeight = w->gridCategorie->height();
+        QTest::keyClick(w, Qt::Key_F2);
+        QCOMPARE(swap->text(), "Mostra &dettagli");
+        QVERIFY(!w->picCategorie[2]->isVisible() && !w->picCategorie[2]->isEnabled());
+        QVERIFY(!app.line("txtCategorie(14)")->isEnabled());
+        QTRY_VERIFY(w->gridCategorie->height() > gridHeight);
+        w->grab().save(QDir::temp().filePath("frmMain-tall.png"));
+        // Both tabs changed together.
+        w->tabGestione->setCurrentIndex(1);
+        QVERIFY(w->picArticoli[0]->isVisible() && !w->picArticoli[1]->isVisible());
+        // On the site tab nothing changes.
+        w->tabGestione->setCurrentIndex(2);
+        QVERIFY(!swap->isEnabled());
+        w->SwapGridHeight();
+        QCOMPARE(swap->text(), "Mostra &dettagli");
+        w->tabGestione->setCurrentIndex(1);
+        QTest::keyClick(w, Qt::Key_F2);
+        QCOMPARE(swap->text(), "Nascondi &dettagli");
+        QVERIFY(w->picArticoli[1]->isVisible() && w->picArticoli[1]->isEnabled());
+
+        // A window opened again starts with the details shown, and the toggle still works.
+        QTest::keyClick(w, Qt::Key_F2);
+        app.reopen();
+        w = app.window.get();
+        swap = w->menuItem("mnuSwap");
+        app.clickDepartment("cat001");
+        QCOMPARE(swap->text(), "Nascondi &dettagli");
+        QVERIFY(w->picCategorie[2]->isVisible());
+        QTest::keyClick(w, Qt::Key_F2);
+        QVERIFY(!w->picCategorie[2]->isVisible());
     }
 
     void settingsPanesShowTheirFields()
