@@ -27,6 +27,8 @@
 #include "ui/FieldBinder.h"
 #include "ui/FieldRules.h"
 #include "ui/SiteSettingsRules.h"
+#include "ui/StartUp.h"
+#include "ui/frmAbout.h"
 #include "ui/frmEmail.h"
 #include "ui/frmInfoPerl.h"
 #include "ui/frmLingue.h"
@@ -564,6 +566,10 @@ void frmMain::buildMenus()
                                          : QStringLiteral("template_catalogo.pdf"),
                            program);
     });
+    help->addSeparator();
+    addItem(help, QStringLiteral("mnuHelpAbout"), QStringLiteral("&Informazioni su..."));
+    connect(menuItem(QStringLiteral("mnuHelpAbout")), &QAction::triggered, this,
+            [this] { frmAbout(this).exec(); });
 }
 
 void frmMain::buildStrip(QWidget* strip)
@@ -1851,8 +1857,11 @@ void frmMain::show()
     QMainWindow::show();
     store::setLanguageView(this);
     if (!loadCatalogue()) {
+        // No catalogue: the window goes and the program ends.
         quitting_ = true;
-        QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+        QMainWindow::hide();
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(ExitNoCatalogue); },
+                                  Qt::QueuedConnection);
         return;
     }
     loaded_ = true;
@@ -1990,8 +1999,10 @@ void frmMain::changeEvent(QEvent* event)
 void frmMain::endStartUpWhenActive()
 {
     store::CatalogState& s = catalogState();
-    if (loaded_ && s.dbCatalogo && isActiveWindow() && !s.AvvioCompletato)
+    if (loaded_ && s.dbCatalogo && isActiveWindow() && !s.AvvioCompletato) {
         s.AvvioCompletato = true;
+        emit startUpFinished();
+    }
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)

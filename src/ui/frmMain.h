@@ -42,6 +42,8 @@ public:
 
     // The program's window load: opens the recorded catalogue. False when the program must end.
     bool loadCatalogue();
+    // Whether the last show opened a catalogue (or the person chose another one).
+    bool isLoaded() const { return loaded_; }
 
     // The command codes of the toolbar, the menus and the picture buttons go here; until a
     // command is available it is left disabled.
@@ -190,6 +192,10 @@ public:
 
     // menus by name ("mnuSpostaSuArt", ...)
     QAction* menuItem(const QString& name) const;
+
+signals:
+    // The first activation after a catalogue was opened: the start-up has finished.
+    void startUpFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,175 @@
+#include <QtTest>
+
+#include "platform/sys/ProgramFolder.h"
+#include "store/CatalogState.h"
+#include "support/FirstStart.h"
+#include "support/ScriptedMessaggi.h"
+#include "support/TestEnv.h"
+#include "ui/StartUp.h"
+#include "ui/frmAbout.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+using orv::store::catalogState;
+
+namespace {
+
+// Answers like a message box: the question waits in an event loop of its own, long enough for
+// the splash's timer to tick again meanwhile.
+class SlowMessaggi : public ScriptedMessaggi {
+public:
+    bool askYesNo(const QString& text, Button defaultButton, Icon icon) override
+    {
+        QTest::qWait(2500);
+        return ScriptedMessaggi::askYesNo(text, defaultButton, icon);
+    }
+};
+
+QList<QWidget*> shownWindows()
+{
+    QList<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w;
+    return shown;
+}
+
+template <typename T>
+QList<T*> windowsOf()
+{
+    QList<T*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w))
+            found << t;
+    return found;
+}
+
+} // namespace
+
+class StartUpTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aCatalogueThatCannotOpenEndsTheProgram()
+    {
+        TestEnv env;
+        SlowMessaggi messaggi;
+        const QString bad = env.root() + "/rotto";
+        QVERIFY(QDir().mkpath(bad) && QDir().mkpath(env.home()));
+        QFile mdb(bad + "/catalog.mdb");
+        QVERIFY(mdb.open(QIODevice::WriteOnly) && mdb.write("questo non è un database") > 0);
+        mdb.close();
+        QFile recorded(env.home() + "/serverpath.net");
+        QVERIFY(recorded.open(QIODevice::WriteOnly) && recorded.write((bad + "\r\n").toUtf8()) > 0);
+        recorded.close();
+        messaggi.no();
+
+        // While the question waits: one catalogue window at most, and the splash ignores clicks
+        // and keys.
+        int mainWindows = 0;
+        bool splashStayed = false;
+        QTimer probe;
+        probe.setInterval(200);
+        connect(&probe, &QTimer::timeout, [&] {
+            mainWindows = std::max(mainWindows, int(windowsOf<frmMain>().size()));
+            const auto splashes = windowsOf<frmAbout>();
+            if (splashes.size() == 1 && messaggi.shown().isEmpty() && mainWindows == 1) {
+                QTest::keyClick(splashes.first(), Qt::Key_Escape);
+                QTest::mouseClick(splashes.first(), Qt::LeftButton);
+                splashStayed = splashes.first()->isVisible();
+            }
+        });
+        probe.start();
+        const int code = avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR));
+        probe.stop();
+
+        QCOMPARE(code, ExitNoCatalogue);
+        QCOMPARE(mainWindows, 1);
+        QVERIFY(splashStayed);
+        QCOMPARE(messaggi.shown().size(), 1);
+        QVERIFY(messaggi.last().text.endsWith("Si desidera aprire un altro catalogo?"));
+        QVERIFY(shownWindows().isEmpty());
+        QVERIFY(windowsOf<frmAbout>().isEmpty() && windowsOf<frmMain>().isEmpty());
+        QVERIFY(!catalogState().dbCatalogo);
+    }
+
+    void theSplashOpensTheCatalogueWindowAndGoes()
+    {
+        TestEnv env;
+        ScriptedMessaggi messaggi;
+        bool splashGone = false;
+        QTimer probe;
+        probe.setInterval(100);
+        int waited = 0;
+        connect(&probe, &QTimer::timeout, [&] {
+            const auto mains = windowsOf<frmMain>();
+            if (++waited > 150) {  // never hang the suite
+                for (QWidget* w : shownWindows())
+                    w->close();
+                return;
+            }
+            if (mains.isEmpty() || !mains.first()->isVisible())
+                return;
+            if (!mains.first()->isActiveWindow()) {
+                mains.first()->activateWindow();
+                return;
+            }
+            if (!catalogState().AvvioCompletato)
+                return;
+            QCoreApplication::processEvents();
+            splashGone = windowsOf<frmAbout>().isEmpty();
+            mains.first()->close();
+        });
+        probe.start();
+        const int code = avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR));
+        probe.stop();
+        QCOMPARE(code, ExitNormal);
+        QVERIFY(splashGone);
+        QVERIFY(messaggi.shown().isEmpty());
+        QVERIFY(shownWindows().isEmpty());
+    }
+
+    void theAboutBoxClosesOnAKeyAClickOrItsTimer()
+    {
+        FirstStart app;
+        QVERIFY(catalogState().AvvioCompletato);
+        QVERIFY(frmAbout::versionText().contains(QRegularExpression("^Versione \\d+\\.\\d+\\.\\d+$")));
+        {
+            frmAbout about(app.window.get());
+            QCOMPARE(about.lblVersione->text(), frmAbout::versionText());
+            QCOMPARE(about.Timer1->interval(), 10000);
+            about.show();
+            about.grab().save(QDir::temp().filePath("frmAbout.png"));
+            QTest::keyClick(&about, Qt::Key_F1);
+            QVERIFY(!about.isVisible());
+        }
+        {
+            frmAbout about(app.window.get());
+            about.show();
+            QTest::mouseClick(about.lblVersione, Qt::LeftButton);
+            QVERIFY(!about.isVisible());
+        }
+        {
+            frmAbout about(app.window.get());
+            about.Timer1->start(20);
+            about.show();
+            QTRY_VERIFY(!about.isVisible());
+        }
+        // From the "?" menu, modal; a key closes it.
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            opened = modal ? modal->objectName() : QString();
+            if (modal)
+                QTest::keyClick(modal, Qt::Key_A);
+        });
+        app.window->menuItem("mnuHelpAbout")->trigger();
+        QCOMPARE(opened, "frmAbout");
+        QCOMPARE(app.window->menuItem("mnuHelpAbout")->text(), "&Informazioni su...");
+    }
+};
+
+QTEST_MAIN(StartUpTest)
+#include "startup_test.moc"
