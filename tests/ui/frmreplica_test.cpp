@@ -147,6 +147,27 @@ private slots:
         QCOMPARE(db().scalar("SELECT count(*) FROM opzioni WHERE nome_l2 IS NULL OR nome_l2 = ''").toInt(), 0);
     }
 
+    void aSecondLanguageOntoTheFirstWritesThePlainColumns()
+    {
+        FirstStart app;
+        db().exec("UPDATE categorie SET titolo = '' WHERE ID = 'cat001'");
+        const auto english = [] {
+            return db().scalar("SELECT group_concat(coalesce(titolo_l2, '~') || coalesce(descrizione_l2, '~'), '|') "
+                               "FROM categorie").toString();
+        };
+        const QString before = english();
+        frmReplica d(app.window.get());
+        d.cboOrigine->setCurrentIndex(1);
+        QCOMPARE(d.cboDestinazione->currentData().toInt(), 1);
+        d.show();
+        app.messaggi.yes();
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        QVERIFY(pumpUntil([&] { return d.result() == QDialog::Accepted; }));
+        QCOMPARE(app.stored("SELECT titolo FROM categorie WHERE ID = 'cat001'").toString(), "Kitchen");
+        QCOMPARE(app.stored("SELECT titolo FROM categorie WHERE ID = 'cat002'").toString(), "Tavola");
+        QCOMPARE(english(), before);
+    }
+
     void theEditingLanguageShowsTheCopy()
     {
         FirstStart app;
@@ -179,6 +200,7 @@ private slots:
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         QVERIFY(pumpUntil([&] { return d.lblProg->text() == "Replica articoli..."; }));
         QVERIFY(d.barProg->value() > 0 && d.barProg->value() < 10000);
+        d.grab().save(QDir::temp().filePath("frmReplica-running.png"));
         d.close();
         QVERIFY(!d.isVisible());
         QVERIFY(!d.running());
