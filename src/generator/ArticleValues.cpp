@@ -166,10 +166,11 @@ const VariantSet* VariantSets::find(qint64 id) const
     return it == sets_.constEnd() ? nullptr : &*it;
 }
 
-const QString& VariantSets::entries(qint64 id, float scontorep, float ivarep, bool ivacomp,
-                                    bool nodiff, const PriceSettings& prices)
+QString VariantSets::entries(qint64 id, float scontorep, float ivarep, bool ivacomp, bool nodiff,
+                            const PriceSettings& prices)
 {
     const EntryKey key{id, floatBits(scontorep), floatBits(ivarep), ivacomp, nodiff};
+    std::lock_guard lock(entriesMutex_);
     auto it = entries_.find(key);
     if (it == entries_.end()) {
         // The built-in set 1 has no variants, whether or not its row is there.

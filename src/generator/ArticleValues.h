@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <array>
+#include <mutex>
 
 namespace orv::db {
 class Database;
@@ -41,9 +42,10 @@ public:
     void clear();
     // The set with ID id, or nullptr.
     const VariantSet* find(qint64 id) const;
-    // CreaOpzione of set id, remembered for the same factors.
-    const QString& entries(qint64 id, float scontorep, float ivarep, bool ivacomp, bool nodiff,
-                           const PriceSettings& prices);
+    // CreaOpzione of set id, remembered for the same factors. Safe to call from several threads
+    // at once (the article values of a department are made on several).
+    QString entries(qint64 id, float scontorep, float ivarep, bool ivacomp, bool nodiff,
+                    const PriceSettings& prices);
 
     struct EntryKey {
         qint64 id;
@@ -55,6 +57,7 @@ public:
 private:
     QHash<qint64, VariantSet> sets_;
     QHash<EntryKey, QString> entries_;
+    std::mutex entriesMutex_;
 };
 
 size_t qHash(const VariantSets::EntryKey& key, size_t seed = 0);
@@ -78,7 +81,8 @@ struct ArticleValues {
 };
 
 // The values of article, the counter-th article of its sub-page. Throws BuildError (94) for a
-// Null price or variant set.
+// Null price or variant set. Reads only its arguments, so the articles of a department may be
+// made on several threads at once.
 ArticleValues makeArticleValues(const Record& article, const DepartmentPage& page,
                                 const ArticleInputs& in);
 

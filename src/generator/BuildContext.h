@@ -342,6 +342,13 @@ public:
                               QString& after) = 0;
     // Opens the language's search data file with its head and its upload-list entry.
     virtual void beginSearchData(BuildContext& ctx) = 0;
+    // Before the rows of a department: its articles in the order articleRow gets them, each with
+    // the sub-page it goes on. A step may make ahead, on other threads, what the rows need of the
+    // articles alone; by default nothing is made ahead.
+    virtual void prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
+                                 const std::vector<Record>& articles)
+    {
+    }
     // Adds one row to ctx.scratch->articoli for article, its entries of the department's and the
     // home page's lists, its shop-window item and its search record.
     virtual void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) = 0;

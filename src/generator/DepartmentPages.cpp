@@ -397,6 +397,21 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
         if (m < 1)
             m = 200;
         const int p = subPageCount(n, m);
+        // Every article with the sub-page it goes on, for the values made ahead; kept until the
+        // department's last row.
+        std::vector<DepartmentPage> places;
+        places.reserve(std::size_t(n));
+        {
+            QString pageFile, pageAddress;
+            for (int i = 0; i < n; ++i) {
+                if (i % m == 0) {
+                    pageFile = PageFile(pagina, i / m + 1, ctx.lang.suffix);
+                    pageAddress = ctx.settings.urlSito + QLatin1Char('/') + pageFile;
+                }
+                places.push_back(DepartmentPage{dep, pageFile, pageAddress, m, i % m + 1, articleList});
+            }
+        }
+        steps.prepareArticles(ctx, places, articles);
 
         QString menu, options;
         std::vector<char> visible;

@@ -4,11 +4,13 @@
 #include "generator/JavaSearch.h"
 #include "generator/Make.h"
 #include "generator/PageValues.h"
+#include "generator/PageWriter.h"
 #include "generator/ScratchPages.h"
 #include "generator/SearchData.h"
 #include "generator/ServicePages.h"
 #include "generator/ShopWindow.h"
 #include "generator/TagTexts.h"
+#include "generator/WorkerPool.h"
 #include "platform/fs/Fs.h"
 
 namespace orv::generator {
@@ -24,7 +26,29 @@ struct SiteSteps::Language {
     const PageTable* table = nullptr;  // the scratch table the column indexes belong to
     int tableColumns = -1;
     std::array<int, ArticleColumnCount> columns{};
+
+    // The department's articles whose values are made ahead, a window at a time, in row order;
+    // each value is used once by the row of the same article.
+    const std::vector<DepartmentPage>* pages = nullptr;
+    const std::vector<Record>* articles = nullptr;
+    struct Made {
+        const Record* article = nullptr;
+        ArticleValues values;
+        std::exception_ptr error;  // thrown when the row comes
+    };
+    std::vector<Made> made;
+    std::size_t madeFrom = 0;  // the window's first article
+    std::size_t nextMade = 0;  // in the window
 };
+
+namespace {
+
+// Below this many articles a department's values are made row by row; at most this many are
+// held made ahead, so a department of any size takes little memory.
+constexpr std::size_t kArticlesMadeAhead = 8;
+constexpr std::size_t kArticlesWindow = 256;
+
+}  // namespace
 
 SiteSteps::SiteSteps() = default;
 SiteSteps::~SiteSteps() = default;
@@ -114,10 +138,58 @@ void SiteSteps::beginSearchData(BuildContext& ctx)
     }
 }
 
+void SiteSteps::prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
+                                const std::vector<Record>& articles)
+{
+    Language& l = language(ctx);
+    l.made.clear();
+    l.madeFrom = l.nextMade = 0;
+    l.pages = nullptr;
+    l.articles = nullptr;
+    if (articles.size() < kArticlesMadeAhead || pages.size() != articles.size())
+        return;
+    if (!pool_)
+        pool_ = std::make_unique<WorkerPool>(buildThreads());
+    if (pool_->threads() < 2)
+        return;
+    l.pages = &pages;
+    l.articles = &articles;
+    makeAhead(l, 0);
+}
+
+void SiteSteps::makeAhead(Language& l, std::size_t from)
+{
+    const std::size_t n = std::min(kArticlesWindow, l.articles->size() - from);
+    l.made.clear();
+    l.made.resize(n);
+    l.madeFrom = from;
+    l.nextMade = 0;
+    pool_->run(int(n), [&](int i) {
+        const std::size_t a = from + std::size_t(i);
+        Language::Made& m = l.made[std::size_t(i)];
+        m.article = &(*l.articles)[a];
+        try {
+            m.values = makeArticleValues((*l.articles)[a], (*l.pages)[a], l.inputs);
+        } catch (...) {
+            m.error = std::current_exception();
+        }
+    });
+}
+
 void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article)
 {
     Language& l = language(ctx);
-    const ArticleValues v = makeArticleValues(article, page, l.inputs);
+    if (l.articles && l.nextMade == l.made.size() && l.madeFrom + l.made.size() < l.articles->size())
+        makeAhead(l, l.madeFrom + l.made.size());
+    ArticleValues v;
+    if (l.nextMade < l.made.size() && l.made[l.nextMade].article == &article) {
+        Language::Made& m = l.made[l.nextMade++];
+        if (m.error)
+            std::rethrow_exception(m.error);
+        v = std::move(m.values);
+    } else {
+        v = makeArticleValues(article, page, l.inputs);
+    }
 
     PageTable& t = ctx.scratch->articoli;
     const int row = t.addRow();

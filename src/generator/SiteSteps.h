@@ -13,6 +13,8 @@
 
 namespace orv::generator {
 
+class WorkerPool;
+
 class SiteSteps final : public LanguageSteps {
 public:
     SiteSteps();
@@ -26,6 +28,10 @@ public:
     // Needs ctx.scratch, ctx.lingua, ctx.pictures, ctx.prices, ctx.lang (suffix, site code,
     // results block) and the upload list already started. Reads the language's variant sets.
     void beginSearchData(BuildContext& ctx) override;
+    // Makes the article values of the department on several threads, a window of articles at a
+    // time, as the rows come; pages and articles must stay as they are until its last row.
+    void prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
+                         const std::vector<Record>& articles) override;
     void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override;
     ShopWindowTexts shopWindow(BuildContext& ctx) override;
     StepResult servicePages(BuildContext& ctx) override;
@@ -35,7 +41,9 @@ public:
 private:
     struct Language;
     Language& language(BuildContext& ctx);
+    void makeAhead(Language& l, std::size_t from);
     std::unique_ptr<Language> lang_;
+    std::unique_ptr<WorkerPool> pool_;
 };
 
 } // namespace orv::generator

@@ -211,6 +211,11 @@ private slots:
                 real.separaBlocco(t, b, i, a);
             }
             void beginSearchData(BuildContext& ctx) override { real.beginSearchData(ctx); }
+            void prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
+                                 const std::vector<Record>& articles) override
+            {
+                real.prepareArticles(ctx, pages, articles);
+            }
             void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override
             {
                 real.articleRow(ctx, page, article);
@@ -234,6 +239,41 @@ private slots:
         QCOMPARE(f.ui.texts(), singleMessages);
         QVERIFY(!single.endsWith(QStringLiteral("#\n")));
         QCOMPARE(parallel, single);
+    }
+
+    // A department of 300 articles (more than one batch of article values made ahead on the
+    // workers, over three sub-pages); with an article of no price in the second batch, the same
+    // report at the same article.
+    void threadsGiveTheSameLargeDepartment_data()
+    {
+        QTest::addColumn<int>("noPrice");
+        QTest::addColumn<BuildExit>("exit");
+        QTest::newRow("whole") << 0 << BuildExit::Finished;
+        QTest::newRow("article 270 without a price") << 270 << BuildExit::RuntimeError;
+    }
+    void threadsGiveTheSameLargeDepartment()
+    {
+        QFETCH(int, noPrice);
+        QFETCH(BuildExit, exit);
+        BuildFixture f;
+        addGoldenData(f);
+        f.sql(QStringLiteral(
+                  "UPDATE categorie SET maxarticoli = 100 WHERE ID = 'E';"
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                  "INSERT INTO articoli (catID, ordinamento, codice, titolo, titolo_l2, sottotitolo, "
+                  "prezzo, offertaprezzo, offerta, novita, opzione1, inelenco, fuoricatalogo) "
+                  "SELECT 'E', 100 + i, 'L' || i, 'Lungo ' || i, 'Long ' || i, 'n. ' || i, "
+                  "CASE WHEN i = %1 THEN NULL ELSE i END, i / 2, i % 3 = 0, i % 5 = 0, "
+                  "CASE WHEN i % 4 = 0 THEN 2 ELSE 1 END, i % 7 = 0, 0 FROM n")
+                  .arg(noPrice));
+        RecordingPort one, eight;
+        const QString single = buildWithThreads(f, "1", one, exit);
+        const QStringList singleMessages = f.ui.texts();
+        const QString parallel = buildWithThreads(f, "8", eight, exit);
+        QVERIFY(single.contains(QStringLiteral("Lungo 299")) == (exit == BuildExit::Finished));
+        QCOMPARE(f.ui.texts(), singleMessages);
+        QCOMPARE(parallel, single);
+        QCOMPARE(eight.labels, one.labels);
     }
 
     void threadsGiveTheSameDemoShop()
