@@ -34,6 +34,7 @@ struct SiteSteps::Language {
     struct Made {
         const Record* article = nullptr;
         ArticleValues values;
+        QString searchRecord;      // the search data's record, but offline (numbered in row order)
         std::exception_ptr error;  // thrown when the row comes
     };
     std::vector<Made> made;
@@ -42,6 +43,21 @@ struct SiteSteps::Language {
 };
 
 namespace {
+
+// The search data's record of an article in the CGI and ASP forms (the offline one is numbered
+// as the rows come).
+QString searchRecord(SearchForm form, const SearchValues& v)
+{
+    switch (form) {
+    case SearchForm::Asp:
+        return aspSearchLines(v);
+    case SearchForm::Cgi:
+        return cgiSearchLine(v);
+    case SearchForm::Offline:
+        break;
+    }
+    return {};
+}
 
 // Below this many articles a department's values are made row by row; at most this many are
 // held made ahead, so a department of any size takes little memory.
@@ -170,6 +186,7 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
         m.article = &(*l.articles)[a];
         try {
             m.values = makeArticleValues((*l.articles)[a], (*l.pages)[a], l.inputs);
+            m.searchRecord = searchRecord(l.form, m.values.search);
         } catch (...) {
             m.error = std::current_exception();
         }
@@ -182,13 +199,16 @@ void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record
     if (l.articles && l.nextMade == l.made.size() && l.madeFrom + l.made.size() < l.articles->size())
         makeAhead(l, l.madeFrom + l.made.size());
     ArticleValues v;
+    QString record;
     if (l.nextMade < l.made.size() && l.made[l.nextMade].article == &article) {
         Language::Made& m = l.made[l.nextMade++];
         if (m.error)
             std::rethrow_exception(m.error);
         v = std::move(m.values);
+        record = std::move(m.searchRecord);
     } else {
         v = makeArticleValues(article, page, l.inputs);
+        record = searchRecord(l.form, v.search);
     }
 
     PageTable& t = ctx.scratch->articoli;
@@ -202,20 +222,14 @@ void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record
         ctx.lang.shopWindowItems << v.shopItem;
     }
 
-    switch (l.form) {
-    case SearchForm::Offline:
+    if (l.form == SearchForm::Offline) {
         l.file.write(offlineSearchRecord(
             ctx.lang.offlineItems,
             offlineResultsEntry(ctx.lang.resultsBlock, v.search, !ctx.settings.aspSearch),
             v.search.words));
         ++ctx.lang.offlineItems;
-        break;
-    case SearchForm::Asp:
-        l.file.write(aspSearchLines(v.search));
-        break;
-    case SearchForm::Cgi:
-        l.file.write(cgiSearchLine(v.search));
-        break;
+    } else {
+        l.file.write(record);
     }
 }
 
