@@ -35,6 +35,7 @@ namespace {
 struct Build {
     double ms = 0;      // the build's own time, without the opening
     double peakMb = 0;  // the build process's peak resident memory
+    int threads = 0;    // the build's thread count
 };
 
 // Runs the build tool on the catalogue.
@@ -50,7 +51,9 @@ Build timedBuild(const QString& tool, const QString& catalogue, const QString& h
     if (!m.hasMatch())
         fail(QStringLiteral("build-catalogue printed no time: ") + out);
     const auto peak = QRegularExpression(QStringLiteral("peak: (\\d+) KB")).match(out);
-    return {m.captured(1).toDouble(), peak.captured(1).toDouble() / 1024.0};
+    const auto threads = QRegularExpression(QStringLiteral("(\\d+) threads")).match(out);
+    return {m.captured(1).toDouble(), peak.captured(1).toDouble() / 1024.0,
+            threads.captured(1).toInt()};
 }
 
 double build(const QString& tool, const QString& catalogue, const QString& home)
@@ -123,9 +126,12 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
     repeats = std::clamp(repeats, 1, 3);
     std::vector<double> full, nochange;
     int written = 0;
+    int threads = 0;
     for (int i = 0; i < repeats; ++i) {
         freshCopy(source, work);
-        full.push_back(build(buildTool, work, home));
+        const Build b = timedBuild(buildTool, work, home);
+        full.push_back(b.ms);
+        threads = b.threads;
         // The site and scripts folders of the catalogue as the opening settles them.
         const QStringList outputs{work + QStringLiteral("/online"), work + QStringLiteral("/scripts")};
         const auto before = files(outputs);
@@ -139,6 +145,7 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     report("build_full_50k", median(full), "ms");
+    report("build_threads", threads, "threads");
     report("build_nochange_50k", median(nochange), "ms");
     report("build_nochange_files_written", written, "files");
     report("build_peak_rss", double(usage.ru_maxrss) / 1024.0, "MB");
