@@ -34,6 +34,7 @@ class TemplateProcessor;
 class PictureSizes;
 struct PriceSettings;
 struct MenuCache;
+class PageFingerprints;
 
 // ---- catalogue rows ---------------------------------------------------------------------------
 
@@ -285,6 +286,8 @@ struct BuildContext {
     TagTable* personal = nullptr;
     PictureSizes* pictures = nullptr;
     const PriceSettings* prices = nullptr;
+    // What the department pages were last made from; null: every page is merged.
+    PageFingerprints* fingerprints = nullptr;
 
     // Progress: totals of one language, the step and the running value.
     qint32 totalDepartments = 0;

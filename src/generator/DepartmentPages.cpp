@@ -3,6 +3,7 @@
 #include "generator/LanguageModules.h"
 #include "generator/Make.h"
 #include "generator/Menus.h"
+#include "generator/PageFingerprint.h"
 #include "generator/PageRows.h"
 #include "generator/PageText.h"
 #include "generator/PageWriter.h"
@@ -375,6 +376,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
     QHash<QString, std::optional<Model>> models;
     const bool anyList = ctx.settings.elencoFoto || ctx.settings.elencoCodice || ctx.settings.elencoTitolo;
     PageTable& page = ctx.scratch->categoria;
+    const Fingerprint language = languageFingerprint(ctx);
 
     for (int d = 0; d < ctx.departments.size(); ++d) {
         const Record& dep = ctx.departments.at(d);
@@ -443,6 +445,25 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
         std::vector<Deferred> deferred;
         const QString menuValue = deferrable(menu, 0, deferred);
         const QString dropDownValue = deferrable(dropDown, 1, deferred);
+        // A sub-page whose inputs are those of its page on disk is neither merged nor written.
+        DepartmentFingerprints fingerprints(ctx.fingerprints, language, ctx.poolPath(modelName),
+                                            model->text, model->encoding, menu, dropDown);
+        // The first merge of the sub-page whose inputs are in the scratch tables.
+        const auto firstMerge = [&](QString& first) {
+            const MergeResult r = ctx.processor->merge(model->text, ctx.poolPath(modelName), -1,
+                                                       TemplateProcessor::Reuse::Keep);
+            // A failure of a page before this one comes first, as with one thread.
+            if (!r.ok()) {
+                const StepResult before = writer.finish();
+                if (before != StepResult::Done)
+                    return before;
+            }
+            const auto text = merged(ctx, r);
+            if (!text)
+                return StepResult::MergeFailed;
+            first = *text;
+            return StepResult::Done;
+        };
 
         QStringList paths;
         QStringList firstMerges;
@@ -489,18 +510,13 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             paths << target;
             completeDepartmentRow(ctx, row);
             // The first merge stays in memory until the department's list is known.
-            const MergeResult firstMerge = ctx.processor->merge(
-                model->text, ctx.poolPath(modelName), -1, TemplateProcessor::Reuse::Keep);
-            // A failure of a page before this one comes first, as with one thread.
-            if (!firstMerge.ok()) {
-                const StepResult before = writer.finish();
-                if (before != StepResult::Done)
-                    return before;
+            QString first;
+            if (!fingerprints.putOff(target, *ctx.scratch)) {
+                const StepResult made = firstMerge(first);
+                if (made != StepResult::Done)
+                    return made;
             }
-            const auto first = merged(ctx, firstMerge);
-            if (!first)
-                return StepResult::MergeFailed;
-            firstMerges << *first;
+            firstMerges << first;
             const StepResult added = writer.addEntry(NoASPQuery(target));
             if (added != StepResult::Done)
                 return added;
@@ -519,6 +535,14 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
         for (int k = 0; k < paths.size(); ++k) {
             if (ctx.cancelPoint())
                 return StepResult::Cancelled;
+            if (fingerprints.current(k, *ctx.scratch))
+                continue;
+            if (fingerprints.wasPutOff(k)) {
+                const StepResult made =
+                    fingerprints.mergeFirst(k, *ctx.scratch, [&] { return firstMerge(firstMerges[k]); });
+                if (made != StepResult::Done)
+                    return made;
+            }
             const StepResult written = writer.write(
                 paths.at(k),
                 [second, first = firstMerges.at(k), name = paths.at(k) + QStringLiteral("_tmp")](

@@ -5,6 +5,7 @@
 #include "generator/LanguageModules.h"
 #include "generator/Make.h"
 #include "generator/Menus.h"
+#include "generator/PageFingerprint.h"
 #include "generator/PageRows.h"
 #include "generator/PageValues.h"
 #include "generator/PriceTexts.h"
@@ -142,6 +143,7 @@ private:
     TagTable personal_;
     PictureSizes pictures_;
     PriceSettings prices_;
+    std::optional<PageFingerprints> fingerprints_;
     QStringList categoriaColumns_, articoliColumns_;
     std::array<QRgb, 5> boxColours_{qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(192, 192, 192),
                                     qRgb(224, 224, 224), qRgb(0, 0, 0)};
@@ -567,6 +569,8 @@ BuildExit Run::endOfRun()
         ctx_.uploads.add(target);
     }
     ctx_.uploads.finish();
+    // Only a finished run tells which pages are current.
+    fingerprints_->save();
 
     RemovePool(ctx_.catalogueFolder);
     if (ctx_.offline)
@@ -614,6 +618,8 @@ BuildExit Run::exec()
     prices_.formatoPrezzo2 = state.FormatoPrezzo2;
     prices_.usaCambio = ctx_.settings.usaCambio;
     ctx_.prices = &prices_;
+    fingerprints_.emplace(ctx_.catalogueFolder);
+    ctx_.fingerprints = &*fingerprints_;
 
     // The run reads the whole catalogue many times over: let the engine map the file.
     struct MappedReads {

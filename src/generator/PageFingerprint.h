@@ -1,0 +1,135 @@
+#pragma once
+// What every department page was last made from, kept beside the catalogue (pagefp.dat), so that
+// a rebuild merges and writes only the pages whose inputs changed.
+//
+// A page's fingerprint is a digest of exactly what its two merges are handed: the page model's
+// text and name, the page row and the article rows of the scratch tables at each merge, the
+// department's menu and drop-down, the language and personal tag texts, the merge settings, the
+// page's path and the build of the program. The template processor reads nothing else, so no
+// input can be missed; anything computed before (prices, menus, shared page values, settings,
+// picture sizes) reaches the page only through those values.
+//
+// A page is current when its fingerprint equals the stored one and its file still has the size
+// and modification time it had at the end of the build that stored it. The store is written
+// only when a build finished; a cancelled or failed one leaves the previous store, whose entries
+// a page rewritten meanwhile no longer matches (its file's time changed).
+#include "generator/ScratchPages.h"
+#include "platform/text/Text.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace orv::generator {
+
+struct BuildContext;
+
+struct Fingerprint {
+    quint64 a = 0, b = 0;
+    friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
+};
+
+// A digest of texts and numbers that is the same in every process (Qt's own hashes are seeded
+// per process); two independent 64-bit lanes.
+class Digest {
+public:
+    Digest& add(QStringView text);
+    Digest& add(std::uint64_t n);
+    Digest& add(const Fingerprint& f) { return add(f.a).add(f.b); }
+    // Every cell of the table, row by row.
+    Digest& add(const PageTable& table);
+    Fingerprint result() const;
+
+private:
+    void bytes(const void* data, std::size_t size);
+    std::uint64_t a_ = 0x243f6a8885a308d3ull, b_ = 0x13198a2e03707344ull;
+};
+
+// The store of one catalogue folder.
+class PageFingerprints {
+public:
+    static QString fileName() { return QStringLiteral("pagefp.dat"); }
+
+    // Reads the catalogue folder's store; a missing or unreadable store, or one written by another
+    // build of the program, holds nothing.
+    explicit PageFingerprints(const QString& catalogueFolder);
+
+    // What the last build stored for path, when the file is still as that build left it and no
+    // page of this run has been made at path yet (two departments with the same page name).
+    struct Stored {
+        Fingerprint first;  // the inputs of the first merge
+        Fingerprint whole;  // everything the page is made from
+    };
+    std::optional<Stored> current(const QString& path);
+    // The fingerprints of a page made or found current in this run.
+    void record(const QString& path, const Stored& page);
+    // Writes the store (atomically) for the pages of this run, each with its file's size and time
+    // as they are now; false when it cannot be written (the old store is then removed).
+    bool save();
+
+private:
+    struct Entry {
+        Stored page;
+        qint64 size = -1;
+        qint64 modified = 0;
+    };
+    QString path_;
+    QHash<QString, Entry> previous_;
+    QHash<QString, Stored> made_;
+};
+
+// The digest every department page of the language being built starts from: the program's
+// build, the merge settings, the scratch tables' columns and the language and personal texts.
+Fingerprint languageFingerprint(const BuildContext& ctx);
+
+// The pages of one department. Every sub-page's first merge may be put off (its scratch tables
+// kept) while the page can still turn out current; it is done over the kept tables when the
+// whole fingerprint shows a change after all.
+class DepartmentFingerprints {
+public:
+    // store null: every page is merged.
+    DepartmentFingerprints(PageFingerprints* store, const Fingerprint& language, const QString& modelName,
+                           const QString& modelText, text::Encoding encoding, const QString& menu,
+                           const QString& dropDown);
+
+    // The first-merge inputs of the next sub-page (path) are in scratch: true when its first
+    // merge may wait, its tables being kept.
+    bool putOff(const QString& path, const ScratchPages& scratch);
+    // The article list is in the page row (scratch as the second merges see it): true when
+    // sub-page k (from 0) is current and is neither merged nor written.
+    bool current(int k, const ScratchPages& scratch);
+    bool wasPutOff(int k) const { return pages_.at(std::size_t(k)).kept.has_value(); }
+    // Runs the first merge of a put-off sub-page over its kept tables, then puts scratch back.
+    template <typename Merge>
+    auto mergeFirst(int k, ScratchPages& scratch, Merge merge)
+    {
+        ScratchPages& kept = *pages_.at(std::size_t(k)).kept;
+        std::swap(scratch, kept);
+        struct Back {
+            ScratchPages& a;
+            ScratchPages& b;
+            ~Back() { std::swap(a, b); }
+        } back{scratch, kept};
+        return merge();
+    }
+
+private:
+    using Stored = PageFingerprints::Stored;
+    struct Page {
+        QString path;
+        Fingerprint first;
+        std::optional<Stored> stored;
+        std::optional<ScratchPages> kept;
+    };
+    PageFingerprints* store_;
+    Fingerprint common_;  // language, model, menu and drop-down
+    std::optional<Fingerprint> second_;
+    std::vector<Page> pages_;
+};
+
+}  // namespace orv::generator

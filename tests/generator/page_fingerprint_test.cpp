@@ -1,0 +1,283 @@
+// Rebuilds that skip the department pages whose inputs did not change: each kind of input changed
+// once through the program's editing and opening paths rewrites exactly the pages that show it,
+// and the output equals a build from scratch; a deleted or edited page is made again; a cancelled
+// rebuild never leaves a page taken for current that is not.
+#include "BuildFixture.h"
+#include "support/TestFiles.h"
+
+#include "generator/PageFingerprint.h"
+#include "generator/SiteSteps.h"
+#include "platform/db/RecordCursor.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+
+using namespace orv::generator;
+
+namespace {
+
+using testfiles::readFile;
+using testfiles::writeFile;
+
+// A file put in place anew gets another inode; one written in place another time.
+struct FileId {
+    quint64 inode = 0;
+    qint64 modified = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+QMap<QString, FileId> ids(const QStringList& folders, const QString& root)
+{
+    QMap<QString, FileId> result;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat st {};
+            if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+                result.insert(QDir(root).relativeFilePath(path),
+                              {quint64(st.st_ino),
+                               qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+        }
+    }
+    return result;
+}
+
+QStringList rewritten(const QMap<QString, FileId>& before, const QMap<QString, FileId>& after)
+{
+    QStringList names;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+            names << it.key();
+    return names;
+}
+
+// Edits the current row of a cursor as the window's bound fields do.
+void editRow(orv::db::RecordCursor& cursor, const QString& column, const QVariant& value)
+{
+    cursor.edit();
+    cursor.setValue(column, value);
+    cursor.update();
+}
+
+void appendTo(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::Append), qPrintable(path));
+    f.write(bytes);
+}
+
+// Replaces the first occurrence of what in a text file.
+void replaceIn(const QString& path, const QByteArray& what, const QByteArray& with)
+{
+    QByteArray bytes = readFile(path);
+    QVERIFY2(bytes.contains(what), qPrintable(path));
+    bytes.replace(bytes.indexOf(what), what.size(), with);
+    writeFile(path, bytes);
+}
+
+using Change = std::function<void(BuildFixture&)>;
+
+}  // namespace
+
+class PageFingerprintTest : public QObject {
+    Q_OBJECT
+
+    // The site, the scripts and the upload list, by path.
+    static QMap<QString, QByteArray> output(const BuildFixture& f)
+    {
+        QMap<QString, QByteArray> all;
+        for (const QString& folder : {f.site, f.scripts}) {
+            const auto files = testfiles::tree(folder);
+            for (auto it = files.cbegin(); it != files.cend(); ++it)
+                all.insert(folder + '/' + it.key(), it.value());
+        }
+        all.insert("bvftp.dat", readFile(f.catalogue + "/bvftp.dat"));
+        return all;
+    }
+
+    // What a build from scratch makes of the catalogue as it stands: empty output folders, no
+    // store of fingerprints.
+    static QMap<QString, QByteArray> fromScratch(BuildFixture& f, SiteSteps& steps)
+    {
+        for (const QString& folder : {f.site, f.scripts}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+        QFile::remove(f.catalogue + '/' + PageFingerprints::fileName());
+        RecordingPort port;
+        if (f.build(steps, port) != BuildExit::Finished)
+            return {};
+        return output(f);
+    }
+
+    QMap<QString, FileId> idsOf(const BuildFixture& f) { return ids({f.site, f.scripts}, f.env.root()); }
+
+private slots:
+    void changedInputRewritesItsPages_data()
+    {
+        QTest::addColumn<Change>("setUp");  // before the first build; may be empty
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList modello1{"sito/cat001.htm",    "sito/cat001_p2.htm",    "sito/cat001_p3.htm",
+                                   "sito/cat002.htm",    "sito/cat004.htm",       "sito/cat001_l2.htm",
+                                   "sito/cat001_p2_l2.htm", "sito/cat001_p3_l2.htm", "sito/cat002_l2.htm",
+                                   "sito/cat004_l2.htm"};
+        const auto findDepartment = [](BuildFixture& f, const char* id) {
+            QVERIFY(f.state.dataCategorie->findFirst("ID", id));
+        };
+
+        QTest::newRow("template page model") << Change() << Change([](BuildFixture& f) {
+            appendTo(f.program + "/template/Prova/modello1.htm", "<!-- nuovo -->\r\n");
+        }) << modello1;
+        // Department D shows the shop's name, a value every page row shares.
+        QTest::newRow("shared page value") << Change([=](BuildFixture& f) {
+            findDepartment(f, "D");
+            editRow(*f.state.dataCategorie, "template", "modello3");
+        }) << Change([](BuildFixture& f) {
+            editRow(*f.state.dataGenerale, "titolo", "Bottega Nuova");
+        }) << QStringList{"sito/cat004.htm", "sito/index.htm", "script/bvorder647C.pl"};
+        QTest::newRow("department row") << Change() << Change([=](BuildFixture& f) {
+            findDepartment(f, "B");
+            editRow(*f.state.dataCategorie, "descrizione", "Tutto per la casa");
+        }) << QStringList{"sito/cat002.htm"};
+        QTest::newRow("article price") << Change() << Change([](BuildFixture& f) {
+            f.state.dataArticoli->setCondition("catID=?", {"B"});
+            QVERIFY(f.state.dataArticoli->refresh());
+            QVERIFY(f.state.dataArticoli->findFirst("codice", "B1"));
+            editRow(*f.state.dataArticoli, "prezzo", 41.5);
+        }) << QStringList{"sito/cat002.htm", "sito/cat002_l2.htm"};
+        QTest::newRow("department name in the menus") << Change() << Change([=](BuildFixture& f) {
+            findDepartment(f, "D");
+            editRow(*f.state.dataCategorie, "titolo", "Pentolame");
+        }) << QStringList{"sito/cat001.htm", "sito/cat001_p2.htm", "sito/cat001_p3.htm", "sito/cat002.htm",
+                          "sito/cat003.htm", "sito/cat004.htm", "sito/index.htm"};
+        // Department C's model has no language text.
+        QTest::newRow("language module") << Change() << Change([](BuildFixture& f) {
+            replaceIn(f.program + "/languages/Inglese.lng", "\r\nWelcome", "\r\nHello");
+        }) << QStringList{"sito/cat001_l2.htm", "sito/cat001_p2_l2.htm", "sito/cat001_p3_l2.htm",
+                          "sito/cat002_l2.htm", "sito/cat004_l2.htm"};
+        QTest::newRow("settings column") << Change() << Change([](BuildFixture& f) {
+            editRow(*f.state.dataGenerale, "elenco_codice", 0);
+        }) << QStringList{"sito/cat001.htm",    "sito/cat001_p2.htm",    "sito/cat001_p3.htm",
+                          "sito/cat002.htm",    "sito/cat003.htm",       "sito/cat004.htm",
+                          "sito/cat001_l2.htm", "sito/cat001_p2_l2.htm", "sito/cat001_p3_l2.htm",
+                          "sito/cat002_l2.htm", "sito/cat003_l2.htm",    "sito/cat004_l2.htm",
+                          "sito/index.htm",     "sito/index_l2.htm"};
+        QTest::newRow("picture size") << Change() << Change([=](BuildFixture& f) {
+            findDepartment(f, "A");
+            editRow(*f.state.dataCategorie, "imgX0", 125);
+        }) << QStringList{"sito/cat001.htm", "sito/cat001_p2.htm", "sito/cat001_p3.htm",
+                          "sito/cat001_l2.htm", "sito/cat001_p2_l2.htm", "sito/cat001_p3_l2.htm"};
+    }
+
+    void changedInputRewritesItsPages()
+    {
+        QFETCH(Change, setUp);
+        QFETCH(Change, change);
+        QFETCH(QStringList, expected);
+        BuildFixture f;
+        if (setUp)
+            setUp(f);
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QVERIFY(QFileInfo::exists(f.catalogue + '/' + PageFingerprints::fileName()));
+        const auto first = idsOf(f);
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QCOMPARE(rewritten(first, idsOf(f)), QStringList());
+
+        change(f);
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QStringList pages = rewritten(first, idsOf(f));
+        expected.sort();
+        pages.sort();
+        QCOMPARE(pages.join(' '), expected.join(' '));
+
+        const auto incremental = output(f);
+        QCOMPARE(incremental, fromScratch(f, steps));
+        // The store is the catalogue's own: never in the site nor in the upload list.
+        QVERIFY(!incremental.value("bvftp.dat").contains(PageFingerprints::fileName().toUtf8()));
+    }
+
+    void editedOrMissingPageIsMadeAgain_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("deleted") << Change([](BuildFixture& f) { QFile::remove(f.site + "/cat002.htm"); });
+        QTest::newRow("longer") << Change([](BuildFixture& f) { appendTo(f.site + "/cat002.htm", "x"); });
+        QTest::newRow("same size, another time") << Change([](BuildFixture& f) {
+            const QString path = f.site + "/cat002.htm";
+            QByteArray bytes = readFile(path);
+            bytes[0] = bytes[0] == 'x' ? 'y' : 'x';
+            writeFile(path, bytes);
+        });
+    }
+
+    void editedOrMissingPageIsMadeAgain()
+    {
+        QFETCH(Change, change);
+        BuildFixture f;
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const auto built = output(f);
+        change(f);
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QCOMPARE(output(f), built);
+    }
+
+    // A store that cannot be read, or one from another build of the program, holds nothing.
+    void unreadableStoreMergesEveryPage()
+    {
+        BuildFixture f;
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const auto built = output(f);
+        const QString store = f.catalogue + '/' + PageFingerprints::fileName();
+        QByteArray bytes = readFile(store);
+        writeFile(store, bytes.left(bytes.size() / 2));
+        // Every page edited in place with its size and time kept: only a merge puts it right.
+        for (const QString& name : QDir(f.site).entryList({"cat*.htm"})) {
+            const QString path = f.site + '/' + name;
+            const QDateTime time = QFileInfo(path).lastModified();
+            QByteArray page = readFile(path);
+            page[0] = '#';
+            writeFile(path, page);
+            testfiles::setTime(path, time);
+        }
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QCOMPARE(output(f), built);
+    }
+
+    void cancelledRebuildLeavesNoStalePageCurrent()
+    {
+        BuildFixture f;
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        CountingPort counting;
+        QCOMPARE(f.build(steps, counting), BuildExit::Finished);
+        const int points = counting.points;
+        QVERIFY(points > 20);
+
+        f.state.dataArticoli->setCondition("catID=?", {"A"});
+        QVERIFY(f.state.dataArticoli->refresh());
+        QVERIFY(f.state.dataArticoli->findFirst("codice", "A3"));
+        for (int i = 1; i <= points; i += 3) {
+            // Every round changes the price, so the cancelled build has pages to rewrite.
+            editRow(*f.state.dataArticoli, "prezzo", 100 + i);
+            RecordingPort cancelling;
+            cancelling.cancelAt = i;
+            QCOMPARE(f.build(steps, cancelling, false), BuildExit::Cancelled);
+            QCOMPARE(f.build(steps, port), BuildExit::Finished);
+            const auto rebuilt = output(f);
+            QVERIFY2(rebuilt == fromScratch(f, steps), qPrintable(QString::number(i)));
+        }
+    }
+};
+
+QTEST_MAIN(PageFingerprintTest)
+#include "page_fingerprint_test.moc"
