@@ -38,12 +38,13 @@ struct Build {
     int threads = 0;    // the build's thread count
 };
 
-// Runs the build tool on the catalogue.
-Build timedBuild(const QString& tool, const QString& catalogue, const QString& home)
+// Runs the build tool on the catalogue (with options before it).
+Build timedBuild(const QString& tool, const QString& catalogue, const QString& home,
+                 const QStringList& options = {})
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(tool, {catalogue, home});
+    p.start(tool, options + QStringList{catalogue, home});
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         fail(QStringLiteral("build-catalogue failed on ") + catalogue);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
@@ -56,9 +57,10 @@ Build timedBuild(const QString& tool, const QString& catalogue, const QString& h
             threads.captured(1).toInt()};
 }
 
-double build(const QString& tool, const QString& catalogue, const QString& home)
+double build(const QString& tool, const QString& catalogue, const QString& home,
+             const QStringList& options = {})
 {
-    return timedBuild(tool, catalogue, home).ms;
+    return timedBuild(tool, catalogue, home, options).ms;
 }
 
 // A fresh copy of source in work.
@@ -124,8 +126,8 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
                         const QString& buildTool, int repeats)
 {
     repeats = std::clamp(repeats, 1, 3);
-    std::vector<double> full, nochange;
-    int written = 0;
+    std::vector<double> full, nochange, onechange;
+    int written = 0, writtenOne = 0;
     int threads = 0;
     for (int i = 0; i < repeats; ++i) {
         freshCopy(source, work);
@@ -134,13 +136,21 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
         threads = b.threads;
         // The site and scripts folders of the catalogue as the opening settles them.
         const QStringList outputs{work + QStringLiteral("/online"), work + QStringLiteral("/scripts")};
-        const auto before = files(outputs);
+        // Files put in place anew by a build.
+        const auto countWritten = [&](const QMap<QString, FileState>& before) {
+            const auto after = files(outputs);
+            int n = 0;
+            for (auto it = after.cbegin(); it != after.cend(); ++it)
+                if (!before.contains(it.key()) || !(before.value(it.key()) == it.value()))
+                    ++n;
+            return n;
+        };
+        auto before = files(outputs);
         nochange.push_back(build(buildTool, work, home));
-        const auto after = files(outputs);
-        written = 0;
-        for (auto it = after.cbegin(); it != after.cend(); ++it)
-            if (!before.contains(it.key()) || !(before.value(it.key()) == it.value()))
-                ++written;
+        written = countWritten(before);
+        before = files(outputs);
+        onechange.push_back(build(buildTool, work, home, {QStringLiteral("--change-price")}));
+        writtenOne = countWritten(before);
     }
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
@@ -148,6 +158,8 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
     report("build_threads", threads, "threads");
     report("build_nochange_50k", median(nochange), "ms");
     report("build_nochange_files_written", written, "files");
+    report("build_onechange_50k", median(onechange), "ms");
+    report("build_onechange_files_written", writtenOne, "files");
     report("build_peak_rss", double(usage.ru_maxrss) / 1024.0, "MB");
     QDir(work).removeRecursively();
 }

@@ -8,8 +8,9 @@
 namespace orv::bench {
 
 // Builds copies of the catalogue source (in work) with the build-catalogue program buildTool and
-// the program folder home; prints build_full_50k, build_nochange_50k (medians of up to repeats,
-// at most 3, runs), build_nochange_files_written and build_peak_rss.
+// the program folder home; prints build_full_50k, build_nochange_50k, build_onechange_50k (one
+// article's price changed; medians of up to repeats, at most 3, runs), the files each rebuild
+// wrote and build_peak_rss.
 void runBuildBenchmarks(const QString& source, const QString& work, const QString& home,
                         const QString& buildTool, int repeats);
 

@@ -1,5 +1,7 @@
-// build-catalogue <catalogue folder> [<program folder>]: opens the catalogue headless, as the
-// program opens it, and builds its site with the program's build run. Without a program folder a
+// build-catalogue [--change-price] <catalogue folder> [<program folder>]: opens the catalogue
+// headless, as the program opens it, and builds its site with the program's build run. With
+// --change-price one article's price (the middle one by ID) goes up by 1 through the store's
+// article cursor, as an edit in the window makes it, before the build. Without a program folder a
 // temporary one is made from the shipped data; the settings store is always a temporary one, so
 // the user's own are never touched. Prints the time of the build and how it ended, then the
 // process's peak resident memory ("peak: 98304 KB").
@@ -69,14 +71,34 @@ const char* exitName(orv::generator::BuildExit exit)
     return "?";
 }
 
+// The middle article by ID, found in its department's articles and edited through the cursor.
+bool changeOnePrice(orv::store::CatalogState& state)
+{
+    const auto rows = state.dbCatalogo->query(QStringLiteral(
+        "SELECT ID, catID, prezzo FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0 ORDER BY ID "
+        "LIMIT 1 OFFSET (SELECT COUNT(*) / 2 FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0)"));
+    if (rows.rows.isEmpty())
+        return false;
+    const QVariantList& row = rows.rows.first();
+    auto& articles = *state.dataArticoli;
+    articles.setCondition(QStringLiteral("catID=?"), {row.at(1)});
+    if (!articles.refresh() || !articles.findFirst(QStringLiteral("ID"), row.at(0)))
+        return false;
+    articles.edit();
+    articles.setValue(QStringLiteral("prezzo"), row.at(2).toDouble() + 1);
+    articles.update();
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool changePrice = args.removeAll(QStringLiteral("--change-price")) > 0;
     if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: build-catalogue <catalogue folder> [<program folder>]\n");
+        std::fprintf(stderr, "usage: build-catalogue [--change-price] <catalogue folder> [<program folder>]\n");
         return 2;
     }
     QTemporaryDir scratch;
@@ -101,6 +123,10 @@ int main(int argc, char** argv)
         return 1;
     }
     state.SoloFileModificati = true;
+    if (changePrice && !changeOnePrice(state)) {
+        std::fprintf(stderr, "build-catalogue: no article's price could be changed\n");
+        return 1;
+    }
 
     QuietPort port;
     orv::generator::SiteSteps steps;

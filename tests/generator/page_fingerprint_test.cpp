@@ -9,6 +9,7 @@
 #include "generator/SiteSteps.h"
 #include "platform/db/RecordCursor.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -75,6 +76,16 @@ void replaceIn(const QString& path, const QByteArray& what, const QByteArray& wi
     QVERIFY2(bytes.contains(what), qPrintable(path));
     bytes.replace(bytes.indexOf(what), what.size(), with);
     writeFile(path, bytes);
+}
+
+// Runs edit on the file and puts its modification time back, to the nanosecond.
+void keepingTime(const QString& path, const std::function<void()>& edit)
+{
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    edit();
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 using Change = std::function<void(BuildFixture&)>;
@@ -213,6 +224,18 @@ private slots:
             bytes[0] = bytes[0] == 'x' ? 'y' : 'x';
             writeFile(path, bytes);
         });
+        // A store that cannot be read holds nothing: even pages edited with their size and time
+        // kept are merged again.
+        QTest::newRow("damaged store") << Change([](BuildFixture& f) {
+            const QString store = f.catalogue + '/' + PageFingerprints::fileName();
+            writeFile(store, readFile(store).chopped(10));
+            for (const QString& name : QDir(f.site).entryList({"cat*.htm"})) {
+                const QString path = f.site + '/' + name;
+                QByteArray page = readFile(path);
+                page[0] = '#';
+                keepingTime(path, [&] { writeFile(path, page); });
+            }
+        });
     }
 
     void editedOrMissingPageIsMadeAgain()
@@ -224,30 +247,6 @@ private slots:
         QCOMPARE(f.build(steps, port), BuildExit::Finished);
         const auto built = output(f);
         change(f);
-        QCOMPARE(f.build(steps, port), BuildExit::Finished);
-        QCOMPARE(output(f), built);
-    }
-
-    // A store that cannot be read, or one from another build of the program, holds nothing.
-    void unreadableStoreMergesEveryPage()
-    {
-        BuildFixture f;
-        SiteSteps steps;
-        RecordingPort port;
-        QCOMPARE(f.build(steps, port), BuildExit::Finished);
-        const auto built = output(f);
-        const QString store = f.catalogue + '/' + PageFingerprints::fileName();
-        QByteArray bytes = readFile(store);
-        writeFile(store, bytes.left(bytes.size() / 2));
-        // Every page edited in place with its size and time kept: only a merge puts it right.
-        for (const QString& name : QDir(f.site).entryList({"cat*.htm"})) {
-            const QString path = f.site + '/' + name;
-            const QDateTime time = QFileInfo(path).lastModified();
-            QByteArray page = readFile(path);
-            page[0] = '#';
-            writeFile(path, page);
-            testfiles::setTime(path, time);
-        }
         QCOMPARE(f.build(steps, port), BuildExit::Finished);
         QCOMPARE(output(f), built);
     }
@@ -274,7 +273,12 @@ private slots:
             QCOMPARE(f.build(steps, cancelling, false), BuildExit::Cancelled);
             QCOMPARE(f.build(steps, port), BuildExit::Finished);
             const auto rebuilt = output(f);
-            QVERIFY2(rebuilt == fromScratch(f, steps), qPrintable(QString::number(i)));
+            const auto scratch = fromScratch(f, steps);
+            QStringList differ;
+            for (const QString& path : (rebuilt.keys() + scratch.keys()))
+                if (rebuilt.value(path) != scratch.value(path) && !differ.contains(path))
+                    differ << path;
+            QVERIFY2(differ.isEmpty(), qPrintable(QString::number(i) + ": " + differ.join(' ')));
         }
     }
 };
