@@ -22,7 +22,9 @@
 #include "store/SiteAddress.h"
 #include "store/TemplateChoice.h"
 #include "ui/CursorTableModel.h"
+#include "upload/frmBrowse.h"
 #include "upload/frmFirewall.h"
+#include "upload/frmFolderFTP.h"
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/FieldBinder.h"
 #include "ui/FieldRules.h"
@@ -391,8 +393,9 @@ void frmMain::buildMenus()
             store::EsportaCatalogo();
     });
     file->addSeparator();
-    addItem(file, QStringLiteral("mnuCartelle"), QStringLiteral("Cambia le cartelle di &lavoro..."))
-        ->setEnabled(false);
+    addItem(file, QStringLiteral("mnuCartelle"), QStringLiteral("Cambia le cartelle di &lavoro..."));
+    connect(menuItem(QStringLiteral("mnuCartelle")), &QAction::triggered, this,
+            &frmMain::changeWorkingFolders);
     addItem(file, QStringLiteral("mnuPulisci"), QStringLiteral("&Pulisci le cartelle di lavoro..."));
     connect(menuItem(QStringLiteral("mnuPulisci")), &QAction::triggered, this,
             &frmMain::emptyWorkingFolders);
@@ -507,6 +510,9 @@ void frmMain::buildMenus()
     net->setObjectName(QStringLiteral("mnuInternet"));
     addItem(net, QStringLiteral("mnuCart0"), QStringLiteral("Cartella FTP del &catalogo..."));
     addItem(net, QStringLiteral("mnuCart1"), QStringLiteral("Cartella FTP &script CGI..."));
+    for (int i = 0; i < 2; ++i)
+        connect(menuItem(QStringLiteral("mnuCart%1").arg(i)), &QAction::triggered, this,
+                [this, i] { ScegliCartellaFTP(i); });
     addItem(net, QStringLiteral("mnuAvanzate"), QStringLiteral("&Impostazioni avanzate..."));
     connect(menuItem(QStringLiteral("mnuAvanzate")), &QAction::triggered, this, [this] {
         frmFirewall(catalogState().CartellaCatalogo, this).exec();
@@ -996,6 +1002,7 @@ QWidget* frmMain::buildInternetPane()
         cmdCart[size_t(i)]->setText(QStringLiteral("..."));
         cmdCart[size_t(i)]->setToolTip(QStringLiteral("Seleziona la cartella"));
         cmdCart[size_t(i)]->setEnabled(false);
+        connect(cmdCart[size_t(i)], &QToolButton::clicked, this, [this, i] { ScegliCartellaFTP(i); });
     }
     ff->addWidget(new QLabel(QStringLiteral("Server FTP:"), ftp), 0, 0);
     ff->addWidget(txtHost, 0, 1, 1, 2);
@@ -1604,11 +1611,8 @@ void frmMain::AbilitaComando(const QString& key, bool enabled)
             cboIva->setEnabled(enabled);
             gridCategorie->setEnabled(enabled);
         } else if (key == QLatin1String("cartelle FTP")) {
-            // The remote folder browser comes with the upload.
-            cmdCart[0]->setEnabled(false);
-            cmdCart[1]->setEnabled(false);
-            menuItem(QStringLiteral("mnuCart0"))->setEnabled(false);
-            menuItem(QStringLiteral("mnuCart1"))->setEnabled(false);
+            cmdCart[0]->setEnabled(enabled);
+            cmdCart[1]->setEnabled(enabled);
         }
         return;
     }
@@ -1780,6 +1784,50 @@ bool frmMain::flushPendingEdits()
         if (b && !b->flush())
             return false;
     return true;
+}
+
+void frmMain::ScegliCartellaFTP(int which)
+{
+    store::CatalogState& s = catalogState();
+    if (!s.dbCatalogo || !flushPendingEdits())
+        return;
+    s.CartellaFTPScelta.clear();
+    {
+        frmFolderFTP browser(s.CartellaCatalogo, this);
+        browser.txt[0]->setText(txtHost->text());
+        browser.txt[1]->setText(txtUsername->text());
+        browser.txt[2]->setText(txtPassword->text());
+        browser.setWindowTitle(which == 0 ? QStringLiteral("Brenvalo - Selezione cartella del negozio")
+                                          : QStringLiteral("Brenvalo - Selezione cartella script CGI"));
+        browser.exec();
+    }
+    if (s.CartellaFTPScelta.isEmpty())
+        return;
+    QLineEdit* field = which == 0 ? txtFolderFTP : txtFolderCGI;
+    field->setText(s.CartellaFTPScelta.mid(1));
+    if (settingsFields_) {
+        settingsFields_->markChanged(field);
+        settingsFields_->flush();
+    }
+}
+
+void frmMain::changeWorkingFolders()
+{
+    store::CatalogState& s = catalogState();
+    if (!s.dbCatalogo || !flushPendingEdits())
+        return;
+    frmBrowse dialog(this);
+    dialog.txtCart[0]->setText(s.CartellaSito);
+    dialog.txtCart[1]->setText(s.CartellaScript);
+    connect(&dialog, &frmBrowse::settingChanged, this, [this](int i, const QString& value) {
+        QLineEdit* field = txtSetting[size_t(i)];
+        field->setText(value);
+        if (settingsFields_)
+            settingsFields_->markChanged(field);
+    });
+    dialog.exec();
+    if (settingsFields_)
+        settingsFields_->flush();
 }
 
 void frmMain::emptyWorkingFolders()

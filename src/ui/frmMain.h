@@ -80,6 +80,9 @@ public:
     // mnuSwap, F2: the grids of the departments and articles tabs over the whole pane, without
     // the detail fields, or back. A window starts with the details shown.
     void SwapGridHeight();
+    // The remote folder browser for the shop folder (0) or the CGI folder (1); the folder chosen
+    // goes into txtFolderFTP or txtFolderCGI and is saved with the settings.
+    void ScegliCartellaFTP(int which);
 
     // MainWindowPort
     void setCaption(const QString& caption) override;
@@ -246,6 +249,7 @@ private:
     void exchangeRateEdited(bool reciprocal);
     bool quitRequested();
     void emptyWorkingFolders();
+    void changeWorkingFolders();
     // mnuRimuovi: after its question, the removal of the pictures no record uses.
     void removeUnusedPictures();
 

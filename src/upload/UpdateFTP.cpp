@@ -50,6 +50,19 @@ QString normalisedFolder(const QString& folder)
     return f;
 }
 
+QString PercorsoRelativo(const QString& loginFolder, const QString& path)
+{
+    if (loginFolder.isEmpty())
+        return path;
+    const QString below = loginFolder.endsWith(QLatin1Char('/')) ? loginFolder
+                                                                  : loginFolder + QLatin1Char('/');
+    if (path.startsWith(below))
+        return path.mid(below.size());
+    if (path == loginFolder)
+        return QString();
+    return path;
+}
+
 UploadRun::UploadRun(orv::sys::Messaggi& messaggi, const QString& catalogueFolder,
                      const QString& siteFolder, const QString& scriptsFolder,
                      const AccountFTP& account, QObject* parent)

@@ -30,6 +30,10 @@ struct AccountFTP {
 QString normalisedHost(const QString& host);
 // "\" -> "/", trailing "/" dropped unless the folder is "/".
 QString normalisedFolder(const QString& folder);
+// A remote path as seen from the login folder: the part below it ("" for the login folder itself),
+// or the path unchanged when it lies outside. The login folder counts only up to a "/", so
+// "/home/ab" is no prefix of "/home/abc/x".
+QString PercorsoRelativo(const QString& loginFolder, const QString& path);
 
 class UploadRun : public QObject {
     Q_OBJECT

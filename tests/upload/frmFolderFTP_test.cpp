@@ -1,0 +1,353 @@
+// The remote folder browser: opened from the catalogue window's buttons and menu with the
+// catalogue's account, it lists and enters the server's folders and answers the chosen one
+// relative to the login folder; refusals, failures, a dead server and Annulla.
+#include "support/FirstStart.h"
+#include "support/FtpServers.h"
+#include "upload/KeyValueFile.h"
+#include "upload/UpdateFTP.h"
+#include "upload/frmFolderFTP.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+using orv::store::catalogState;
+
+namespace {
+
+QStringList entries(const frmFolderFTP& b)
+{
+    QStringList names;
+    for (int i = 0; i < b.lstData->count(); ++i)
+        names << b.lstData->item(i)->text();
+    return names;
+}
+
+QListWidgetItem* entry(frmFolderFTP& b, const QString& name)
+{
+    const auto found = b.lstData->findItems(name, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void doubleClick(frmFolderFTP& b, const QString& name)
+{
+    QListWidgetItem* item = entry(b, name);
+    QVERIFY2(item, qPrintable(name));
+    // A double click on a view counts on the item under the press.
+    QTest::mouseClick(b.lstData->viewport(), Qt::LeftButton, {}, b.lstData->visualItemRect(item).center());
+    QTest::mouseDClick(b.lstData->viewport(), Qt::LeftButton, {}, b.lstData->visualItemRect(item).center());
+}
+
+void click(frmFolderFTP& b, const QString& name)
+{
+    QListWidgetItem* item = entry(b, name);
+    QVERIFY2(item, qPrintable(name));
+    QTest::mouseClick(b.lstData->viewport(), Qt::LeftButton, {}, b.lstData->visualItemRect(item).center());
+}
+
+// Runs drive on the browser once the catalogue window has opened it modally and it has listed
+// the login folder.
+void whenBrowsing(const std::function<void(frmFolderFTP&)>& drive)
+{
+    QTimer::singleShot(0, [drive] {
+        frmFolderFTP* b = nullptr;
+        QTest::qWaitFor([&] {
+            b = qobject_cast<frmFolderFTP*>(QApplication::activeModalWidget());
+            return b != nullptr;
+        }, 5000);
+        if (!b) {
+            QTest::qFail("the browser did not open", __FILE__, __LINE__);
+            return;
+        }
+        QTest::qWaitFor([&] { return b->lstData->count() > 0 || !b->isVisible(); }, 15000);
+        drive(*b);
+        // A failed check leaves the browser open: it must not hold the test.
+        if (b->isVisible())
+            QTest::mouseClick(b->cmdQuit, Qt::LeftButton);
+    });
+}
+
+struct ServerAndCatalogue {
+    FirstStart app;
+    QTemporaryDir root;
+    PyFtpServer server;
+
+    bool start()
+    {
+        for (const char* folder : {"shop/sub", "shop/gone", "cgi-bin", "altro"})
+            QDir(root.path()).mkpath(QLatin1String(folder));
+        QFile(root.filePath("index.htm")).open(QIODevice::WriteOnly);
+        QString error;
+        return server.start(root.path())
+            && orv::upload::writeKeyValueFile(catalogState().CartellaCatalogo + "/firewall.net",
+                                              {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}},
+                                              &error);
+    }
+    void account(const QString& password = QLatin1String(PyFtpServer::kPassword))
+    {
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(3);
+        FirstStart::type(w.txtHost, "127.0.0.1");
+        FirstStart::type(w.txtUsername, PyFtpServer::kUser);
+        FirstStart::type(w.txtPassword, password);
+        w.txtHost->setFocus();
+    }
+};
+
+} // namespace
+
+class FrmFolderFTPTest : public QObject {
+    Q_OBJECT
+private slots:
+    void relativePath_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("no login folder") << "" << "x" << "x";
+        QTest::newRow("root") << "/" << "/shop" << "shop";
+        QTest::newRow("root itself") << "/" << "/" << "";
+        QTest::newRow("login folder itself") << "/home/user" << "/home/user" << "";
+        QTest::newRow("below") << "/home/user" << "/home/user/shop" << "shop";
+        QTest::newRow("deeper") << "/home/user" << "/home/user/a/b" << "a/b";
+        QTest::newRow("outside") << "/home/user" << "/var/shop" << "/var/shop";
+        QTest::newRow("longer name") << "/home/ab" << "/home/abc/x" << "/home/abc/x";
+        QTest::newRow("longer name, no rest") << "/home/ab" << "/home/abc" << "/home/abc";
+        QTest::newRow("above") << "/home/user" << "/home" << "/home";
+        QTest::newRow("nothing chosen") << "/home/user" << "" << "";
+    }
+    void relativePath()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, path);
+        QTEST(orv::upload::PercorsoRelativo(login, path), "answer");
+    }
+
+    // The commands follow the account fields: all three filled, or none of the four controls.
+    void commandsNeedTheWholeAccount()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        QAction* menu[] = {w.findChild<QAction*>("mnuCart0"), w.findChild<QAction*>("mnuCart1")};
+        const auto enabled = [&] {
+            return QList<bool>{w.cmdCart[0]->isEnabled(), w.cmdCart[1]->isEnabled(), menu[0]->isEnabled(),
+                               menu[1]->isEnabled()};
+        };
+        const QList<bool> none{false, false, false, false}, all{true, true, true, true};
+        QCOMPARE(enabled(), none);
+        w.tabGestione->setCurrentIndex(3);
+        FirstStart::type(w.txtHost, "ftp.esempio.it");
+        FirstStart::type(w.txtUsername, "mario");
+        QCOMPARE(enabled(), none);
+        FirstStart::type(w.txtPassword, "  ");
+        QCOMPARE(enabled(), none);
+        FirstStart::type(w.txtPassword, "s3greta");
+        QCOMPARE(enabled(), all);
+        FirstStart::type(w.txtUsername, "");
+        QCOMPARE(enabled(), none);
+    }
+
+    // Through the window's button: login folder listed, a folder entered, a sub-folder chosen,
+    // its path relative to the login folder stored in the settings.
+    void listsEntersAndStoresTheChosenFolder()
+    {
+        ServerAndCatalogue s;
+        QVERIFY(s.start());
+        s.account();
+        frmMain& w = *s.app.window;
+        QVERIFY(w.cmdCart[0]->isEnabled());
+        QString caption, log;
+        QStringList top, inShop;
+        whenBrowsing([&](frmFolderFTP& b) {
+            caption = b.windowTitle();
+            top = entries(b);
+            QCOMPARE(b.txtPath->text(), "/");
+            QCOMPARE(b.loginFolder(), "/");
+            QCOMPARE(b.txt[0]->text(), "127.0.0.1");
+            QCOMPARE(b.txt[2]->echoMode(), QLineEdit::Password);
+            doubleClick(b, "shop");
+            QCOMPARE(b.txtPath->text(), "/shop");
+            QCOMPARE(b.txtSelFolder->text(), "/shop");
+            inShop = entries(b);
+            QVERIFY(b.cmdUP->isEnabled());
+            QVERIFY(!b.picWait->isVisible());
+            click(b, "sub");
+            QCOMPARE(b.txtSelFolder->text(), "/shop/sub");
+            b.adjustSize();
+            b.grab().save(QDir::temp().filePath("frmFolderFTP.png"));
+            log = b.txtLog->toPlainText();
+            QTest::mouseClick(b.cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.cmdCart[0], Qt::LeftButton);
+        QCOMPARE(caption, "Brenvalo - Selezione cartella del negozio");
+        QCOMPARE(top, (QStringList{"altro", "cgi-bin", "shop"}));
+        QCOMPARE(inShop, (QStringList{"gone", "sub"}));
+        QVERIFY(log.contains("PASS (hidden)"));
+        QVERIFY(!log.contains(QLatin1String(PyFtpServer::kPassword)));
+        QCOMPARE(catalogState().CartellaFTPScelta, ">shop/sub");
+        QCOMPARE(w.txtFolderFTP->text(), "shop/sub");
+        QCOMPARE(s.app.stored("SELECT folderFTP FROM generale").toString(), "shop/sub");
+        QVERIFY(s.app.messaggi.texts().isEmpty());
+
+        // The CGI folder from the menu, going up again; OK on the login folder answers ">".
+        whenBrowsing([&](frmFolderFTP& b) {
+            caption = b.windowTitle();
+            doubleClick(b, "cgi-bin");
+            QCOMPARE(b.txtPath->text(), "/cgi-bin");
+            QTest::mouseClick(b.cmdUP, Qt::LeftButton);
+            QCOMPARE(b.txtPath->text(), "/");
+            QCOMPARE(entries(b), (QStringList{"altro", "cgi-bin", "shop"}));
+            QCOMPARE(b.txtSelFolder->text(), "/cgi-bin");
+            click(b, "altro");
+            QTest::mouseClick(b.cmdOK, Qt::LeftButton);
+        });
+        w.findChild<QAction*>("mnuCart1")->trigger();
+        QCOMPARE(caption, "Brenvalo - Selezione cartella script CGI");
+        QCOMPARE(w.txtFolderCGI->text(), "altro");
+        QCOMPARE(s.app.stored("SELECT folderCGI FROM generale").toString(), "altro");
+    }
+
+    // OK before anything was clicked chooses the login folder itself: the field is emptied.
+    void okAtOnceChoosesTheLoginFolder()
+    {
+        ServerAndCatalogue s;
+        QVERIFY(s.start());
+        s.account();
+        frmMain& w = *s.app.window;
+        FirstStart::type(w.txtFolderFTP, "vecchia");
+        whenBrowsing([](frmFolderFTP& b) { QTest::mouseClick(b.cmdOK, Qt::LeftButton); });
+        QTest::mouseClick(w.cmdCart[0], Qt::LeftButton);
+        QCOMPARE(catalogState().CartellaFTPScelta, ">");
+        QCOMPARE(w.txtFolderFTP->text(), "");
+        QCOMPARE(s.app.stored("SELECT coalesce(folderFTP, '') FROM generale").toString(), "");
+    }
+
+    // A folder the server refuses: "Accesso negato", back to the last good folder, listed again.
+    void refusedFolderReturnsToTheLastGoodOne()
+    {
+        ServerAndCatalogue s;
+        QVERIFY(s.start());
+        s.account();
+        frmMain& w = *s.app.window;
+        const QString folder = w.txtFolderFTP->text();
+        QStringList after;
+        QString path, selected;
+        bool upEnabled = false;
+        whenBrowsing([&](frmFolderFTP& b) {
+            doubleClick(b, "shop");
+            // Gone between the listing and the double click.
+            QVERIFY(QDir(s.root.filePath("shop/gone")).removeRecursively());
+            doubleClick(b, "gone");
+            path = b.txtPath->text();
+            selected = b.txtSelFolder->text();
+            after = entries(b);
+            upEnabled = b.cmdUP->isEnabled();
+            doubleClick(b, "sub");
+            QCOMPARE(b.txtPath->text(), "/shop/sub");
+            QTest::mouseClick(b.cmdQuit, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.cmdCart[0], Qt::LeftButton);
+        QCOMPARE(s.app.messaggi.texts(), QStringList{"Accesso negato"});
+        QCOMPARE(path, "/shop");
+        QCOMPARE(selected, "/shop");
+        QCOMPARE(after, QStringList{"sub"});
+        QVERIFY(upEnabled);
+        // Annulla answers nothing.
+        QCOMPARE(catalogState().CartellaFTPScelta, "");
+        QCOMPARE(w.txtFolderFTP->text(), folder);
+    }
+
+    void wrongPasswordClosesWithTheFailureText()
+    {
+        ServerAndCatalogue s;
+        QVERIFY(s.start());
+        s.account("sbagliata");
+        frmMain& w = *s.app.window;
+        FirstStart::type(w.txtFolderFTP, "shop");
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            opened = qobject_cast<frmFolderFTP*>(QApplication::activeModalWidget()) != nullptr;
+        });
+        QTest::mouseClick(w.cmdCart[0], Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(s.app.messaggi.shown().size(), 1);
+        QCOMPARE(s.app.messaggi.last().icon, orv::sys::Messaggi::Icon::Warning);
+        QVERIFY(s.app.messaggi.last().text.startsWith(
+            "Impossibile comunicare con l'host specificato:\r\n"
+            "ricontrollare il nome dell'host, lo username, la password e riprovare\r\n"
+            "(oppure modificare le impostazioni FTP avanzate)."));
+        QCOMPARE(catalogState().CartellaFTPScelta, "");
+        QCOMPARE(w.txtFolderFTP->text(), "shop");
+    }
+
+    // A server that accepts the connection and never answers: after the time-out, the failure
+    // text with the reason, and the browser is gone.
+    void deadServerEndsAfterTheTimeout()
+    {
+        FirstStart app;
+        QTcpServer dead;
+        QVERIFY(dead.listen(QHostAddress::LocalHost, 0));
+        QString error;
+        QVERIFY(orv::upload::writeKeyValueFile(catalogState().CartellaCatalogo + "/firewall.net",
+                                               {{"FPRT:", QString::number(dead.serverPort())}}, &error));
+        frmFolderFTP b(catalogState().CartellaCatalogo);
+        b.txt[0]->setText("127.0.0.1");
+        b.txt[1]->setText("mario");
+        b.txt[2]->setText("s3greta");
+        b.Ftp1->controlTimeoutMs = 1500;
+        b.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!b.isVisible(), 10000);
+        QCOMPARE(b.result(), int(QDialog::Rejected));
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        QVERIFY(app.messaggi.last().text.startsWith("Impossibile comunicare con l'host specificato:"));
+        QVERIFY(app.messaggi.last().text.contains("non ha risposto"));
+        QCOMPARE(catalogState().CartellaFTPScelta, "");
+    }
+
+    // Annulla while the server is still listing: the listing is aborted, the server told, the
+    // browser closed without an answer.
+    void annullaDuringAListing()
+    {
+        FirstStart app;
+        FakeFtpServer server;
+        server.replies["LIST"] = "silent";
+        QString error;
+        QVERIFY(orv::upload::writeKeyValueFile(catalogState().CartellaCatalogo + "/firewall.net",
+                                               {{"FPRT:", QString::number(server.port())}}, &error));
+        frmFolderFTP b(catalogState().CartellaCatalogo);
+        b.txt[0]->setText("127.0.0.1");
+        b.txt[1]->setText("mario");
+        b.txt[2]->setText("s3greta");
+        // The person clicks while the browser waits for the listing.
+        bool waiting = false, upEnabled = true, clicked = false;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, [&] {
+            if (clicked || !server.commands.contains("LIST"))
+                return;
+            clicked = true;
+            waiting = b.picWait->isVisible();
+            upEnabled = b.cmdUP->isEnabled();
+            QTest::mouseClick(b.cmdQuit, Qt::LeftButton);
+        });
+        poll.start();
+        b.show();
+        QTRY_VERIFY_WITH_TIMEOUT(clicked && !b.isVisible(), 10000);
+        QVERIFY(waiting);
+        QVERIFY(!upEnabled);
+        QTRY_VERIFY_WITH_TIMEOUT(server.commands.contains("QUIT"), 5000);
+        QVERIFY(server.commands.contains("ABOR"));
+        QCOMPARE(b.loginFolder(), "/home/shop");
+        QVERIFY(app.messaggi.texts().isEmpty());
+        QCOMPARE(catalogState().CartellaFTPScelta, "");
+    }
+};
+
+QTEST_MAIN(FrmFolderFTPTest)
+#include "frmFolderFTP_test.moc"
