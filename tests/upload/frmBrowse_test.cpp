@@ -20,7 +20,7 @@ void withDialog(frmMain& w, const std::function<void(frmBrowse&)>& drive)
     bool ran = false;
     QTimer::singleShot(0, [&] {
         frmBrowse* d = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             d = qobject_cast<frmBrowse*>(QApplication::activeModalWidget());
             return d != nullptr;
         }, 5000);

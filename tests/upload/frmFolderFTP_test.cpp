@@ -56,7 +56,7 @@ void whenBrowsing(const std::function<void(frmFolderFTP&)>& drive)
 {
     QTimer::singleShot(0, [drive] {
         frmFolderFTP* b = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             b = qobject_cast<frmFolderFTP*>(QApplication::activeModalWidget());
             return b != nullptr;
         }, 5000);
@@ -64,7 +64,7 @@ void whenBrowsing(const std::function<void(frmFolderFTP&)>& drive)
             QTest::qFail("the browser did not open", __FILE__, __LINE__);
             return;
         }
-        QTest::qWaitFor([&] { return b->lstData->count() > 0 || !b->isVisible(); }, 15000);
+        (void)QTest::qWaitFor([&] { return b->lstData->count() > 0 || !b->isVisible(); }, 15000);
         drive(*b);
         // A failed check leaves the browser open: it must not hold the test.
         if (b->isVisible())
@@ -271,7 +271,7 @@ private slots:
         FirstStart::type(w.txtFolderFTP, "shop");
         bool opened = false;
         QTimer::singleShot(0, [&] {
-            QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 5000);
             opened = qobject_cast<frmFolderFTP*>(QApplication::activeModalWidget()) != nullptr;
         });
         QTest::mouseClick(w.cmdCart[0], Qt::LeftButton);
