@@ -376,7 +376,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
     QHash<QString, std::optional<Model>> models;
     const bool anyList = ctx.settings.elencoFoto || ctx.settings.elencoCodice || ctx.settings.elencoTitolo;
     PageTable& page = ctx.scratch->categoria;
-    const Fingerprint language = languageFingerprint(ctx);
+    const Fingerprint language = ctx.fingerprints ? languageFingerprint(ctx) : Fingerprint();
 
     for (int d = 0; d < ctx.departments.size(); ++d) {
         const Record& dep = ctx.departments.at(d);
