@@ -251,15 +251,19 @@ private slots:
         QCOMPARE(output(f), built);
     }
 
-    void cancelledRebuildLeavesNoStalePageCurrent()
+    void rebuildKeepsCancelPointsAndLeavesNoStalePageAfterACancel()
     {
         BuildFixture f;
         SiteSteps steps;
         RecordingPort port;
-        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        CountingPort full;
+        QCOMPARE(f.build(steps, full), BuildExit::Finished);
+        // The rebuild that leaves every page out has the full build's cancel points and progress.
         CountingPort counting;
         QCOMPARE(f.build(steps, counting), BuildExit::Finished);
         const int points = counting.points;
+        QCOMPARE(points, full.points);
+        QCOMPARE(counting.labels, full.labels);
         QVERIFY(points > 20);
 
         f.state.dataArticoli->setCondition("catID=?", {"A"});
