@@ -116,7 +116,9 @@ void PageWriter::work()
         while (next_ < end && !items_[std::size_t(next_ - front_)].page)
             ++next_;
         if (next_ == end) {
+            ++idle_;
             wake_.wait(lock);
+            --idle_;
             continue;
         }
         // A deque keeps its elements in place when others are added or taken from the front,
@@ -202,8 +204,11 @@ StepResult PageWriter::write(const QString& path, Maker make, text::Encoding enc
         return r;
     items_.push_back(Item{front_ + qsizetype(items_.size()), path, std::move(make), encoding, true});
     ++inFlight_;
+    // A busy worker finds the page by itself when it is done with its own.
+    const bool wake = idle_ > 0;
     lock.unlock();
-    wake_.notify_one();
+    if (wake)
+        wake_.notify_one();
     return StepResult::Done;
 }
 

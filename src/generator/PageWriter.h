@@ -90,6 +90,7 @@ private:
     qsizetype front_ = 0;     // build-order number of items_.front()
     qsizetype next_ = 0;      // build-order number from which workers look for a waiting page
     int inFlight_ = 0;        // pages handed over and not yet done
+    int idle_ = 0;            // workers waiting for a page
     bool stop_ = false;
     bool failed_ = false;     // a failure was reported: nothing more is added or awaited
 };

@@ -1,5 +1,7 @@
 #include "generator/WorkerPool.h"
 
+#include <algorithm>
+
 namespace orv::generator {
 
 WorkerPool::WorkerPool(int threads)
@@ -58,7 +60,9 @@ void WorkerPool::run(int n, const std::function<void(int)>& job)
     count_ = n;
     next_ = 0;
     finished_ = 0;
-    wake_.notify_all();
+    // As many workers as there are numbers for besides the caller's.
+    for (int i = std::min(n - 1, int(workers_.size())); i > 0; --i)
+        wake_.notify_one();
     take(lock);
     done_.wait(lock, [&] { return finished_ == count_; });
     job_ = nullptr;
