@@ -157,13 +157,21 @@ void SiteSteps::beginSearchData(BuildContext& ctx)
 void SiteSteps::prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
                                 const std::vector<Record>& articles)
 {
-    Language& l = language(ctx);
-    l.made.clear();
-    l.madeFrom = l.nextMade = 0;
-    l.pages = nullptr;
-    l.articles = nullptr;
+    if (lang_) {
+        lang_->made.clear();
+        lang_->madeFrom = lang_->nextMade = 0;
+        lang_->pages = nullptr;
+        lang_->articles = nullptr;
+    }
     if (articles.size() < kArticlesMadeAhead || pages.size() != articles.size())
         return;
+    Language* current = nullptr;
+    try {
+        current = &language(ctx);
+    } catch (...) {
+        return;  // the first row reports it, where a build without workers does
+    }
+    Language& l = *current;
     if (!pool_)
         pool_ = std::make_unique<WorkerPool>(buildThreads());
     if (pool_->threads() < 2)
