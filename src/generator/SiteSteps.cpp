@@ -27,19 +27,31 @@ struct SiteSteps::Language {
     int tableColumns = -1;
     std::array<int, ArticleColumnCount> columns{};
 
-    // The department's articles whose values are made ahead, a window at a time, in row order;
-    // each value is used once by the row of the same article.
+    // The department's articles whose values are made ahead on the workers, a window at a time,
+    // in row order, while the rows use them; each value is used once by the row of the same
+    // article. The window owns copies of what its values are made from, so that the workers
+    // never read what the build's thread changes or drops.
+    struct Window {
+        Record department;
+        std::vector<Record> articles;
+        struct Place {
+            QString pageFile, pageAddress;
+            int perPage = 200, counter = 1;
+        };
+        std::vector<Place> places;
+        std::vector<const Record*> rows;  // the articles as the rows give them
+        struct Made {
+            ArticleValues values;
+            QString searchRecord;      // the search data's record, but offline (numbered in row order)
+            std::exception_ptr error;  // thrown when the row comes
+        };
+        std::vector<Made> made;
+    };
     const std::vector<DepartmentPage>* pages = nullptr;
     const std::vector<Record>* articles = nullptr;
-    struct Made {
-        const Record* article = nullptr;
-        ArticleValues values;
-        QString searchRecord;      // the search data's record, but offline (numbered in row order)
-        std::exception_ptr error;  // thrown when the row comes
-    };
-    std::vector<Made> made;
-    std::size_t madeFrom = 0;  // the window's first article
-    std::size_t nextMade = 0;  // in the window
+    std::shared_ptr<Window> window;
+    std::size_t windowFrom = 0;  // the window's first article
+    std::size_t nextMade = 0;    // in the window
 };
 
 namespace {
@@ -67,7 +79,11 @@ constexpr std::size_t kArticlesWindow = 256;
 }  // namespace
 
 SiteSteps::SiteSteps() = default;
-SiteSteps::~SiteSteps() = default;
+
+SiteSteps::~SiteSteps()
+{
+    stopMakingAhead();
+}
 
 bool SiteSteps::isTemplateCD(const QString& templateFolder)
 {
@@ -120,6 +136,7 @@ SiteSteps::Language& SiteSteps::language(BuildContext& ctx)
 
 void SiteSteps::beginSearchData(BuildContext& ctx)
 {
+    stopMakingAhead();
     lang_.reset();
     Language& l = language(ctx);
     const QString& suffix = ctx.lang.suffix;
@@ -154,15 +171,22 @@ void SiteSteps::beginSearchData(BuildContext& ctx)
     }
 }
 
-void SiteSteps::prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
-                                const std::vector<Record>& articles)
+void SiteSteps::stopMakingAhead()
 {
+    if (pool_)
+        pool_->stop();
     if (lang_) {
-        lang_->made.clear();
-        lang_->madeFrom = lang_->nextMade = 0;
+        lang_->window.reset();
+        lang_->windowFrom = lang_->nextMade = 0;
         lang_->pages = nullptr;
         lang_->articles = nullptr;
     }
+}
+
+void SiteSteps::prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
+                                const std::vector<Record>& articles)
+{
+    stopMakingAhead();
     if (articles.size() < kArticlesMadeAhead || pages.size() != articles.size())
         return;
     Language* current = nullptr;
@@ -184,17 +208,27 @@ void SiteSteps::prepareArticles(BuildContext& ctx, const std::vector<DepartmentP
 void SiteSteps::makeAhead(Language& l, std::size_t from)
 {
     const std::size_t n = std::min(kArticlesWindow, l.articles->size() - from);
-    l.made.clear();
-    l.made.resize(n);
-    l.madeFrom = from;
+    auto w = std::make_shared<Language::Window>();
+    w->department = (*l.pages)[from].department;
+    w->articles.assign(l.articles->begin() + qsizetype(from), l.articles->begin() + qsizetype(from + n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const DepartmentPage& p = (*l.pages)[from + i];
+        w->places.push_back({p.pageFile, p.pageAddress, p.perPage, p.counter});
+        w->rows.push_back(&(*l.articles)[from + i]);
+    }
+    w->made.resize(n);
+    l.window = w;
+    l.windowFrom = from;
     l.nextMade = 0;
-    pool_->run(int(n), [&](int i) {
-        const std::size_t a = from + std::size_t(i);
-        Language::Made& m = l.made[std::size_t(i)];
-        m.article = &(*l.articles)[a];
+    pool_->start(int(n), [w, inputs = &l.inputs, form = l.form](int i) {
+        const auto& place = w->places[std::size_t(i)];
+        QString unused;
+        const DepartmentPage page{w->department, place.pageFile, place.pageAddress, place.perPage,
+                                  place.counter, unused};
+        auto& m = w->made[std::size_t(i)];
         try {
-            m.values = makeArticleValues((*l.articles)[a], (*l.pages)[a], l.inputs);
-            m.searchRecord = searchRecord(l.form, m.values.search);
+            m.values = makeArticleValues(w->articles[std::size_t(i)], page, *inputs);
+            m.searchRecord = searchRecord(form, m.values.search);
         } catch (...) {
             m.error = std::current_exception();
         }
@@ -204,12 +238,14 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
 void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article)
 {
     Language& l = language(ctx);
-    if (l.articles && l.nextMade == l.made.size() && l.madeFrom + l.made.size() < l.articles->size())
-        makeAhead(l, l.madeFrom + l.made.size());
+    if (l.window && l.nextMade == l.window->rows.size()
+        && l.windowFrom + l.nextMade < l.articles->size())
+        makeAhead(l, l.windowFrom + l.nextMade);
     ArticleValues v;
     QString record;
-    if (l.nextMade < l.made.size() && l.made[l.nextMade].article == &article) {
-        Language::Made& m = l.made[l.nextMade++];
+    if (l.window && l.nextMade < l.window->rows.size() && l.window->rows[l.nextMade] == &article) {
+        pool_->need(int(l.nextMade));
+        auto& m = l.window->made[l.nextMade++];
         if (m.error)
             std::rethrow_exception(m.error);
         v = std::move(m.values);
@@ -253,6 +289,7 @@ StepResult SiteSteps::servicePages(BuildContext& ctx)
 
 void SiteSteps::endSearchData(BuildContext& ctx)
 {
+    stopMakingAhead();
     if (!lang_) return;
     Language& l = *lang_;
     if (l.form == SearchForm::Offline && l.file.isOpen()) {
@@ -268,6 +305,7 @@ void SiteSteps::endSearchData(BuildContext& ctx)
 
 void SiteSteps::closeSearchData(BuildContext& ctx)
 {
+    stopMakingAhead();
     if (lang_) lang_->file.discard();
 }
 

@@ -28,8 +28,10 @@ public:
     // Needs ctx.scratch, ctx.lingua, ctx.pictures, ctx.prices, ctx.lang (suffix, site code,
     // results block) and the upload list already started. Reads the language's variant sets.
     void beginSearchData(BuildContext& ctx) override;
-    // Makes the article values of the department on several threads, a window of articles at a
-    // time, as the rows come; pages and articles must stay as they are until its last row.
+    // Starts making the article values of the department on the workers, a window of articles
+    // at a time, while the rows use them; pages and articles must stay as they are until its
+    // last row. Whatever is still being made is stopped at the next department, at the end of
+    // the language and by the destructor.
     void prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
                          const std::vector<Record>& articles) override;
     void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override;
@@ -42,6 +44,7 @@ private:
     struct Language;
     Language& language(BuildContext& ctx);
     void makeAhead(Language& l, std::size_t from);
+    void stopMakingAhead();
     std::unique_ptr<Language> lang_;
     std::unique_ptr<WorkerPool> pool_;
 };

@@ -12,60 +12,73 @@ WorkerPool::WorkerPool(int threads)
 
 WorkerPool::~WorkerPool()
 {
+    stop();
     {
         std::lock_guard lock(mutex_);
-        stop_ = true;
+        quit_ = true;
     }
     wake_.notify_all();
     for (std::thread& t : workers_)
         t.join();
 }
 
-void WorkerPool::take(std::unique_lock<std::mutex>& lock)
+void WorkerPool::runTaken(int i, std::unique_lock<std::mutex>& lock)
 {
-    // A number taken keeps the run open until it is done, so the job stays in reach.
-    while (job_ && next_ < count_) {
-        const int i = next_++;
-        const std::function<void(int)>& job = *job_;
-        lock.unlock();
-        job(i);
-        lock.lock();
-        if (++finished_ == count_)
-            done_.notify_all();
-    }
+    ++running_;
+    // The job is not replaced while a number of it runs (stop waits for them).
+    const std::function<void(int)>& job = job_;
+    lock.unlock();
+    job(i);
+    lock.lock();
+    finished_[std::size_t(i)] = 1;
+    --running_;
 }
 
 void WorkerPool::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || (job_ && next_ < count_); });
-        if (stop_)
+        wake_.wait(lock, [&] { return quit_ || next_ < count_; });
+        if (quit_)
             return;
-        take(lock);
+        runTaken(next_++, lock);
+        if (waiting_ || running_ == 0)
+            done_.notify_all();
     }
 }
 
-void WorkerPool::run(int n, const std::function<void(int)>& job)
+void WorkerPool::start(int n, std::function<void(int)> job)
 {
-    if (n <= 0)
-        return;
-    if (workers_.empty() || n == 1) {
-        for (int i = 0; i < n; ++i)
-            job(i);
-        return;
-    }
+    stop();
     std::unique_lock lock(mutex_);
-    job_ = &job;
-    count_ = n;
+    job_ = std::move(job);
+    finished_.assign(std::size_t(std::max(n, 0)), 0);
+    count_ = std::max(n, 0);
     next_ = 0;
-    finished_ = 0;
-    // As many workers as there are numbers for besides the caller's.
-    for (int i = std::min(n - 1, int(workers_.size())); i > 0; --i)
+    for (int k = std::min(count_, int(workers_.size())); k > 0; --k)
         wake_.notify_one();
-    take(lock);
-    done_.wait(lock, [&] { return finished_ == count_; });
+}
+
+void WorkerPool::need(int i)
+{
+    std::unique_lock lock(mutex_);
+    if (i < 0 || i >= count_)
+        return;
+    while (next_ <= i)
+        runTaken(next_++, lock);
+    waiting_ = true;
+    done_.wait(lock, [&] { return finished_[std::size_t(i)] != 0; });
+    waiting_ = false;
+}
+
+void WorkerPool::stop()
+{
+    std::unique_lock lock(mutex_);
+    next_ = count_;
+    done_.wait(lock, [&] { return running_ == 0; });
     job_ = nullptr;
+    count_ = next_ = 0;
+    finished_.clear();
 }
 
 }  // namespace orv::generator
