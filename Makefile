@@ -28,6 +28,7 @@ bench: build
 	@$(BUILD)/bench/window-benchmarks
 	@$(BUILD)/bench/editing-benchmarks
 	@$(BUILD)/bench/picture-benchmarks
+	@$(BUILD)/bench/upload-benchmarks
 
 clean:
 	rm -rf $(BUILD)

@@ -9,6 +9,22 @@ Registro::Registro(const QString& catalogueFolder)
     db_.open(catalogueFolder + QStringLiteral("/bvftp.mdb"), orv::db::OpenMode::Exclusive);
 }
 
+Registro::~Registro()
+{
+    salva();
+}
+
+void Registro::salva()
+{
+    if (!pending_)
+        return;
+    try {
+        pending_->commit();
+    } catch (const orv::db::Error&) {
+    }
+    pending_.reset();
+}
+
 std::optional<qint64> Registro::dataInviata(const QString& key)
 {
     const auto r = db_.query(QStringLiteral("SELECT data FROM file WHERE nome = ?1 COLLATE NOCASE LIMIT 1"),
@@ -24,16 +40,20 @@ std::optional<qint64> Registro::dataInviata(const QString& key)
 bool Registro::registra(const QString& key, qint64 data, qint64 peso)
 {
     try {
-        orv::db::Transaction t(db_);
+        if (!pending_) {
+            pending_ = std::make_unique<orv::db::Transaction>(db_);
+            sincePending_.start();
+        }
         if (db_.exec(QStringLiteral("UPDATE file SET data = ?2, peso = ?3 WHERE nome = ?1 COLLATE NOCASE"),
                      {key, data, peso}) == 0)
             db_.exec(QStringLiteral("INSERT INTO file (nome, data, peso) VALUES (?1, ?2, ?3)"),
                      {key, data, peso});
-        t.commit();
-        return true;
     } catch (const orv::db::Error&) {
         return false;
     }
+    if (sincePending_.elapsed() >= 1000)
+        salva();
+    return true;
 }
 
 void Registro::pulisci(const QString& prefix)

@@ -77,6 +77,11 @@ UploadRun::UploadRun(orv::sys::Messaggi& messaggi, const QString& catalogueFolde
     estensioniOK_ = o.estensioni;
     if (const auto list = orv::text::readTextFile(catalogue_ + QStringLiteral("/bvftp.dat")))
         bvFiles_ = list->text.toUpper();
+    // Each entry stands between two "#": looked up by name, not by searching the whole text once
+    // per file, which on a large site took longer than the upload of one change.
+    const QStringList entries = bvFiles_.split(QLatin1Char('#'));
+    for (qsizetype i = 1; i + 1 < entries.size(); ++i)
+        bvEntries_.insert(entries.at(i));
 }
 
 UploadRun::~UploadRun() = default;
@@ -164,7 +169,9 @@ void UploadRun::onTrace(const QString& line)
 bool UploadRun::CaricaFile(const QString& fullPath) const
 {
     if (soloNegozio_
-        && !bvFiles_.contains(QLatin1Char('#') + fullPath.toUpper() + QLatin1Char('#')))
+        && !(fullPath.contains(QLatin1Char('#'))
+                 ? bvFiles_.contains(QLatin1Char('#') + fullPath.toUpper() + QLatin1Char('#'))
+                 : bvEntries_.contains(fullPath.toUpper())))
         return false;
     if (estensioniOK_ == QLatin1String("ALL."))
         return true;
@@ -272,6 +279,8 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
             warning(e.message());
         makeErr_ = true;
     }
+    if (registro_)
+        registro_->salva();
     if (annullato_ || makeErr_) {
         log_.close();
         emit stepChanged(QString());

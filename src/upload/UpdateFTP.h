@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -85,6 +86,7 @@ private:
     AccountFTP account_;
     bool inviaTutti_ = false, soloNegozio_ = true, usaDisconnessione_ = false;
     QString estensioniOK_, bvFiles_;
+    QSet<QString> bvEntries_; // the entries of bvFiles_
     bool makeErr_ = false, scriviErr_ = false, annullato_ = false;
     QString host_, folder_, cartellaLogin_;
     std::unique_ptr<Registro> registro_;

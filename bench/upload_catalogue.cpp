@@ -1,0 +1,132 @@
+// upload-catalogue <catalogue folder> [<program folder>]: opens the catalogue headless, as the
+// program opens it, and uploads its built site and scripts with the program's upload run and the
+// catalogue's own settings (account of the settings row, bvftp.ini, firewall.net, bvftp.mdb).
+// The password is the keyring's, or ORVANTA_FTP_PASSWORD's when that is set (trials). Without a
+// program folder a temporary one is made from the shipped data; the settings store is always a
+// temporary one. Messages go to the error stream, questions are answered No. Prints the time of
+// the run, the files and bytes sent and the commands sent by verb ("commands: CWD 2, STOR 3").
+#include "platform/sys/Messaggi.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/sys/Secrets.h"
+#include "platform/db/Database.h"
+#include "store/CatalogState.h"
+#include "store/OpenCatalog.h"
+#include "store/Ports.h"
+#include "upload/AggiornaSito.h"
+#include "upload/UpdateFTP.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+class PrintedMessaggi : public orv::sys::Messaggi {
+public:
+    void show(Icon, const QString& text) override { print(text); }
+    bool askYesNo(const QString& text, Button, Icon) override
+    {
+        // The end question is the run's success: it is not an error.
+        if (!text.startsWith(QLatin1String("Aggiornamento del catalogo terminato")))
+            print(text);
+        return false;
+    }
+    bool askOkCancel(const QString& text, Button, Icon) override
+    {
+        print(text);
+        return false;
+    }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+
+private:
+    static void print(QString text)
+    {
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.size() > 2) {
+        std::fprintf(stderr, "usage: upload-catalogue <catalogue folder> [<program folder>]\n"
+                             "       (ORVANTA_FTP_PASSWORD: the FTP password for trials)\n");
+        return 2;
+    }
+    const QString catalogue = QDir(args[0]).absolutePath();
+    // The keyring is asked before the settings store is replaced by a temporary one.
+    QString password = qEnvironmentVariable("ORVANTA_FTP_PASSWORD");
+    if (!qEnvironmentVariableIsSet("ORVANTA_FTP_PASSWORD"))
+        password = orv::sys::readFtpPassword(catalogue);
+
+    QTemporaryDir scratch;
+    const QString program = args.size() == 2 ? QDir(args[1]).absolutePath()
+                                             : scratch.path() + QStringLiteral("/home");
+    qputenv("ORVANTA_HOME", program.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (scratch.path() + QStringLiteral("/data")).toUtf8());
+    QString error;
+    if (!orv::sys::prepareProgramFolder(
+            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error)) {
+        std::fprintf(stderr, "upload-catalogue: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    PrintedMessaggi messaggi;
+    orv::store::setMessaggi(&messaggi);
+    auto& state = orv::store::catalogState();
+    state.CartellaCatalogo = catalogue;
+    if (orv::store::ApriCatalogo() != 1) {
+        std::fprintf(stderr, "upload-catalogue: the catalogue did not open\n");
+        return 1;
+    }
+    orv::upload::AccountFTP account = orv::upload::accountOfCatalogue();
+    account.password = password;
+
+    bool ok = false;
+    qint64 ms = 0, bytes = 0;
+    int files = 0;
+    QMap<QString, int> verbs;
+    {
+        orv::upload::UploadRun run(messaggi, catalogue, state.CartellaSito, state.CartellaScript,
+                                   account);
+        // The folder of the pass in progress, for the sizes of the files stored.
+        QString folder = state.CartellaSito;
+        QObject::connect(&run, &orv::upload::UploadRun::captionChanged, [&](const QString& caption) {
+            folder = caption.endsWith(QLatin1String("CGI")) ? state.CartellaScript : state.CartellaSito;
+        });
+        QObject::connect(&run.client(), &orv::ftp::FtpClient::traceLine, [&](const QString& line) {
+            const QString verb = line.section(QLatin1Char(' '), 0, 0).trimmed();
+            if (verb.isEmpty() || verb.at(0).isDigit() || verb != verb.toUpper())
+                return;
+            ++verbs[verb];
+            if (verb == QLatin1String("STOR")) {
+                ++files;
+                bytes += QFileInfo(folder + QLatin1Char('/') + line.mid(5).trimmed()).size();
+            }
+        });
+        QElapsedTimer timer;
+        timer.start();
+        ok = run.run();
+        ms = timer.elapsed();
+    }
+    std::printf("upload: %lld ms, %s, %d files, %lld bytes\n", ms, ok ? "finished" : "failed", files,
+                bytes);
+    QStringList counted;
+    for (auto it = verbs.cbegin(); it != verbs.cend(); ++it)
+        counted << it.key() + QLatin1Char(' ') + QString::number(it.value());
+    std::printf("commands: %s\n", qPrintable(counted.join(QStringLiteral(", "))));
+    state.releaseCursors();
+    state.dbCatalogo.reset();
+    orv::store::setMessaggi(nullptr);
+    return ok ? 0 : 1;
+}
