@@ -347,9 +347,10 @@ bool makeCatalogue(const QString& folder, const QString& programFolder, const QS
     return true;
 }
 
-QString prepareBenchFolders(const QString& dir, const QString& shippedData, QString* error)
+QString prepareBenchFolders(const QString& dir, const QString& shippedData, QString* error,
+                            const QString& programFolder)
 {
-    const QString home = dir + QStringLiteral("/home");
+    const QString home = programFolder.isEmpty() ? dir + QStringLiteral("/home") : programFolder;
     qputenv("ORVANTA_HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());

@@ -27,8 +27,10 @@ bool makeCatalogue(const QString& folder, const QString& programFolder, const QS
 
 // The surroundings of a benchmark program: its program folder, settings and data folder under
 // dir (home, config, data), never the user's; the program folder filled from the shipped data.
-// Answers the program folder, or "" with a description in error.
-QString prepareBenchFolders(const QString& dir, const QString& shippedData, QString* error);
+// Answers the program folder, or "" with a description in error. A programFolder given is used
+// in place of dir/home.
+QString prepareBenchFolders(const QString& dir, const QString& shippedData, QString* error,
+                            const QString& programFolder = {});
 
 // A generated catalogue kept in folder across runs: made (from home's empty catalogue) when it is
 // missing or was made by another generator version. False with a description in error.

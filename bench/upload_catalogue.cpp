@@ -5,8 +5,9 @@
 // program folder a temporary one is made from the shipped data; the settings store is always a
 // temporary one. Messages go to the error stream, questions are answered No. Prints the time of
 // the run, the files and bytes sent and the commands sent by verb ("commands: CWD 2, STOR 3").
+#include "CatalogueGenerator.h"
+
 #include "platform/sys/Messaggi.h"
-#include "platform/sys/ProgramFolder.h"
 #include "platform/sys/Secrets.h"
 #include "platform/db/Database.h"
 #include "store/CatalogState.h"
@@ -69,14 +70,10 @@ int main(int argc, char** argv)
         password = orv::sys::readFtpPassword(catalogue);
 
     QTemporaryDir scratch;
-    const QString program = args.size() == 2 ? QDir(args[1]).absolutePath()
-                                             : scratch.path() + QStringLiteral("/home");
-    qputenv("ORVANTA_HOME", program.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (scratch.path() + QStringLiteral("/data")).toUtf8());
     QString error;
-    if (!orv::sys::prepareProgramFolder(
-            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error)) {
+    if (orv::bench::prepareBenchFolders(scratch.path(), QStringLiteral(ORV_SOURCE_DATA_DIR), &error,
+                                        args.size() == 2 ? QDir(args[1]).absolutePath() : QString())
+            .isEmpty()) {
         std::fprintf(stderr, "upload-catalogue: %s\n", qPrintable(error));
         return 1;
     }

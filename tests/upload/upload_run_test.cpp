@@ -94,6 +94,31 @@ private:
     };
 
 private slots:
+    // Only the files of the last build's list are considered: whole entries between two "#",
+    // letter case aside; the last entry of a list cut short has no closing "#" and is not one.
+    void buildListDecidesWhatIsConsidered_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("considered");
+        QTest::newRow("listed") << "/s/index.htm" << true;
+        QTest::newRow("other case") << "/S/INDEX.HTM" << true;
+        QTest::newRow("longer name") << "/s/index.html" << false;
+        QTest::newRow("shorter name") << "/s/index.ht" << false;
+        QTest::newRow("not listed") << "/s/cat002.htm" << false;
+        QTest::newRow("with a #") << "/s/cat#1.htm" << true;
+        QTest::newRow("last, cut short") << "/s/last.htm" << false;
+    }
+    void buildListDecidesWhatIsConsidered()
+    {
+        QFETCH(QString, path);
+        TestEnv env;
+        QTemporaryDir catalogue;
+        writeFile(catalogue.filePath("bvftp.dat"), "#/s/index.htm#/s/Cat#1.htm#/s/last.htm");
+        ScriptedMessaggi ui;
+        UploadRun run(ui, catalogue.path(), catalogue.filePath("s"), catalogue.filePath("c"), {});
+        QTEST(run.CaricaFile(path), "considered");
+    }
+
     // First upload sends everything, the second nothing; after one article changed and a rebuild
     // only the files the build rewrote go.
     void sendsOnlyWhatChanged()
