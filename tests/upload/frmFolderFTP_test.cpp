@@ -88,11 +88,12 @@ struct ServerAndCatalogue {
                                               {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}},
                                               &error);
     }
-    void account(const QString& password = QLatin1String(PyFtpServer::kPassword))
+    void account(const QString& password = QLatin1String(PyFtpServer::kPassword),
+                 const QString& host = QStringLiteral("127.0.0.1"))
     {
         frmMain& w = *app.window;
         w.tabGestione->setCurrentIndex(3);
-        FirstStart::type(w.txtHost, "127.0.0.1");
+        FirstStart::type(w.txtHost, host);
         FirstStart::type(w.txtUsername, PyFtpServer::kUser);
         FirstStart::type(w.txtPassword, password);
         w.txtHost->setFocus();
@@ -212,12 +213,13 @@ private slots:
         QCOMPARE(s.app.stored("SELECT folderCGI FROM generale").toString(), "altro");
     }
 
-    // OK before anything was clicked chooses the login folder itself: the field is emptied.
+    // OK before anything was clicked chooses the login folder itself: the field is emptied. The
+    // host is taken as the upload takes it (blanks, scheme and final "/" forgiven).
     void okAtOnceChoosesTheLoginFolder()
     {
         ServerAndCatalogue s;
         QVERIFY(s.start());
-        s.account();
+        s.account(QLatin1String(PyFtpServer::kPassword), " ftp://127.0.0.1/ ");
         frmMain& w = *s.app.window;
         FirstStart::type(w.txtFolderFTP, "vecchia");
         whenBrowsing([](frmFolderFTP& b) { QTest::mouseClick(b.cmdOK, Qt::LeftButton); });
