@@ -112,6 +112,21 @@ QString buildWithThreads(BuildFixture& f, const QByteArray& threads, RecordingPo
     return render(f);
 }
 
+// Gives department E 300 articles over three sub-pages (more than one batch of article values
+// made ahead on the workers); article noPrice, when not 0, has no price.
+void addLargeDepartment(BuildFixture& f, int noPrice = 0)
+{
+    f.sql(QStringLiteral(
+              "UPDATE categorie SET maxarticoli = 100 WHERE ID = 'E';"
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+              "INSERT INTO articoli (catID, ordinamento, codice, titolo, titolo_l2, sottotitolo, "
+              "prezzo, offertaprezzo, offerta, novita, opzione1, inelenco, fuoricatalogo) "
+              "SELECT 'E', 100 + i, 'L' || i, 'Lungo ' || i, 'Long ' || i, 'n. ' || i, "
+              "CASE WHEN i = %1 THEN NULL ELSE i END, i / 2, i % 3 = 0, i % 5 = 0, "
+              "CASE WHEN i % 4 = 0 THEN 2 ELSE 1 END, i % 7 = 0, 0 FROM n")
+              .arg(noPrice));
+}
+
 // The demo shop as the first start makes it, built from nothing with the given thread count:
 // every file below its site and scripts folders (pictures by their bytes) and the upload list.
 QString demoBuiltWith(DemoSite& demo, const QByteArray& threads)
@@ -241,9 +256,8 @@ private slots:
         QCOMPARE(parallel, single);
     }
 
-    // A department of 300 articles (more than one batch of article values made ahead on the
-    // workers, over three sub-pages); with an article of no price in the second batch, the same
-    // report at the same article.
+    // A department of 300 articles; with an article of no price in the second batch of values
+    // made ahead, the same report at the same article.
     void threadsGiveTheSameLargeDepartment_data()
     {
         QTest::addColumn<int>("noPrice");
@@ -257,15 +271,7 @@ private slots:
         QFETCH(BuildExit, exit);
         BuildFixture f;
         addGoldenData(f);
-        f.sql(QStringLiteral(
-                  "UPDATE categorie SET maxarticoli = 100 WHERE ID = 'E';"
-                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-                  "INSERT INTO articoli (catID, ordinamento, codice, titolo, titolo_l2, sottotitolo, "
-                  "prezzo, offertaprezzo, offerta, novita, opzione1, inelenco, fuoricatalogo) "
-                  "SELECT 'E', 100 + i, 'L' || i, 'Lungo ' || i, 'Long ' || i, 'n. ' || i, "
-                  "CASE WHEN i = %1 THEN NULL ELSE i END, i / 2, i % 3 = 0, i % 5 = 0, "
-                  "CASE WHEN i % 4 = 0 THEN 2 ELSE 1 END, i % 7 = 0, 0 FROM n")
-                  .arg(noPrice));
+        addLargeDepartment(f, noPrice);
         RecordingPort one, eight;
         const QString single = buildWithThreads(f, "1", one, exit);
         const QStringList singleMessages = f.ui.texts();
@@ -345,10 +351,24 @@ private slots:
         return result;
     }
 
+    // With eight threads; in the catalogue with a department of 300 articles at every 5th point.
+    void cancelAtEveryPoint_data()
+    {
+        QTest::addColumn<bool>("large");
+        QTest::addColumn<int>("step");
+        QTest::newRow("golden") << false << 1;
+        QTest::newRow("300-article department") << true << 5;
+    }
     void cancelAtEveryPoint()
     {
+        QFETCH(bool, large);
+        QFETCH(int, step);
         BuildFixture f;
         addGoldenData(f);
+        if (large)
+            addLargeDepartment(f);
+        qputenv("ORV_BUILD_THREADS", "8");
+        const auto restore = qScopeGuard([] { qunsetenv("ORV_BUILD_THREADS"); });
         SiteSteps steps;
         CountingPort counting;
         QCOMPARE(f.build(steps, counting), BuildExit::Finished);
@@ -356,7 +376,7 @@ private slots:
         const QMap<QString, QByteArray> searchData = searchFiles(f);
         QVERIFY(!searchData.isEmpty());
         bool replaced = false;
-        for (int i = 1; i <= counting.points; ++i) {
+        for (int i = 1; i <= counting.points; i += step) {
             const QString before = f.uploadList();
             RecordingPort port;
             port.cancelAt = i;
