@@ -1,0 +1,151 @@
+// A person's whole way to a published shop, through the catalogue window only: the server typed on
+// the Internet tab, its port in the advanced settings, the build, the upload to a real FTP server
+// on 127.0.0.1, and a second upload that finds nothing to send.
+#include "support/FirstStart.h"
+#include "support/FtpServers.h"
+
+#include "upload/frmAvviso.h"
+#include "upload/frmFirewall.h"
+#include "upload/frmImpostaFTP.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QToolButton>
+#include <QDirIterator>
+#include <QTimer>
+
+#include <functional>
+
+using orv::store::catalogState;
+
+namespace {
+
+// Relative path -> content of every file under folder.
+QMap<QString, QByteArray> tree(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(QDir(folder).relativeFilePath(path), f.readAll());
+    }
+    return files;
+}
+
+// Relative path -> modification time, to see what a run wrote.
+QMap<QString, QDateTime> times(const QString& folder)
+{
+    QMap<QString, QDateTime> result;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        result.insert(QDir(folder).relativeFilePath(path), QFileInfo(path).lastModified());
+    }
+    return result;
+}
+
+// Answers the windows a command opens, as a person would, until the command returns: the
+// reminders get "Sì", the options and the advanced settings their OK (after fill), the build and
+// upload windows are left to finish and close on their own.
+class Person : public QObject {
+public:
+    std::function<void(QWidget*)> fill;
+    QStringList seen;
+
+    Person()
+    {
+        timer_.setInterval(50);
+        connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+    }
+    void run(const std::function<void()>& command)
+    {
+        timer_.start();
+        command();
+        timer_.stop();
+    }
+
+private:
+    void look()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == last_)
+            return;
+        last_ = modal;
+        seen << modal->objectName();
+        if (auto* reminder = qobject_cast<frmAvviso*>(modal)) {
+            reminder->cmdSi->click();
+        } else if (modal->objectName() == "frmImpostaFTP" || modal->objectName() == "frmFirewall") {
+            if (fill)
+                fill(modal);
+            if (auto* ok = modal->findChild<QAbstractButton*>("cmdOK"))
+                ok->click();
+        }
+    }
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+} // namespace
+
+class SiteUploadTest : public QObject {
+    Q_OBJECT
+private slots:
+    void buildAndUploadFromTheWindow()
+    {
+        FirstStart app;
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("shop") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path()));
+        frmMain& w = *app.window;
+
+        // The account on the Internet tab.
+        w.tabGestione->setCurrentIndex(3);
+        FirstStart::type(w.txtHost, "127.0.0.1");
+        FirstStart::type(w.txtUsername, PyFtpServer::kUser);
+        FirstStart::type(w.txtPassword, PyFtpServer::kPassword);
+        FirstStart::type(w.txtFolderFTP, "shop");
+        FirstStart::type(w.txtFolderCGI, "cgi-bin");
+        w.txtHost->setFocus();
+
+        // The server's port in the advanced settings.
+        Person person;
+        person.fill = [&](QWidget* dialog) {
+            if (auto* port = dialog->findChild<QLineEdit*>("txtFTPport"))
+                FirstStart::type(port, QString::number(server.port()));
+        };
+        person.run([&] { w.menuItem("mnuAvanzate")->trigger(); });
+        QCOMPARE(person.seen, QStringList{"frmFirewall"});
+
+        person.fill = nullptr;
+        app.messaggi.no();  // no look at the built shop
+        person.run([&] { w.imgButton[6]->click(); });
+        const QString site = catalogState().CartellaSito;
+        QVERIFY2(QFile::exists(site + "/index.htm"), qPrintable(site));
+
+        app.messaggi.no();  // no look at the published shop
+        person.run([&] { w.imgButton[5]->click(); });
+        QVERIFY2(person.seen.contains("frmFTP"), qPrintable(person.seen.join(",")));
+        QVERIFY(app.messaggi.texts().last().startsWith("Aggiornamento del catalogo terminato."));
+        QCOMPARE(app.messaggi.pendingAnswers(), 0);
+        QCOMPARE(tree(root.path() + "/shop"), tree(site));
+        QVERIFY(!tree(root.path() + "/cgi-bin").isEmpty());
+        // The password went to the server and nowhere into the catalogue's settings.
+        QCOMPARE(app.stored("SELECT password FROM generale").toString(), QString());
+
+        // Nothing changed: the second upload sends nothing.
+        const auto before = times(root.path());
+        QTest::qWait(1100);  // a file sent again would get a later time
+        person.seen.clear();
+        app.messaggi.no();
+        person.run([&] { w.imgButton[5]->click(); });
+        QVERIFY(person.seen.contains("frmFTP"));
+        QCOMPARE(app.messaggi.pendingAnswers(), 0);
+        QCOMPARE(times(root.path()), before);
+    }
+};
+
+QTEST_MAIN(SiteUploadTest)
+#include "siteupload_test.moc"
