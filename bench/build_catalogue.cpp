@@ -5,10 +5,11 @@
 // temporary one is made from the shipped data; the settings store is always a temporary one, so
 // the user's own are never touched. Prints the time of the build and how it ended, then the
 // process's peak resident memory ("peak: 98304 KB").
+#include "PrintedMessaggi.h"
+
 #include "generator/MakePages.h"
 #include "generator/PageWriter.h"
 #include "generator/SiteSteps.h"
-#include "platform/sys/Messaggi.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/RecordCursor.h"
@@ -26,26 +27,6 @@
 #include <cstdio>
 
 namespace {
-
-// Messages go to the error stream; every question is answered No without being shown.
-class PrintedMessaggi : public orv::sys::Messaggi {
-public:
-    void show(Icon, const QString& text) override { print(text); }
-    bool askYesNo(const QString&, Button, Icon) override { return false; }
-    bool askOkCancel(const QString& text, Button, Icon) override
-    {
-        print(text);
-        return false;
-    }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-
-private:
-    static void print(QString text)
-    {
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-};
 
 class QuietPort : public orv::generator::BuildPort {
 public:
@@ -114,7 +95,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    PrintedMessaggi messaggi;
+    orv::bench::PrintedMessaggi messaggi({}, false);
     orv::store::setMessaggi(&messaggi);
     auto& state = orv::store::catalogState();
     state.CartellaCatalogo = QDir(args[0]).absolutePath();

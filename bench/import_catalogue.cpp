@@ -4,11 +4,11 @@
 // the main window, so the option string's sixth digit must be 0. The settings store is a
 // temporary one. Prints the time of the import and its messages.
 #include "CatalogueGenerator.h"
+#include "PrintedMessaggi.h"
 
 #include "import/ImportOptions.h"
 #include "import/Importer.h"
 #include "platform/db/Database.h"
-#include "platform/sys/Messaggi.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/Settings.h"
 #include "store/CatalogState.h"
@@ -24,31 +24,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-namespace {
-
-class PrintedMessaggi : public orv::sys::Messaggi {
-public:
-    QStringList texts;
-    void show(Icon, const QString& text) override
-    {
-        texts << text;
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-    bool askYesNo(const QString& text, Button, Icon) override
-    {
-        show(Icon::Question, text);
-        return false;
-    }
-    bool askOkCancel(const QString& text, Button, Icon) override
-    {
-        show(Icon::Question, text);
-        return false;
-    }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -82,7 +57,7 @@ int main(int argc, char** argv)
     orv::sys::saveSetting(key, QStringLiteral("pathRete"), QStringLiteral("pathRete"),
                           QFileInfo(args[1]).absoluteFilePath());
 
-    PrintedMessaggi messaggi;
+    orv::bench::PrintedMessaggi messaggi;
     orv::store::setMessaggi(&messaggi);
     auto& state = orv::store::catalogState();
     state.CartellaCatalogo = folder;

@@ -6,8 +6,8 @@
 // temporary one. Messages go to the error stream, questions are answered No. Prints the time of
 // the run, the files and bytes sent and the commands sent by verb ("commands: CWD 2, STOR 3").
 #include "CatalogueGenerator.h"
+#include "PrintedMessaggi.h"
 
-#include "platform/sys/Messaggi.h"
 #include "platform/sys/Secrets.h"
 #include "platform/db/Database.h"
 #include "store/CatalogState.h"
@@ -24,35 +24,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-namespace {
-
-class PrintedMessaggi : public orv::sys::Messaggi {
-public:
-    void show(Icon, const QString& text) override { print(text); }
-    bool askYesNo(const QString& text, Button, Icon) override
-    {
-        // The end question is the run's success: it is not an error.
-        if (!text.startsWith(QLatin1String("Aggiornamento del catalogo terminato")))
-            print(text);
-        return false;
-    }
-    bool askOkCancel(const QString& text, Button, Icon) override
-    {
-        print(text);
-        return false;
-    }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-
-private:
-    static void print(QString text)
-    {
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -78,7 +49,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    PrintedMessaggi messaggi;
+    orv::bench::PrintedMessaggi messaggi({QStringLiteral("Aggiornamento del catalogo terminato")});
     orv::store::setMessaggi(&messaggi);
     auto& state = orv::store::catalogState();
     state.CartellaCatalogo = catalogue;
