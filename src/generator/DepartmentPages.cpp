@@ -23,8 +23,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace orv::generator {
 
@@ -88,6 +92,93 @@ public:
 private:
     db::Statement stmt_;
     std::shared_ptr<const Record::Columns> columns_;
+};
+
+// The articles of the language's departments, asked for in snapshot order. With more than one
+// thread they are read on a thread of their own, a few departments ahead of the rows: nothing
+// else reads the catalogue while the departments are made. A failed read is raised when its
+// department is asked for, where a one-thread build meets it.
+class DepartmentArticles {
+public:
+    DepartmentArticles(BuildContext& ctx, bool ahead) : source_(ctx)
+    {
+        if (!ahead)
+            return;
+        for (int d = 0; d < ctx.departments.size(); ++d)
+            ids_ << ctx.departments.at(d).text(QStringLiteral("ID"));
+        reader_ = std::thread([this] { read(); });
+    }
+    ~DepartmentArticles()
+    {
+        if (!reader_.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        reader_.join();
+    }
+    DepartmentArticles(const DepartmentArticles&) = delete;
+    DepartmentArticles& operator=(const DepartmentArticles&) = delete;
+
+    // The articles of department row d (of ctx.departments), id its ID.
+    std::vector<Record> of(int d, const QString& id)
+    {
+        if (!reader_.joinable())
+            return source_.of(id);
+        std::unique_lock lock(mutex_);
+        wanted_ = d;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return read_.count(d) != 0; });
+        Read r = std::move(read_[d]);
+        read_.erase(d);
+        lock.unlock();
+        changed_.notify_all();
+        if (r.error)
+            std::rethrow_exception(r.error);
+        return std::move(r.articles);
+    }
+
+private:
+    // At most this many departments are held read ahead of the one the rows are at.
+    static constexpr int kAhead = 4;
+    struct Read {
+        std::vector<Record> articles;
+        std::exception_ptr error;
+    };
+
+    void read()
+    {
+        for (int d = 0; d < ids_.size(); ++d) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return quit_ || d <= wanted_ + kAhead; });
+                if (quit_)
+                    return;
+            }
+            Read r;
+            try {
+                r.articles = source_.of(ids_.at(d));
+            } catch (...) {
+                r.error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                read_[d] = std::move(r);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    ArticleSource source_;
+    QStringList ids_;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<int, Read> read_;
+    int wanted_ = 0;
+    bool quit_ = false;
 };
 
 QString pictureTag(const Record& dep)
@@ -372,7 +463,7 @@ namespace {
 
 StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& writer)
 {
-    ArticleSource source(ctx);
+    DepartmentArticles source(ctx, buildThreads() > 1);
     QHash<QString, std::optional<Model>> models;
     const bool anyList = ctx.settings.elencoFoto || ctx.settings.elencoCodice || ctx.settings.elencoTitolo;
     PageTable& page = ctx.scratch->categoria;
@@ -393,7 +484,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             sub = MakeSottoreparti(ctx, id);
         }
 
-        const std::vector<Record> articles = source.of(id);
+        const std::vector<Record> articles = source.of(d, id);
         const int n = int(articles.size());
         int m = dep.isNull(QStringLiteral("maxarticoli")) ? 0 : int(dep.number(QStringLiteral("maxarticoli")));
         if (m < 1)
