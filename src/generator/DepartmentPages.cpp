@@ -25,6 +25,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -92,93 +93,6 @@ public:
 private:
     db::Statement stmt_;
     std::shared_ptr<const Record::Columns> columns_;
-};
-
-// The articles of the language's departments, asked for in snapshot order. With more than one
-// thread they are read on a thread of their own, a few departments ahead of the rows: nothing
-// else reads the catalogue while the departments are made. A failed read is raised when its
-// department is asked for, where a one-thread build meets it.
-class DepartmentArticles {
-public:
-    DepartmentArticles(BuildContext& ctx, bool ahead) : source_(ctx)
-    {
-        if (!ahead)
-            return;
-        for (int d = 0; d < ctx.departments.size(); ++d)
-            ids_ << ctx.departments.at(d).text(QStringLiteral("ID"));
-        reader_ = std::thread([this] { read(); });
-    }
-    ~DepartmentArticles()
-    {
-        if (!reader_.joinable())
-            return;
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        changed_.notify_all();
-        reader_.join();
-    }
-    DepartmentArticles(const DepartmentArticles&) = delete;
-    DepartmentArticles& operator=(const DepartmentArticles&) = delete;
-
-    // The articles of department row d (of ctx.departments), id its ID.
-    std::vector<Record> of(int d, const QString& id)
-    {
-        if (!reader_.joinable())
-            return source_.of(id);
-        std::unique_lock lock(mutex_);
-        wanted_ = d;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return read_.count(d) != 0; });
-        Read r = std::move(read_[d]);
-        read_.erase(d);
-        lock.unlock();
-        changed_.notify_all();
-        if (r.error)
-            std::rethrow_exception(r.error);
-        return std::move(r.articles);
-    }
-
-private:
-    // At most this many departments are held read ahead of the one the rows are at.
-    static constexpr int kAhead = 4;
-    struct Read {
-        std::vector<Record> articles;
-        std::exception_ptr error;
-    };
-
-    void read()
-    {
-        for (int d = 0; d < ids_.size(); ++d) {
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return quit_ || d <= wanted_ + kAhead; });
-                if (quit_)
-                    return;
-            }
-            Read r;
-            try {
-                r.articles = source_.of(ids_.at(d));
-            } catch (...) {
-                r.error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(mutex_);
-                read_[d] = std::move(r);
-            }
-            changed_.notify_all();
-        }
-    }
-
-    ArticleSource source_;
-    QStringList ids_;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::map<int, Read> read_;
-    int wanted_ = 0;
-    bool quit_ = false;
 };
 
 QString pictureTag(const Record& dep)
@@ -405,8 +319,10 @@ bool navigationLine(BuildContext& ctx, const QString& pagina, int k, int p, QStr
     return true;
 }
 
-std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>* rows)
+std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>* rows,
+                                  const std::function<bool()>& cancelPoint)
 {
+    const auto cancelled = [&] { return cancelPoint ? cancelPoint() : ctx.cancelPoint(); };
     const DepartmentSnapshot& deps = ctx.departments;
     const Record& dep = deps.at(row);
     const QString id = dep.text(QStringLiteral("ID"));
@@ -432,7 +348,7 @@ std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>*
     // Each row is one row of the query, after which the run may be cancelled.
     for (const QString& key : {id, parent}) {
         for (int i : deps.children(key))
-            if (!deps.at(i).isNull(QStringLiteral("genitore")) && add(i) && ctx.cancelPoint())
+            if (!deps.at(i).isNull(QStringLiteral("genitore")) && add(i) && cancelled())
                 return std::nullopt;
     }
     for (int i = 0; i < deps.size(); ++i) {
@@ -441,7 +357,7 @@ std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>*
             continue;
         if (r.number(QStringLiteral("livello")) >= levels)
             break;
-        if (add(i) && ctx.cancelPoint())
+        if (add(i) && cancelled())
             return std::nullopt;
     }
     QString k = parent;
@@ -452,7 +368,7 @@ std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>*
         if (steps > deps.size())
             break;  // a loop of parents
         add(a);
-        if (ctx.cancelPoint())
+        if (cancelled())
             return std::nullopt;
         k = deps.at(a).text(QStringLiteral("genitore"));
     }
@@ -461,9 +377,158 @@ std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>*
 
 namespace {
 
+// What a department's pages take from the catalogue and the department tree alone: its articles,
+// its menus and the texts of its path. With more than one thread they are made on a thread of
+// their own, a few departments ahead of the rows (nothing else reads the catalogue or the menus
+// while the departments are made): the cancel points of the visible set are counted there and
+// passed by the build's thread when it comes to the menus, and a failure is raised where a
+// one-thread build meets it. With one thread they are made when the rows come to them.
+struct DepartmentInputs {
+    std::exception_ptr readError;  // of the path texts or the read, raised when taken
+    std::vector<Record> articles;
+    QString path, sub;
+    int cancelPoints = 0;          // passed by the visible set before it ended or failed
+    std::exception_ptr menuError;  // raised after those cancel points
+    QString menu, dropDown;
+    std::vector<Deferred> deferred;
+    QString menuValue, dropDownValue;  // what the page row holds: the value or its marker
+};
+
+class DepartmentsAhead {
+public:
+    DepartmentsAhead(BuildContext& ctx, bool ahead) : ctx_(ctx), ahead_(ahead), source_(ctx)
+    {
+        if (ahead_)
+            maker_ = std::thread([this] { makeAll(); });
+    }
+    ~DepartmentsAhead()
+    {
+        if (!maker_.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        maker_.join();
+    }
+    DepartmentsAhead(const DepartmentsAhead&) = delete;
+    DepartmentsAhead& operator=(const DepartmentsAhead&) = delete;
+
+    // The menus of department row d, taken before: passes the visible set's cancel points and
+    // raises its failure. False when cancelled.
+    bool menus(int d, DepartmentInputs& in)
+    {
+        if (!ahead_)
+            return makeMenus(d, in, false);
+        for (int i = 0; i < in.cancelPoints; ++i)
+            if (ctx_.cancelPoint())
+                return false;
+        if (in.menuError)
+            std::rethrow_exception(in.menuError);
+        return true;
+    }
+
+    // The path texts and the articles of department row d (with one thread, read now); rows
+    // are taken in snapshot order.
+    DepartmentInputs take(int d)
+    {
+        if (!ahead_)
+            return make(d);
+        std::unique_lock lock(mutex_);
+        wanted_ = d;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return made_.count(d) != 0; });
+        DepartmentInputs in = std::move(made_[d]);
+        made_.erase(d);
+        lock.unlock();
+        changed_.notify_all();
+        return in;
+    }
+
+private:
+    // At most this many departments are held made ahead of the one the rows are at.
+    static constexpr int kAhead = 4;
+
+    // The path texts and the articles.
+    DepartmentInputs make(int d)
+    {
+        DepartmentInputs in;
+        const QString id = ctx_.departments.at(d).text(QStringLiteral("ID"));
+        try {
+            if (ctx_.settings.percRep) {
+                in.path = MakePercorsoTitolo(ctx_, id);
+                in.sub = MakeSottoreparti(ctx_, id);
+            }
+            in.articles = source_.of(id);
+        } catch (...) {
+            if (!ahead_)
+                throw;
+            in.readError = std::current_exception();
+        }
+        return in;
+    }
+
+    // The visible set and the menus; counted: the cancel points are counted, not passed, and a
+    // failure is kept. False when cancelled.
+    bool makeMenus(int d, DepartmentInputs& in, bool counted)
+    {
+        std::vector<char> visible;
+        if (!visibleSet(ctx_, d, &visible, counted ? std::function<bool()>([&in] {
+                            ++in.cancelPoints;
+                            return false;
+                        })
+                                                   : std::function<bool()>()))
+            return false;
+        QString options;
+        departmentMenu(ctx_, d, visible, in.menu, options);
+        in.dropDown = QStringLiteral("<form name=\"bvReparti\">\r\n"
+                                     "<select name=\"bvRepartiMenu\" onChange=\"RepGoTo()\">\r\n")
+                      + options + QStringLiteral("</select>\r\n</form>");
+        in.menuValue = deferrable(in.menu, 0, in.deferred);
+        in.dropDownValue = deferrable(in.dropDown, 1, in.deferred);
+        return true;
+    }
+
+    void makeAll()
+    {
+        for (int d = 0; d < ctx_.departments.size(); ++d) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return quit_ || d <= wanted_ + kAhead; });
+                if (quit_)
+                    return;
+            }
+            DepartmentInputs in = make(d);
+            if (!in.readError) {
+                try {
+                    makeMenus(d, in, true);
+                } catch (...) {
+                    in.menuError = std::current_exception();
+                }
+            }
+            {
+                std::lock_guard lock(mutex_);
+                made_[d] = std::move(in);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    BuildContext& ctx_;
+    const bool ahead_;
+    ArticleSource source_;
+    std::thread maker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<int, DepartmentInputs> made_;
+    int wanted_ = 0;
+    bool quit_ = false;
+};
+
 StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& writer)
 {
-    DepartmentArticles source(ctx, buildThreads() > 1);
+    DepartmentsAhead ahead(ctx, buildThreads() > 1);
     QHash<QString, std::optional<Model>> models;
     const bool anyList = ctx.settings.elencoFoto || ctx.settings.elencoCodice || ctx.settings.elencoTitolo;
     PageTable& page = ctx.scratch->categoria;
@@ -478,13 +543,10 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
         const QString id = dep.text(QStringLiteral("ID"));
         const QString pagina = dep.text(QStringLiteral("pagina"));
         QString articleList;
-        QString path, sub;
-        if (ctx.settings.percRep) {
-            path = MakePercorsoTitolo(ctx, id);
-            sub = MakeSottoreparti(ctx, id);
-        }
-
-        const std::vector<Record> articles = source.of(d, id);
+        DepartmentInputs in = ahead.take(d);
+        if (in.readError)
+            std::rethrow_exception(in.readError);
+        const std::vector<Record>& articles = in.articles;
         const int n = int(articles.size());
         int m = dep.isNull(QStringLiteral("maxarticoli")) ? 0 : int(dep.number(QStringLiteral("maxarticoli")));
         if (m < 1)
@@ -506,16 +568,12 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
         }
         steps.prepareArticles(ctx, places, articles);
 
-        QString menu, options;
-        std::vector<char> visible;
-        if (!visibleSet(ctx, d, &visible))
+        if (!ahead.menus(d, in))
             return StepResult::Cancelled;
-        departmentMenu(ctx, d, visible, menu, options);
-        const QString dropDown = QStringLiteral("<form name=\"bvReparti\">\r\n"
-                                                "<select name=\"bvRepartiMenu\" onChange=\"RepGoTo()\">\r\n")
-                                 + options + QStringLiteral("</select>\r\n</form>");
+        const QString& menu = in.menu;
+        const QString& dropDown = in.dropDown;
 
-        const QString titolo = path + dep.text(QStringLiteral("titolo")) + sub;
+        const QString titolo = in.path + dep.text(QStringLiteral("titolo")) + in.sub;
         const QString note = CampoHTML(dep.value(QStringLiteral("note")));
         const QString descrizione = CampoHTML(dep.value(QStringLiteral("descrizione")));
 
@@ -533,9 +591,9 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             model = Model{file->text, file->encoding};
         }
 
-        std::vector<Deferred> deferred;
-        const QString menuValue = deferrable(menu, 0, deferred);
-        const QString dropDownValue = deferrable(dropDown, 1, deferred);
+        std::vector<Deferred>& deferred = in.deferred;
+        const QString& menuValue = in.menuValue;
+        const QString& dropDownValue = in.dropDownValue;
         // A sub-page whose inputs are those of its page on disk is neither merged nor written.
         DepartmentFingerprints fingerprints(ctx.fingerprints, language, ctx.poolPath(modelName),
                                             model->text, model->encoding, menu, dropDown);

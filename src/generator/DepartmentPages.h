@@ -3,6 +3,7 @@
 // sub-pages, each merged twice (the second time with the department's whole article list).
 #include "generator/BuildContext.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,7 +24,9 @@ bool navigationLine(BuildContext& ctx, const QString& pagina, int k, int p, QStr
 // children, its ancestors and every department of the first open-levels - 1 levels. rows, when
 // given, receives a flag per row of ctx.departments: in the set or not. Every row the walks
 // read is a cancel point: nothing when the run is cancelled there.
-std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>* rows = nullptr);
+// cancelPoint, when given, stands for the run's cancel points.
+std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>* rows = nullptr,
+                                  const std::function<bool()>& cancelPoint = {});
 
 // Builds every department of the language. Articles come from one prepared statement per
 // language; each one goes through steps.articleRow.

@@ -257,29 +257,47 @@ private slots:
     }
 
     // A department of 300 articles; with an article of no price in the second batch of values
-    // made ahead, the same report at the same article.
-    void threadsGiveTheSameLargeDepartment_data()
+    // made ahead, the same report at the same article. The menus, the path texts and the
+    // articles of a department are made a few departments ahead of its rows: the same site,
+    // messages, progress and cancel points, also when a department's ancestor is missing (the
+    // failure comes at its rows).
+    void threadsGiveTheSameBuild_data()
     {
-        QTest::addColumn<int>("noPrice");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("noPrice");  // -1: no large department
         QTest::addColumn<BuildExit>("exit");
-        QTest::newRow("whole") << 0 << BuildExit::Finished;
-        QTest::newRow("article 270 without a price") << 270 << BuildExit::RuntimeError;
+        QTest::addColumn<QString>("finishedOnly");  // in the output of a finished build only
+        QTest::newRow("large department") << "" << 0 << BuildExit::Finished << "Lungo 299";
+        QTest::newRow("article 270 without a price") << "" << 270 << BuildExit::RuntimeError << "Lungo 299";
+        QTest::newRow("path in the titles")
+            << "UPDATE generale SET vis_percrep = 1" << -1 << BuildExit::Finished << "cat003";
+        QTest::newRow("missing ancestor")
+            << "UPDATE categorie SET genitore = 'Z' WHERE ID = 'C'" << -1 << BuildExit::RuntimeError << "cat003";
+        QTest::newRow("missing ancestor, path in the titles")
+            << "UPDATE categorie SET genitore = 'Z' WHERE ID = 'C'; UPDATE generale SET vis_percrep = 1"
+            << -1 << BuildExit::RuntimeError << "cat003";
     }
-    void threadsGiveTheSameLargeDepartment()
+    void threadsGiveTheSameBuild()
     {
+        QFETCH(QString, sql);
         QFETCH(int, noPrice);
         QFETCH(BuildExit, exit);
+        QFETCH(QString, finishedOnly);
         BuildFixture f;
         addGoldenData(f);
-        addLargeDepartment(f, noPrice);
-        RecordingPort one, eight;
+        if (noPrice >= 0)
+            addLargeDepartment(f, noPrice);
+        if (!sql.isEmpty())
+            f.sql(sql);
+        CountingPort one, eight;
         const QString single = buildWithThreads(f, "1", one, exit);
         const QStringList singleMessages = f.ui.texts();
         const QString parallel = buildWithThreads(f, "8", eight, exit);
-        QVERIFY(single.contains(QStringLiteral("Lungo 299")) == (exit == BuildExit::Finished));
+        QVERIFY(single.contains(finishedOnly) == (exit == BuildExit::Finished));
         QCOMPARE(f.ui.texts(), singleMessages);
         QCOMPARE(parallel, single);
         QCOMPARE(eight.labels, one.labels);
+        QCOMPARE(eight.points, one.points);
     }
 
     void threadsGiveTheSameDemoShop()
