@@ -38,7 +38,20 @@ void WorkerPool::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return quit_ || next_ < count_; });
+        if (!quit_ && next_ >= count_ && retired_) {
+            // Freed here when no number is left to take, off the starting thread's way.
+            std::function<void(int)> old = std::move(retired_);
+            retired_ = nullptr;
+            lock.unlock();
+            old = nullptr;
+            lock.lock();
+            continue;
+        }
+        if (!quit_ && next_ >= count_) {
+            ++sleeping_;
+            wake_.wait(lock, [&] { return quit_ || next_ < count_; });
+            --sleeping_;
+        }
         if (quit_)
             return;
         runTaken(next_++, lock);
@@ -55,8 +68,12 @@ void WorkerPool::start(int n, std::function<void(int)> job)
     finished_.assign(std::size_t(std::max(n, 0)), 0);
     count_ = std::max(n, 0);
     next_ = 0;
-    for (int k = std::min(count_, int(workers_.size())); k > 0; --k)
-        wake_.notify_one();
+    // One call when every sleeper is wanted.
+    if (count_ >= sleeping_)
+        wake_.notify_all();
+    else
+        for (int k = count_; k > 0; --k)
+            wake_.notify_one();
 }
 
 void WorkerPool::need(int i)
@@ -76,6 +93,8 @@ void WorkerPool::stop()
     std::unique_lock lock(mutex_);
     next_ = count_;
     done_.wait(lock, [&] { return running_ == 0; });
+    if (job_ && !workers_.empty())
+        retired_ = std::move(job_);  // an older one not yet freed is freed here
     job_ = nullptr;
     count_ = next_ = 0;
     finished_.clear();
