@@ -38,20 +38,9 @@ void WorkerPool::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (!quit_ && next_ >= count_ && retired_) {
-            // Freed here when no number is left to take, off the starting thread's way.
-            std::function<void(int)> old = std::move(retired_);
-            retired_ = nullptr;
-            lock.unlock();
-            old = nullptr;
-            lock.lock();
-            continue;
-        }
-        if (!quit_ && next_ >= count_) {
-            ++sleeping_;
-            wake_.wait(lock, [&] { return quit_ || next_ < count_; });
-            --sleeping_;
-        }
+        ++sleeping_;
+        wake_.wait(lock, [&] { return quit_ || next_ < count_; });
+        --sleeping_;
         if (quit_)
             return;
         runTaken(next_++, lock);
@@ -93,8 +82,6 @@ void WorkerPool::stop()
     std::unique_lock lock(mutex_);
     next_ = count_;
     done_.wait(lock, [&] { return running_ == 0; });
-    if (job_ && !workers_.empty())
-        retired_ = std::move(job_);  // an older one not yet freed is freed here
     job_ = nullptr;
     count_ = next_ = 0;
     finished_.clear();

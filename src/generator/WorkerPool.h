@@ -1,8 +1,7 @@
 #pragma once
 // A few threads that run one job over the numbers 0 .. n-1, in order, while the thread that
 // started it goes on: it asks for each number when it needs its result, and runs the number
-// itself when no worker has taken it yet. The workers live as long as the pool and sleep between
-// jobs; a stopped job is freed by a worker with nothing left to take, not by the starting thread.
+// itself when no worker has taken it yet.
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,8 +24,7 @@ public:
     void start(int n, std::function<void(int)> job);
     // Returns once number i is done; all numbers below i must have been needed before.
     void need(int i);
-    // No more numbers of the job are taken; returns once none is running. The job is dropped
-    // (what it holds freed) by an idle worker after the next start, else by the destructor.
+    // No more numbers of the job are taken; returns once none is running, the job dropped.
     void stop();
 
 private:
@@ -38,12 +36,11 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::function<void(int)> job_;
-    std::function<void(int)> retired_;  // a stopped job, to be freed off the starting thread
     std::vector<char> finished_;  // per number of the job
     int count_ = 0;
     int next_ = 0;     // the next number to take
     int running_ = 0;  // numbers taken and not finished
-    int sleeping_ = 0; // workers waiting for a job
+    int sleeping_ = 0;  // workers waiting for a number
     bool waiting_ = false;  // the starting thread waits for a number
     bool quit_ = false;
 };
