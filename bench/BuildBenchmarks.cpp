@@ -1,6 +1,6 @@
 #include "BuildBenchmarks.h"
 
-#include "CatalogueGenerator.h"
+#include "BenchSupport.h"
 
 #include "platform/db/Database.h"
 #include "store/CopiaCartella.h"
@@ -28,8 +28,7 @@ namespace {
 
 [[noreturn]] void fail(const QString& why)
 {
-    std::fprintf(stderr, "run-benchmarks: %s\n", qPrintable(why));
-    std::exit(1);
+    die("run-benchmarks", why);
 }
 
 struct Build {
@@ -108,12 +107,6 @@ QMap<QString, FileState> files(const QStringList& folders)
     return result;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void report(const char* name, double value, const char* unit)
 {
     std::printf("%s: %.0f %s\n", name, value, unit);
@@ -154,11 +147,11 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
     }
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    report("build_full_50k", median(full), "ms");
+    report("build_full_50k", orv::bench::medianOf(full), "ms");
     report("build_threads", threads, "threads");
-    report("build_nochange_50k", median(nochange), "ms");
+    report("build_nochange_50k", orv::bench::medianOf(nochange), "ms");
     report("build_nochange_files_written", written, "files");
-    report("build_onechange_50k", median(onechange), "ms");
+    report("build_onechange_50k", orv::bench::medianOf(onechange), "ms");
     report("build_onechange_files_written", writtenOne, "files");
     report("build_peak_rss", double(usage.ru_maxrss) / 1024.0, "MB");
     QDir(work).removeRecursively();
@@ -254,7 +247,7 @@ void runDemoBenchmarks(const QString& folder, const QString& home, const QString
                 change();
             ms.push_back(timedBuild(buildTool, work, programFolder).ms);
         }
-        return median(ms);
+        return orv::bench::medianOf(ms);
     };
     report("build_demo", medianOf(home, {}), "ms");
     report("build_demo_1mb_setting", medianOf(home, [&] {

@@ -3,7 +3,7 @@
 // 5,000 articles, the paste of a department copied with 1,000 articles, and the drop of a
 // department onto another parent. Each figure includes the refresh of the cursors and the tree.
 // Prints one line per figure, each the median of ORV_BENCH_REPEAT runs (5) on fresh copies.
-#include "CatalogueGenerator.h"
+#include "BenchSupport.h"
 
 #include "editing/Departments.h"
 #include "editing/EditingState.h"
@@ -33,8 +33,7 @@ using orv::store::catalogState;
 
 [[noreturn]] void die(const QString& why)
 {
-    std::fprintf(stderr, "editing-benchmarks: %s\n", qPrintable(why));
-    std::exit(1);
+    orv::bench::die("editing-benchmarks", why);
 }
 
 // Every question is answered Yes; any other message ends the benchmark.
@@ -81,22 +80,6 @@ void gather(const QString& department, int count)
               {department, count});
 }
 
-double median(int repeats, const std::function<void()>& prepare,
-              const std::function<void()>& measured, const std::function<void()>& check)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < repeats; ++i) {
-        prepare();
-        QElapsedTimer t;
-        t.start();
-        measured();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        check();
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 void report(const char* name, double ms)
 {
     std::printf("%s: %.0f ms\n", name, ms);
@@ -109,18 +92,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/editing");
-    QString error;
-    const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
-    if (home.isEmpty())
-        die(error);
+    const auto [home, source] = orv::bench::benchCatalogue("editing-benchmarks", dir, false);
 
-    const QString source = dir + QStringLiteral("/catalogue-50k");
-    if (!orv::bench::ensureCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), false, &error))
-        die(error);
-
-    const int repeats = std::max(1, qEnvironmentVariableIntValue("ORV_BENCH_REPEAT") > 0
-                                        ? qEnvironmentVariableIntValue("ORV_BENCH_REPEAT")
-                                        : 5);
+    const int repeats = orv::bench::repeatCount();
     AlwaysYes yes;
     orv::store::setMessaggi(&yes);
     const QString work = dir + QStringLiteral("/work");
@@ -136,7 +110,7 @@ int main(int argc, char** argv)
     QString department;
 
     report("delete_department_5000_articles",
-           median(
+           orv::bench::timedMedian(
                repeats,
                [&] {
                    fresh();
@@ -155,7 +129,7 @@ int main(int argc, char** argv)
 
     QString target;
     report("paste_department_1000_articles",
-           median(
+           orv::bench::timedMedian(
                repeats,
                [&] {
                    fresh();
@@ -178,7 +152,7 @@ int main(int argc, char** argv)
                }));
 
     report("move_department_to_another_parent",
-           median(
+           orv::bench::timedMedian(
                repeats,
                [&] {
                    fresh();

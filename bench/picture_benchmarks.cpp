@@ -3,7 +3,7 @@
 // whole 24-megapixel picture, the same save from a 24-megapixel JPEG file read first, and the search for unused pictures on the 50,000-article catalogue
 // with 20,000 files in work. Prints one line per figure, each the median of ORV_BENCH_REPEAT
 // runs (5).
-#include "CatalogueGenerator.h"
+#include "BenchSupport.h"
 
 #include "images/PictureRules.h"
 #include "images/UnusedPictures.h"
@@ -35,23 +35,7 @@ using orv::store::catalogState;
 
 [[noreturn]] void die(const QString& why)
 {
-    std::fprintf(stderr, "picture-benchmarks: %s\n", qPrintable(why));
-    std::exit(1);
-}
-
-double median(int repeats, const std::function<void()>& prepare,
-              const std::function<void()>& measured)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < repeats; ++i) {
-        prepare();
-        QElapsedTimer t;
-        t.start();
-        measured();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    orv::bench::die("picture-benchmarks", why);
 }
 
 void report(const char* name, double ms)
@@ -86,14 +70,12 @@ int main(int argc, char** argv)
     const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
     if (home.isEmpty())
         die(error);
-    const int repeats = std::max(1, qEnvironmentVariableIntValue("ORV_BENCH_REPEAT") > 0
-                                        ? qEnvironmentVariableIntValue("ORV_BENCH_REPEAT")
-                                        : 5);
+    const int repeats = orv::bench::repeatCount();
 
     const QString out = dir + QStringLiteral("/out");
     const QImage big = photo();
     report("fit_and_write_24mp_jpeg",
-           median(
+           orv::bench::timedMedian(
                repeats,
                [&] {
                    QDir(out).removeRecursively();
@@ -108,7 +90,7 @@ int main(int argc, char** argv)
                        die(stored.error);
                }));
     report("write_24mp_jpeg",
-           median(
+           orv::bench::timedMedian(
                repeats, [&] { QDir().mkpath(out); },
                [&] {
                    cDIBSection dib;
@@ -119,7 +101,7 @@ int main(int argc, char** argv)
     // The whole way from a 24-megapixel JPEG file: read as the preview reads it, then fitted and
     // written.
     report("read_fit_and_write_24mp_jpeg",
-           median(
+           orv::bench::timedMedian(
                repeats, [] {},
                [&] {
                    QImageReader reader(out + QStringLiteral("/grande.jpg"));
@@ -173,7 +155,7 @@ int main(int argc, char** argv)
         die(QStringLiteral("the catalogue did not open"));
     qsizetype unused = 0;
     report("unused_pictures_50k_20000_files",
-           median(
+           orv::bench::timedMedian(
                repeats, [] {},
                [&] {
                    const QString work = orv::images::workFolder(catalogState().CartellaCatalogo);

@@ -4,7 +4,7 @@
 // The catalogue is generated once, in the older format, beside this program and reused; every
 // run works on a fresh copy of it.
 #include "BuildBenchmarks.h"
-#include "CatalogueGenerator.h"
+#include "BenchSupport.h"
 
 #include "editing/ArticleSearch.h"
 
@@ -38,8 +38,7 @@ using orv::store::catalogState;
 
 [[noreturn]] void die(const QString& why)
 {
-    std::fprintf(stderr, "run-benchmarks: %s\n", qPrintable(why));
-    std::exit(1);
+    orv::bench::die("run-benchmarks", why);
 }
 
 qint64 folderBytes(const QString& folder)
@@ -69,24 +68,6 @@ void closeCatalogue()
     state.dbCatalogo.reset();
 }
 
-// Median milliseconds of repeats runs of measured, each after an untimed prepare.
-double median(int repeats, const std::function<void()>& prepare,
-              const std::function<void()>& measured, const std::function<void()>& after = {})
-{
-    std::vector<double> ms;
-    for (int i = 0; i < repeats; ++i) {
-        prepare();
-        QElapsedTimer t;
-        t.start();
-        measured();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (after)
-            after();
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 void report(const char* name, double value, const char* unit)
 {
     std::printf("%s: %.0f %s\n", name, value, unit);
@@ -100,18 +81,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath();
     // A program folder, settings and data folder of our own: the user's are never touched.
-    QString error;
-    const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
-    if (home.isEmpty())
-        die(error);
+    const auto [home, source] = orv::bench::benchCatalogue("run-benchmarks", dir, true);
 
-    const QString source = dir + QStringLiteral("/catalogue-50k");
-    if (!orv::bench::ensureCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), true, &error))
-        die(error);
-
-    const int repeats = std::max(1, qEnvironmentVariableIntValue("ORV_BENCH_REPEAT") > 0
-                                        ? qEnvironmentVariableIntValue("ORV_BENCH_REPEAT")
-                                        : 5);
+    const int repeats = orv::bench::repeatCount();
     const QString work = dir + QStringLiteral("/work");
     auto& state = catalogState();
     auto open = [&] {
@@ -124,10 +96,10 @@ int main(int argc, char** argv)
 
     // Both upgrade stages on the older format, exclusive open, count, cursors, tree, languages.
     report("open_50k",
-           median(repeats, [&] { copyCatalogue(source, work); }, open, closeCatalogue), "ms");
+           orv::bench::timedMedian(repeats, [&] { copyCatalogue(source, work); }, open, closeCatalogue), "ms");
     // The worst case, once in a catalogue's life: no article or department in number.
     report("open_50k_unnumbered",
-           median(
+           orv::bench::timedMedian(
                repeats,
                [&] {
                    copyCatalogue(source, work);
@@ -140,18 +112,18 @@ int main(int argc, char** argv)
            "ms");
     // The same catalogue once more, as at every later start.
     report("open_50k_upgraded",
-           median(repeats, [&] {}, open, closeCatalogue), "ms");
+           orv::bench::timedMedian(repeats, [&] {}, open, closeCatalogue), "ms");
     // The check that every opening and every choice of a catalogue make before anything else:
     // the catalogue's tables and a read of every page (PRAGMA quick_check).
     report("quick_check_50k",
-           median(repeats, [] {}, [&] { orv::store::checkCatalogueFolder(source); }), "ms");
+           orv::bench::timedMedian(repeats, [] {}, [&] { orv::store::checkCatalogueFolder(source); }), "ms");
     report("upgrade_50k",
-           median(repeats, [&] { copyCatalogue(source, work); },
+           orv::bench::timedMedian(repeats, [&] { copyCatalogue(source, work); },
                   [&] { orv::store::AggiornaDatabase(work); }),
            "ms");
     // The compaction at the tenth quit, of the catalogue as it is after an opening.
     report("compact_50k",
-           median(
+           orv::bench::timedMedian(
                repeats,
                [&] {
                    copyCatalogue(source, work);
@@ -172,7 +144,7 @@ int main(int argc, char** argv)
     const auto search = [&](const char* name, orv::editing::SearchField field, const char* text,
                             bool whole) {
         qsizetype hits = 0;
-        report(name, median(repeats, [] {}, [&] {
+        report(name, orv::bench::timedMedian(repeats, [] {}, [&] {
                    hits = orv::editing::searchArticles(state, field, QString::fromUtf8(text),
                                                        whole).size();
                }),

@@ -5,7 +5,7 @@
 // run-benchmarks generates beside this program; the built copy and the server's folder are made
 // under the same folder and removed at the end. The build and the upload run as the programs
 // build-catalogue and upload-catalogue.
-#include "CatalogueGenerator.h"
+#include "BenchSupport.h"
 
 #include "platform/db/Database.h"
 #include "store/CopiaCartella.h"
@@ -31,8 +31,7 @@ const char* const kPassword = "bench-ftp";
 
 [[noreturn]] void die(const QString& why)
 {
-    std::fprintf(stderr, "upload-benchmarks: %s\n", qPrintable(why));
-    std::exit(1);
+    orv::bench::die("upload-benchmarks", why);
 }
 
 void report(const char* name, double value, const char* unit)
@@ -138,13 +137,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath();
-    QString error;
-    const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
-    if (home.isEmpty())
-        die(error);
-    const QString source = dir + QStringLiteral("/catalogue-50k");
-    if (!orv::bench::ensureCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), true, &error))
-        die(error);
+    const auto [home, source] = orv::bench::benchCatalogue("upload-benchmarks", dir, true);
     const QString buildTool = dir + QStringLiteral("/build-catalogue");
     const QString uploadTool = dir + QStringLiteral("/upload-catalogue");
     const QString work = dir + QStringLiteral("/upload-work");

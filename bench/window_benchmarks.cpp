@@ -2,7 +2,7 @@
 // opening with tree, grids and fields, a department chosen in the tree (grids and fields filled)
 // and a switch of the editing language. Prints one line per figure, each the median of
 // ORV_BENCH_REPEAT runs (5); the department figure is the median over 40 departments.
-#include "CatalogueGenerator.h"
+#include "BenchSupport.h"
 
 #include "platform/db/RecordCursor.h"
 #include "platform/sys/Messaggi.h"
@@ -29,8 +29,7 @@ namespace {
 
 [[noreturn]] void die(const QString& why)
 {
-    std::fprintf(stderr, "window-benchmarks: %s\n", qPrintable(why));
-    std::exit(1);
+    orv::bench::die("window-benchmarks", why);
 }
 
 // Every question gets the cautious answer; nothing is shown.
@@ -41,12 +40,6 @@ public:
     bool askOkCancel(const QString&, Button, Icon) override { return false; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
 };
-
-double medianOf(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms.empty() ? 0 : ms[ms.size() / 2];
-}
 
 void report(const char* name, double ms)
 {
@@ -62,15 +55,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/window");
-    QString error;
-    const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
-    if (home.isEmpty())
-        die(error);
-
     // A catalogue in the current format, as the program leaves it after its first opening.
-    const QString source = dir + QStringLiteral("/catalogue-50k");
-    if (!orv::bench::ensureCatalogue(source, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), false, &error))
-        die(error);
+    const auto [home, source] = orv::bench::benchCatalogue("window-benchmarks", dir, false);
     const QString work = dir + QStringLiteral("/work");
     QDir(work).removeRecursively();
     QDir().mkpath(work);
@@ -80,9 +66,7 @@ int main(int argc, char** argv)
         die(QStringLiteral("serverpath.net cannot be written"));
     serverPath.close();
 
-    const int repeats = std::max(1, qEnvironmentVariableIntValue("ORV_BENCH_REPEAT") > 0
-                                        ? qEnvironmentVariableIntValue("ORV_BENCH_REPEAT")
-                                        : 5);
+    const int repeats = orv::bench::repeatCount();
     Quiet quiet;
     orv::store::setMessaggi(&quiet);
 
@@ -101,7 +85,7 @@ int main(int argc, char** argv)
         if (!orv::store::catalogState().dbCatalogo)
             die(QStringLiteral("the catalogue did not open"));
     }
-    report("window_open_50k", medianOf(opens));
+    report("window_open_50k", orv::bench::medianOf(opens));
 
     // Departments with articles, spread over the tree, on the articles tab.
     window->tabGestione->setCurrentIndex(1);
@@ -124,7 +108,7 @@ int main(int argc, char** argv)
         if (id != DepartmentTreeWidget::idOf(item))
             die(QStringLiteral("the department did not follow the tree"));
     }
-    report("window_select_department_50k", medianOf(moves));
+    report("window_select_department_50k", orv::bench::medianOf(moves));
 
     std::vector<double> switches;
     for (int i = 0; i < repeats * 2; ++i) {
@@ -136,7 +120,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         switches.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    report("window_language_switch_50k", medianOf(switches));
+    report("window_language_switch_50k", orv::bench::medianOf(switches));
 
     window->close();
     window.reset();
