@@ -115,8 +115,12 @@ void updateSite()
 {
     const QString noShow = orv::sys::getSetting(QString::fromLatin1(orv::sys::kApplication),
                                                 QStringLiteral("AppIni"), QStringLiteral("NoShow"));
-    if (noShow == QLatin1String("1") || editingPort().confirmUpdate())
-        editingPort().runUpdate();
+    if (noShow != QLatin1String("1") && !editingPort().confirmUpdate())
+        return;
+    // The account just typed is what the upload uses; a refused field is passed over, as for
+    // the build.
+    editingPort().flushPendingEdits();
+    editingPort().runUpdate();
 }
 
 void run(qint16 code)

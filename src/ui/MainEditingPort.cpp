@@ -106,7 +106,6 @@ bool MainEditingPort::confirmUpdate()
 
 void MainEditingPort::runUpdate()
 {
-    window_.flushPendingEdits();
     upload::AggiornaSitoFinestre(&window_);
 }
 
