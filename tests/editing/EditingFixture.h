@@ -12,6 +12,7 @@
 #include "store/CatalogState.h"
 #include "store/OpenCatalog.h"
 
+#include "support/CatalogueFixture.h"
 #include "support/StoreFixture.h"
 #include "support/TestFiles.h"
 
@@ -208,20 +209,7 @@ public:
     }
 
     // Every row of every table of the open catalogue, in rowid order.
-    QString dump()
-    {
-        QStringList out;
-        for (const QString& table : db().tables()) {
-            const auto rows = db().query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-            for (const auto& row : rows.rows) {
-                QStringList values;
-                for (const QVariant& v : row)
-                    values << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
-                out << table + " | " + values.join(" | ");
-            }
-        }
-        return out.join('\n');
-    }
+    QString dump() { return fixture::tableRows(db()).join(u'\n'); }
 
     QString integrity() { return db().scalar("PRAGMA integrity_check").toString(); }
 

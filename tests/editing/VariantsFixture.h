@@ -5,6 +5,7 @@
 #include "editing/VariantSets.h"
 #include "platform/db/RecordCursor.h"
 #include "store/Languages.h"
+#include "support/CatalogueFixture.h"
 #include "support/StoreFixture.h"
 #include "support/TestFiles.h"
 
@@ -37,20 +38,7 @@ public:
     static orv::store::CatalogState& state() { return orv::store::catalogState(); }
     orv::db::Database& db() { return *state().dbCatalogo; }
     // Every row of every table, read through the open connection.
-    QString dump()
-    {
-        QStringList out;
-        for (const QString& table : db().tables()) {
-            const auto rows = db().query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-            for (const auto& row : rows.rows) {
-                QStringList values;
-                for (const QVariant& v : row)
-                    values << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
-                out << table + QStringLiteral(" | ") + values.join(QStringLiteral(" | "));
-            }
-        }
-        return out.join(u'\n');
-    }
+    QString dump() { return fixture::tableRows(db()).join(u'\n'); }
 
     // A top-level department.
     void addDepartment(const QString& id, int order)

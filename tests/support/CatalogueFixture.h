@@ -25,6 +25,25 @@ inline QString makeCatalogue(const QString& home, const QString& root, const QSt
     return folder;
 }
 
+// Every row of every table of db in rowid order, a line each ("table | value | value"); withTypes
+// puts each value's type before it.
+inline QStringList tableRows(orv::db::Database& db, bool withTypes = false)
+{
+    QStringList out;
+    for (const QString& table : db.tables()) {
+        const auto rows = db.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+        for (const auto& row : rows.rows) {
+            QStringList values;
+            for (const QVariant& v : row) {
+                const QString type = withTypes ? QString::fromLatin1(v.typeName()) + QLatin1Char(':') : QString();
+                values << (v.isNull() ? QStringLiteral("<NULL>") : type + v.toString());
+            }
+            out << table + QStringLiteral(" | ") + values.join(QStringLiteral(" | "));
+        }
+    }
+    return out;
+}
+
 // Everything a database holds, as text: the schema of each table, user_version, every row.
 inline QString dump(const QString& path)
 {
@@ -37,17 +56,7 @@ inline QString dump(const QString& path)
     for (const auto& row : schema.rows)
         out << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString() + ": "
                    + row.value(2).toString();
-    for (const QString& table : db.tables()) {
-        const auto rows = db.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-        for (const auto& row : rows.rows) {
-            QStringList values;
-            for (const QVariant& v : row)
-                values << (v.isNull() ? QStringLiteral("<NULL>")
-                                      : QString::fromLatin1(v.typeName()) + QLatin1Char(':')
-                                            + v.toString());
-            out << table + QStringLiteral(" | ") + values.join(QStringLiteral(" | "));
-        }
-    }
+    out << tableRows(db, true);
     return out.join(QLatin1Char('\n'));
 }
 
