@@ -1,9 +1,39 @@
 #include "ui/DialogButtons.h"
 
+#include "platform/sys/SystemServices.h"
+#include "store/Ports.h"
+
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 
-DialogButtons addDialogButtons(QWidget* dialog, QBoxLayout* layout, bool withHelp,
+#include <functional>
+
+namespace {
+
+// F1 that reaches the dialog (no field took it) opens the help page.
+class HelpKey : public QObject {
+public:
+    HelpKey(std::function<void()> help, QObject* parent) : QObject(parent), help_(std::move(help)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+            help_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> help_;
+};
+
+}  // namespace
+
+DialogButtons addDialogButtons(QWidget* dialog, QBoxLayout* layout, const QString& helpPage,
                                const QString& okCaption)
 {
     DialogButtons b;
@@ -16,7 +46,11 @@ DialogButtons addDialogButtons(QWidget* dialog, QBoxLayout* layout, bool withHel
     b.ok = make(okCaption, "cmdOK");
     b.ok->setDefault(true);
     b.cancel = make(QStringLiteral("Annulla"), "cmdAnnulla");
-    if (withHelp)
+    if (!helpPage.isEmpty()) {
         b.help = make(QStringLiteral("?"), "cmdHelp");
+        const auto help = [helpPage] { orv::sys::ApriHelp(orv::store::messaggi(), helpPage); };
+        QObject::connect(b.help, &QPushButton::clicked, dialog, help);
+        dialog->installEventFilter(new HelpKey(help, dialog));
+    }
     return b;
 }

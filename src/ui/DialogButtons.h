@@ -1,6 +1,6 @@
 #pragma once
-// The button column of the settings dialogs: "OK" (default), "Annulla" and, when help is given,
-// "?", each with its objectName.
+// The button column of the settings dialogs: "OK" (default), "Annulla" and, when a help page is
+// given, "?", each with its objectName; the help page opens from "?" and from F1.
 #include <QString>
 
 class QBoxLayout;
@@ -14,5 +14,5 @@ struct DialogButtons {
 };
 
 // Adds the buttons to layout, parented to dialog; okCaption names the first button ("OK").
-DialogButtons addDialogButtons(QWidget* dialog, QBoxLayout* layout, bool withHelp,
+DialogButtons addDialogButtons(QWidget* dialog, QBoxLayout* layout, const QString& helpPage,
                                const QString& okCaption = QStringLiteral("OK"));

@@ -49,7 +49,7 @@ TextDialogParts buildTextDialog(QDialog* dialog, const QString& explanation, con
     v->addWidget(box, 1);
     auto* row = new QHBoxLayout;
     row->addStretch();
-    parts.buttons = addDialogButtons(dialog, row, false);
+    parts.buttons = addDialogButtons(dialog, row, {});
     v->addLayout(row);
     QObject::connect(parts.buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->resize(520, 380);

@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -75,7 +74,7 @@ frmLingue::frmLingue(QWidget* parent) : QDialog(parent)
     }
     row->addLayout(grid, 1);
     auto* right = new QVBoxLayout;
-    const DialogButtons buttons = addDialogButtons(this, right, true);
+    const DialogButtons buttons = addDialogButtons(this, right, HelpPage);
     cmdOK = buttons.ok;
     cmdAnnulla = buttons.cancel;
     cmdHelp = buttons.help;
@@ -88,21 +87,11 @@ frmLingue::frmLingue(QWidget* parent) : QDialog(parent)
             accept();
     });
     connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdHelp, &QPushButton::clicked, this, [] { orv::sys::ApriHelp(orv::store::messaggi(), HelpPage); });
     const int count = std::clamp<int>(s.NumLingue, 1, 4);
     if (cboNumLingue->currentIndex() == count - 1)
         countChosen(count - 1);
     else
         cboNumLingue->setCurrentIndex(count - 1);
-}
-
-void frmLingue::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        orv::sys::ApriHelp(orv::store::messaggi(), HelpPage);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void frmLingue::countChosen(int index)

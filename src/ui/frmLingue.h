@@ -22,9 +22,6 @@ public:
     QPushButton* cmdAnnulla = nullptr;
     QPushButton* cmdHelp = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void countChosen(int index);
     bool save();

@@ -14,7 +14,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -110,7 +109,7 @@ frmReplica::frmReplica(QWidget* parent) : QDialog(parent)
     row->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
-    const DialogButtons buttons = addDialogButtons(this, right, true, QStringLiteral("Replica"));
+    const DialogButtons buttons = addDialogButtons(this, right, HelpPage, QStringLiteral("Replica"));
     cmdOK = buttons.ok;
     cmdAnnulla = buttons.cancel;
     cmdHelp = buttons.help;
@@ -124,8 +123,6 @@ frmReplica::frmReplica(QWidget* parent) : QDialog(parent)
     connect(cboOrigine, &QComboBox::currentIndexChanged, this, &frmReplica::sourceChosen);
     connect(cmdOK, &QPushButton::clicked, this, &frmReplica::replicate);
     connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdHelp, &QPushButton::clicked, this,
-            [] { orv::sys::ApriHelp(orv::store::messaggi(), HelpPage); });
 
     const int count = std::clamp<int>(catalogState().NumLingue, 1, 4);
     {
@@ -144,15 +141,6 @@ frmReplica::~frmReplica()
 }
 
 bool frmReplica::running() const { return copy_ && copy_->running(); }
-
-void frmReplica::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        orv::sys::ApriHelp(orv::store::messaggi(), HelpPage);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void frmReplica::sourceChosen(int index)
 {

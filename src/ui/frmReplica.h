@@ -40,9 +40,6 @@ public:
     // that has not been committed.
     void done(int result) override;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void sourceChosen(int index);
     void replicate();

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -56,7 +55,7 @@ frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
     row->addWidget(frame, 1);
 
     auto* buttons = new QVBoxLayout;
-    const DialogButtons b = addDialogButtons(this, buttons, true);
+    const DialogButtons b = addDialogButtons(this, buttons, QStringLiteral("pagine\\template.htm"));
     cmdOK = b.ok;
     cmdAnnulla = b.cancel;
     cmdHelp = b.help;
@@ -71,8 +70,6 @@ frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
     connect(lstTemplate, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { accept(); });
     connect(cmdAnnulla, &QPushButton::clicked, this, [this] { reject(); });
-    connect(cmdHelp, &QPushButton::clicked, this,
-            [] { sys::ApriHelp(store::messaggi(), QStringLiteral("pagine\\template.htm")); });
     resize(620, 560);
 }
 
@@ -119,11 +116,3 @@ void frmTemplate::reject()
     QDialog::reject();
 }
 
-void frmTemplate::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        sys::ApriHelp(store::messaggi(), QStringLiteral("pagine\\template.htm"));
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

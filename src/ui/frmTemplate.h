@@ -28,9 +28,6 @@ public:
     QPushButton* cmdAnnulla = nullptr;
     QPushButton* cmdHelp = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void showSelected();
     void accept() override;

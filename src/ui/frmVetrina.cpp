@@ -11,7 +11,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -124,7 +123,7 @@ frmVetrina::frmVetrina(QWidget* parent) : QDialog(parent)
     row->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
-    const DialogButtons buttons = addDialogButtons(this, right, true);
+    const DialogButtons buttons = addDialogButtons(this, right, QStringLiteral("pagine\\vetrina.htm"));
     cmdOK = buttons.ok;
     cmdAnnulla = buttons.cancel;
     cmdHelp = buttons.help;
@@ -136,17 +135,7 @@ frmVetrina::frmVetrina(QWidget* parent) : QDialog(parent)
             accept();
     });
     connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdHelp, &QPushButton::clicked, this, [] { orv::sys::ApriHelp(orv::store::messaggi(), QStringLiteral("pagine\\vetrina.htm")); });
     load();
-}
-
-void frmVetrina::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        orv::sys::ApriHelp(orv::store::messaggi(), QStringLiteral("pagine\\vetrina.htm"));
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void frmVetrina::load()

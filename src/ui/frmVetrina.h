@@ -25,9 +25,6 @@ public:
     QPushButton* cmdAnnulla = nullptr;
     QPushButton* cmdHelp = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void load();
     bool save();

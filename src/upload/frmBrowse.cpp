@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,15 +91,13 @@ frmBrowse::frmBrowse(QWidget* parent) : QDialog(parent)
 
     auto* row = new QHBoxLayout;
     row->addStretch();
-    const DialogButtons b = addDialogButtons(this, row, true);
+    const DialogButtons b = addDialogButtons(this, row, kHelp);
     cmdOK = b.ok;
     cmdAnnulla = b.cancel;
     cmdHelp = b.help;
     v->addLayout(row);
     connect(cmdOK, &QPushButton::clicked, this, &frmBrowse::ok);
     connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdHelp, &QPushButton::clicked, this,
-            [] { orv::sys::ApriHelp(orv::store::messaggi(), kHelp); });
 }
 
 void frmBrowse::showEvent(QShowEvent* event)
@@ -114,15 +111,6 @@ void frmBrowse::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         chkReset->setChecked(false);
     QDialog::changeEvent(event);
-}
-
-void frmBrowse::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        orv::sys::ApriHelp(orv::store::messaggi(), kHelp);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void frmBrowse::browse(int i)

@@ -30,7 +30,6 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The mark of each field: "2" untouched, "1" reset, "" changed by the person.
