@@ -33,6 +33,13 @@ private:
 
 }  // namespace
 
+void addHelp(QWidget* dialog, QPushButton* button, const QString& helpPage)
+{
+    const auto help = [helpPage] { orv::sys::ApriHelp(orv::store::messaggi(), helpPage); };
+    QObject::connect(button, &QPushButton::clicked, dialog, help);
+    dialog->installEventFilter(new HelpKey(help, dialog));
+}
+
 DialogButtons addDialogButtons(QWidget* dialog, QBoxLayout* layout, const QString& helpPage,
                                const QString& okCaption)
 {
@@ -48,9 +55,7 @@ DialogButtons addDialogButtons(QWidget* dialog, QBoxLayout* layout, const QStrin
     b.cancel = make(QStringLiteral("Annulla"), "cmdAnnulla");
     if (!helpPage.isEmpty()) {
         b.help = make(QStringLiteral("?"), "cmdHelp");
-        const auto help = [helpPage] { orv::sys::ApriHelp(orv::store::messaggi(), helpPage); };
-        QObject::connect(b.help, &QPushButton::clicked, dialog, help);
-        dialog->installEventFilter(new HelpKey(help, dialog));
+        addHelp(dialog, b.help, helpPage);
     }
     return b;
 }

@@ -13,6 +13,9 @@ struct DialogButtons {
     QPushButton* help = nullptr;
 };
 
+// The help page of dialog opens from button and from an F1 that reaches the dialog.
+void addHelp(QWidget* dialog, QPushButton* button, const QString& helpPage);
+
 // Adds the buttons to layout, parented to dialog; okCaption names the first button ("OK").
 DialogButtons addDialogButtons(QWidget* dialog, QBoxLayout* layout, const QString& helpPage,
                                const QString& okCaption = QStringLiteral("OK"));

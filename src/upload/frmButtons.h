@@ -1,7 +1,6 @@
 #pragma once
 // The button row that the upload's settings dialogs share: OK, Annulla, Reset and "?" (help page).
-#include "platform/sys/SystemServices.h"
-#include "store/Ports.h"
+#include "ui/DialogButtons.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -29,8 +28,7 @@ inline SettingsButtons addSettingsButtons(QDialog* dialog, QBoxLayout* layout, c
     b.ok->setDefault(true);
     layout->addLayout(row);
     QObject::connect(b.annulla, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(b.help, &QPushButton::clicked, dialog,
-                     [helpPage] { orv::sys::ApriHelp(orv::store::messaggi(), helpPage); });
+    addHelp(dialog, b.help, helpPage);
     return b;
 }
 

@@ -14,7 +14,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -177,11 +176,3 @@ void frmFirewall::reset()
     reject();
 }
 
-void frmFirewall::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        orv::sys::ApriHelp(orv::store::messaggi(), kHelp);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

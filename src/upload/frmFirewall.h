@@ -21,9 +21,6 @@ public:
     QComboBox* cboType;
     QPushButton *cmdOK, *cmdAnnulla, *cmdReset, *cmdHelp;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void load();
     void ok();

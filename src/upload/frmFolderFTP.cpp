@@ -4,6 +4,7 @@
 #include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
 #include "store/Ports.h"
+#include "ui/DialogButtons.h"
 #include "upload/UpdateFTP.h"
 #include "upload/UploadSettings.h"
 
@@ -11,7 +12,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,8 +141,7 @@ frmFolderFTP::frmFolderFTP(const QString& catalogueFolder, QWidget* parent)
     connect(cmdUP, &QToolButton::clicked, this, &frmFolderFTP::goUp);
     connect(cmdOK, &QPushButton::clicked, this, &frmFolderFTP::ok);
     connect(cmdQuit, &QPushButton::clicked, this, &frmFolderFTP::reject);
-    connect(cmdHelp, &QPushButton::clicked, this,
-            [] { orv::sys::ApriHelp(orv::store::messaggi(), kHelp); });
+    addHelp(this, cmdHelp, kHelp);
 
     // The catalogue's advanced settings (ports, passive mode, firewall) apply to the browser too.
     orv::upload::CaricaFirewall(catalogue_, *Ftp1);
@@ -160,15 +159,6 @@ void frmFolderFTP::showEvent(QShowEvent* event)
     // The window is on screen before the connection begins.
     if (!started_ && !Timer1->isActive())
         Timer1->start();
-}
-
-void frmFolderFTP::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        orv::sys::ApriHelp(orv::store::messaggi(), kHelp);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 FtpClient::Outcome frmFolderFTP::waitFTP()

@@ -11,7 +11,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -130,11 +129,3 @@ void frmImpostaFTP::ok()
     accept();
 }
 
-void frmImpostaFTP::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        orv::sys::ApriHelp(orv::store::messaggi(), QStringLiteral("pagine/impostaftp.htm"));
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

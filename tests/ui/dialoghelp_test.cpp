@@ -7,6 +7,8 @@
 #include "ui/frmTemplate.h"
 #include "ui/frmVetrina.h"
 #include "upload/frmBrowse.h"
+#include "upload/frmFirewall.h"
+#include "upload/frmImpostaFTP.h"
 
 #include <QPushButton>
 
@@ -24,6 +26,15 @@ Factory make()
     return [](QWidget* parent) { return std::unique_ptr<QDialog>(new T(parent)); };
 }
 
+// The upload's dialogs work on the open catalogue's folder.
+template <typename T>
+Factory makeForCatalogue()
+{
+    return [](QWidget* parent) {
+        return std::unique_ptr<QDialog>(new T(orv::store::catalogState().CartellaCatalogo, parent));
+    };
+}
+
 }  // namespace
 
 class DialogHelpTest : public QObject {
@@ -38,6 +49,8 @@ private slots:
         QTest::newRow("frmTemplate") << make<frmTemplate>() << "pagine/template.htm";
         QTest::newRow("frmVetrina") << make<frmVetrina>() << "pagine/vetrina.htm";
         QTest::newRow("frmBrowse") << make<frmBrowse>() << "pagine/cartelle.htm";
+        QTest::newRow("frmFirewall") << makeForCatalogue<frmFirewall>() << "pagine/ftpadv.htm";
+        QTest::newRow("frmImpostaFTP") << makeForCatalogue<frmImpostaFTP>() << "pagine/impostaftp.htm";
     }
     void helpFromButtonAndF1()
     {
