@@ -127,6 +127,7 @@ void VariantSets::clear()
 {
     sets_.clear();
     entries_.clear();
+    fingerprint_ = {};
 }
 
 void VariantSets::load(db::Database& db, int language)
@@ -145,6 +146,12 @@ void VariantSets::load(db::Database& db, int language)
     const auto cell = [](const QVariantList& row, int c) {
         return c < 0 ? QVariant() : row.at(c);
     };
+    Digest digest;
+    for (const QString& c : r.columns)
+        digest.add(c);
+    for (const QVariantList& row : r.rows)
+        digest.addValues(row);
+    fingerprint_ = digest.result();
     for (const QVariantList& row : r.rows) {
         const QVariant id = cell(row, idCol);
         if (isNullValue(id)) continue;

@@ -5,6 +5,7 @@
 // variant lists; and what the article gives to the department's list, the home list, the shop
 // window and the search data.
 #include "generator/BuildContext.h"
+#include "generator/PageFingerprint.h"
 #include "generator/PriceTexts.h"
 #include "generator/SearchData.h"
 
@@ -40,6 +41,8 @@ public:
     // Reads every row of opzioni in language (1..4). Throws orv::db::Error.
     void load(db::Database& db, int language);
     void clear();
+    // A digest of the rows read.
+    const Fingerprint& fingerprint() const { return fingerprint_; }
     // The set with ID id, or nullptr.
     const VariantSet* find(qint64 id) const;
     // CreaOpzione of set id, remembered for the same factors. Safe to call from several threads
@@ -56,6 +59,7 @@ public:
 
 private:
     QHash<qint64, VariantSet> sets_;
+    Fingerprint fingerprint_;
     QHash<EntryKey, QString> entries_;
     std::mutex entriesMutex_;
 };

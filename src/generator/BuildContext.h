@@ -35,6 +35,7 @@ class PictureSizes;
 struct PriceSettings;
 struct MenuCache;
 class PageFingerprints;
+class Digest;
 
 // ---- catalogue rows ---------------------------------------------------------------------------
 
@@ -59,6 +60,8 @@ public:
     bool flag(const QString& column) const;
     // Null or no number as 0.
     double number(const QString& column) const;
+    // Every value, in the order of the query's columns.
+    const QVariantList& values() const { return values_; }
 
 private:
     std::shared_ptr<const Columns> columns_;
@@ -352,6 +355,18 @@ public:
                                  const std::vector<Record>& articles)
     {
     }
+    // Adds to d what every article row of the language is made from besides its article and its
+    // department (settings, prices, variant sets, badges, texts) and answers true when a
+    // department's rows may be left out and their search records carried over from the search
+    // data file of the last build by byte ranges (see searchDataPosition, copySearchData). By
+    // default they may not.
+    virtual bool digestArticleInputs(BuildContext& ctx, Digest& d) { return false; }
+    // The search data file the language's data is compared with, and the bytes written so far.
+    virtual QString searchDataOldPath(BuildContext& ctx) { return {}; }
+    virtual qint64 searchDataPosition(BuildContext& ctx) { return 0; }
+    // Writes again size bytes of that file from offset from; false, with nothing written, when
+    // they cannot be read.
+    virtual bool copySearchData(BuildContext& ctx, qint64 from, qint64 size) { return false; }
     // Adds one row to ctx.scratch->articoli for article, its entries of the department's and the
     // home page's lists, its shop-window item and its search record.
     virtual void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) = 0;

@@ -69,9 +69,23 @@ public:
                                               " AND catID = ? ORDER BY ordinamento, articoli.rowid"))
     {
         QStringList names;
-        for (int i = 0; i < stmt_.columnCount(); ++i)
+        Digest d;
+        for (int i = 0; i < stmt_.columnCount(); ++i) {
             names << stmt_.columnName(i);
+            d.add(names.back());
+        }
         columns_ = Record::columnsOf(names);
+        names_ = d.result();
+    }
+
+    // The articles' columns and values.
+    Fingerprint digest(const std::vector<Record>& articles) const
+    {
+        Digest d;
+        d.add(names_).add(std::uint64_t(articles.size()));
+        for (const Record& article : articles)
+            d.addValues(article.values());
+        return d.result();
     }
 
     std::vector<Record> of(const QString& id)
@@ -93,6 +107,7 @@ public:
 private:
     db::Statement stmt_;
     std::shared_ptr<const Record::Columns> columns_;
+    Fingerprint names_;
 };
 
 QString pictureTag(const Record& dep)
@@ -386,6 +401,7 @@ namespace {
 struct DepartmentInputs {
     std::exception_ptr readError;  // of the path texts or the read, raised when taken
     std::vector<Record> articles;
+    Fingerprint articlesDigest, menusDigest;  // when the build keeps fingerprints
     QString path, sub;
     int cancelPoints = 0;          // passed by the visible set before it ended or failed
     std::exception_ptr menuError;  // raised after those cancel points
@@ -429,6 +445,16 @@ public:
         return true;
     }
 
+    // Gives back what a department's rows took: it is freed on the thread that made it, so
+    // that the two threads do not wait on each other's memory.
+    void done(DepartmentInputs&& in)
+    {
+        if (!ahead_)
+            return;
+        std::lock_guard lock(mutex_);
+        used_.push_back(std::move(in.articles));
+    }
+
     // The path texts and the articles of department row d (with one thread, read now); rows
     // are taken in snapshot order.
     DepartmentInputs take(int d)
@@ -461,6 +487,8 @@ private:
                 in.sub = MakeSottoreparti(ctx_, id);
             }
             in.articles = source_.of(id);
+            if (ctx_.fingerprints)
+                in.articlesDigest = source_.digest(in.articles);
         } catch (...) {
             if (!ahead_)
                 throw;
@@ -485,6 +513,8 @@ private:
         in.dropDown = QStringLiteral("<form name=\"bvReparti\">\r\n"
                                      "<select name=\"bvRepartiMenu\" onChange=\"RepGoTo()\">\r\n")
                       + options + QStringLiteral("</select>\r\n</form>");
+        if (ctx_.fingerprints)
+            in.menusDigest = Digest().add(in.menu).add(in.dropDown).result();
         in.menuValue = deferrable(in.menu, 0, in.deferred);
         in.dropDownValue = deferrable(in.dropDown, 1, in.deferred);
         return true;
@@ -493,12 +523,15 @@ private:
     void makeAll()
     {
         for (int d = 0; d < ctx_.departments.size(); ++d) {
+            std::vector<std::vector<Record>> used;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return quit_ || d <= wanted_ + kAhead; });
                 if (quit_)
                     return;
+                used.swap(used_);
             }
+            used.clear();
             DepartmentInputs in = make(d);
             if (!in.readError) {
                 try {
@@ -522,9 +555,61 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<int, DepartmentInputs> made_;
+    std::vector<std::vector<Record>> used_;
     int wanted_ = 0;
     bool quit_ = false;
 };
+
+// What the rows of every department of the language share besides their department and
+// articles, when a department's rows may be carried over from the last build: the article
+// inputs, the shop-wide row values and the language links.
+std::optional<Fingerprint> languageRows(BuildContext& ctx, LanguageSteps& steps)
+{
+    Digest d;
+    if (!ctx.fingerprints || !steps.digestArticleInputs(ctx, d))
+        return std::nullopt;
+    digestDepartmentRowValues(ctx, d);
+    d.add(ctx.lang.suffix).add(std::uint64_t(ctx.state.NumLingue));
+    for (int i = 1; i <= 4; ++i) {
+        if (i <= ctx.state.NumLingue && i != ctx.lang.number)
+            d.add(CreaTagLingua(QStringLiteral("p.htm"), i, ctx.state.NomiLingue[std::size_t(i)],
+                                ctx.languagesFolder, *ctx.pictures));
+        else
+            d.add(std::uint64_t(0));
+    }
+    return d.result();
+}
+
+// A department whose rows and pages are as the last build left them: its pages are neither made
+// nor written, its search records are copied from the last search data file and its home-list
+// and shop-window entries are taken from the store; the cancel points, the progress and the
+// upload list go as when it is made.
+struct Carried {
+    PageFingerprints::Department department;
+    std::vector<PageFingerprints::Stored> pages;
+};
+
+std::optional<Carried> carryOver(BuildContext& ctx, LanguageSteps& steps, const Fingerprint& inputs,
+                                 const QString& pagina, int p)
+{
+    PageFingerprints& store = *ctx.fingerprints;
+    auto department = store.department(ctx.sitePath(PageFile(pagina, 1, ctx.lang.suffix)));
+    if (!department || department->inputs != inputs || department->pages != p)
+        return std::nullopt;
+    Carried c;
+    for (int k = 1; k <= p; ++k) {
+        auto page = store.current(ctx.sitePath(PageFile(pagina, k, ctx.lang.suffix)));
+        if (!page)
+            return std::nullopt;
+        c.pages.push_back(*page);
+    }
+    const qint64 from = steps.searchDataPosition(ctx);
+    if (!steps.copySearchData(ctx, department->searchFrom, department->searchSize))
+        return std::nullopt;
+    c.department = std::move(*department);
+    c.department.searchFrom = from;
+    return c;
+}
 
 StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& writer)
 {
@@ -533,6 +618,9 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
     const bool anyList = ctx.settings.elencoFoto || ctx.settings.elencoCodice || ctx.settings.elencoTitolo;
     PageTable& page = ctx.scratch->categoria;
     const Fingerprint language = ctx.fingerprints ? languageFingerprint(ctx) : Fingerprint();
+    const std::optional<Fingerprint> rows = languageRows(ctx, steps);
+    // The departments' search records can be copied only from the file the last build left.
+    const bool carrying = rows && ctx.fingerprints->fileCurrent(steps.searchDataOldPath(ctx));
 
     for (int d = 0; d < ctx.departments.size(); ++d) {
         const Record& dep = ctx.departments.at(d);
@@ -552,30 +640,10 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
         if (m < 1)
             m = 200;
         const int p = subPageCount(n, m);
-        // Every article with the sub-page it goes on, for the values made ahead; kept until the
-        // department's last row.
-        std::vector<DepartmentPage> places;
-        places.reserve(std::size_t(n));
-        {
-            QString pageFile, pageAddress;
-            for (int i = 0; i < n; ++i) {
-                if (i % m == 0) {
-                    pageFile = PageFile(pagina, i / m + 1, ctx.lang.suffix);
-                    pageAddress = ctx.settings.urlSito + QLatin1Char('/') + pageFile;
-                }
-                places.push_back(DepartmentPage{dep, pageFile, pageAddress, m, i % m + 1, articleList});
-            }
-        }
-        steps.prepareArticles(ctx, places, articles);
 
         if (!ahead.menus(d, in))
             return StepResult::Cancelled;
-        const QString& menu = in.menu;
-        const QString& dropDown = in.dropDown;
-
         const QString titolo = in.path + dep.text(QStringLiteral("titolo")) + in.sub;
-        const QString note = CampoHTML(dep.value(QStringLiteral("note")));
-        const QString descrizione = CampoHTML(dep.value(QStringLiteral("descrizione")));
 
         auto& model = models[modelName];
         if (!model) {
@@ -591,12 +659,48 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             model = Model{file->text, file->encoding};
         }
 
+        // A sub-page whose inputs are those of its page on disk is neither merged nor written.
+        DepartmentFingerprints fingerprints(ctx.fingerprints, language, ctx.poolPath(modelName),
+                                            model->text, model->encoding, in.menusDigest);
+        // Everything the department's rows and pages are made from.
+        std::optional<Fingerprint> inputs;
+        if (rows)
+            inputs = Digest()
+                         .add(*rows)
+                         .add(fingerprints.common())
+                         .addValues(dep.values())
+                         .add(titolo)
+                         .add(in.articlesDigest)
+                         .result();
+        const std::optional<Carried> carried =
+            carrying ? carryOver(ctx, steps, *inputs, pagina, p) : std::nullopt;
+        // Where the department's search records and list entries begin, to be stored.
+        const qint64 searchFrom = inputs && !carried ? steps.searchDataPosition(ctx) : 0;
+        const qsizetype homeFrom = ctx.lang.homeList.size();
+        const qsizetype shopFrom = ctx.lang.shopWindowItems.size();
+
+        // Every article with the sub-page it goes on, for the values made ahead; kept until the
+        // department's last row.
+        std::vector<DepartmentPage> places;
+        if (!carried) {
+            places.reserve(std::size_t(n));
+            QString pageFile, pageAddress;
+            for (int i = 0; i < n; ++i) {
+                if (i % m == 0) {
+                    pageFile = PageFile(pagina, i / m + 1, ctx.lang.suffix);
+                    pageAddress = ctx.settings.urlSito + QLatin1Char('/') + pageFile;
+                }
+                places.push_back(DepartmentPage{dep, pageFile, pageAddress, m, i % m + 1, articleList});
+            }
+        }
+        static const std::vector<Record> none;
+        steps.prepareArticles(ctx, places, carried ? none : articles);
+
+        const QString note = CampoHTML(dep.value(QStringLiteral("note")));
+        const QString descrizione = CampoHTML(dep.value(QStringLiteral("descrizione")));
         std::vector<Deferred>& deferred = in.deferred;
         const QString& menuValue = in.menuValue;
         const QString& dropDownValue = in.dropDownValue;
-        // A sub-page whose inputs are those of its page on disk is neither merged nor written.
-        DepartmentFingerprints fingerprints(ctx.fingerprints, language, ctx.poolPath(modelName),
-                                            model->text, model->encoding, menu, dropDown);
         // The first merge of the sub-page whose inputs are in the scratch tables.
         const auto firstMerge = [&](QString& first) {
             const MergeResult r = ctx.processor->merge(model->text, ctx.poolPath(modelName), -1,
@@ -624,6 +728,20 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             if (!navigationLine(ctx, pagina, k, p, nav))
                 return StepResult::Cancelled;
             const QString pageFile = PageFile(pagina, k, ctx.lang.suffix);
+            const QString target = ctx.sitePath(pageFile);
+            paths << target;
+            firstMerges << QString();
+            if (carried) {
+                for (int j = 1; next < n && j <= m; ++j, ++next) {
+                    if (ctx.cancelPoint())
+                        return StepResult::Cancelled;
+                    ctx.articleDone();
+                }
+                const StepResult added = writer.addEntry(NoASPQuery(target));
+                if (added != StepResult::Done)
+                    return added;
+                continue;
+            }
             const QString pageAddress = ctx.settings.urlSito + QLatin1Char('/') + pageFile;
 
             page.clear();
@@ -655,35 +773,53 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
                 ctx.articleDone();
             }
 
-            const QString target = ctx.sitePath(pageFile);
-            paths << target;
             completeDepartmentRow(ctx, row);
             // The first merge stays in memory until the department's list is known.
-            QString first;
             if (!fingerprints.putOff(target, *ctx.scratch)) {
-                const StepResult made = firstMerge(first);
+                const StepResult made = firstMerge(firstMerges.back());
                 if (made != StepResult::Done)
                     return made;
             }
-            firstMerges << first;
             const StepResult added = writer.addEntry(NoASPQuery(target));
             if (added != StepResult::Done)
                 return added;
         }
 
-        const QString elenco = anyList ? articleList : QString();
-        setPageValue(ctx, page.rowCount() - 1, QStringLiteral("elenco"), elenco);
-        auto second = std::make_shared<SecondMerge>();
-        second->elenco = elenco;
-        second->deferred = std::move(deferred);
-        second->row = page;
-        second->articleColumns = ctx.scratch->articoli.columns();
-        second->lingua = ctx.lingua;
-        second->personal = ctx.personal;
-        second->settings = ctx.processor->settings();
+        std::optional<PageFingerprints::Department> made;
+        if (carried) {
+            made = carried->department;
+            ctx.lang.homeList += made->homeList;
+            ctx.lang.shopWindowItems << made->shopWindowItems;
+        } else if (inputs) {
+            const qint64 searchTo = steps.searchDataPosition(ctx);
+            made = PageFingerprints::Department{*inputs,
+                                                p,
+                                                searchFrom,
+                                                searchTo - searchFrom,
+                                                ctx.lang.homeList.mid(homeFrom),
+                                                ctx.lang.shopWindowItems.mid(shopFrom)};
+        }
+
+        std::shared_ptr<SecondMerge> second;
+        if (!carried) {
+            const QString elenco = anyList ? articleList : QString();
+            setPageValue(ctx, page.rowCount() - 1, QStringLiteral("elenco"), elenco);
+            second = std::make_shared<SecondMerge>();
+            second->elenco = elenco;
+            second->deferred = std::move(deferred);
+            second->row = page;
+            second->articleColumns = ctx.scratch->articoli.columns();
+            second->lingua = ctx.lingua;
+            second->personal = ctx.personal;
+            second->settings = ctx.processor->settings();
+        }
         for (int k = 0; k < paths.size(); ++k) {
             if (ctx.cancelPoint())
                 return StepResult::Cancelled;
+            if (carried) {
+                ctx.fingerprints->record(paths.at(k), carried->pages.at(std::size_t(k)));
+                continue;
+            }
             if (fingerprints.current(k, *ctx.scratch))
                 continue;
             if (fingerprints.wasPutOff(k)) {
@@ -702,7 +838,10 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             if (written != StepResult::Done)
                 return written;
         }
+        if (made)
+            ctx.fingerprints->record(paths.first(), *made);
         ctx.departmentDone();
+        ahead.done(std::move(in));
     }
     return StepResult::Done;
 }

@@ -3,6 +3,7 @@
 #include "generator/BuildContext.h"
 #include "generator/GeneratorBuild.h"
 #include "generator/Make.h"
+#include "generator/PriceTexts.h"
 #include "generator/TagTexts.h"
 
 #include <QDataStream>
@@ -16,7 +17,7 @@ namespace orv::generator {
 
 namespace {
 
-constexpr quint32 kMagic = 0x4f465031;  // "OFP1"
+constexpr quint32 kMagic = 0x4f465032;  // "OFP2"
 
 std::uint64_t mum(std::uint64_t x, std::uint64_t y)
 {
@@ -92,6 +93,48 @@ Digest& Digest::add(QStringView text)
     return *this;
 }
 
+Digest& Digest::add(const QByteArray& bytes)
+{
+    add(std::uint64_t(bytes.size()));
+    this->bytes(bytes.constData(), std::size_t(bytes.size()));
+    return *this;
+}
+
+Digest& Digest::addValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return add(std::uint64_t(0));
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return add(std::uint64_t(1)).add(QStringView(value.toString()));
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return add(std::uint64_t(2)).add(std::uint64_t(value.toLongLong()));
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        return add(std::uint64_t(3)).add(bits);
+    }
+    case QMetaType::Bool:
+        return add(std::uint64_t(4)).add(std::uint64_t(value.toBool()));
+    case QMetaType::QByteArray:
+        return add(std::uint64_t(5)).add(value.toByteArray());
+    default:
+        return add(std::uint64_t(6) + std::uint64_t(value.typeId())).add(QStringView(value.toString()));
+    }
+}
+
+Digest& Digest::addValues(const QVariantList& values)
+{
+    add(std::uint64_t(values.size()));
+    for (const QVariant& v : values)
+        addValue(v);
+    return *this;
+}
+
 Digest& Digest::add(std::uint64_t n)
 {
     a_ = mum(a_ ^ n ^ 0x1d8e4e27c47d124full, 0xe7037ed1a0b428dbull) ^ rotl(a_, 23);
@@ -138,7 +181,30 @@ PageFingerprints::PageFingerprints(const QString& catalogueFolder)
             return;  // a damaged store counts for nothing
         entries.insert(path, e);
     }
+    QHash<QString, Department> departments;
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString path;
+        Department d;
+        in >> path >> d.inputs.a >> d.inputs.b >> d.pages >> d.searchFrom >> d.searchSize >> d.homeList
+            >> d.shopWindowItems;
+        departments.insert(path, d);
+    }
+    QHash<QString, std::pair<qint64, qint64>> files;
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString path;
+        std::pair<qint64, qint64> state;
+        in >> path >> state.first >> state.second;
+        files.insert(path, state);
+    }
+    quint32 end = 0;
+    in >> end;
+    if (in.status() != QDataStream::Ok || end != kMagic)
+        return;
     previous_ = std::move(entries);
+    previousDepartments_ = std::move(departments);
+    previousFiles_ = std::move(files);
 }
 
 std::optional<PageFingerprints::Stored> PageFingerprints::current(const QString& path)
@@ -157,6 +223,32 @@ std::optional<PageFingerprints::Stored> PageFingerprints::current(const QString&
 void PageFingerprints::record(const QString& path, const Stored& page)
 {
     made_.insert(path, page);
+}
+
+std::optional<PageFingerprints::Department> PageFingerprints::department(const QString& path) const
+{
+    if (made_.contains(path) || madeDepartments_.contains(path))
+        return std::nullopt;
+    const auto it = previousDepartments_.constFind(path);
+    if (it == previousDepartments_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void PageFingerprints::record(const QString& path, const Department& department)
+{
+    madeDepartments_.insert(path, department);
+}
+
+bool PageFingerprints::fileCurrent(const QString& path) const
+{
+    const auto it = previousFiles_.constFind(path);
+    return it != previousFiles_.constEnd() && fileState(path) == *it;
+}
+
+void PageFingerprints::recordFile(const QString& path)
+{
+    madeFiles_.insert(path);
 }
 
 bool PageFingerprints::save()
@@ -180,11 +272,61 @@ bool PageFingerprints::save()
         }
         out << count;
         bytes += entries;
+        QDataStream rest(&bytes, QIODevice::Append);
+        rest.setVersion(QDataStream::Qt_6_4);
+        rest << quint32(madeDepartments_.size());
+        for (auto it = madeDepartments_.cbegin(); it != madeDepartments_.cend(); ++it) {
+            const Department& d = it.value();
+            rest << it.key() << d.inputs.a << d.inputs.b << d.pages << d.searchFrom << d.searchSize
+                 << d.homeList << d.shopWindowItems;
+        }
+        QList<std::pair<QString, std::pair<qint64, qint64>>> files;
+        for (const QString& path : madeFiles_) {
+            const auto state = fileState(path);
+            if (state.first >= 0)
+                files.append({path, state});
+        }
+        rest << quint32(files.size());
+        for (const auto& [path, state] : files)
+            rest << path << state.first << state.second;
+        rest << kMagic;
     }
     if (text::writeBytes(path_, bytes))
         return true;
     QFile::remove(path_);
     return false;
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+void addSettings(Digest& d, const RunSettings& s)
+{
+    // A field added to the settings must be digested here too.
+    static_assert(sizeof(void*) != 8 || sizeof(RunSettings) == 680, "digest every setting of the run");
+    d.add(std::uint64_t(s.personalTags)).add(std::uint64_t(s.colonneVetrina)).add(std::uint64_t(s.vetSize));
+    d.add(s.vetAlign).add(s.vetAlignStyle).add(std::uint64_t(s.vetOpzioni));
+    d.addValue(double(s.scontoNegozio)).add(std::uint64_t(s.ivaCompresa));
+    d.add(std::uint64_t(s.livelliAperti)).add(std::uint64_t(s.percRep)).addValue(double(s.ivaSpese));
+    d.add(std::uint64_t(s.windowsServer)).add(std::uint64_t(s.aspSearch));
+    for (const bool b : {s.elencoFoto, s.elencoCodice, s.elencoTitolo, s.visOfferta, s.visSconto,
+                         s.usaCambio, s.nodiff, s.ricercaParole})
+        d.add(std::uint64_t(b));
+    d.add(std::uint64_t(s.affiancati));
+    for (const QString* t : {&s.ricArtPerPag, &s.cgiSearch, &s.cgiOrdine, &s.email, &s.username,
+                             &s.emailOrdini, &s.perl, &s.folderCGI, &s.sendmail, &s.operatoreRicerca,
+                             &s.logo0, &s.logo1, &s.firmaEmail, &s.site.url, &s.site.cartella,
+                             &s.site.cartellaCGI, &s.urlSito})
+        d.add(*t);
+    for (const QVariant* v : {&s.minimo, &s.imgX0, &s.imgY0, &s.imgX1, &s.imgY1})
+        d.addValue(*v);
+}
+
+void addSettings(Digest& d, const PriceSettings& s)
+{
+    static_assert(sizeof(void*) != 8 || sizeof(PriceSettings) == 160, "digest every price setting");
+    d.add(s.simboloValuta1).add(s.simboloValuta2).addValue(s.tassoCambio);
+    d.add(s.separatoreMigliaia).add(s.separatoreDecimali).add(s.formatoPrezzo1).add(s.formatoPrezzo2);
+    d.add(std::uint64_t(s.usaCambio));
 }
 
 // ---- fingerprints of the pages ----------------------------------------------------------------
@@ -208,8 +350,7 @@ Fingerprint languageFingerprint(const BuildContext& ctx)
 
 DepartmentFingerprints::DepartmentFingerprints(PageFingerprints* store, const Fingerprint& language,
                                                const QString& modelName, const QString& modelText,
-                                               text::Encoding encoding, const QString& menu,
-                                               const QString& dropDown)
+                                               text::Encoding encoding, const Fingerprint& menus)
     : store_(store)
 {
     if (!store_)
@@ -219,8 +360,7 @@ DepartmentFingerprints::DepartmentFingerprints(PageFingerprints* store, const Fi
                   .add(modelName)
                   .add(modelText)
                   .add(std::uint64_t(encoding))
-                  .add(menu)
-                  .add(dropDown)
+                  .add(menus)
                   .result();
 }
 

@@ -19,6 +19,8 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +43,10 @@ public:
     Digest& add(QStringView text);
     Digest& add(std::uint64_t n);
     Digest& add(const Fingerprint& f) { return add(f.a).add(f.b); }
+    Digest& add(const QByteArray& bytes);
+    // A catalogue value with its kind: Null, a number and its text never digest alike.
+    Digest& addValue(const QVariant& value);
+    Digest& addValues(const QVariantList& values);
     // Every cell of the table, row by row.
     Digest& add(const PageTable& table);
     Fingerprint result() const;
@@ -68,6 +74,27 @@ public:
     std::optional<Stored> current(const QString& path);
     // The fingerprints of a page made or found current in this run.
     void record(const QString& path, const Stored& page);
+
+    // What a department's article rows gave in one language: the digest of everything they and
+    // the department's page rows are made from, the department's records in the search data
+    // file (a range of its bytes) and its entries of the home list and the shop window. Keyed by
+    // the path of the department's first page.
+    struct Department {
+        Fingerprint inputs;
+        qint32 pages = 0;
+        qint64 searchFrom = 0, searchSize = 0;
+        QString homeList;
+        QStringList shopWindowItems;
+    };
+    // What the last build stored for the department whose first page is path, unless a page of
+    // this run has been made at path already.
+    std::optional<Department> department(const QString& path) const;
+    void record(const QString& path, const Department& department);
+    // The search data file of a language: current when it is still as the last build left it
+    // (the ranges of its departments hold); recorded to be checked by the next build.
+    bool fileCurrent(const QString& path) const;
+    void recordFile(const QString& path);
+
     // Writes the store (atomically) for the pages of this run, each with its file's size and time
     // as they are now; false when it cannot be written (the old store is then removed).
     bool save();
@@ -81,7 +108,16 @@ private:
     QString path_;
     QHash<QString, Entry> previous_;
     QHash<QString, Stored> made_;
+    QHash<QString, Department> previousDepartments_, madeDepartments_;
+    QHash<QString, std::pair<qint64, qint64>> previousFiles_;
+    QSet<QString> madeFiles_;
 };
+
+struct RunSettings;
+struct PriceSettings;
+// Every setting of the run / every price setting.
+void addSettings(Digest& d, const RunSettings& s);
+void addSettings(Digest& d, const PriceSettings& s);
 
 // The digest every department page of the language being built starts from: the program's
 // build, the merge settings, the scratch tables' columns and the language and personal texts.
@@ -93,9 +129,11 @@ Fingerprint languageFingerprint(const BuildContext& ctx);
 class DepartmentFingerprints {
 public:
     // store null: every page is merged.
+    // menus: the digest of the department's menu and drop-down.
     DepartmentFingerprints(PageFingerprints* store, const Fingerprint& language, const QString& modelName,
-                           const QString& modelText, text::Encoding encoding, const QString& menu,
-                           const QString& dropDown);
+                           const QString& modelText, text::Encoding encoding, const Fingerprint& menus);
+    // The language, the model and the menus.
+    const Fingerprint& common() const { return common_; }
 
     // The first-merge inputs of the next sub-page (path) are in scratch: true when its first
     // merge may wait, its tables being kept.

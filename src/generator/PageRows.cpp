@@ -1,5 +1,6 @@
 #include "generator/PageRows.h"
 
+#include "generator/PageFingerprint.h"
 #include "generator/PageText.h"
 #include "generator/PageValues.h"
 #include "generator/PriceTexts.h"
@@ -94,14 +95,24 @@ RowValues sharedValues(const BuildContext& ctx, bool home)
     return values;
 }
 
+// Made once for the department rows of a language: the same texts (shared, not copied) go into
+// every row, so a long setting costs its length once and not once per page.
+const RowValues& departmentRowValues(BuildContext& ctx)
+{
+    RowValues& values = ctx.lang.departmentRowValues;
+    if (values.empty()) values = sharedValues(ctx, false);
+    return values;
+}
+
 void writeShared(BuildContext& ctx, int row, bool home)
 {
-    // Made once for the department rows of a language: the same texts (shared, not copied) go
-    // into every row, so a long setting costs its length once and not once per page.
-    RowValues homeValues;
-    RowValues& values = home ? homeValues : ctx.lang.departmentRowValues;
-    if (values.empty()) values = sharedValues(ctx, home);
-    for (const auto& [column, value] : values) setPageValue(ctx, row, column, value);
+    const auto set = [&](const RowValues& values) {
+        for (const auto& [column, value] : values) setPageValue(ctx, row, column, value);
+    };
+    if (home)
+        set(sharedValues(ctx, true));
+    else
+        set(departmentRowValues(ctx));
 }
 
 }  // namespace
@@ -132,6 +143,14 @@ void writeHomeRow(BuildContext& ctx, const ShopWindowTexts& shop)
     setPageValue(ctx, row, QStringLiteral("reparti"), shop.reparti);
     setPageValue(ctx, row, QStringLiteral("repartimenu"), shop.repartimenu);
     writeShared(ctx, row, true);
+}
+
+void digestDepartmentRowValues(BuildContext& ctx, Digest& d)
+{
+    const RowValues& values = departmentRowValues(ctx);
+    d.add(std::uint64_t(values.size()));
+    for (const auto& [column, value] : values)
+        d.add(column).add(value);
 }
 
 void completeDepartmentRow(BuildContext& ctx, int row)

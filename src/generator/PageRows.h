@@ -13,6 +13,9 @@ void writeHomeRow(BuildContext& ctx, const ShopWindowTexts& shop);
 // written): elenco becomes "<<1-elenco>>" for the second merge.
 void completeDepartmentRow(BuildContext& ctx, int row);
 
+// Adds to d the shop-wide values of the language's department rows.
+void digestDepartmentRowValues(BuildContext& ctx, Digest& d);
+
 // Sets a column of the page row; a column that the scratch table lacks is a run-time failure.
 void setPageValue(BuildContext& ctx, int row, const QString& column, const QString& value);
 

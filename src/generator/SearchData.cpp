@@ -185,11 +185,13 @@ SearchDataFile::~SearchDataFile()
 void SearchDataFile::open(const QString& path, text::Encoding encoding, const QString& compareWith)
 {
     discard();
+    inPlace_ = false;
     encoding_ = encoding;
     target_ = path;
     equal_ = 0;
     differs_ = false;
-    old_.setFileName(compareWith.isEmpty() ? path : compareWith);
+    oldPath_ = compareWith.isEmpty() ? path : compareWith;
+    old_.setFileName(oldPath_);
     old_.open(QIODevice::ReadOnly);  // none there: the data differs, written at the end
     const QFileInfo info(path);
     // Made at once, empty, so a folder that cannot take the file stops the build here.
@@ -228,6 +230,35 @@ void SearchDataFile::flush()
     const QByteArray bytes =
         text::encode(pending_, encoding_, text::Unmappable::HtmlReference).bytes;
     pending_.clear();
+    put(bytes);
+}
+
+qint64 SearchDataFile::position()
+{
+    flush();
+    return differs_ ? file_.pos() : equal_;
+}
+
+bool SearchDataFile::copyFromOld(qint64 from, qint64 size)
+{
+    if (!open_) return false;
+    flush();
+    // Where the data is still equal to that file, the same bytes are simply passed over.
+    if (!differs_ && old_.isOpen() && old_.pos() == from && size >= 0 && from + size <= old_.size()) {
+        if (!old_.seek(from + size)) throw accessError();
+        equal_ += size;
+        return true;
+    }
+    QFile source(oldPath_);
+    if (!source.open(QIODevice::ReadOnly) || from < 0 || size < 0 || !source.seek(from)) return false;
+    const QByteArray bytes = source.read(size);
+    if (bytes.size() != size) return false;
+    put(bytes);
+    return true;
+}
+
+void SearchDataFile::put(const QByteArray& bytes)
+{
     if (!differs_) {
         if (old_.isOpen() && old_.read(bytes.size()) == bytes) {
             equal_ += bytes.size();
@@ -240,6 +271,7 @@ void SearchDataFile::flush()
 
 bool SearchDataFile::close()
 {
+    inPlace_ = false;
     if (!open_) return false;
     open_ = false;
     bool ok = true;
@@ -251,6 +283,7 @@ bool SearchDataFile::close()
             file_.close();
             QFile::remove(file_.fileName());
             if (old_.fileName() != target_) QFile::remove(target_);
+            inPlace_ = old_.fileName() == target_;
             return false;
         }
         if (!differs_) diverge();
@@ -268,6 +301,7 @@ bool SearchDataFile::close()
         QFile::remove(file_.fileName());
         return false;
     }
+    inPlace_ = true;
     return true;
 }
 

@@ -71,18 +71,30 @@ public:
     void write(const QString& text);
     // Puts the file in place when it differs; a failure is ignored. True when path was written.
     bool close();
+    // After close: true when the file at path holds the data (written, or equal already).
+    bool inPlace() const { return inPlace_; }
     // Drops what was written; the old file stays.
     void discard();
+    // The bytes of the data so far.
+    qint64 position();
+    // The file the data is compared with (it stays in place until close).
+    const QString& oldPath() const { return oldPath_; }
+    // Writes again size bytes of that file from offset from; false, with nothing written, when
+    // they cannot be read. Throws BuildError when they cannot be written.
+    bool copyFromOld(qint64 from, qint64 size);
 
 private:
     void flush();
+    void put(const QByteArray& bytes);
     void diverge();
     QString target_;
+    QString oldPath_;
     QFile old_;           // the file compared with, read as far as the data is equal
     QFile file_;          // the temporary file, from the first difference on
     qint64 equal_ = 0;    // bytes equal to the old file so far
     bool open_ = false;
     bool differs_ = false;
+    bool inPlace_ = false;
     text::Encoding encoding_ = text::Encoding::Utf8;
     QString pending_;
 };

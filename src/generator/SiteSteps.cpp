@@ -3,6 +3,7 @@
 #include "generator/ArticleValues.h"
 #include "generator/JavaSearch.h"
 #include "generator/Make.h"
+#include "generator/PageFingerprint.h"
 #include "generator/PageValues.h"
 #include "generator/PageWriter.h"
 #include "generator/ScratchPages.h"
@@ -235,6 +236,37 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
     });
 }
 
+bool SiteSteps::digestArticleInputs(BuildContext& ctx, Digest& d)
+{
+    const Language& l = language(ctx);
+    // The offline records are numbered over the whole language: none can be carried over.
+    if (l.form == SearchForm::Offline)
+        return false;
+    d.add(std::uint64_t(l.form));
+    addSettings(d, *l.inputs.settings);
+    addSettings(d, *l.inputs.prices);
+    d.add(l.variants.fingerprint());
+    d.add(l.inputs.badgeNovita).add(l.inputs.badgeOfferta).add(l.inputs.carrelloIva);
+    for (const QString& name : articleColumnNames())
+        d.add(name);
+    return true;
+}
+
+QString SiteSteps::searchDataOldPath(BuildContext& ctx)
+{
+    return language(ctx).file.oldPath();
+}
+
+qint64 SiteSteps::searchDataPosition(BuildContext& ctx)
+{
+    return language(ctx).file.position();
+}
+
+bool SiteSteps::copySearchData(BuildContext& ctx, qint64 from, qint64 size)
+{
+    return language(ctx).file.copyFromOld(from, size);
+}
+
 void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article)
 {
     Language& l = language(ctx);
@@ -301,6 +333,9 @@ void SiteSteps::endSearchData(BuildContext& ctx)
         }
     }
     l.file.close();
+    // The next build copies its departments' records from this file.
+    if (l.form != SearchForm::Offline && l.file.inPlace() && ctx.fingerprints)
+        ctx.fingerprints->recordFile(l.file.oldPath());
 }
 
 void SiteSteps::closeSearchData(BuildContext& ctx)

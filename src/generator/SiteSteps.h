@@ -34,6 +34,10 @@ public:
     // the language and by the destructor.
     void prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
                          const std::vector<Record>& articles) override;
+    bool digestArticleInputs(BuildContext& ctx, Digest& d) override;
+    QString searchDataOldPath(BuildContext& ctx) override;
+    qint64 searchDataPosition(BuildContext& ctx) override;
+    bool copySearchData(BuildContext& ctx, qint64 from, qint64 size) override;
     void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override;
     ShopWindowTexts shopWindow(BuildContext& ctx) override;
     StepResult servicePages(BuildContext& ctx) override;

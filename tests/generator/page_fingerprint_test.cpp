@@ -90,6 +90,43 @@ void keepingTime(const QString& path, const std::function<void()>& edit)
 
 using Change = std::function<void(BuildFixture&)>;
 
+// The site's steps, counting the article rows they make.
+class CountingSteps : public LanguageSteps {
+public:
+    int rows = 0;
+
+    bool isTemplateCD(const QString& folder) override { return site_.isTemplateCD(folder); }
+    void separaBlocco(const QString& text, QString& before, QString& inside, QString& after) override
+    {
+        site_.separaBlocco(text, before, inside, after);
+    }
+    void beginSearchData(BuildContext& ctx) override { site_.beginSearchData(ctx); }
+    void prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
+                         const std::vector<Record>& articles) override
+    {
+        site_.prepareArticles(ctx, pages, articles);
+    }
+    bool digestArticleInputs(BuildContext& ctx, Digest& d) override { return site_.digestArticleInputs(ctx, d); }
+    QString searchDataOldPath(BuildContext& ctx) override { return site_.searchDataOldPath(ctx); }
+    qint64 searchDataPosition(BuildContext& ctx) override { return site_.searchDataPosition(ctx); }
+    bool copySearchData(BuildContext& ctx, qint64 from, qint64 size) override
+    {
+        return site_.copySearchData(ctx, from, size);
+    }
+    void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override
+    {
+        ++rows;
+        site_.articleRow(ctx, page, article);
+    }
+    ShopWindowTexts shopWindow(BuildContext& ctx) override { return site_.shopWindow(ctx); }
+    StepResult servicePages(BuildContext& ctx) override { return site_.servicePages(ctx); }
+    void endSearchData(BuildContext& ctx) override { site_.endSearchData(ctx); }
+    void closeSearchData(BuildContext& ctx) override { site_.closeSearchData(ctx); }
+
+private:
+    SiteSteps site_;
+};
+
 }  // namespace
 
 class PageFingerprintTest : public QObject {
@@ -177,6 +214,50 @@ private slots:
                           "sito/cat001_l2.htm", "sito/cat001_p2_l2.htm", "sito/cat001_p3_l2.htm",
                           "sito/cat002_l2.htm", "sito/cat003_l2.htm",    "sito/cat004_l2.htm",
                           "sito/index.htm",     "sito/index_l2.htm"};
+        const auto findArticle = [](BuildFixture& f, const char* department, const char* code) {
+            f.state.dataArticoli->setCondition("catID=?", {department});
+            QVERIFY(f.state.dataArticoli->refresh());
+            QVERIFY(f.state.dataArticoli->findFirst("codice", code));
+        };
+        // Department A's articles with the model that shows variants and badges: A1 takes its
+        // variants from set 2 and is new.
+        const Change articlesShown = [=](BuildFixture& f) {
+            findDepartment(f, "A");
+            editRow(*f.state.dataCategorie, "template", "modello3");
+        };
+        QTest::newRow("variant set") << articlesShown << Change([](BuildFixture& f) {
+            QVERIFY(f.state.dataOpzioni->findFirst("ID", 2));
+            editRow(*f.state.dataOpzioni, "prezzo2", 4);
+        }) << QStringList{"sito/cat001.htm", "sito/cat001_l2.htm"};
+        QTest::newRow("article moved to another department") << Change() << Change([=](BuildFixture& f) {
+            findArticle(f, "B", "B1");
+            editRow(*f.state.dataArticoli, "catID", "C");
+        }) << QStringList{"sito/cat002.htm", "sito/cat002_l2.htm", "sito/cat003.htm", "sito/cat003_l2.htm",
+                          "script/search647C.csv", "script/search647C_l2.csv"};
+        QTest::newRow("article taken out of the catalogue") << Change() << Change([=](BuildFixture& f) {
+            findArticle(f, "C", "C1");
+            editRow(*f.state.dataArticoli, "fuoricatalogo", 1);
+        }) << QStringList{"sito/cat003.htm", "sito/cat003_l2.htm", "script/search647C.csv",
+                          "script/search647C_l2.csv"};
+        QTest::newRow("article text of the second language") << Change() << Change([=](BuildFixture& f) {
+            findArticle(f, "D", "D1");
+            editRow(*f.state.dataArticoli, "titolo_l2", "Stockpot");
+        }) << QStringList{"sito/cat004_l2.htm", "script/search647C_l2.csv"};
+        // The badge is measured in the template; the second language's is not in the template's
+        // folder and has no size.
+        QTest::newRow("badge picture") << articlesShown << Change([](BuildFixture& f) {
+            const QString badge = f.program + "/template/Prova/bvxo_novita.gif";
+            QFile::remove(badge);
+            QVERIFY(QFile::copy(f.program + "/languages/Italiano.gif", badge));
+        }) << QStringList{"sito/bvxo_novita.gif", "sito/bvxo_novita_l2.gif", "sito/cat001.htm"};
+        // The second language's pages link to the first with its flag, measured.
+        QTest::newRow("language flag") << Change() << Change([](BuildFixture& f) {
+            const QString flag = f.program + "/languages/Italiano.gif";
+            QFile::remove(flag);
+            QVERIFY(QFile::copy(f.program + "/template/Prova/bvxo_novita.gif", flag));
+        }) << QStringList{"sito/cat001_l2.htm", "sito/cat001_p2_l2.htm", "sito/cat001_p3_l2.htm",
+                          "sito/cat002_l2.htm", "sito/cat004_l2.htm", "sito/index_l2.htm",
+                          "sito/info_l2.htm", "sito/bvxo_Italiano.gif"};
         QTest::newRow("picture size") << Change() << Change([=](BuildFixture& f) {
             findDepartment(f, "A");
             editRow(*f.state.dataCategorie, "imgX0", 125);
@@ -211,6 +292,53 @@ private slots:
         QCOMPARE(incremental, fromScratch(f, steps));
         // The store is the catalogue's own: never in the site nor in the upload list.
         QVERIFY(!incremental.value("bvftp.dat").contains(PageFingerprints::fileName().toUtf8()));
+    }
+
+    // A rebuild makes the article rows of the departments whose inputs changed, and of those
+    // whose pages or search data are no longer as the last build left them; the others are
+    // carried over, and the output is always that of a build from scratch.
+    void rowsOfUnchangedDepartmentsAreCarriedOver_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("nothing") << Change([](BuildFixture&) {}) << 0;
+        QTest::newRow("one price") << Change([](BuildFixture& f) {
+            f.state.dataArticoli->setCondition("catID=?", {"A"});
+            QVERIFY(f.state.dataArticoli->refresh());
+            QVERIFY(f.state.dataArticoli->findFirst("codice", "A4"));
+            editRow(*f.state.dataArticoli, "prezzo", 6);
+        }) << 2 * 5;
+        QTest::newRow("a page deleted") << Change([](BuildFixture& f) {
+            QVERIFY(QFile::remove(f.site + "/cat001_p2_l2.htm"));
+        }) << 5;
+        // Records copied from a changed file would be wrong: the language's rows are all made.
+        QTest::newRow("search data edited") << Change([](BuildFixture& f) {
+            const QString path = f.scripts + "/search647C.csv";
+            QByteArray bytes = readFile(path);
+            QVERIFY(bytes.contains("Lampada"));
+            writeFile(path, bytes.replace("Lampada", "Lampara"));
+        }) << 8;
+        QTest::newRow("search data missing") << Change([](BuildFixture& f) {
+            QVERIFY(QFile::remove(f.scripts + "/search647C_l2.csv"));
+        }) << 8;
+    }
+
+    void rowsOfUnchangedDepartmentsAreCarriedOver()
+    {
+        QFETCH(Change, change);
+        QFETCH(int, rows);
+        BuildFixture f;
+        CountingSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QCOMPARE(steps.rows, 2 * 8);
+        change(f);
+        steps.rows = 0;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QCOMPARE(steps.rows, rows);
+        const auto incremental = output(f);
+        SiteSteps site;
+        QCOMPARE(incremental, fromScratch(f, site));
     }
 
     void editedOrMissingPageIsMadeAgain_data()
