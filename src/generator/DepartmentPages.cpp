@@ -393,9 +393,10 @@ std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>*
 namespace {
 
 // What a department's pages take from the catalogue and the department tree alone: its articles,
-// its menus and the texts of its path. With more than one thread they are made on a thread of
-// their own, a few departments ahead of the rows (nothing else reads the catalogue or the menus
-// while the departments are made): the cancel points of the visible set are counted there and
+// its menus and the texts of its path. With more than one thread they are made on two threads of
+// their own (the articles on one, the path texts and menus on the other), a few departments ahead
+// of the rows (nothing else reads the catalogue or the menus while the departments are made):
+// the cancel points of the visible set are counted there and
 // passed by the build's thread when it comes to the menus, and a failure is raised where a
 // one-thread build meets it. With one thread they are made when the rows come to them.
 struct DepartmentInputs {
@@ -414,19 +415,22 @@ class DepartmentsAhead {
 public:
     DepartmentsAhead(BuildContext& ctx, bool ahead) : ctx_(ctx), ahead_(ahead), source_(ctx)
     {
-        if (ahead_)
-            maker_ = std::thread([this] { makeAll(); });
+        if (!ahead_)
+            return;
+        reader_ = std::thread([this] { readAll(); });
+        menuMaker_ = std::thread([this] { makeAllMenus(); });
     }
     ~DepartmentsAhead()
     {
-        if (!maker_.joinable())
+        if (!ahead_)
             return;
         {
             std::lock_guard lock(mutex_);
             quit_ = true;
         }
         changed_.notify_all();
-        maker_.join();
+        reader_.join();
+        menuMaker_.join();
     }
     DepartmentsAhead(const DepartmentsAhead&) = delete;
     DepartmentsAhead& operator=(const DepartmentsAhead&) = delete;
@@ -464,9 +468,16 @@ public:
         std::unique_lock lock(mutex_);
         wanted_ = d;
         changed_.notify_all();
-        changed_.wait(lock, [&] { return made_.count(d) != 0; });
-        DepartmentInputs in = std::move(made_[d]);
-        made_.erase(d);
+        changed_.wait(lock, [&] { return read_.count(d) != 0 && menus_.count(d) != 0; });
+        DepartmentInputs in = std::move(menus_[d]);
+        Read& read = read_[d];
+        in.articles = std::move(read.articles);
+        in.articlesDigest = read.digest;
+        // The path texts come first, as with one thread.
+        if (!in.readError)
+            in.readError = read.error;
+        read_.erase(d);
+        menus_.erase(d);
         lock.unlock();
         changed_.notify_all();
         return in;
@@ -476,25 +487,31 @@ private:
     // At most this many departments are held made ahead of the one the rows are at.
     static constexpr int kAhead = 4;
 
-    // The path texts and the articles.
+    struct Read {
+        std::vector<Record> articles;
+        Fingerprint digest;
+        std::exception_ptr error;
+    };
+
+    // The path texts and the articles, with one thread.
     DepartmentInputs make(int d)
     {
         DepartmentInputs in;
-        const QString id = ctx_.departments.at(d).text(QStringLiteral("ID"));
-        try {
-            if (ctx_.settings.percRep) {
-                in.path = MakePercorsoTitolo(ctx_, id);
-                in.sub = MakeSottoreparti(ctx_, id);
-            }
-            in.articles = source_.of(id);
-            if (ctx_.fingerprints)
-                in.articlesDigest = source_.digest(in.articles);
-        } catch (...) {
-            if (!ahead_)
-                throw;
-            in.readError = std::current_exception();
-        }
+        makePath(d, in);
+        in.articles = source_.of(id(d));
+        if (ctx_.fingerprints)
+            in.articlesDigest = source_.digest(in.articles);
         return in;
+    }
+
+    QString id(int d) const { return ctx_.departments.at(d).text(QStringLiteral("ID")); }
+
+    void makePath(int d, DepartmentInputs& in)
+    {
+        if (!ctx_.settings.percRep)
+            return;
+        in.path = MakePercorsoTitolo(ctx_, id(d));
+        in.sub = MakeSottoreparti(ctx_, id(d));
     }
 
     // The visible set and the menus; counted: the cancel points are counted, not passed, and a
@@ -520,19 +537,60 @@ private:
         return true;
     }
 
-    void makeAll()
+    // Waits until department row d may be made; false when the rows are over.
+    bool turn(int d, std::vector<std::vector<Record>>* used = nullptr)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return quit_ || d <= wanted_ + kAhead; });
+        if (used)
+            used->swap(used_);
+        return !quit_;
+    }
+
+    template <typename Map, typename Value>
+    void put(Map& map, int d, Value&& value)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            map[d] = std::forward<Value>(value);
+        }
+        changed_.notify_all();
+    }
+
+    // The articles, on a thread of their own: the catalogue's connection is used by nothing
+    // else while the departments are made.
+    void readAll()
     {
         for (int d = 0; d < ctx_.departments.size(); ++d) {
             std::vector<std::vector<Record>> used;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return quit_ || d <= wanted_ + kAhead; });
-                if (quit_)
-                    return;
-                used.swap(used_);
-            }
+            const bool go = turn(d, &used);
             used.clear();
-            DepartmentInputs in = make(d);
+            if (!go)
+                return;
+            Read read;
+            try {
+                read.articles = source_.of(id(d));
+                if (ctx_.fingerprints)
+                    read.digest = source_.digest(read.articles);
+            } catch (...) {
+                read.error = std::current_exception();
+            }
+            put(read_, d, std::move(read));
+        }
+    }
+
+    // The path texts and the menus, on another (the menus' cache is used by nothing else).
+    void makeAllMenus()
+    {
+        for (int d = 0; d < ctx_.departments.size(); ++d) {
+            if (!turn(d))
+                return;
+            DepartmentInputs in;
+            try {
+                makePath(d, in);
+            } catch (...) {
+                in.readError = std::current_exception();
+            }
             if (!in.readError) {
                 try {
                     makeMenus(d, in, true);
@@ -540,21 +598,18 @@ private:
                     in.menuError = std::current_exception();
                 }
             }
-            {
-                std::lock_guard lock(mutex_);
-                made_[d] = std::move(in);
-            }
-            changed_.notify_all();
+            put(menus_, d, std::move(in));
         }
     }
 
     BuildContext& ctx_;
     const bool ahead_;
     ArticleSource source_;
-    std::thread maker_;
+    std::thread reader_, menuMaker_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::map<int, DepartmentInputs> made_;
+    std::map<int, Read> read_;
+    std::map<int, DepartmentInputs> menus_;
     std::vector<std::vector<Record>> used_;
     int wanted_ = 0;
     bool quit_ = false;
