@@ -25,6 +25,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -78,33 +79,54 @@ public:
         names_ = d.result();
     }
 
-    // The articles' columns and values.
-    Fingerprint digest(const std::vector<Record>& articles) const
+    // The digest of the department's articles as the catalogue holds them (their columns and
+    // values), with their number in count and, unless records is null, the articles.
+    Fingerprint read(const QString& id, std::vector<Record>* records, int& count)
     {
         Digest d;
-        d.add(names_).add(std::uint64_t(articles.size()));
-        for (const Record& article : articles)
-            d.addValues(article.values());
-        return d.result();
-    }
-
-    std::vector<Record> of(const QString& id)
-    {
-        std::vector<Record> rows;
+        d.add(names_);
+        count = 0;
         stmt_.bind({id});
         const int n = stmt_.columnCount();
         while (stmt_.next()) {
+            ++count;
+            for (int i = 0; i < n; ++i)
+                add(d, stmt_.raw(i));
+            if (!records)
+                continue;
             QVariantList values;
             values.reserve(n);
             for (int i = 0; i < n; ++i)
                 values << stmt_.value(i);
-            rows.emplace_back(columns_, std::move(values));
+            records->emplace_back(columns_, std::move(values));
         }
         stmt_.reset();
-        return rows;
+        return d.add(std::uint64_t(count)).result();
     }
 
 private:
+    static void add(Digest& d, const db::Statement::Raw& v)
+    {
+        d.add(std::uint64_t(v.kind));
+        switch (v.kind) {
+        case db::Statement::Raw::Kind::Integer:
+            d.add(std::uint64_t(v.integer));
+            break;
+        case db::Statement::Raw::Kind::Real: {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &v.real, sizeof bits);
+            d.add(bits);
+            break;
+        }
+        case db::Statement::Raw::Kind::Text:
+        case db::Statement::Raw::Kind::Blob:
+            d.add(v.bytes);
+            break;
+        case db::Statement::Raw::Kind::Null:
+            break;
+        }
+    }
+
     db::Statement stmt_;
     std::shared_ptr<const Record::Columns> columns_;
     Fingerprint names_;
@@ -401,8 +423,15 @@ namespace {
 // one-thread build meets it. With one thread they are made when the rows come to them.
 struct DepartmentInputs {
     std::exception_ptr readError;  // of the path texts or the read, raised when taken
+    int count = 0;                 // of the articles
+    // The articles are not read when the department can be carried over from the last build
+    // (see DepartmentsAhead::readArticles).
+    bool articlesRead = true;
     std::vector<Record> articles;
-    Fingerprint articlesDigest, menusDigest;  // when the build keeps fingerprints
+    Fingerprint articlesDigest, menusDigest;
+    // Everything the department's rows are made from, its articles apart, when they may be
+    // carried over.
+    std::optional<Fingerprint> pageInputs;
     QString path, sub;
     int cancelPoints = 0;          // passed by the visible set before it ended or failed
     std::exception_ptr menuError;  // raised after those cancel points
@@ -413,7 +442,12 @@ struct DepartmentInputs {
 
 class DepartmentsAhead {
 public:
-    DepartmentsAhead(BuildContext& ctx, bool ahead) : ctx_(ctx), ahead_(ahead), source_(ctx)
+    // What the rows of department row d are made from besides its articles, from the menus and
+    // path texts in in; nothing when they may not be carried over. Called on any thread.
+    using PageInputs = std::function<std::optional<Fingerprint>(int d, const DepartmentInputs& in)>;
+
+    DepartmentsAhead(BuildContext& ctx, bool ahead, PageInputs pageInputs)
+        : ctx_(ctx), ahead_(ahead), pageInputs_(std::move(pageInputs)), source_(ctx)
     {
         if (!ahead_)
             return;
@@ -449,6 +483,19 @@ public:
         return true;
     }
 
+    // Reads the articles of department row d when they were left unread (a department that
+    // could not be carried over after all).
+    void readArticles(int d, DepartmentInputs& in)
+    {
+        if (in.articlesRead)
+            return;
+        std::lock_guard lock(catalogue_);
+        if (!again_)
+            again_.emplace(ctx_);
+        in.articlesDigest = again_->read(id(d), &in.articles, in.count);
+        in.articlesRead = true;
+    }
+
     // Gives back what a department's rows took: it is freed on the thread that made it, so
     // that the two threads do not wait on each other's memory.
     void done(DepartmentInputs&& in)
@@ -473,6 +520,8 @@ public:
         Read& read = read_[d];
         in.articles = std::move(read.articles);
         in.articlesDigest = read.digest;
+        in.count = read.count;
+        in.articlesRead = read.articlesRead;
         // The path texts come first, as with one thread.
         if (!in.readError)
             in.readError = read.error;
@@ -489,6 +538,8 @@ private:
 
     struct Read {
         std::vector<Record> articles;
+        int count = 0;
+        bool articlesRead = true;
         Fingerprint digest;
         std::exception_ptr error;
     };
@@ -498,9 +549,7 @@ private:
     {
         DepartmentInputs in;
         makePath(d, in);
-        in.articles = source_.of(id(d));
-        if (ctx_.fingerprints)
-            in.articlesDigest = source_.digest(in.articles);
+        in.articlesDigest = source_.read(id(d), &in.articles, in.count);
         return in;
     }
 
@@ -534,6 +583,8 @@ private:
             in.menusDigest = Digest().add(in.menu).add(in.dropDown).result();
         in.menuValue = deferrable(in.menu, 0, in.deferred);
         in.dropDownValue = deferrable(in.dropDown, 1, in.deferred);
+        if (ctx_.fingerprints)
+            in.pageInputs = pageInputs_(d, in);
         return true;
     }
 
@@ -567,11 +618,30 @@ private:
             used.clear();
             if (!go)
                 return;
+            // A department whose rows were last made from the same inputs, articles apart, may
+            // be carried over if its articles did not change either: they are then only
+            // digested, and read when they did change.
+            std::optional<Fingerprint> pageInputs;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return quit_ || menus_.count(d) != 0; });
+                if (quit_)
+                    return;
+                pageInputs = menus_[d].pageInputs;
+            }
+            const PageFingerprints::Department* last =
+                pageInputs ? ctx_.fingerprints->previousDepartment(
+                                 ctx_.sitePath(PageFile(ctx_.departments.at(d).text(QStringLiteral("pagina")),
+                                                        1, ctx_.lang.suffix)))
+                           : nullptr;
+            const bool digestOnly = last && last->pageInputs == *pageInputs;
             Read read;
             try {
-                read.articles = source_.of(id(d));
-                if (ctx_.fingerprints)
-                    read.digest = source_.digest(read.articles);
+                std::lock_guard lock(catalogue_);
+                read.digest = source_.read(id(d), digestOnly ? nullptr : &read.articles, read.count);
+                read.articlesRead = !digestOnly || read.digest != last->articles;
+                if (digestOnly && read.articlesRead)
+                    source_.read(id(d), &read.articles, read.count);
             } catch (...) {
                 read.error = std::current_exception();
             }
@@ -604,7 +674,10 @@ private:
 
     BuildContext& ctx_;
     const bool ahead_;
+    PageInputs pageInputs_;
     ArticleSource source_;
+    std::optional<ArticleSource> again_;  // the build thread's, for readArticles
+    std::mutex catalogue_;                // held while the catalogue is read
     std::thread reader_, menuMaker_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -644,12 +717,13 @@ struct Carried {
     std::vector<PageFingerprints::Stored> pages;
 };
 
-std::optional<Carried> carryOver(BuildContext& ctx, LanguageSteps& steps, const Fingerprint& inputs,
-                                 const QString& pagina, int p)
+std::optional<Carried> carryOver(BuildContext& ctx, LanguageSteps& steps, const Fingerprint& pageInputs,
+                                 const Fingerprint& articles, const QString& pagina, int p)
 {
     PageFingerprints& store = *ctx.fingerprints;
     auto department = store.department(ctx.sitePath(PageFile(pagina, 1, ctx.lang.suffix)));
-    if (!department || department->inputs != inputs || department->pages != p)
+    if (!department || department->pageInputs != pageInputs || department->articles != articles
+        || department->pages != p)
         return std::nullopt;
     Carried c;
     for (int k = 1; k <= p; ++k) {
@@ -666,16 +740,48 @@ std::optional<Carried> carryOver(BuildContext& ctx, LanguageSteps& steps, const 
     return c;
 }
 
+// The page models of the language's departments, by name; a missing one is reported at the first
+// department that uses it.
+QHash<QString, std::optional<Model>> readModels(const BuildContext& ctx)
+{
+    QHash<QString, std::optional<Model>> models;
+    for (int d = 0; d < ctx.departments.size(); ++d) {
+        const QString name = pageModel(ctx.departments.at(d).value(QStringLiteral("template")));
+        if (models.contains(name))
+            continue;
+        const QString path = fs::findPath(ctx.poolFolder, name);
+        const auto file = path.isEmpty() ? std::nullopt : text::readTextFile(path);
+        models.insert(name, file ? std::optional<Model>(Model{file->text, file->encoding}) : std::nullopt);
+    }
+    return models;
+}
+
 StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& writer)
 {
-    DepartmentsAhead ahead(ctx, buildThreads() > 1);
-    QHash<QString, std::optional<Model>> models;
+    const QHash<QString, std::optional<Model>> models = readModels(ctx);
     const bool anyList = ctx.settings.elencoFoto || ctx.settings.elencoCodice || ctx.settings.elencoTitolo;
     PageTable& page = ctx.scratch->categoria;
     const Fingerprint language = ctx.fingerprints ? languageFingerprint(ctx) : Fingerprint();
     const std::optional<Fingerprint> rows = languageRows(ctx, steps);
     // The departments' search records can be copied only from the file the last build left.
     const bool carrying = rows && ctx.fingerprints->fileCurrent(steps.searchDataOldPath(ctx));
+    DepartmentsAhead ahead(ctx, buildThreads() > 1,
+                           [&](int d, const DepartmentInputs& in) -> std::optional<Fingerprint> {
+                               if (!rows)
+                                   return std::nullopt;
+                               const Record& dep = ctx.departments.at(d);
+                               const QString name = pageModel(dep.value(QStringLiteral("template")));
+                               const std::optional<Model> model = models.value(name);
+                               if (!model)
+                                   return std::nullopt;
+                               return Digest()
+                                   .add(*rows)
+                                   .add(modelFingerprint(language, ctx.poolPath(name), model->text,
+                                                         model->encoding, in.menusDigest))
+                                   .addValues(dep.values())
+                                   .add(in.path + dep.text(QStringLiteral("titolo")) + in.sub)
+                                   .result();
+                           });
 
     for (int d = 0; d < ctx.departments.size(); ++d) {
         const Record& dep = ctx.departments.at(d);
@@ -690,7 +796,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
         if (in.readError)
             std::rethrow_exception(in.readError);
         const std::vector<Record>& articles = in.articles;
-        const int n = int(articles.size());
+        const int n = in.count;
         int m = dep.isNull(QStringLiteral("maxarticoli")) ? 0 : int(dep.number(QStringLiteral("maxarticoli")));
         if (m < 1)
             m = 200;
@@ -700,35 +806,23 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             return StepResult::Cancelled;
         const QString titolo = in.path + dep.text(QStringLiteral("titolo")) + in.sub;
 
-        auto& model = models[modelName];
+        const std::optional<Model> model = models.value(modelName);
         if (!model) {
-            const QString path = fs::findPath(ctx.poolFolder, modelName);
-            const auto file = path.isEmpty() ? std::nullopt : text::readTextFile(path);
-            if (!file) {
-                ctx.messaggi.warning(QStringLiteral("Il file ") + modelName
-                                     + QStringLiteral(" non è presente nel template selezionato.\r"
-                                                      "Selezionare un altro template per il sito o "
-                                                      "un altro modello per i reparti."));
-                return StepResult::MergeFailed;
-            }
-            model = Model{file->text, file->encoding};
+            ctx.messaggi.warning(QStringLiteral("Il file ") + modelName
+                                 + QStringLiteral(" non è presente nel template selezionato.\r"
+                                                  "Selezionare un altro template per il sito o "
+                                                  "un altro modello per i reparti."));
+            return StepResult::MergeFailed;
         }
 
         // A sub-page whose inputs are those of its page on disk is neither merged nor written.
         DepartmentFingerprints fingerprints(ctx.fingerprints, language, ctx.poolPath(modelName),
                                             model->text, model->encoding, in.menusDigest);
-        // Everything the department's rows and pages are made from.
-        std::optional<Fingerprint> inputs;
-        if (rows)
-            inputs = Digest()
-                         .add(*rows)
-                         .add(fingerprints.common())
-                         .addValues(dep.values())
-                         .add(titolo)
-                         .add(in.articlesDigest)
-                         .result();
+        const std::optional<Fingerprint>& inputs = in.pageInputs;
         const std::optional<Carried> carried =
-            carrying ? carryOver(ctx, steps, *inputs, pagina, p) : std::nullopt;
+            carrying && inputs ? carryOver(ctx, steps, *inputs, in.articlesDigest, pagina, p) : std::nullopt;
+        if (!carried)
+            ahead.readArticles(d, in);
         // Where the department's search records and list entries begin, to be stored.
         const qint64 searchFrom = inputs && !carried ? steps.searchDataPosition(ctx) : 0;
         const qsizetype homeFrom = ctx.lang.homeList.size();
@@ -848,6 +942,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
         } else if (inputs) {
             const qint64 searchTo = steps.searchDataPosition(ctx);
             made = PageFingerprints::Department{*inputs,
+                                                in.articlesDigest,
                                                 p,
                                                 searchFrom,
                                                 searchTo - searchFrom,

@@ -93,7 +93,7 @@ Digest& Digest::add(QStringView text)
     return *this;
 }
 
-Digest& Digest::add(const QByteArray& bytes)
+Digest& Digest::add(QByteArrayView bytes)
 {
     add(std::uint64_t(bytes.size()));
     this->bytes(bytes.constData(), std::size_t(bytes.size()));
@@ -121,7 +121,7 @@ Digest& Digest::addValue(const QVariant& value)
     case QMetaType::Bool:
         return add(std::uint64_t(4)).add(std::uint64_t(value.toBool()));
     case QMetaType::QByteArray:
-        return add(std::uint64_t(5)).add(value.toByteArray());
+        return add(std::uint64_t(5)).add(QByteArrayView(value.toByteArray()));
     default:
         return add(std::uint64_t(6) + std::uint64_t(value.typeId())).add(QStringView(value.toString()));
     }
@@ -186,7 +186,7 @@ PageFingerprints::PageFingerprints(const QString& catalogueFolder)
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         QString path;
         Department d;
-        in >> path >> d.inputs.a >> d.inputs.b >> d.pages >> d.searchFrom >> d.searchSize >> d.homeList
+        in >> path >> d.pageInputs.a >> d.pageInputs.b >> d.articles.a >> d.articles.b >> d.pages >> d.searchFrom >> d.searchSize >> d.homeList
             >> d.shopWindowItems;
         departments.insert(path, d);
     }
@@ -235,6 +235,12 @@ std::optional<PageFingerprints::Department> PageFingerprints::department(const Q
     return *it;
 }
 
+const PageFingerprints::Department* PageFingerprints::previousDepartment(const QString& path) const
+{
+    const auto it = previousDepartments_.constFind(path);
+    return it == previousDepartments_.constEnd() ? nullptr : &*it;
+}
+
 void PageFingerprints::record(const QString& path, const Department& department)
 {
     madeDepartments_.insert(path, department);
@@ -277,7 +283,7 @@ bool PageFingerprints::save()
         rest << quint32(madeDepartments_.size());
         for (auto it = madeDepartments_.cbegin(); it != madeDepartments_.cend(); ++it) {
             const Department& d = it.value();
-            rest << it.key() << d.inputs.a << d.inputs.b << d.pages << d.searchFrom << d.searchSize
+            rest << it.key() << d.pageInputs.a << d.pageInputs.b << d.articles.a << d.articles.b << d.pages << d.searchFrom << d.searchSize
                  << d.homeList << d.shopWindowItems;
         }
         QList<std::pair<QString, std::pair<qint64, qint64>>> files;
@@ -353,15 +359,14 @@ DepartmentFingerprints::DepartmentFingerprints(PageFingerprints* store, const Fi
                                                text::Encoding encoding, const Fingerprint& menus)
     : store_(store)
 {
-    if (!store_)
-        return;
-    common_ = Digest()
-                  .add(language)
-                  .add(modelName)
-                  .add(modelText)
-                  .add(std::uint64_t(encoding))
-                  .add(menus)
-                  .result();
+    if (store_)
+        common_ = modelFingerprint(language, modelName, modelText, encoding, menus);
+}
+
+Fingerprint modelFingerprint(const Fingerprint& language, const QString& modelName, const QString& modelText,
+                             text::Encoding encoding, const Fingerprint& menus)
+{
+    return Digest().add(language).add(modelName).add(modelText).add(std::uint64_t(encoding)).add(menus).result();
 }
 
 bool DepartmentFingerprints::putOff(const QString& path, const ScratchPages& scratch)

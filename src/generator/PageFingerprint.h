@@ -43,7 +43,7 @@ public:
     Digest& add(QStringView text);
     Digest& add(std::uint64_t n);
     Digest& add(const Fingerprint& f) { return add(f.a).add(f.b); }
-    Digest& add(const QByteArray& bytes);
+    Digest& add(QByteArrayView bytes);
     // A catalogue value with its kind: Null, a number and its text never digest alike.
     Digest& addValue(const QVariant& value);
     Digest& addValues(const QVariantList& values);
@@ -75,12 +75,12 @@ public:
     // The fingerprints of a page made or found current in this run.
     void record(const QString& path, const Stored& page);
 
-    // What a department's article rows gave in one language: the digest of everything they and
-    // the department's page rows are made from, the department's records in the search data
-    // file (a range of its bytes) and its entries of the home list and the shop window. Keyed by
-    // the path of the department's first page.
+    // What a department's article rows gave in one language: the digests of everything they and
+    // the department's page rows are made from (its articles apart, and its articles), the
+    // department's records in the search data file (a range of its bytes) and its entries of the
+    // home list and the shop window. Keyed by the path of the department's first page.
     struct Department {
-        Fingerprint inputs;
+        Fingerprint pageInputs, articles;
         qint32 pages = 0;
         qint64 searchFrom = 0, searchSize = 0;
         QString homeList;
@@ -89,6 +89,8 @@ public:
     // What the last build stored for the department whose first page is path, unless a page of
     // this run has been made at path already.
     std::optional<Department> department(const QString& path) const;
+    // What the last build stored for it, whatever this run made; safe on any thread.
+    const Department* previousDepartment(const QString& path) const;
     void record(const QString& path, const Department& department);
     // The search data file of a language: current when it is still as the last build left it
     // (the ranges of its departments hold); recorded to be checked by the next build.
@@ -123,6 +125,11 @@ void addSettings(Digest& d, const PriceSettings& s);
 // build, the merge settings, the scratch tables' columns and the language and personal texts.
 Fingerprint languageFingerprint(const BuildContext& ctx);
 
+// What every page of a department starts from: the language's digest, the page model (its
+// path in the pool, text and encoding) and the digest of the department's menus.
+Fingerprint modelFingerprint(const Fingerprint& language, const QString& modelName, const QString& modelText,
+                             text::Encoding encoding, const Fingerprint& menus);
+
 // The pages of one department. Every sub-page's first merge may be put off (its scratch tables
 // kept) while the page can still turn out current; it is done over the kept tables when the
 // whole fingerprint shows a change after all.
@@ -132,7 +139,7 @@ public:
     // menus: the digest of the department's menu and drop-down.
     DepartmentFingerprints(PageFingerprints* store, const Fingerprint& language, const QString& modelName,
                            const QString& modelText, text::Encoding encoding, const Fingerprint& menus);
-    // The language, the model and the menus.
+    // The language, the model and the menus (modelFingerprint).
     const Fingerprint& common() const { return common_; }
 
     // The first-merge inputs of the next sub-page (path) are in scratch: true when its first

@@ -296,37 +296,53 @@ private slots:
 
     // A rebuild makes the article rows of the departments whose inputs changed, and of those
     // whose pages or search data are no longer as the last build left them; the others are
-    // carried over, and the output is always that of a build from scratch.
+    // carried over, and the output is always that of a build from scratch. With several threads
+    // the articles of a department that looks unchanged are only digested ahead, and read when
+    // it cannot be carried over after all.
     void rowsOfUnchangedDepartmentsAreCarriedOver_data()
     {
+        QTest::addColumn<QByteArray>("threads");
         QTest::addColumn<Change>("change");
         QTest::addColumn<int>("rows");
-        QTest::newRow("nothing") << Change([](BuildFixture&) {}) << 0;
-        QTest::newRow("one price") << Change([](BuildFixture& f) {
+        const Change nothing = [](BuildFixture&) {};
+        const Change onePrice = [](BuildFixture& f) {
             f.state.dataArticoli->setCondition("catID=?", {"A"});
             QVERIFY(f.state.dataArticoli->refresh());
             QVERIFY(f.state.dataArticoli->findFirst("codice", "A4"));
             editRow(*f.state.dataArticoli, "prezzo", 6);
-        }) << 2 * 5;
-        QTest::newRow("a page deleted") << Change([](BuildFixture& f) {
+        };
+        const Change pageDeleted = [](BuildFixture& f) {
             QVERIFY(QFile::remove(f.site + "/cat001_p2_l2.htm"));
-        }) << 5;
+        };
         // Records copied from a changed file would be wrong: the language's rows are all made.
-        QTest::newRow("search data edited") << Change([](BuildFixture& f) {
+        const Change searchDataEdited = [](BuildFixture& f) {
             const QString path = f.scripts + "/search647C.csv";
             QByteArray bytes = readFile(path);
             QVERIFY(bytes.contains("Lampada"));
             writeFile(path, bytes.replace("Lampada", "Lampara"));
-        }) << 8;
-        QTest::newRow("search data missing") << Change([](BuildFixture& f) {
+        };
+        const Change searchDataMissing = [](BuildFixture& f) {
             QVERIFY(QFile::remove(f.scripts + "/search647C_l2.csv"));
-        }) << 8;
+        };
+        for (const char* threads : {"1", "8"}) {
+            const auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s, %s threads", name, threads) << QByteArray(threads);
+            };
+            row("nothing") << nothing << 0;
+            row("one price") << onePrice << 2 * 5;
+            row("a page deleted") << pageDeleted << 5;
+            row("search data edited") << searchDataEdited << 8;
+            row("search data missing") << searchDataMissing << 8;
+        }
     }
 
     void rowsOfUnchangedDepartmentsAreCarriedOver()
     {
+        QFETCH(QByteArray, threads);
         QFETCH(Change, change);
         QFETCH(int, rows);
+        qputenv("ORV_BUILD_THREADS", threads);
+        const auto restore = qScopeGuard([] { qunsetenv("ORV_BUILD_THREADS"); });
         BuildFixture f;
         CountingSteps steps;
         RecordingPort port;

@@ -939,6 +939,37 @@ QVariant Statement::value(int column) const
     return columnValue(stmt_, column);
 }
 
+Statement::Raw Statement::raw(int column) const
+{
+    checkLive(conn_, stmt_);
+    Raw r;
+    if (column < 0 || column >= sqlite3_data_count(stmt_))
+        return r;
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        r.kind = Raw::Kind::Integer;
+        r.integer = sqlite3_column_int64(stmt_, column);
+        break;
+    case SQLITE_FLOAT:
+        r.kind = Raw::Kind::Real;
+        r.real = sqlite3_column_double(stmt_, column);
+        break;
+    case SQLITE_TEXT:
+        r.kind = Raw::Kind::Text;
+        r.bytes = QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
+                                 sqlite3_column_bytes(stmt_, column));
+        break;
+    case SQLITE_BLOB:
+        r.kind = Raw::Kind::Blob;
+        r.bytes = QByteArrayView(static_cast<const char*>(sqlite3_column_blob(stmt_, column)),
+                                 sqlite3_column_bytes(stmt_, column));
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
 QVariant Statement::value(const QString& column) const
 {
     checkLive(conn_, stmt_);

@@ -4,6 +4,7 @@
 // Every operation throws orv::db::Error on failure.
 #include "platform/db/Error.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -117,6 +118,16 @@ public:
     QString columnName(int column) const;
     QVariant value(int column) const;
     QVariant value(const QString& column) const;  // letter case ignored
+
+    // A value of the current row as the engine holds it, unconverted (text in UTF-8); the bytes
+    // stay valid until the next step or the next call for the same column.
+    struct Raw {
+        enum class Kind { Null, Integer, Real, Text, Blob } kind = Kind::Null;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArrayView bytes;
+    };
+    Raw raw(int column) const;
 
 private:
     std::shared_ptr<Connection> conn_;
