@@ -386,6 +386,33 @@ private slots:
             QCOMPARE(back.typeId(), expected.typeId());
             QCOMPARE(back, expected);
         }
+
+        // The same value unconverted, and as before once read so.
+        Statement s(db, "SELECT v FROM t");
+        QVERIFY(s.next());
+        const Statement::Raw raw = s.raw(0);
+        using Kind = Statement::Raw::Kind;
+        switch (expected.typeId()) {
+        case QMetaType::LongLong:
+            QCOMPARE(raw.kind, Kind::Integer);
+            QCOMPARE(raw.integer, expected.toLongLong());
+            break;
+        case QMetaType::Double:
+            QCOMPARE(raw.kind, Kind::Real);
+            QCOMPARE(raw.real, expected.toDouble());
+            break;
+        case QMetaType::QString:
+            QCOMPARE(raw.kind, Kind::Text);
+            QCOMPARE(raw.bytes.toByteArray(), expected.toString().toUtf8());
+            break;
+        case QMetaType::QByteArray:
+            QCOMPARE(raw.kind, Kind::Blob);
+            QCOMPARE(raw.bytes.toByteArray(), expected.toByteArray());
+            break;
+        default:
+            QCOMPARE(raw.kind, Kind::Null);
+        }
+        QCOMPARE(s.value(0), back);
     }
 
     void statementsAndQueries()
