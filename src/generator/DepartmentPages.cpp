@@ -462,7 +462,8 @@ public:
             std::lock_guard lock(mutex_);
             quit_ = true;
         }
-        changed_.notify_all();
+        room_.notify_all();
+        ready_.notify_all();
         reader_.join();
         menuMaker_.join();
     }
@@ -514,8 +515,9 @@ public:
             return make(d);
         std::unique_lock lock(mutex_);
         wanted_ = d;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return read_.count(d) != 0 && menus_.count(d) != 0; });
+        if (makersWaiting_ > 0)
+            room_.notify_all();
+        ready_.wait(lock, [&] { return read_.count(d) != 0 && menus_.count(d) != 0; });
         DepartmentInputs in = std::move(menus_[d]);
         Read& read = read_[d];
         in.articles = std::move(read.articles);
@@ -527,8 +529,6 @@ public:
             in.readError = read.error;
         read_.erase(d);
         menus_.erase(d);
-        lock.unlock();
-        changed_.notify_all();
         return in;
     }
 
@@ -592,7 +592,9 @@ private:
     bool turn(int d, std::vector<std::vector<Record>>* used = nullptr)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return quit_ || d <= wanted_ + kAhead; });
+        ++makersWaiting_;
+        room_.wait(lock, [&] { return quit_ || d <= wanted_ + kAhead; });
+        --makersWaiting_;
         if (used)
             used->swap(used_);
         return !quit_;
@@ -605,7 +607,7 @@ private:
             std::lock_guard lock(mutex_);
             map[d] = std::forward<Value>(value);
         }
-        changed_.notify_all();
+        ready_.notify_all();
     }
 
     // The articles, on a thread of their own: the catalogue's connection is used by nothing
@@ -624,7 +626,7 @@ private:
             std::optional<Fingerprint> pageInputs;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return quit_ || menus_.count(d) != 0; });
+                ready_.wait(lock, [&] { return quit_ || menus_.count(d) != 0; });
                 if (quit_)
                     return;
                 pageInputs = menus_[d].pageInputs;
@@ -680,7 +682,9 @@ private:
     std::mutex catalogue_;                // held while the catalogue is read
     std::thread reader_, menuMaker_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // The makers wait for room ahead of the rows, the rows and the reader for what is made.
+    std::condition_variable room_, ready_;
+    int makersWaiting_ = 0;
     std::map<int, Read> read_;
     std::map<int, DepartmentInputs> menus_;
     std::vector<std::vector<Record>> used_;
