@@ -418,9 +418,9 @@ namespace {
 // its menus and the texts of its path. With more than one thread they are made on two threads of
 // their own (the articles on one, the path texts and menus on the other), a few departments ahead
 // of the rows (nothing else reads the catalogue or the menus while the departments are made):
-// the cancel points of the visible set are counted there and
-// passed by the build's thread when it comes to the menus, and a failure is raised where a
-// one-thread build meets it. With one thread they are made when the rows come to them.
+// the cancel points of the visible set are counted there and passed by the build's thread when
+// it comes to the menus, and a failure is raised where a one-thread build meets it. With one
+// thread they are made when the rows come to them.
 struct DepartmentInputs {
     std::exception_ptr readError;  // of the path texts or the read, raised when taken
     int count = 0;                 // of the articles

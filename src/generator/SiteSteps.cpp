@@ -238,7 +238,13 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
 
 bool SiteSteps::digestArticleInputs(BuildContext& ctx, Digest& d)
 {
-    const Language& l = language(ctx);
+    Language* current = nullptr;
+    try {
+        current = &language(ctx);
+    } catch (...) {
+        return false;  // the first row reports it
+    }
+    const Language& l = *current;
     // The offline records are numbered over the whole language: none can be carried over.
     if (l.form == SearchForm::Offline)
         return false;
