@@ -3,6 +3,7 @@
 // and the output equals a build from scratch; a deleted or edited page is made again; a cancelled
 // rebuild never leaves a page taken for current that is not.
 #include "BuildFixture.h"
+#include "ForwardingSteps.h"
 #include "support/TestFiles.h"
 
 #include "generator/PageFingerprint.h"
@@ -91,40 +92,15 @@ void keepingTime(const QString& path, const std::function<void()>& edit)
 using Change = std::function<void(BuildFixture&)>;
 
 // The site's steps, counting the article rows they make.
-class CountingSteps : public LanguageSteps {
+class CountingSteps : public ForwardingSteps {
 public:
     int rows = 0;
 
-    bool isTemplateCD(const QString& folder) override { return site_.isTemplateCD(folder); }
-    void separaBlocco(const QString& text, QString& before, QString& inside, QString& after) override
-    {
-        site_.separaBlocco(text, before, inside, after);
-    }
-    void beginSearchData(BuildContext& ctx) override { site_.beginSearchData(ctx); }
-    void prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
-                         const std::vector<Record>& articles) override
-    {
-        site_.prepareArticles(ctx, pages, articles);
-    }
-    bool digestArticleInputs(BuildContext& ctx, Digest& d) override { return site_.digestArticleInputs(ctx, d); }
-    QString searchDataOldPath(BuildContext& ctx) override { return site_.searchDataOldPath(ctx); }
-    qint64 searchDataPosition(BuildContext& ctx) override { return site_.searchDataPosition(ctx); }
-    bool copySearchData(BuildContext& ctx, qint64 from, qint64 size) override
-    {
-        return site_.copySearchData(ctx, from, size);
-    }
     void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override
     {
         ++rows;
-        site_.articleRow(ctx, page, article);
+        ForwardingSteps::articleRow(ctx, page, article);
     }
-    ShopWindowTexts shopWindow(BuildContext& ctx) override { return site_.shopWindow(ctx); }
-    StepResult servicePages(BuildContext& ctx) override { return site_.servicePages(ctx); }
-    void endSearchData(BuildContext& ctx) override { site_.endSearchData(ctx); }
-    void closeSearchData(BuildContext& ctx) override { site_.closeSearchData(ctx); }
-
-private:
-    SiteSteps site_;
 };
 
 }  // namespace

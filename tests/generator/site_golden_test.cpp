@@ -8,6 +8,7 @@
 // ORV_REGENERATE_GOLDEN=1 writes the golden files (tests/data/generator/golden/<case>.txt) anew
 // from the build instead of comparing; review them before committing.
 #include "BuildFixture.h"
+#include "ForwardingSteps.h"
 #include "e2e/DemoSite.h"
 
 #include "generator/SiteSteps.h"
@@ -217,30 +218,14 @@ private slots:
     {
         QFETCH(QString, department);
         // The real steps, with the list made too long in one department.
-        struct LongList : LanguageSteps {
-            SiteSteps real;
+        struct LongList : ForwardingSteps {
             QString department;
-            bool isTemplateCD(const QString& folder) override { return real.isTemplateCD(folder); }
-            void separaBlocco(const QString& t, QString& b, QString& i, QString& a) override
-            {
-                real.separaBlocco(t, b, i, a);
-            }
-            void beginSearchData(BuildContext& ctx) override { real.beginSearchData(ctx); }
-            void prepareArticles(BuildContext& ctx, const std::vector<DepartmentPage>& pages,
-                                 const std::vector<Record>& articles) override
-            {
-                real.prepareArticles(ctx, pages, articles);
-            }
             void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override
             {
-                real.articleRow(ctx, page, article);
+                ForwardingSteps::articleRow(ctx, page, article);
                 if (page.department.text(QStringLiteral("ID")) == department && page.counter == 1)
                     page.articleList += QString(32 * 1024 * 1024, QLatin1Char('x'));
             }
-            ShopWindowTexts shopWindow(BuildContext& ctx) override { return real.shopWindow(ctx); }
-            StepResult servicePages(BuildContext& ctx) override { return real.servicePages(ctx); }
-            void endSearchData(BuildContext& ctx) override { real.endSearchData(ctx); }
-            void closeSearchData(BuildContext& ctx) override { real.closeSearchData(ctx); }
         } steps;
         steps.department = department;
         BuildFixture f;
