@@ -5,67 +5,61 @@
 #include "store/DemoCatalogue.h"
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
-#include "ui/ImportWindows.h"
-#include "ui/MainEditingPort.h"
 #include "ui/MessaggiQt.h"
 #include "ui/frmAbout.h"
-#include "ui/frmMain.h"
 
 #include <QApplication>
 #include <QPointer>
 
 #include <memory>
 
-namespace {
-
-// What the catalogue window needs around it; made by the splash's timer, gone at the end.
-struct MainWindow {
-    explicit MainWindow(orv::sys::Messaggi& messaggi)
-        : window(messaggi), editing(window, messaggi), imports(&window)
-    {
-        orv::importing::setImportPort(&imports);
-        orv::store::setMessaggi(&messaggi);
-        orv::store::setMainWindow(&window);
-        if (auto* boxes = dynamic_cast<MessaggiQt*>(&messaggi))
-            boxes->setParent(&window);
-    }
-    ~MainWindow()
-    {
-        orv::importing::setImportPort(nullptr);
-        orv::store::setMainWindow(nullptr);
-        orv::store::setLanguageView(nullptr);
-    }
-    frmMain window;
-    MainEditingPort editing;  // the window's commands go to the editing
-    ImportWindows imports;
-};
-
-} // namespace
-
-int avviaProgramma(orv::sys::Messaggi& messaggi, const QString& shippedData)
+ProgramWindows::ProgramWindows(orv::sys::Messaggi& messaggi)
+    : window(messaggi), editing(window, messaggi), imports(&window)
 {
-    // The program folder gets whatever shipped file it lacks before anything reads it.
+    orv::importing::setImportPort(&imports);
+    orv::store::setMessaggi(&messaggi);
+    orv::store::setMainWindow(&window);
+    if (auto* boxes = dynamic_cast<MessaggiQt*>(&messaggi))
+        boxes->setParent(&window);
+}
+
+ProgramWindows::~ProgramWindows()
+{
+    orv::importing::setImportPort(nullptr);
+    orv::store::setMainWindow(nullptr);
+    orv::store::setLanguageView(nullptr);
+}
+
+bool preparaCartellaProgramma(orv::sys::Messaggi& messaggi, const QString& shippedData)
+{
     // The empty catalogue `new` is made from the shipped schema, not copied.
     QString error;
     if (!orv::sys::prepareProgramFolder(shippedData, &error, {QStringLiteral("new"), QStringLiteral("demo")})
         || !orv::store::ensureEmptyCatalogue(orv::sys::programFolder(),
                                              shippedData + QStringLiteral("/new"), &error)) {
         messaggi.warning(QStringLiteral("Impossibile preparare la cartella del programma:\n") + error);
-        return ExitNoProgramFolder;
+        return false;
     }
     // Without a catalogue of its own the program folder becomes the demo shop; without it the
     // start asks for another catalogue, so a failure here only warns.
     if (!orv::store::ensureDemoCatalogue(orv::sys::programFolder(),
                                          shippedData + QStringLiteral("/demo"), &error))
         messaggi.warning(error);
+    return true;
+}
+
+int avviaProgramma(orv::sys::Messaggi& messaggi, const QString& shippedData)
+{
+    if (!preparaCartellaProgramma(messaggi, shippedData))
+        return ExitNoProgramFolder;
     orv::store::setMessaggi(&messaggi);
 
-    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<ProgramWindows> main;
     QPointer<frmAbout> splash = new frmAbout;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     bool opened = false;
     splash->setStartUp([&] {
-        main = std::make_unique<MainWindow>(messaggi);
+        main = std::make_unique<ProgramWindows>(messaggi);
         // The first activation of the catalogue window ends the start-up and the splash.
         QObject::connect(&main->window, &frmMain::startUpFinished, splash.data(), &QWidget::close);
         main->window.show();  // opens the recorded catalogue

@@ -4,14 +4,12 @@
 #include "platform/db/Database.h"
 #include "platform/sys/ProgramFolder.h"
 #include "store/CatalogState.h"
-#include "store/DemoCatalogue.h"
-#include "store/EmptyCatalogue.h"
 #include "store/Languages.h"
 #include "store/Ports.h"
 #include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
 #include "ui/DepartmentTreeWidget.h"
-#include "ui/MainEditingPort.h"
+#include "ui/StartUp.h"
 #include "ui/frmMain.h"
 
 #include <QLineEdit>
@@ -23,46 +21,45 @@
 struct FirstStart {
     TestEnv env;
     ScriptedMessaggi messaggi;
-    std::unique_ptr<frmMain> window;
-    std::unique_ptr<MainEditingPort> editing;
+    std::unique_ptr<ProgramWindows> program;
+    frmMain* window = nullptr;  // program's window
 
     FirstStart()
     {
-        const QString shipped = QStringLiteral(ORV_SOURCE_DATA_DIR);
-        QString error;
-        if (!orv::sys::prepareProgramFolder(shipped, &error, {"new", "demo"})
-            || !orv::store::ensureEmptyCatalogue(orv::sys::programFolder(), shipped + "/new", &error)
-            || !orv::store::ensureDemoCatalogue(orv::sys::programFolder(), shipped + "/demo", &error))
-            qFatal("%s", qPrintable(error));
+        if (!preparaCartellaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR))
+            || !messaggi.shown().isEmpty())
+            qFatal("%s", qPrintable(messaggi.texts().join(u'\n')));
         open();
     }
     ~FirstStart()
     {
         if (window)
             window->close();
-        editing.reset();
-        orv::store::setLanguageView(nullptr);
-        orv::store::setMainWindow(nullptr);
+        discard();
         orv::store::setMessaggi(nullptr);
     }
+    // The catalogue window as the splash opens it, made active: focus moves only inside the
+    // active window.
     void open()
     {
-        window = std::make_unique<frmMain>(messaggi);
-        editing = std::make_unique<MainEditingPort>(*window, messaggi);
-        orv::store::setMessaggi(&messaggi);
-        orv::store::setMainWindow(window.get());
+        program = std::make_unique<ProgramWindows>(messaggi);
+        window = &program->window;
         window->show();
-        // Focus moves only inside the active window.
         window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
+        if (!QTest::qWaitForWindowActive(window))
             qWarning("the window did not become active");
     }
     void reopen()
     {
         window->close();
-        editing.reset();
-        window.reset();
+        discard();
         open();
+    }
+    // The windows go without another close (for a window the program has closed itself).
+    void discard()
+    {
+        program.reset();
+        window = nullptr;
     }
 
     QTreeWidgetItem* node(const QString& title) const

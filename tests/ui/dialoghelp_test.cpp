@@ -63,7 +63,7 @@ private slots:
             return true;
         });
         {
-            const std::unique_ptr<QDialog> d = dialog(app.window.get());
+            const std::unique_ptr<QDialog> d = dialog(app.window);
             d->show();
             d->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(d.get()));

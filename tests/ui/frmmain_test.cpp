@@ -177,12 +177,12 @@ private slots:
         app.window->tabGestione->setCurrentIndex(2);
         FirstStart::type(app.line("txtEmailOrdini"), "ordini@esempio.it");
         orv::sys::saveSetting("Brenvalo", "AppIni", "Times", "8");
-        QTest::keyClick(app.window.get(), Qt::Key_F4, Qt::AltModifier);  // not a quit by itself
+        QTest::keyClick(app.window, Qt::Key_F4, Qt::AltModifier);  // not a quit by itself
         app.window->findChild<QAction*>("mnuEsci")->trigger();
         QVERIFY(!catalogState().dbCatalogo);
         QCOMPARE(app.stored("SELECT email_ordini FROM generale").toString(), "ordini@esempio.it");
         QCOMPARE(orv::sys::getSetting("Brenvalo", "AppIni", "Times").trimmed(), "9");
-        app.window.reset();
+        app.discard();
     }
 
     void languageSwitchShowsTheOtherTexts()
@@ -241,7 +241,7 @@ private slots:
     void theSwapGivesTheGridsTheWholePane()
     {
         FirstStart app;
-        frmMain* w = app.window.get();
+        frmMain* w = app.window;
         QAction* swap = w->menuItem("mnuSwap");
         app.click(w->tvwCategorie->topLevelItem(0));
         QVERIFY(!swap->isEnabled());  // the catalogue's root: nothing to swap
@@ -271,7 +271,7 @@ private slots:
         // A window opened again starts with the details shown, and the toggle still works.
         QTest::keyClick(w, Qt::Key_F2);
         app.reopen();
-        w = app.window.get();
+        w = app.window;
         swap = w->menuItem("mnuSwap");
         app.clickDepartment("cat001");
         QCOMPARE(swap->text(), "Nascondi &dettagli");

@@ -56,12 +56,12 @@ private slots:
     {
         FirstStart app;
         {
-            frmLingue three(app.window.get());
+            frmLingue three(app.window);
             three.cboNumLingue->setCurrentIndex(2);
             three.cboLingua[2]->setCurrentText("Tedesco");
             QTest::mouseClick(three.cmdOK, Qt::LeftButton);
         }
-        frmReplica d(app.window.get());
+        frmReplica d(app.window);
         QCOMPARE(items(d.cboOrigine),
                  QStringList({"Lingua 1 (Italiano)", "Lingua 2 (Inglese)", "Lingua 3 (Tedesco)"}));
         QCOMPARE(d.cboOrigine->currentIndex(), 0);
@@ -115,7 +115,7 @@ private slots:
         const QString keysBefore = keys();
         const QString italianSettings = db().scalar("SELECT home1 FROM generale").toString();
 
-        frmReplica d(app.window.get());
+        frmReplica d(app.window);
         d.optCopy[all ? 1 : 0]->setChecked(true);
         d.show();
         app.messaggi.yes();
@@ -156,7 +156,7 @@ private slots:
                                "FROM categorie").toString();
         };
         const QString before = english();
-        frmReplica d(app.window.get());
+        frmReplica d(app.window);
         d.cboOrigine->setCurrentIndex(1);
         QCOMPARE(d.cboDestinazione->currentData().toInt(), 1);
         d.show();
@@ -176,7 +176,7 @@ private slots:
         app.clickDepartment("cat001");
         auto* title = app.line("txtCategorie(14)");
         QCOMPARE(title->text(), "");
-        frmReplica d(app.window.get());
+        frmReplica d(app.window);
         d.chkCopy[0]->setChecked(false);
         d.chkCopy[2]->setChecked(false);
         d.chkCopy[3]->setChecked(false);
@@ -192,7 +192,7 @@ private slots:
     {
         FirstStart app;
         const QString before = snapshot();
-        frmReplica d(app.window.get());
+        frmReplica d(app.window);
         d.optCopy[1]->setChecked(true);
         d.cboOrigine->setCurrentIndex(1);  // English over Italian: every row would change
         d.show();
@@ -216,7 +216,7 @@ private slots:
         FirstStart app;
         const QString before = snapshot();
         {
-            frmReplica d(app.window.get());
+            frmReplica d(app.window);
             d.optCopy[1]->setChecked(true);
             d.show();
             QTest::mouseClick(d.cmdAnnulla, Qt::LeftButton);
@@ -224,7 +224,7 @@ private slots:
         }
         QVERIFY(app.messaggi.shown().isEmpty());
         {
-            frmReplica d(app.window.get());
+            frmReplica d(app.window);
             for (QCheckBox* box : d.chkCopy)
                 box->setChecked(false);
             d.show();
@@ -261,7 +261,7 @@ private slots:
                  "Tavola apparecchiata");
         // One language: nothing to copy between.
         {
-            frmLingue one(app.window.get());
+            frmLingue one(app.window);
             one.cboNumLingue->setCurrentIndex(0);
             QTest::mouseClick(one.cmdOK, Qt::LeftButton);
         }

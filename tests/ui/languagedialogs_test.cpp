@@ -36,7 +36,7 @@ private slots:
     void languagesRowsFollowTheCount()
     {
         FirstStart app;
-        frmLingue d(app.window.get());
+        frmLingue d(app.window);
         QCOMPARE(d.cboNumLingue->currentText(), "2");
         QCOMPARE(d.cboLingua[0]->currentText(), "Italiano");
         QCOMPARE(d.cboLingua[1]->currentText(), "Inglese");
@@ -66,7 +66,7 @@ private slots:
         FirstStart app;
         const QString before = storedNames(app);
         {
-            frmLingue d(app.window.get());
+            frmLingue d(app.window);
             d.cboNumLingue->setCurrentIndex(3);
             QTest::mouseClick(d.cmdAnnulla, Qt::LeftButton);
         }
@@ -77,7 +77,7 @@ private slots:
         app.window->menuItem("mnuLingua2")->trigger();
         QCOMPARE(catalogState().LinguaCorrente, 2);
         {
-            frmLingue d(app.window.get());
+            frmLingue d(app.window);
             d.cboNumLingue->setCurrentIndex(2);
             d.cboLingua[2]->setCurrentText("Tedesco");
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(catalogState().LinguaCorrente, 2);
         QVERIFY(app.window->menuItem("mnuLingua3")->isVisible());
         {
-            frmLingue d(app.window.get());
+            frmLingue d(app.window);
             d.cboNumLingue->setCurrentIndex(0);
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         }
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(module.open(QIODevice::WriteOnly));
         module.close();
         const QString before = storedNames(app);
-        frmLingue d(app.window.get());
+        frmLingue d(app.window);
         d.cboLingua[1]->setCurrentText(longName);
         QCOMPARE(d.cboLingua[1]->currentText(), longName);
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
@@ -120,7 +120,7 @@ private slots:
         FirstStart app;
         QCOMPARE(personalFile(), "(none)");
         {
-            frmTags d(app.window.get());
+            frmTags d(app.window);
             QCOMPARE(d.lstTags->count(), 0);
             QVERIFY(!d.txtNome->isEnabled() && !d.cmdElimina->isEnabled());
             QTest::mouseClick(d.cmdNuovo, Qt::LeftButton);
@@ -145,7 +145,7 @@ private slots:
                  QFile::Permissions());
         QCOMPARE(app.stored("SELECT personaltags FROM generale").toInt(), 1);
 
-        frmTags d(app.window.get());
+        frmTags d(app.window);
         QCOMPARE(d.lstTags->count(), 2);
         QCOMPARE(d.txtNome->text(), "firma");
         QCOMPARE(d.txtContenuto->toPlainText(), "Mario\nvia Roma 1\nTorino");
@@ -166,7 +166,7 @@ private slots:
     {
         FirstStart app;
         {
-            frmTags d(app.window.get());
+            frmTags d(app.window);
             QTest::mouseClick(d.cmdNuovo, Qt::LeftButton);
             QTest::keyClicks(d.txtNome, "uno");
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(before, "<<5-uno>>\r\n\r\n");
         // Something in the way of the new file.
         QVERIFY(QDir(orv::sys::programFolder()).mkdir("personal.new"));
-        frmTags d(app.window.get());
+        frmTags d(app.window);
         QTest::mouseClick(d.cmdNuovo, Qt::LeftButton);
         QTest::keyClicks(d.txtNome, "due");
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
@@ -194,7 +194,7 @@ private slots:
     void removingSelectsThePreviousTag()
     {
         FirstStart app;
-        frmTags d(app.window.get());
+        frmTags d(app.window);
         for (const char* name : {"a", "b", "c", "d", "e"}) {
             QTest::mouseClick(d.cmdNuovo, Qt::LeftButton);
             QTest::keyClicks(d.txtNome, name);

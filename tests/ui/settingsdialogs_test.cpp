@@ -73,7 +73,7 @@ private slots:
             "UPDATE generale SET vetalign=?, vetalignstyle=?, vetopzioni=?, vetsize=?, colonnevetrina=?",
             {align, style, bits, size, columns});
         app.reopen();
-        frmVetrina d(app.window.get());
+        frmVetrina d(app.window);
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(d.optAllineamento[size_t(i)]->isChecked(), i == option);
             QCOMPARE(d.chkOpzioni[size_t(i)]->isChecked(), bool(bits & (1 << i)));
@@ -89,7 +89,7 @@ private slots:
         FirstStart app;
         const QString before = shopWindowRow(app);
         {
-            frmVetrina d(app.window.get());
+            frmVetrina d(app.window);
             d.optAllineamento[4]->click();
             d.cboSize->setCurrentIndex(4);
             d.cboColonne->setCurrentIndex(0);
@@ -99,7 +99,7 @@ private slots:
             QCOMPARE(d.result(), int(QDialog::Rejected));
         }
         QCOMPARE(shopWindowRow(app), before);
-        frmVetrina d(app.window.get());
+        frmVetrina d(app.window);
         d.optAllineamento[4]->click();
         d.cboSize->setCurrentIndex(4);
         d.cboColonne->setCurrentIndex(0);
@@ -163,7 +163,7 @@ private slots:
     void perlNotesClose()
     {
         FirstStart app;
-        frmInfoPerl d(app.window.get());
+        frmInfoPerl d(app.window);
         QCOMPARE(d.windowTitle(), "Brenvalo - Informazioni sul Perl");
         QVERIFY(d.findChild<QWidget*>("lblInfoPerl(7)"));
         grab(d, "frmInfoPerl");

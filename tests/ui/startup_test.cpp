@@ -137,7 +137,7 @@ private slots:
         QVERIFY(catalogState().AvvioCompletato);
         QVERIFY(frmAbout::versionText().contains(QRegularExpression("^Versione \\d+\\.\\d+\\.\\d+$")));
         {
-            frmAbout about(app.window.get());
+            frmAbout about(app.window);
             QCOMPARE(about.lblVersione->text(), frmAbout::versionText());
             QCOMPARE(about.Timer1->interval(), 10000);
             about.show();
@@ -146,13 +146,13 @@ private slots:
             QVERIFY(!about.isVisible());
         }
         {
-            frmAbout about(app.window.get());
+            frmAbout about(app.window);
             about.show();
             QTest::mouseClick(about.lblVersione, Qt::LeftButton);
             QVERIFY(!about.isVisible());
         }
         {
-            frmAbout about(app.window.get());
+            frmAbout about(app.window);
             about.Timer1->start(20);
             about.show();
             QTRY_VERIFY(!about.isVisible());
