@@ -59,3 +59,13 @@ DialogButtons addDialogButtons(QWidget* dialog, QBoxLayout* layout, const QStrin
     }
     return b;
 }
+
+DialogButtons addButtonColumn(QWidget* dialog, QBoxLayout* row, const QString& helpPage,
+                              const QString& okCaption)
+{
+    auto* column = new QVBoxLayout;
+    const DialogButtons b = addDialogButtons(dialog, column, helpPage, okCaption);
+    column->addStretch();
+    row->addLayout(column);
+    return b;
+}

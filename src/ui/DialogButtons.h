@@ -19,3 +19,6 @@ void addHelp(QWidget* dialog, QPushButton* button, const QString& helpPage);
 // Adds the buttons to layout, parented to dialog; okCaption names the first button ("OK").
 DialogButtons addDialogButtons(QWidget* dialog, QBoxLayout* layout, const QString& helpPage,
                                const QString& okCaption = QStringLiteral("OK"));
+// The buttons as a column at the end of row, kept together at its top.
+DialogButtons addButtonColumn(QWidget* dialog, QBoxLayout* row, const QString& helpPage,
+                              const QString& okCaption = QStringLiteral("OK"));

@@ -73,13 +73,10 @@ frmLingue::frmLingue(QWidget* parent) : QDialog(parent)
         grid->addWidget(list, i + 1, 1);
     }
     row->addLayout(grid, 1);
-    auto* right = new QVBoxLayout;
-    const DialogButtons buttons = addDialogButtons(this, right, HelpPage);
+    const DialogButtons buttons = addButtonColumn(this, row, HelpPage);
     cmdOK = buttons.ok;
     cmdAnnulla = buttons.cancel;
     cmdHelp = buttons.help;
-    right->addStretch();
-    row->addLayout(right);
 
     connect(cboNumLingue, &QComboBox::currentIndexChanged, this, &frmLingue::countChosen);
     connect(cmdOK, &QPushButton::clicked, this, [this] {

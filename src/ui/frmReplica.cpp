@@ -108,13 +108,10 @@ frmReplica::frmReplica(QWidget* parent) : QDialog(parent)
     left->addWidget(barProg);
     row->addLayout(left, 1);
 
-    auto* right = new QVBoxLayout;
-    const DialogButtons buttons = addDialogButtons(this, right, HelpPage, QStringLiteral("Replica"));
+    const DialogButtons buttons = addButtonColumn(this, row, HelpPage, QStringLiteral("Replica"));
     cmdOK = buttons.ok;
     cmdAnnulla = buttons.cancel;
     cmdHelp = buttons.help;
-    right->addStretch();
-    row->addLayout(right);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     timer_ = new QTimer(this);

@@ -54,13 +54,10 @@ frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
     v->addWidget(txtNote);
     row->addWidget(frame, 1);
 
-    auto* buttons = new QVBoxLayout;
-    const DialogButtons b = addDialogButtons(this, buttons, QStringLiteral("pagine\\template.htm"));
+    const DialogButtons b = addButtonColumn(this, row, QStringLiteral("pagine\\template.htm"));
     cmdOK = b.ok;
     cmdAnnulla = b.cancel;
     cmdHelp = b.help;
-    buttons->addStretch();
-    row->addLayout(buttons);
 
     for (const QString& name : fs::names(templateFolder(), fs::Filter::Folders))
         if (store::hasPageModels(QStringLiteral("template\\") + name))

@@ -122,13 +122,10 @@ frmVetrina::frmVetrina(QWidget* parent) : QDialog(parent)
     left->addWidget(fields);
     row->addLayout(left, 1);
 
-    auto* right = new QVBoxLayout;
-    const DialogButtons buttons = addDialogButtons(this, right, QStringLiteral("pagine\\vetrina.htm"));
+    const DialogButtons buttons = addButtonColumn(this, row, QStringLiteral("pagine\\vetrina.htm"));
     cmdOK = buttons.ok;
     cmdAnnulla = buttons.cancel;
     cmdHelp = buttons.help;
-    right->addStretch();
-    row->addLayout(right);
 
     connect(cmdOK, &QPushButton::clicked, this, [this] {
         if (save())
