@@ -1,5 +1,7 @@
 #include "ui/PersonalTags.h"
 
+#include "platform/text/Text.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -30,10 +32,9 @@ QByteArray fileContent(const std::vector<Tag>& tags)
         const QString name = t.name.trimmed();
         if (name.isEmpty())
             continue;
-        QString text = t.text;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        out += (QStringLiteral("<<5-") + name + QStringLiteral(">>\r\n") + text + QStringLiteral("\r\n")).toUtf8();
+        out += (QStringLiteral("<<5-") + name + QStringLiteral(">>\r\n") + orv::text::toCrLf(t.text)
+                + QStringLiteral("\r\n"))
+                   .toUtf8();
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "ui/frmTestoRisposta.h"
 
+#include "platform/text/Text.h"
 #include "store/Ports.h"
 #include "ui/SettingsRow.h"
 #include "ui/TextDialog.h"
@@ -20,9 +21,7 @@ frmTestoRisposta::frmTestoRisposta(QWidget* parent) : QDialog(parent)
     cmdOK = parts.buttons.ok;
     cmdAnnulla = parts.buttons.cancel;
     // CaricaTesto: the stored text, with the line ends the field shows.
-    QString text = settingsrow::value(QStringLiteral("testo_risposta")).toString();
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    txtInfo->setPlainText(text);
+    txtInfo->setPlainText(orv::text::toLf(settingsrow::value(QStringLiteral("testo_risposta")).toString()));
     connect(cmdOK, &QPushButton::clicked, this, [this] {
         if (SalvaTesto())
             accept();
@@ -31,9 +30,7 @@ frmTestoRisposta::frmTestoRisposta(QWidget* parent) : QDialog(parent)
 
 bool frmTestoRisposta::SalvaTesto()
 {
-    QString text = txtInfo->toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    if (settingsrow::write({{QStringLiteral("testo_risposta"), text}}))
+    if (settingsrow::write({{QStringLiteral("testo_risposta"), orv::text::toCrLf(txtInfo->toPlainText())}}))
         return true;
     // Nothing was stored: the text stays in the dialog.
     orv::store::messaggi().warning(QStringLiteral("Impossibile salvare il testo di risposta al modulo."));
