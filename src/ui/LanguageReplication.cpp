@@ -37,11 +37,6 @@ LanguageReplication::LanguageReplication(orv::db::Database& db, int from, int to
 
 LanguageReplication::~LanguageReplication() = default;
 
-QStringList LanguageReplication::copiedColumns(const QString& table)
-{
-    return orv::db::languageColumns(table);
-}
-
 void LanguageReplication::begin()
 {
     transaction_ = std::make_unique<orv::db::Transaction>(db_);
@@ -55,7 +50,7 @@ bool LanguageReplication::startTable()
 {
     while (++table_ < tables_.size()) {
         const Table& t = tables_[table_];
-        columns_ = copiedColumns(t.name);
+        columns_ = orv::db::languageColumns(t.name);
         rows_.clear();
         next_ = 0;
         try {

@@ -39,9 +39,6 @@ public:
     QString currentText() const;
     double progress() const { return progress_; }
 
-    // The columns of a table that take a language's text (those of the fixed per-language list).
-    static QStringList copiedColumns(const QString& table);
-
 private:
     bool startTable();
     void copyRow(qint64 rowid);
@@ -57,5 +54,5 @@ private:
     int next_ = 0;         // next row to copy
     double stepWeight_ = 0;
     double progress_ = 0;
-    QStringList columns_;  // copiedColumns of the table in hand
+    QStringList columns_;  // the per-language columns of the table in hand
 };
