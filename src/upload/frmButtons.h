@@ -1,5 +1,6 @@
 #pragma once
-// The button row that the upload's settings dialogs share: OK, Annulla, Reset and "?" (help page).
+// The button row that the upload's settings dialogs share: the settings dialogs' OK, Annulla and
+// "?" (help page, also F1) laid out in a row, with Reset before "?".
 #include "ui/DialogButtons.h"
 
 #include <QDialog>
@@ -15,21 +16,16 @@ struct SettingsButtons {
 inline SettingsButtons addSettingsButtons(QDialog* dialog, QBoxLayout* layout, const QString& helpPage)
 {
     auto* row = new QHBoxLayout;
-    SettingsButtons b{new QPushButton(QStringLiteral("OK"), dialog),
-                      new QPushButton(QStringLiteral("Annulla"), dialog),
-                      new QPushButton(QStringLiteral("Reset"), dialog),
-                      new QPushButton(QStringLiteral("?"), dialog)};
-    b.reset->setToolTip(QStringLiteral("Ripristina la configurazione di default"));
-    for (auto [button, name] : {std::pair{b.ok, "cmdOK"}, {b.annulla, "cmdAnnulla"},
-                                {b.reset, "cmdReset"}, {b.help, "cmdHelp"}}) {
-        button->setObjectName(QLatin1String(name));
-        row->addWidget(button);
-    }
-    b.ok->setDefault(true);
+    const DialogButtons d = addDialogButtons(dialog, row, helpPage);
+    auto* reset = new QPushButton(QStringLiteral("Reset"), dialog);
+    reset->setObjectName(QStringLiteral("cmdReset"));
+    reset->setToolTip(QStringLiteral("Ripristina la configurazione di default"));
+    row->insertWidget(row->indexOf(d.cancel) + 1, reset);
+    QWidget::setTabOrder(d.cancel, reset);
+    QWidget::setTabOrder(reset, d.help);
     layout->addLayout(row);
-    QObject::connect(b.annulla, &QPushButton::clicked, dialog, &QDialog::reject);
-    addHelp(dialog, b.help, helpPage);
-    return b;
+    QObject::connect(d.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return {d.ok, d.cancel, reset, d.help};
 }
 
 } // namespace orv::upload
