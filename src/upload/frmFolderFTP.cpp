@@ -104,15 +104,12 @@ frmFolderFTP::frmFolderFTP(const QString& catalogueFolder, QWidget* parent)
     v->addWidget(log);
 
     auto* row = new QHBoxLayout;
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdQuit = new QPushButton(QStringLiteral("Annulla"), this);
-    cmdHelp = new QPushButton(QStringLiteral("?"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdQuit->setObjectName(QStringLiteral("cmdQuit"));
-    cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
     row->addStretch();
-    for (QPushButton* b : {cmdOK, cmdQuit, cmdHelp})
-        row->addWidget(b);
+    const DialogButtons b = addDialogButtons(this, row, kHelp);
+    cmdOK = b.ok;
+    cmdQuit = b.cancel;
+    cmdQuit->setObjectName(QStringLiteral("cmdQuit"));
+    cmdHelp = b.help;
     v->addLayout(row);
 
     Timer1 = new QTimer(this);
@@ -141,7 +138,6 @@ frmFolderFTP::frmFolderFTP(const QString& catalogueFolder, QWidget* parent)
     connect(cmdUP, &QToolButton::clicked, this, &frmFolderFTP::goUp);
     connect(cmdOK, &QPushButton::clicked, this, &frmFolderFTP::ok);
     connect(cmdQuit, &QPushButton::clicked, this, &frmFolderFTP::reject);
-    addHelp(this, cmdHelp, kHelp);
 
     // The catalogue's advanced settings (ports, passive mode, firewall) apply to the browser too.
     orv::upload::CaricaFirewall(catalogue_, *Ftp1);
