@@ -29,6 +29,16 @@ QString firewallPasswordKey(const QString& catalogueFolder)
     return QStringLiteral("firewall:") + QDir::cleanPath(QDir(catalogueFolder).absolutePath());
 }
 
+QString readFirewallPassword(const QString& catalogueFolder)
+{
+    return orv::sys::secretStore().read(firewallPasswordKey(catalogueFolder)).value_or(QString());
+}
+
+bool saveFirewallPassword(const QString& catalogueFolder, const QString& password)
+{
+    return orv::sys::secretStore().write(firewallPasswordKey(catalogueFolder), password);
+}
+
 OpzioniTrasferimento readOpzioni(const QString& catalogueFolder)
 {
     OpzioniTrasferimento o;
@@ -92,7 +102,7 @@ ImpostazioniFirewall readFirewall(const QString& catalogueFolder)
     }
     // Older files held the firewall password in clear: it moves to the keyring and leaves the file.
     if (!password.isEmpty()
-        && orv::sys::secretStore().write(firewallPasswordKey(catalogueFolder), password)) {
+        && saveFirewallPassword(catalogueFolder, password)) {
         QList<KeyValue> kept;
         for (const KeyValue& kv : lines)
             if (kv.first != QLatin1String("PASS:"))
@@ -128,8 +138,7 @@ bool CaricaFirewall(const QString& catalogueFolder, orv::ftp::FtpClient& client)
     client.firewallPort = f.port;
     client.port = f.ftpPort;
     client.firewallUser = f.user;
-    client.firewallPassword =
-        orv::sys::secretStore().read(firewallPasswordKey(catalogueFolder)).value_or(QString());
+    client.firewallPassword = readFirewallPassword(catalogueFolder);
     return f.disconnect;
 }
 

@@ -42,6 +42,9 @@ ImpostazioniFirewall readFirewall(const QString& catalogueFolder);
 
 // The keyring's key of the catalogue's firewall password (beside the FTP password's).
 QString firewallPasswordKey(const QString& catalogueFolder);
+// The catalogue's firewall password in the keyring, "" without one; saving "" removes it.
+QString readFirewallPassword(const QString& catalogueFolder);
+bool saveFirewallPassword(const QString& catalogueFolder, const QString& password);
 
 // Writes the file (no password line), atomically. error receives the description on failure.
 bool writeFirewall(const QString& catalogueFolder, const ImpostazioniFirewall& settings,

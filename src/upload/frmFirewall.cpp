@@ -2,7 +2,6 @@
 
 #include "platform/ftp/FtpClient.h"
 #include "platform/sys/Messaggi.h"
-#include "platform/sys/Secrets.h"
 #include "platform/sys/SystemServices.h"
 #include "store/Ports.h"
 #include "upload/UploadSettings.h"
@@ -127,7 +126,7 @@ void frmFirewall::load()
     cboType->setCurrentIndex(-1);
     txtFTPport->setText(QStringLiteral("21"));
     const ImpostazioniFirewall f = readFirewall(catalogue_);
-    txtPassword->setText(orv::sys::secretStore().read(firewallPasswordKey(catalogue_)).value_or(QString()));
+    txtPassword->setText(readFirewallPassword(catalogue_));
     if (!f.present)
         return;
     optConn[f.activeMode ? 0 : 1]->setChecked(true);
@@ -157,8 +156,7 @@ void frmFirewall::ok()
     f.disconnect = chkDisc->isChecked();
     QString error;
     if (!writeFirewall(catalogue_, f, &error)
-        || !orv::sys::secretStore().write(firewallPasswordKey(catalogue_),
-                                          txtPassword->text().trimmed())) {
+        || !saveFirewallPassword(catalogue_, txtPassword->text().trimmed())) {
         orv::store::messaggi().warning(
             error.isEmpty() ? QStringLiteral("Impossibile salvare la password del firewall") : error);
     }
@@ -171,7 +169,7 @@ void frmFirewall::reset()
             QStringLiteral("Le impostazioni avanzate saranno riportate alle condizioni di default"),
             orv::sys::Messaggi::Button::Cancel, orv::sys::Messaggi::Icon::Information)) {
         QFile::remove(catalogue_ + QStringLiteral("/firewall.net"));
-        orv::sys::secretStore().write(firewallPasswordKey(catalogue_), QString());
+        saveFirewallPassword(catalogue_, QString());
     }
     reject();
 }
