@@ -8,6 +8,7 @@
 #include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
 #include "store/Ports.h"
+#include "ui/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -143,13 +143,6 @@ void frmImmagine::buildWindow()
     lblImmagine = new QLabel(this);
     lblImmagine->setObjectName(QStringLiteral("lblImmagine"));
     lblImmagine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
-    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
-    cmdHelp = new QPushButton(QStringLiteral("?"), this);
-    cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
 
     auto* left = new QVBoxLayout;
     left->addWidget(tabSelezione);
@@ -163,9 +156,10 @@ void frmImmagine::buildWindow()
     selected->addWidget(lblImmagine, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdAnnulla);
-    buttons->addWidget(cmdHelp);
+    const DialogButtons b = addDialogButtons(this, buttons, QStringLiteral("pagine\\immagine.htm"));
+    cmdOK = b.ok;
+    cmdAnnulla = b.cancel;
+    cmdHelp = b.help;
     auto* all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addLayout(selected);
@@ -194,11 +188,6 @@ void frmImmagine::buildWindow()
     connect(chkAdatta, &QCheckBox::toggled, this, &frmImmagine::fitChanged);
     connect(cmdOK, &QPushButton::clicked, this, &frmImmagine::accept);
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmImmagine::reject);
-    const auto help = [] { sys::ApriHelp(store::messaggi(), QStringLiteral("pagine\\immagine.htm")); };
-    connect(cmdHelp, &QPushButton::clicked, this, help);
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    f1->setContext(Qt::WindowShortcut);
-    connect(f1, &QShortcut::activated, this, help);
 }
 
 void frmImmagine::loadSettings()

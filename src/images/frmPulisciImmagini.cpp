@@ -4,9 +4,9 @@
 #include "images/WorkPictures.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Messaggi.h"
-#include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
 #include "store/Ports.h"
+#include "ui/DialogButtons.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -101,11 +100,7 @@ frmPulisciImmagini::frmPulisciImmagini(QWidget* parent) : QDialog(parent)
     connect(cmdNessuno, &QPushButton::clicked, this, [this] { selectAll(false); });
     connect(cmdElimina, &QPushButton::clicked, this, &frmPulisciImmagini::elimina);
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmPulisciImmagini::reject);
-    const auto help = [] { sys::ApriHelp(store::messaggi(), QStringLiteral("pagine\\rimuovi.htm")); };
-    connect(cmdHelp, &QPushButton::clicked, this, help);
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    f1->setContext(Qt::WindowShortcut);
-    connect(f1, &QShortcut::activated, this, help);
+    addHelp(this, cmdHelp, QStringLiteral("pagine\\rimuovi.htm"));
 
     work_ = images::workFolder(store::catalogState().CartellaCatalogo);
     candidates_ = images::pictureCandidates(work_);

@@ -2,6 +2,7 @@
 #include "platform/sys/Settings.h"
 
 #include "editing/EditingFixture.h"
+#include "images/HelpOpened.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -188,6 +189,15 @@ private slots:
             w.cmdOK->click();
             QCOMPARE(setting("MaxWidth"), "100");
         }
+    }
+
+    // "?" and an F1 typed in the file list open the window's help page.
+    void helpFromButtonAndF1()
+    {
+        frmImmagine w;
+        const QUrl page = helpPage("pagine/immagine.htm");
+        QCOMPARE(helpOpened(w, w.cmdHelp, w.File), (QList<QUrl>{page, page}));
+        QVERIFY(f->ui().shown().isEmpty());
     }
 };
 

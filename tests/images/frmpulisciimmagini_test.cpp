@@ -3,6 +3,7 @@
 #include "images/frmPulisciImmagini.h"
 
 #include "editing/EditingFixture.h"
+#include "images/HelpOpened.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -170,6 +171,15 @@ private slots:
         QCOMPARE(f->ui().last().icon, orv::sys::Messaggi::Icon::Critical);
         QCOMPARE(w.result(), int(QDialog::Rejected));
         QVERIFY(QFile::exists(work() + "/a.jpg"));
+    }
+
+    // "?" and F1 open the window's help page.
+    void helpFromButtonAndF1()
+    {
+        frmPulisciImmagini w;
+        const QUrl page = helpPage("pagine/rimuovi.htm");
+        QCOMPARE(helpOpened(w, w.cmdHelp, &w), (QList<QUrl>{page, page}));
+        QVERIFY(f->ui().shown().isEmpty());
     }
 };
 
