@@ -36,11 +36,11 @@ QString departmentColumns(db::Database& db, const QString& table)
 
 }  // namespace
 
-QStringList pictureCandidates(const QString& work)
+QStringList pictureCandidates(const QString& folder)
 {
-    if (work.isEmpty())
+    if (folder.isEmpty())
         return {};
-    return fs::names(work, fs::Filter::Files, QStringLiteral("*.bmp;*.jpg;*.gif"));
+    return fs::names(folder, fs::Filter::Files, QStringLiteral("*.bmp;*.jpg;*.gif"));
 }
 
 QSet<QString> picturesInUse(db::Database& db)

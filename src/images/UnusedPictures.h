@@ -10,8 +10,9 @@ class Database;
 
 namespace orv::images {
 
-// The picture files of work (bmp, jpg and gif, letter case ignored), sorted by name.
-QStringList pictureCandidates(const QString& work);
+// The picture files of a folder (bmp, jpg and gif, letter case ignored), sorted by name; none
+// without a folder.
+QStringList pictureCandidates(const QString& folder);
 // Every picture name the catalogue's records hold, case-folded: the first settings row's logos,
 // the departments' pictures and button pictures of every language, the articles' pictures, and
 // the same columns of the clipboard tables (a copied record still to be pasted keeps its

@@ -1,6 +1,7 @@
 #include "images/frmImmagine.h"
 
 #include "images/PictureRules.h"
+#include "images/UnusedPictures.h"
 #include "images/WorkPictures.h"
 #include "platform/fs/Fs.h"
 #include "platform/sys/Messaggi.h"
@@ -33,7 +34,6 @@ using namespace orv;
 namespace {
 
 const QString kSection = QStringLiteral("LoadImage");
-const QString kPattern = QStringLiteral("*.bmp;*.jpg;*.gif");
 const QString kParent = QStringLiteral("..");
 
 QLabel* caption(const QString& text, QWidget* parent)
@@ -192,8 +192,7 @@ void frmImmagine::buildWindow()
 
 void frmImmagine::loadSettings()
 {
-    if (!work_.isEmpty())
-        fill(Sito, fs::names(work_, fs::Filter::Files, kPattern));
+    fill(Sito, images::pictureCandidates(work_));
     const sys::SettingsStore settings;
     QString start = settings.value(kSection, QStringLiteral("Path"));
     if (start.isEmpty() || !QFileInfo(start).isDir()) {
@@ -238,7 +237,7 @@ void frmImmagine::setFolder(const QString& folder)
         folders << kParent;
     folders << fs::names(folder_, fs::Filter::Folders);
     fill(Cartella, folders);
-    fill(File, fs::names(folder_, fs::Filter::Files, kPattern));
+    fill(File, images::pictureCandidates(folder_));
     lblPercorso->setText(folder_);
 }
 
