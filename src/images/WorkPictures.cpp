@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPainter>
 
 namespace orv::images {
 
@@ -41,14 +40,8 @@ QString workFolder(const QString& catalogueFolder)
 
 QImage reducedPicture(const QImage& picture, int width, int height)
 {
-    QImage opaque = picture;
-    if (picture.hasAlphaChannel()) {
-        opaque = QImage(picture.size(), QImage::Format_RGB32);
-        opaque.fill(Qt::white);
-        QPainter p(&opaque);
-        p.drawImage(0, 0, picture);
-    }
-    return opaque.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return flattenedOnWhite(picture, QImage::Format_RGB32)
+        .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 StoredPicture storeCopy(const QString& source, const QString& work, const QString& name)

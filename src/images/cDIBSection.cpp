@@ -6,6 +6,17 @@
 #include <cstring>
 #include <limits>
 
+QImage orv::images::flattenedOnWhite(const QImage& picture, QImage::Format format)
+{
+    if (!picture.hasAlphaChannel())
+        return picture;
+    QImage opaque(picture.size(), format);
+    opaque.fill(Qt::white);
+    QPainter p(&opaque);
+    p.drawImage(0, 0, picture);
+    return opaque;
+}
+
 bool cDIBSection::Create(int lWidth, int lHeight)
 {
     ClearUp();
@@ -30,15 +41,8 @@ void cDIBSection::CreateFromPicture(const QImage& picThis)
 {
     if (picThis.isNull() || !Create(picThis.width(), picThis.height()))
         return;
-    QImage rgb;
-    if (picThis.hasAlphaChannel()) {
-        rgb = QImage(picThis.size(), QImage::Format_RGB888);
-        rgb.fill(Qt::white);
-        QPainter p(&rgb);
-        p.drawImage(0, 0, picThis);
-    } else {
-        rgb = picThis.convertToFormat(QImage::Format_RGB888);
-    }
+    const QImage rgb =
+        orv::images::flattenedOnWhite(picThis, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) {
         ClearUp();
         return;

@@ -3,8 +3,13 @@
 // blue, green, red, each row padded to a multiple of four bytes, the rows bottom-up (the first row
 // in memory is the picture's bottom row).
 #include <QByteArray>
+#include <QImage>
 
-class QImage;
+namespace orv::images {
+// A picture with transparency painted over white (as the white preview frame shows it) into a new
+// image of format; a picture without transparency comes back as it is.
+QImage flattenedOnWhite(const QImage& picture, QImage::Format format);
+}  // namespace orv::images
 
 class cDIBSection {
 public:
