@@ -1,5 +1,6 @@
 #include "images/frmPulisciImmagini.h"
 
+#include "images/PictureRules.h"
 #include "images/UnusedPictures.h"
 #include "images/WorkPictures.h"
 #include "platform/db/Database.h"
@@ -183,8 +184,8 @@ void frmPulisciImmagini::showPreview()
     const QImage part = picture.copy(0, 0, std::min(picture.width(), kFrame),
                                      std::min(picture.height(), kFrame));
     imgImmagine->setPixmap(QPixmap::fromImage(part));
-    const auto offset = [](int side) { return side < kFrame ? (kFrame - side) / 2 : 0; };
-    imgImmagine->setGeometry(offset(picture.width()), offset(picture.height()), part.width(),
+    imgImmagine->setGeometry(images::centreOffset(kFrame, picture.width()),
+                             images::centreOffset(kFrame, picture.height()), part.width(),
                              part.height());
     imgImmagine->show();
 }
