@@ -108,8 +108,9 @@ public:
 private:
     bool prepare();
     void importFrom(const QString& path);
-    void departmentPass(const AccessFile& source);
-    void articlePass(const AccessFile& source);
+    // Answers the keys of every department of the catalogue once the pass is over.
+    QSet<QString> departmentPass(const AccessFile& source);
+    void articlePass(const AccessFile& source, const QSet<QString>& departments);
     QString sourcePathOfCompany();
 
     const Edition& edition_;
@@ -244,8 +245,8 @@ void Run::importFrom(const QString& path)
         AccessFile source;
         source.open(path);
         orv::db::Transaction tx(db);
-        departmentPass(source);
-        articlePass(source);
+        const QSet<QString> departments = departmentPass(source);
+        articlePass(source, departments);
         tx.commit();
     } catch (const std::exception& e) {
         QString what;
@@ -275,7 +276,7 @@ void Run::importFrom(const QString& path)
     store::messaggi().information(kDone);
 }
 
-void Run::departmentPass(const AccessFile& source)
+QSet<QString> Run::departmentPass(const AccessFile& source)
 {
     store::CatalogState& s = store::catalogState();
     orv::db::Database& db = *s.dbCatalogo;
@@ -332,9 +333,10 @@ void Run::departmentPass(const AccessFile& source)
         editing::mostraSelezione({}, true);
     else
         editing::mostraSelezione({editing::currentDepartment(), std::nullopt}, true);
+    return existing;
 }
 
-void Run::articlePass(const AccessFile& source)
+void Run::articlePass(const AccessFile& source, const QSet<QString>& departments)
 {
     store::CatalogState& s = store::catalogState();
     orv::db::Database& db = *s.dbCatalogo;
@@ -343,12 +345,6 @@ void Run::articlePass(const AccessFile& source)
     importPort().setRange(int(std::max<qint64>(count, 1)));
     importPort().setStep(QStringLiteral("Importazione articoli..."));
 
-    QSet<QString> departments;
-    {
-        orv::db::Statement st(db, QStringLiteral("SELECT ID FROM categorie"));
-        while (st.next())
-            departments.insert(st.value(0).toString());
-    }
     // Codes compared without regard to the case of any letter: every article of the catalogue,
     // and those made by this run, by folded code.
     QHash<QString, QList<qint64>> byCode;
