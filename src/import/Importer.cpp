@@ -49,6 +49,26 @@ struct ImportFailure : std::exception {
     throw ImportFailure(what);
 }
 
+// What failed, in words: the run's own failures and those of the source and of the catalogue.
+QString failureText(const std::exception& e)
+{
+    if (const auto* f = dynamic_cast<const ImportFailure*>(&e))
+        return f->text;
+    if (const auto* a = dynamic_cast<const orv::access::Error*>(&e))
+        return a->message();
+    if (const auto* d = dynamic_cast<const orv::db::Error*>(&e))
+        return d->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Closes the progress window and tells why the import failed (and where, when known).
+void tellFailure(const QString& what, const QString& where = {})
+{
+    importPort().closeProgress();
+    const QString place = where.isEmpty() ? QString() : QStringLiteral("\n(%1)").arg(where);
+    store::messaggi().warning(kFailed + QStringLiteral(":\n") + what + place);
+}
+
 QString folded(const QString& code)
 {
     return code.toCaseFolded();
@@ -157,13 +177,8 @@ void Run::start()
         QString path;
         try {
             path = sourcePathOfCompany();
-        } catch (const ImportFailure& f) {
-            importPort().closeProgress();
-            store::messaggi().warning(kFailed + QStringLiteral(":\n") + f.text);
-            return;
-        } catch (const orv::access::Error& e) {
-            importPort().closeProgress();
-            store::messaggi().warning(kFailed + QStringLiteral(":\n") + e.message());
+        } catch (const std::exception& e) {
+            tellFailure(failureText(e));
             return;
         }
         if (path.isNull())
@@ -249,22 +264,12 @@ void Run::importFrom(const QString& path)
         articlePass(source, departments);
         tx.commit();
     } catch (const std::exception& e) {
-        QString what;
-        if (const auto* f = dynamic_cast<const ImportFailure*>(&e))
-            what = f->text;
-        else if (const auto* a = dynamic_cast<const orv::access::Error*>(&e))
-            what = a->message();
-        else if (const auto* d = dynamic_cast<const orv::db::Error*>(&e))
-            what = d->message();
-        else
-            what = QString::fromLocal8Bit(e.what());
+        const QString what = failureText(e);
         try {
             editing::mostraSelezione(before, true);
         } catch (...) {
         }
-        importPort().closeProgress();
-        store::messaggi().warning(kFailed + QStringLiteral(":\n") + what
-                                  + (where_.isEmpty() ? QString() : QStringLiteral("\n(") + where_ + QLatin1Char(')')));
+        tellFailure(what, where_);
         return;
     }
     s.countArticlesCreated(created_);
