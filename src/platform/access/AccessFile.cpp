@@ -265,14 +265,23 @@ QString AccessFile::path() const
 
 namespace {
 
-MdbCatalogEntry* findTable(MdbHandle* mdb, const QString& name)
+// The user tables of the file's catalogue, in its order.
+QList<MdbCatalogEntry*> userTables(MdbHandle* mdb)
 {
+    QList<MdbCatalogEntry*> out;
     for (guint i = 0; i < mdb->num_catalog; ++i) {
         auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (e->object_type == MDB_TABLE && !mdb_is_system_table(e)
-            && QString::fromUtf8(e->object_name).compare(name, Qt::CaseInsensitive) == 0)
-            return e;
+        if (e->object_type == MDB_TABLE && !mdb_is_system_table(e))
+            out << e;
     }
+    return out;
+}
+
+MdbCatalogEntry* findTable(MdbHandle* mdb, const QString& name)
+{
+    for (MdbCatalogEntry* e : userTables(mdb))
+        if (QString::fromUtf8(e->object_name).compare(name, Qt::CaseInsensitive) == 0)
+            return e;
     return nullptr;
 }
 
@@ -283,12 +292,8 @@ QStringList AccessFile::tables() const
     if (!handle_)
         throw Error(QStringLiteral("nessun database Access aperto"));
     QStringList out;
-    MdbHandle* mdb = handle_->mdb;
-    for (guint i = 0; i < mdb->num_catalog; ++i) {
-        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (e->object_type == MDB_TABLE && !mdb_is_system_table(e))
-            out << QString::fromUtf8(e->object_name);
-    }
+    for (const MdbCatalogEntry* e : userTables(handle_->mdb))
+        out << QString::fromUtf8(e->object_name);
     return out;
 }
 
