@@ -4,6 +4,8 @@
 #include "support/FtpServers.h"
 #include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
+#include "upload/KeyValueFile.h"
 #include "upload/UpdateFTP.h"
 #include "upload/frmFTP.h"
 
@@ -34,19 +36,11 @@ private slots:
         }
         QDir(catalogue.path()).mkpath("site");
         QDir(catalogue.path()).mkpath("scripts");
-        for (const char* name : {"index.htm", "cat001.htm", "logo.gif"}) {
-            QFile f(catalogue.filePath(QStringLiteral("site/") + QLatin1String(name)));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("contenuto");
-        }
-        QFile net(catalogue.filePath("firewall.net"));
-        QVERIFY(net.open(QIODevice::WriteOnly));
-        net.write("FPRT: " + QByteArray::number(server.port()) + "\r\n");
-        net.close();
-        QFile ini(catalogue.filePath("bvftp.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("SHOP: 0\r\n");
-        ini.close();
+        for (const char* name : {"index.htm", "cat001.htm", "logo.gif"})
+            testfiles::writeFile(catalogue.filePath(QStringLiteral("site/") + QLatin1String(name)), "contenuto");
+        QVERIFY(writeKeyValueFile(catalogue.filePath("firewall.net"),
+                                  {{"FPRT:", QString::number(server.port())}}, nullptr));
+        QVERIFY(writeKeyValueFile(catalogue.filePath("bvftp.ini"), {{"SHOP:", "0"}}, nullptr));
 
         ScriptedMessaggi ui;
         ui.no();

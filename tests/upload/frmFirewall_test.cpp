@@ -5,6 +5,7 @@
 #include "store/Ports.h"
 #include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 #include "upload/UploadSettings.h"
 #include "upload/frmFirewall.h"
 
@@ -17,15 +18,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-namespace {
-
-QString read(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<none>");
-}
-
-} // namespace
+using testfiles::readFile;
 
 class FrmFirewallTest : public QObject {
     Q_OBJECT
@@ -54,8 +47,8 @@ private slots:
         d.grab().save(QDir::tempPath() + "/frmFirewall.png");
 
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
-        QCOMPARE(read(folder + "/firewall.net"),
-                 QStringLiteral("MODE: 1\r\nHOST: \r\nTYPE: -1\r\nPORT: \r\nFPRT: 21\r\nUSER: \r\nDISC: 0\r\n"));
+        QCOMPARE(readFile(folder + "/firewall.net"),
+                 QByteArray("MODE: 1\r\nHOST: \r\nTYPE: -1\r\nPORT: \r\nFPRT: 21\r\nUSER: \r\nDISC: 0\r\n"));
         orv::ftp::FtpClient client;
         QVERIFY(!orv::upload::CaricaFirewall(folder, client));
         QCOMPARE(client.firewallType, 0);
@@ -76,9 +69,9 @@ private slots:
         d.txtPassword->setText(" segreta ");
         d.chkDisc->setChecked(true);
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
-        const QString file = read(folder + "/firewall.net");
-        QCOMPARE(file, QStringLiteral("MODE: 0\r\nHOST: fw.example.it\r\nTYPE: 4\r\nPORT: 40021\r\n"
-                                      "FPRT: 2121\r\nUSER: guardia\r\nDISC: 1\r\n"));
+        QCOMPARE(readFile(folder + "/firewall.net"),
+                 QByteArray("MODE: 0\r\nHOST: fw.example.it\r\nTYPE: 4\r\nPORT: 40021\r\n"
+                            "FPRT: 2121\r\nUSER: guardia\r\nDISC: 1\r\n"));
         QCOMPARE(orv::sys::secretStore().read(orv::upload::firewallPasswordKey(folder)).value_or(QString()), QStringLiteral("segreta"));
 
         orv::ftp::FtpClient client;

@@ -4,6 +4,7 @@
 
 #include "generator/SiteSteps.h"
 #include "support/FtpServers.h"
+#include "support/TestFiles.h"
 #include "upload/KeyValueFile.h"
 #include "upload/UploadSettings.h"
 #include "upload/UpdateFTP.h"
@@ -25,12 +26,7 @@ QSet<QString> storedNames(const QString& log)
     return names;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using testfiles::writeFile;
 
 QSet<QString> namesIn(const QString& folder)
 {
