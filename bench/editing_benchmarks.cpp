@@ -10,7 +10,6 @@
 #include "editing/EseguiComando.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Messaggi.h"
-#include "platform/sys/ProgramFolder.h"
 #include "store/CatalogState.h"
 #include "store/CopiaCartella.h"
 #include "store/OpenCatalog.h"
@@ -18,14 +17,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <vector>
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include "platform/db/RecordCursor.h"
 #include "platform/sys/Messaggi.h"
-#include "platform/sys/ProgramFolder.h"
 #include "store/CatalogState.h"
 #include "store/CopiaCartella.h"
 #include "store/Ports.h"
@@ -20,9 +19,7 @@
 #include <QFile>
 #include <QTreeWidgetItemIterator>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
