@@ -20,6 +20,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -67,22 +68,24 @@ int main(int argc, char** argv)
     Quiet quiet;
     orv::store::setMessaggi(&quiet);
 
-    std::vector<double> opens;
     std::unique_ptr<frmMain> window;
-    for (int i = 0; i < repeats; ++i) {
-        if (window)
-            window->close();
-        window = std::make_unique<frmMain>(quiet);
-        orv::store::setMainWindow(window.get());
-        QElapsedTimer t;
-        t.start();
-        window->show();
-        QApplication::processEvents();
-        opens.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (!orv::store::catalogState().dbCatalogo)
-            die(QStringLiteral("the catalogue did not open"));
-    }
-    report("window_open_50k", orv::bench::medianOf(opens));
+    report("window_open_50k",
+           orv::bench::timedMedian(
+               repeats,
+               [&] {
+                   if (window)
+                       window->close();
+                   window = std::make_unique<frmMain>(quiet);
+                   orv::store::setMainWindow(window.get());
+               },
+               [&] {
+                   window->show();
+                   QApplication::processEvents();
+               },
+               [] {
+                   if (!orv::store::catalogState().dbCatalogo)
+                       die(QStringLiteral("the catalogue did not open"));
+               }));
 
     // Departments with articles, spread over the tree, on the articles tab.
     window->tabGestione->setCurrentIndex(1);
