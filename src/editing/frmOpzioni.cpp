@@ -1,10 +1,9 @@
 #include "editing/frmOpzioni.h"
 
 #include "platform/db/Error.h"
-#include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
+#include "ui/DialogButtons.h"
 #include "ui/FieldRules.h"
-#include "store/Ports.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -272,11 +270,7 @@ void frmOpzioni::setUp()
     connect(cmdElimina, &QPushButton::clicked, this, &frmOpzioni::cmdElimina_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmOpzioni::cmdOK_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmOpzioni::cmdAnnulla_Click);
-    const auto help = [] { orv::sys::ApriHelp(orv::store::messaggi(), QStringLiteral("pagine\\varianti.htm")); };
-    connect(cmdHelp, &QPushButton::clicked, this, help);
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    f1->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, this, help);
+    addHelp(this, cmdHelp, QStringLiteral("pagine\\varianti.htm"));
     connect(txtID, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (session_)
             session_->positionBy(t);

@@ -1,8 +1,7 @@
 #include "editing/frmSearch.h"
 
-#include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
-#include "store/Ports.h"
+#include "ui/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableWidget>
@@ -138,11 +136,7 @@ void frmSearch::setUp()
     // The help tells of a double click on a result: it does what "Mostra" does.
     connect(gridResult, &QTableWidget::cellDoubleClicked, this, &frmSearch::cmdVisualizza_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &QWidget::close);
-    const auto help = [] { orv::sys::ApriHelp(orv::store::messaggi(), QStringLiteral("pagine\\ricerca.htm")); };
-    connect(cmdHelp, &QPushButton::clicked, this, help);
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    f1->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, this, help);
+    addHelp(this, cmdHelp, QStringLiteral("pagine\\ricerca.htm"));
     startAfresh();
 }
 
