@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTreeWidgetItemIterator>
 
@@ -95,32 +94,37 @@ int main(int argc, char** argv)
             departments.push_back(*it);
     if (departments.size() < 40)
         die(QStringLiteral("too few departments"));
-    std::vector<double> moves;
     const size_t step = departments.size() / 40;
-    for (size_t i = 0; i < 40; ++i) {
-        QTreeWidgetItem* item = departments[i * step];
-        QElapsedTimer t;
-        t.start();
-        window->tvwCategorie->setCurrentItem(item);
-        QApplication::processEvents();
-        moves.push_back(double(t.nsecsElapsed()) / 1e6);
-        const QString id = orv::store::catalogState().dataCategorie->value(QStringLiteral("ID")).toString();
-        if (id != DepartmentTreeWidget::idOf(item))
-            die(QStringLiteral("the department did not follow the tree"));
-    }
-    report("window_select_department_50k", orv::bench::medianOf(moves));
+    size_t next = 0;
+    QTreeWidgetItem* item = nullptr;
+    report("window_select_department_50k",
+           orv::bench::timedMedian(
+               40, [&] { item = departments[next++ * step]; },
+               [&] {
+                   window->tvwCategorie->setCurrentItem(item);
+                   QApplication::processEvents();
+               },
+               [&] {
+                   const QString id =
+                       orv::store::catalogState().dataCategorie->value(QStringLiteral("ID")).toString();
+                   if (id != DepartmentTreeWidget::idOf(item))
+                       die(QStringLiteral("the department did not follow the tree"));
+               }));
 
-    std::vector<double> switches;
-    for (int i = 0; i < repeats * 2; ++i) {
-        QAction* item = window->findChild<QAction*>(i % 2 ? QStringLiteral("mnuLingua1")
-                                                          : QStringLiteral("mnuLingua2"));
-        QElapsedTimer t;
-        t.start();
-        item->trigger();
-        QApplication::processEvents();
-        switches.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    report("window_language_switch_50k", orv::bench::medianOf(switches));
+    // The two languages in turn.
+    int switchNo = 0;
+    QAction* language = nullptr;
+    report("window_language_switch_50k",
+           orv::bench::timedMedian(
+               repeats * 2,
+               [&] {
+                   language = window->findChild<QAction*>(switchNo++ % 2 ? QStringLiteral("mnuLingua1")
+                                                                         : QStringLiteral("mnuLingua2"));
+               },
+               [&] {
+                   language->trigger();
+                   QApplication::processEvents();
+               }));
 
     window->close();
     window.reset();
