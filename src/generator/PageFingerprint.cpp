@@ -259,43 +259,37 @@ void PageFingerprints::recordFile(const QString& path)
 
 bool PageFingerprints::save()
 {
+    // Only the pages and files still there, each with its size and time as they are now.
+    QList<std::pair<QString, Entry>> pages;
+    for (auto it = made_.cbegin(); it != made_.cend(); ++it) {
+        const auto [size, modified] = fileState(it.key());
+        if (size >= 0)
+            pages.append({it.key(), Entry{it.value(), size, modified}});
+    }
+    QList<std::pair<QString, std::pair<qint64, qint64>>> files;
+    for (const QString& path : madeFiles_) {
+        const auto state = fileState(path);
+        if (state.first >= 0)
+            files.append({path, state});
+    }
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_4);
-        out << kMagic << buildIdentity();
-        quint32 count = 0;
-        QByteArray entries;
-        QDataStream list(&entries, QIODevice::WriteOnly);
-        list.setVersion(QDataStream::Qt_6_4);
-        for (auto it = made_.cbegin(); it != made_.cend(); ++it) {
-            const auto [size, modified] = fileState(it.key());
-            if (size < 0)
-                continue;
-            const Stored& p = it.value();
-            list << it.key() << p.first.a << p.first.b << p.whole.a << p.whole.b << size << modified;
-            ++count;
-        }
-        out << count;
-        bytes += entries;
-        QDataStream rest(&bytes, QIODevice::Append);
-        rest.setVersion(QDataStream::Qt_6_4);
-        rest << quint32(madeDepartments_.size());
+        out << kMagic << buildIdentity() << quint32(pages.size());
+        for (const auto& [path, e] : pages)
+            out << path << e.page.first.a << e.page.first.b << e.page.whole.a << e.page.whole.b << e.size
+                << e.modified;
+        out << quint32(madeDepartments_.size());
         for (auto it = madeDepartments_.cbegin(); it != madeDepartments_.cend(); ++it) {
             const Department& d = it.value();
-            rest << it.key() << d.pageInputs.a << d.pageInputs.b << d.articles.a << d.articles.b << d.pages << d.searchFrom << d.searchSize
-                 << d.homeList << d.shopWindowItems;
+            out << it.key() << d.pageInputs.a << d.pageInputs.b << d.articles.a << d.articles.b << d.pages
+                << d.searchFrom << d.searchSize << d.homeList << d.shopWindowItems;
         }
-        QList<std::pair<QString, std::pair<qint64, qint64>>> files;
-        for (const QString& path : madeFiles_) {
-            const auto state = fileState(path);
-            if (state.first >= 0)
-                files.append({path, state});
-        }
-        rest << quint32(files.size());
+        out << quint32(files.size());
         for (const auto& [path, state] : files)
-            rest << path << state.first << state.second;
-        rest << kMagic;
+            out << path << state.first << state.second;
+        out << kMagic;
     }
     if (text::writeBytes(path_, bytes))
         return true;
