@@ -139,9 +139,6 @@ public:
     // menus: the digest of the department's menu and drop-down.
     DepartmentFingerprints(PageFingerprints* store, const Fingerprint& language, const QString& modelName,
                            const QString& modelText, text::Encoding encoding, const Fingerprint& menus);
-    // The language, the model and the menus (modelFingerprint).
-    const Fingerprint& common() const { return common_; }
-
     // The first-merge inputs of the next sub-page (path) are in scratch: true when its first
     // merge may wait, its tables being kept.
     bool putOff(const QString& path, const ScratchPages& scratch);
