@@ -20,6 +20,13 @@ namespace orv::bench {
     std::exit(1);
 }
 
+// One figure a line ("open_50k: 640 ms"), printed at once.
+inline void report(const char* name, double value, const char* unit)
+{
+    std::printf("%s: %.0f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
 // ORV_BENCH_REPEAT when it is a number from 1, else 5.
 inline int repeatCount()
 {

@@ -107,12 +107,6 @@ QMap<QString, FileState> files(const QStringList& folders)
     return result;
 }
 
-void report(const char* name, double value, const char* unit)
-{
-    std::printf("%s: %.0f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 void runBuildBenchmarks(const QString& source, const QString& work, const QString& home,

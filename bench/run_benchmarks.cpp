@@ -34,6 +34,7 @@
 
 namespace {
 
+using orv::bench::report;
 using orv::store::catalogState;
 
 [[noreturn]] void die(const QString& why)
@@ -66,12 +67,6 @@ void closeCatalogue()
     auto& state = catalogState();
     state.releaseCursors();
     state.dbCatalogo.reset();
-}
-
-void report(const char* name, double value, const char* unit)
-{
-    std::printf("%s: %.0f %s\n", name, value, unit);
-    std::fflush(stdout);
 }
 
 }  // namespace
