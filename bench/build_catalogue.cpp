@@ -5,12 +5,12 @@
 // temporary one is made from the shipped data; the settings store is always a temporary one, so
 // the user's own are never touched. Prints the time of the build and how it ended, then the
 // process's peak resident memory ("peak: 98304 KB").
+#include "CatalogueGenerator.h"
 #include "PrintedMessaggi.h"
 
 #include "generator/MakePages.h"
 #include "generator/PageWriter.h"
 #include "generator/SiteSteps.h"
-#include "platform/sys/ProgramFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/RecordCursor.h"
 #include "store/CatalogState.h"
@@ -83,14 +83,11 @@ int main(int argc, char** argv)
         return 2;
     }
     QTemporaryDir scratch;
-    const QString program = args.size() == 2 ? QDir(args[1]).absolutePath()
-                                             : scratch.path() + QStringLiteral("/home");
-    qputenv("ORVANTA_HOME", program.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (scratch.path() + QStringLiteral("/data")).toUtf8());
     QString error;
-    if (!orv::sys::prepareProgramFolder(
-            orv::sys::shippedDataFolder(QStringLiteral(ORV_SOURCE_DATA_DIR)), &error)) {
+    const QString program = orv::bench::prepareBenchFolders(
+        scratch.path(), QStringLiteral(ORV_SOURCE_DATA_DIR), &error,
+        args.size() == 2 ? QDir(args[1]).absolutePath() : QString());
+    if (program.isEmpty()) {
         std::fprintf(stderr, "build-catalogue: %s\n", qPrintable(error));
         return 1;
     }
