@@ -139,6 +139,15 @@ public:
         return list.split(QLatin1Char('#'));
     }
 
+    // Empties each folder (made anew), for a build from nothing.
+    static void emptyFolders(const QStringList& folders)
+    {
+        for (const QString& folder : folders) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+    }
+
     static QString read(const QString& path)
     {
         QFile f(path);

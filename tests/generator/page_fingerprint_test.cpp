@@ -125,10 +125,7 @@ class PageFingerprintTest : public QObject {
     // store of fingerprints.
     static QMap<QString, QByteArray> fromScratch(BuildFixture& f, SiteSteps& steps)
     {
-        for (const QString& folder : {f.site, f.scripts}) {
-            QDir(folder).removeRecursively();
-            QDir().mkpath(folder);
-        }
+        BuildFixture::emptyFolders({f.site, f.scripts});
         QFile::remove(f.catalogue + '/' + PageFingerprints::fileName());
         RecordingPort port;
         if (f.build(steps, port) != BuildExit::Finished)

@@ -92,10 +92,7 @@ void addGoldenData(BuildFixture& f)
 // Empties the output folders and drops the upload list, for a build from nothing.
 void clearOutput(const BuildFixture& f)
 {
-    for (const QString& folder : {f.site, f.scripts}) {
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-    }
+    BuildFixture::emptyFolders({f.site, f.scripts});
     QFile::remove(f.catalogue + QStringLiteral("/bvftp.dat"));
 }
 
@@ -132,10 +129,7 @@ void addLargeDepartment(BuildFixture& f, int noPrice = 0)
 // every file below its site and scripts folders (pictures by their bytes) and the upload list.
 QString demoBuiltWith(DemoSite& demo, const QByteArray& threads)
 {
-    for (const QString& folder : {demo.site, demo.scripts}) {
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-    }
+    BuildFixture::emptyFolders({demo.site, demo.scripts});
     QFile::remove(demo.program + QStringLiteral("/bvftp.dat"));
     qputenv("ORV_BUILD_THREADS", threads);
     const bool built = demo.build();
