@@ -63,6 +63,14 @@ void editRow(orv::db::RecordCursor& cursor, const QString& column, const QVarian
     cursor.update();
 }
 
+// Makes the article of the department whose code is given the cursor's current row.
+void findArticle(BuildFixture& f, const char* department, const char* code)
+{
+    f.state.dataArticoli->setCondition("catID=?", {department});
+    QVERIFY(f.state.dataArticoli->refresh());
+    QVERIFY(f.state.dataArticoli->findFirst("codice", code));
+}
+
 void appendTo(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -165,9 +173,7 @@ private slots:
             editRow(*f.state.dataCategorie, "descrizione", "Tutto per la casa");
         }) << QStringList{"sito/cat002.htm"};
         QTest::newRow("article price") << Change() << Change([](BuildFixture& f) {
-            f.state.dataArticoli->setCondition("catID=?", {"B"});
-            QVERIFY(f.state.dataArticoli->refresh());
-            QVERIFY(f.state.dataArticoli->findFirst("codice", "B1"));
+            findArticle(f, "B", "B1");
             editRow(*f.state.dataArticoli, "prezzo", 41.5);
         }) << QStringList{"sito/cat002.htm", "sito/cat002_l2.htm"};
         QTest::newRow("department name in the menus") << Change() << Change([=](BuildFixture& f) {
@@ -187,11 +193,6 @@ private slots:
                           "sito/cat001_l2.htm", "sito/cat001_p2_l2.htm", "sito/cat001_p3_l2.htm",
                           "sito/cat002_l2.htm", "sito/cat003_l2.htm",    "sito/cat004_l2.htm",
                           "sito/index.htm",     "sito/index_l2.htm"};
-        const auto findArticle = [](BuildFixture& f, const char* department, const char* code) {
-            f.state.dataArticoli->setCondition("catID=?", {department});
-            QVERIFY(f.state.dataArticoli->refresh());
-            QVERIFY(f.state.dataArticoli->findFirst("codice", code));
-        };
         // Department A's articles with the model that shows variants and badges: A1 takes its
         // variants from set 2 and is new.
         const Change articlesShown = [=](BuildFixture& f) {
@@ -279,9 +280,7 @@ private slots:
         QTest::addColumn<int>("rows");
         const Change nothing = [](BuildFixture&) {};
         const Change onePrice = [](BuildFixture& f) {
-            f.state.dataArticoli->setCondition("catID=?", {"A"});
-            QVERIFY(f.state.dataArticoli->refresh());
-            QVERIFY(f.state.dataArticoli->findFirst("codice", "A4"));
+            findArticle(f, "A", "A4");
             editRow(*f.state.dataArticoli, "prezzo", 6);
         };
         const Change pageDeleted = [](BuildFixture& f) {
@@ -383,9 +382,9 @@ private slots:
         QCOMPARE(counting.labels, full.labels);
         QVERIFY(points > 20);
 
-        f.state.dataArticoli->setCondition("catID=?", {"A"});
-        QVERIFY(f.state.dataArticoli->refresh());
-        QVERIFY(f.state.dataArticoli->findFirst("codice", "A3"));
+        findArticle(f, "A", "A3");
+        if (QTest::currentTestFailed())
+            return;
         for (int i = 1; i <= points; i += 3) {
             // Every round changes the price, so the cancelled build has pages to rewrite.
             editRow(*f.state.dataArticoli, "prezzo", 100 + i);
