@@ -141,11 +141,11 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
     }
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    report("build_full_50k", orv::bench::medianOf(full), "ms");
+    report("build_full_50k", medianOf(full), "ms");
     report("build_threads", threads, "threads");
-    report("build_nochange_50k", orv::bench::medianOf(nochange), "ms");
+    report("build_nochange_50k", medianOf(nochange), "ms");
     report("build_nochange_files_written", written, "files");
-    report("build_onechange_50k", orv::bench::medianOf(onechange), "ms");
+    report("build_onechange_50k", medianOf(onechange), "ms");
     report("build_onechange_files_written", writtenOne, "files");
     report("build_peak_rss", double(usage.ru_maxrss) / 1024.0, "MB");
     QDir(work).removeRecursively();
@@ -233,7 +233,8 @@ void runDemoBenchmarks(const QString& folder, const QString& home, const QString
     while (links.size() < 1000000)
         links += QStringLiteral("<a href=\"p.htm\">x</a>\r\n");
 
-    const auto medianOf = [&](const QString& programFolder, const std::function<void()>& change) {
+    // The median of the demo shop's builds, each from a fresh copy changed by change.
+    const auto demoBuild = [&](const QString& programFolder, const std::function<void()>& change) {
         std::vector<double> ms;
         for (int i = 0; i < repeats; ++i) {
             freshCopy(demo, work);
@@ -241,15 +242,15 @@ void runDemoBenchmarks(const QString& folder, const QString& home, const QString
                 change();
             ms.push_back(timedBuild(buildTool, work, programFolder).ms);
         }
-        return orv::bench::medianOf(ms);
+        return medianOf(ms);
     };
-    report("build_demo", medianOf(home, {}), "ms");
-    report("build_demo_1mb_setting", medianOf(home, [&] {
+    report("build_demo", demoBuild(home, {}), "ms");
+    report("build_demo_1mb_setting", demoBuild(home, [&] {
                orv::db::Database db;
                db.open(work + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Exclusive);
                db.exec(QStringLiteral("UPDATE generale SET email = ?"), {links});
            }), "ms");
-    report("build_demo_4000_tags", medianOf(tagsHome, {}), "ms");
+    report("build_demo_4000_tags", demoBuild(tagsHome, {}), "ms");
     QDir(work).removeRecursively();
     QDir(tagsHome).removeRecursively();
 }
