@@ -135,6 +135,15 @@ SiteSteps::Language& SiteSteps::language(BuildContext& ctx)
     return l;
 }
 
+SiteSteps::Language* SiteSteps::languageOrNull(BuildContext& ctx)
+{
+    try {
+        return &language(ctx);
+    } catch (...) {
+        return nullptr;  // the first row reports it, where a build without workers does
+    }
+}
+
 void SiteSteps::beginSearchData(BuildContext& ctx)
 {
     stopMakingAhead();
@@ -190,12 +199,9 @@ void SiteSteps::prepareArticles(BuildContext& ctx, const std::vector<DepartmentP
     stopMakingAhead();
     if (articles.size() < kArticlesMadeAhead || pages.size() != articles.size())
         return;
-    Language* current = nullptr;
-    try {
-        current = &language(ctx);
-    } catch (...) {
-        return;  // the first row reports it, where a build without workers does
-    }
+    Language* current = languageOrNull(ctx);
+    if (!current)
+        return;
     Language& l = *current;
     if (!pool_)
         pool_ = std::make_unique<WorkerPool>(buildThreads());
@@ -238,12 +244,9 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
 
 bool SiteSteps::digestArticleInputs(BuildContext& ctx, Digest& d)
 {
-    Language* current = nullptr;
-    try {
-        current = &language(ctx);
-    } catch (...) {
-        return false;  // the first row reports it
-    }
+    const Language* current = languageOrNull(ctx);
+    if (!current)
+        return false;
     const Language& l = *current;
     // The offline records are numbered over the whole language: none can be carried over.
     if (l.form == SearchForm::Offline)

@@ -47,6 +47,8 @@ public:
 private:
     struct Language;
     Language& language(BuildContext& ctx);
+    // The same, or null when it cannot be made.
+    Language* languageOrNull(BuildContext& ctx);
     void makeAhead(Language& l, std::size_t from);
     void stopMakingAhead();
     std::unique_ptr<Language> lang_;
