@@ -1,6 +1,7 @@
 #include "import/frmImportaQX.h"
 
 #include "import/ImportOptions.h"
+#include "ui/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -148,23 +149,16 @@ frmImportaQX::frmImportaQX(bool edition3, const QString& recorded, QWidget* pare
         }
         body->addWidget(vista);
     }
-    auto* ok = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("cmdOK"));
-    auto* cancel =
-        named(new QPushButton(QStringLiteral("Annulla"), this), QStringLiteral("cmdAnnulla"));
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
     auto* all = new QHBoxLayout(this);
     all->setSizeConstraint(QLayout::SetFixedSize);
     all->addLayout(body);
-    all->addLayout(buttons);
+    const DialogButtons buttons = addButtonColumn(this, all, {});
 
-    connect(ok, &QPushButton::clicked, this, [this] {
+    connect(buttons.ok, &QPushButton::clicked, this, [this] {
         answer_ = optionString();
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     showRecorded(recorded);
 }
 

@@ -3,6 +3,7 @@
 #include "import/ImportOptions.h"
 #include "import/Importer.h"
 #include "platform/sys/Settings.h"
+#include "ui/DialogButtons.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,17 +29,14 @@ frmQXChoose::frmQXChoose(QWidget* parent) : QDialog(parent)
     lstQX = new QListWidget(this);
     lstQX->setObjectName(QStringLiteral("lstQX"));
     lstQX->setMinimumWidth(420);
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
-    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    auto* buttons = new QVBoxLayout;
+    const DialogButtons b = addDialogButtons(this, buttons, {});
+    cmdOK = b.ok;
+    cmdAnnulla = b.cancel;
     cmdDatabase = new QPushButton(QStringLiteral("&Database..."), this);
     cmdDatabase->setObjectName(QStringLiteral("cmdDatabase"));
     cmdDatabase->setToolTip(QStringLiteral("Scegli il file del database della versione selezionata"));
 
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdAnnulla);
     buttons->addSpacing(12);
     buttons->addWidget(cmdDatabase);
     buttons->addStretch();
