@@ -66,10 +66,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
-    QString error;
-    const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
-    if (home.isEmpty())
-        die(error);
+    // The 50,000-article catalogue, its work folder filled further below.
+    const orv::bench::BenchCatalogue bench = orv::bench::benchCatalogue("picture-benchmarks", dir, false);
     const int repeats = orv::bench::repeatCount();
 
     const QString out = dir + QStringLiteral("/out");
@@ -118,17 +116,13 @@ int main(int argc, char** argv)
                }));
     QDir(out).removeRecursively();
 
-    // The 50,000-article catalogue with 20,000 files in work: one in four named by a record.
-    const QString catalogue = dir + QStringLiteral("/catalogue-50k");
-    const QString stamp = catalogue + QStringLiteral(".version");
-    const QByteArray version = QByteArray::number(orv::bench::kGeneratorVersion) + "-20000";
-    QFile stampFile(stamp);
-    if (!stampFile.open(QIODevice::ReadOnly) || stampFile.readAll().trimmed() != version) {
-        std::fprintf(stderr, "picture-benchmarks: generating %s ...\n", qPrintable(catalogue));
-        QDir(catalogue).removeRecursively();
-        if (!orv::bench::makeCatalogue(catalogue, home,
-                                       QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), false, &error))
-            die(error);
+    // 20,000 files in the catalogue's work: one in four named by a record. The last one made tells
+    // that they are there (a regenerated catalogue has none).
+    const QString catalogue = bench.catalogue;
+    const QString work = catalogue + QStringLiteral("/work");
+    const QString last = work + QStringLiteral("/inutile_19999.jpg");
+    if (!QFileInfo::exists(last)) {
+        std::fprintf(stderr, "picture-benchmarks: filling %s ...\n", qPrintable(work));
         orv::db::Database db;
         db.open(catalogue + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Shared);
         const auto used = db.query(QStringLiteral(
@@ -139,17 +133,14 @@ int main(int argc, char** argv)
         db.close();
         while (names.size() < 20000)
             names << QStringLiteral("inutile_%1.jpg").arg(names.size(), 5, 10, QLatin1Char('0'));
-        const QString work = catalogue + QStringLiteral("/work");
         for (const QString& name : names) {
             QFile f(work + u'/' + name);
             if (!f.open(QIODevice::WriteOnly))
                 die(f.fileName() + QStringLiteral(": cannot be written"));
         }
-        QFile s(stamp);
-        if (!s.open(QIODevice::WriteOnly) || s.write(version) != version.size())
-            die(stamp + QStringLiteral(": cannot be written"));
+        if (!QFileInfo::exists(last))
+            die(last + QStringLiteral(" was not made"));
     }
-    stampFile.close();
     catalogState().CartellaCatalogo = catalogue;
     if (orv::store::ApriCatalogo() != 1)
         die(QStringLiteral("the catalogue did not open"));
