@@ -1,9 +1,8 @@
 # Writes OUT, the build identity of the page generator: a digest of the program's version and of
 # the sources that shape the pages, so that pages made by another build are never taken for
-# current. The file is rewritten only when the digest changes.
-file(GLOB_RECURSE inputs
-  ${SOURCE_DIR}/src/generator/*.cpp ${SOURCE_DIR}/src/generator/*.h
-  ${SOURCE_DIR}/src/platform/text/*.cpp ${SOURCE_DIR}/src/platform/text/*.h)
+# current. INPUTS: those sources, as CMakeLists.txt finds them. The file is rewritten only when the
+# digest changes.
+set(inputs ${INPUTS})
 list(SORT inputs)
 set(all "${VERSION}")
 foreach(f ${inputs})
