@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+
 using orv::store::catalogState;
 
 namespace {
@@ -70,6 +72,21 @@ void whenBrowsing(const std::function<void(frmFolderFTP&)>& drive)
         if (b->isVisible())
             QTest::mouseClick(b->cmdQuit, Qt::LeftButton);
     });
+}
+
+// A browser on the catalogue, its advanced settings pointing at a local port and its account
+// filled in, not yet shown; null when the settings could not be written.
+std::unique_ptr<frmFolderFTP> browserOn(quint16 port)
+{
+    QString error;
+    if (!orv::upload::writeKeyValueFile(catalogState().CartellaCatalogo + "/firewall.net",
+                                        {{"FPRT:", QString::number(port)}}, &error))
+        return nullptr;
+    auto b = std::make_unique<frmFolderFTP>(catalogState().CartellaCatalogo);
+    b->txt[0]->setText("127.0.0.1");
+    b->txt[1]->setText("mario");
+    b->txt[2]->setText("s3greta");
+    return b;
 }
 
 struct ServerAndCatalogue {
@@ -295,13 +312,9 @@ private slots:
         FirstStart app;
         QTcpServer dead;
         QVERIFY(dead.listen(QHostAddress::LocalHost, 0));
-        QString error;
-        QVERIFY(orv::upload::writeKeyValueFile(catalogState().CartellaCatalogo + "/firewall.net",
-                                               {{"FPRT:", QString::number(dead.serverPort())}}, &error));
-        frmFolderFTP b(catalogState().CartellaCatalogo);
-        b.txt[0]->setText("127.0.0.1");
-        b.txt[1]->setText("mario");
-        b.txt[2]->setText("s3greta");
+        const auto browser = browserOn(dead.serverPort());
+        QVERIFY(browser);
+        frmFolderFTP& b = *browser;
         b.Ftp1->controlTimeoutMs = 1500;
         b.show();
         QTRY_VERIFY_WITH_TIMEOUT(!b.isVisible(), 10000);
@@ -319,13 +332,9 @@ private slots:
         FirstStart app;
         FakeFtpServer server;
         server.replies["LIST"] = "silent";
-        QString error;
-        QVERIFY(orv::upload::writeKeyValueFile(catalogState().CartellaCatalogo + "/firewall.net",
-                                               {{"FPRT:", QString::number(server.port())}}, &error));
-        frmFolderFTP b(catalogState().CartellaCatalogo);
-        b.txt[0]->setText("127.0.0.1");
-        b.txt[1]->setText("mario");
-        b.txt[2]->setText("s3greta");
+        const auto browser = browserOn(server.port());
+        QVERIFY(browser);
+        frmFolderFTP& b = *browser;
         // The person clicks while the browser waits for the listing.
         bool waiting = false, upEnabled = true, clicked = false;
         QTimer poll;
