@@ -89,6 +89,35 @@ private slots:
         QVERIFY(again.chkDisc->isChecked());
     }
 
+    // A port line of the file that holds no port from 1 to 65535 shows an empty firewall port
+    // and applies 21.
+    void portsReadFromTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("applied");
+        QTest::newRow("port") << QByteArray("40021") << "40021" << 40021;
+        QTest::newRow("highest") << QByteArray("65535") << "65535" << 65535;
+        QTest::newRow("too big") << QByteArray("70000") << "" << 21;
+        QTest::newRow("zero") << QByteArray("0") << "" << 21;
+        QTest::newRow("negative") << QByteArray("-5") << "" << 21;
+        QTest::newRow("text") << QByteArray("abc") << "" << 21;
+    }
+    void portsReadFromTheFile()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, shown);
+        QFETCH(int, applied);
+        testfiles::writeFile(folder + "/firewall.net", "PORT: " + value + "\r\nFPRT: " + value + "\r\n");
+        frmFirewall d(folder);
+        QCOMPARE(d.txtPort->text(), shown);
+        QCOMPARE(d.txtFTPport->text(), QString::number(applied));
+        orv::ftp::FtpClient client;
+        orv::upload::CaricaFirewall(folder, client);
+        QCOMPARE(client.firewallPort, applied);
+        QCOMPARE(client.port, applied);
+    }
+
     void badPortsRefused_data()
     {
         QTest::addColumn<QString>("port");
