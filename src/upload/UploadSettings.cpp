@@ -9,17 +9,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <optional>
 
 namespace orv::upload {
 
 namespace {
 
-int portValue(const QString& text)
+// A port from 1 to 65535, its fraction dropped; nullopt for anything else.
+std::optional<int> portIn(const QString& text)
 {
     if (!orv::vb::isNumeric(text))
-        return 21;
+        return std::nullopt;
     const double p = std::floor(orv::vb::val(text));
-    return p >= 1 && p <= 65535 ? int(p) : 21;
+    if (p >= 1 && p <= 65535)
+        return int(p);
+    return std::nullopt;
 }
 
 } // namespace
@@ -88,11 +92,12 @@ ImpostazioniFirewall readFirewall(const QString& catalogueFolder)
         else if (k == QLatin1String("TYPE:"))
             f.type = orv::vb::isNumeric(kv.second) ? int(std::nearbyint(orv::vb::val(kv.second))) : -1;
         else if (k == QLatin1String("PORT:")) {
-            f.port = portValue(kv.second);
-            f.portGiven = orv::vb::isNumeric(kv.second) && f.port == std::floor(orv::vb::val(kv.second));
+            const std::optional<int> port = portIn(kv.second);
+            f.port = port.value_or(21);
+            f.portGiven = port.has_value();
         }
         else if (k == QLatin1String("FPRT:"))
-            f.ftpPort = portValue(kv.second);
+            f.ftpPort = portIn(kv.second).value_or(21);
         else if (k == QLatin1String("USER:"))
             f.user = kv.second;
         else if (k == QLatin1String("DISC:"))
