@@ -150,6 +150,7 @@ QString pictureTag(const Record& dep)
 struct Model {
     QString text;
     text::Encoding encoding = text::Encoding::Utf8;
+    Fingerprint digest;  // modelFingerprint, when the build keeps fingerprints
 };
 
 // The merged text of a merge that succeeded; otherwise its failure is handled (shown, or thrown
@@ -745,8 +746,8 @@ std::optional<Carried> carryOver(BuildContext& ctx, LanguageSteps& steps, const 
 }
 
 // The page models of the language's departments, by name; a missing one is reported at the first
-// department that uses it.
-QHash<QString, std::optional<Model>> readModels(const BuildContext& ctx)
+// department that uses it. language: the language's digest.
+QHash<QString, std::optional<Model>> readModels(const BuildContext& ctx, const Fingerprint& language)
 {
     QHash<QString, std::optional<Model>> models;
     for (int d = 0; d < ctx.departments.size(); ++d) {
@@ -755,17 +756,24 @@ QHash<QString, std::optional<Model>> readModels(const BuildContext& ctx)
             continue;
         const QString path = fs::findPath(ctx.poolFolder, name);
         const auto file = path.isEmpty() ? std::nullopt : text::readTextFile(path);
-        models.insert(name, file ? std::optional<Model>(Model{file->text, file->encoding}) : std::nullopt);
+        if (!file) {
+            models.insert(name, std::nullopt);
+            continue;
+        }
+        Model model{file->text, file->encoding, {}};
+        if (ctx.fingerprints)
+            model.digest = modelFingerprint(language, ctx.poolPath(name), model.text, model.encoding);
+        models.insert(name, model);
     }
     return models;
 }
 
 StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& writer)
 {
-    const QHash<QString, std::optional<Model>> models = readModels(ctx);
+    const Fingerprint language = ctx.fingerprints ? languageFingerprint(ctx) : Fingerprint();
+    const QHash<QString, std::optional<Model>> models = readModels(ctx, language);
     const bool anyList = ctx.settings.elencoFoto || ctx.settings.elencoCodice || ctx.settings.elencoTitolo;
     PageTable& page = ctx.scratch->categoria;
-    const Fingerprint language = ctx.fingerprints ? languageFingerprint(ctx) : Fingerprint();
     const std::optional<Fingerprint> rows = languageRows(ctx, steps);
     // The departments' search records can be copied only from the file the last build left.
     const bool carrying = rows && ctx.fingerprints->fileCurrent(steps.searchDataOldPath(ctx));
@@ -780,8 +788,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
                                    return std::nullopt;
                                return Digest()
                                    .add(*rows)
-                                   .add(modelFingerprint(language, ctx.poolPath(name), model->text,
-                                                         model->encoding, in.menusDigest))
+                                   .add(DepartmentFingerprints::common(model->digest, in.menusDigest))
                                    .addValues(dep.values())
                                    .add(in.path + dep.text(QStringLiteral("titolo")) + in.sub)
                                    .result();
@@ -820,8 +827,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
         }
 
         // A sub-page whose inputs are those of its page on disk is neither merged nor written.
-        DepartmentFingerprints fingerprints(ctx.fingerprints, language, ctx.poolPath(modelName),
-                                            model->text, model->encoding, in.menusDigest);
+        DepartmentFingerprints fingerprints(ctx.fingerprints, model->digest, in.menusDigest);
         const std::optional<Fingerprint>& inputs = in.pageInputs;
         const std::optional<Carried> carried =
             carrying && inputs ? carryOver(ctx, steps, *inputs, in.articlesDigest, pagina, p) : std::nullopt;

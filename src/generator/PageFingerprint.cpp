@@ -348,19 +348,23 @@ Fingerprint languageFingerprint(const BuildContext& ctx)
     return d.result();
 }
 
-DepartmentFingerprints::DepartmentFingerprints(PageFingerprints* store, const Fingerprint& language,
-                                               const QString& modelName, const QString& modelText,
-                                               text::Encoding encoding, const Fingerprint& menus)
+DepartmentFingerprints::DepartmentFingerprints(PageFingerprints* store, const Fingerprint& model,
+                                               const Fingerprint& menus)
     : store_(store)
 {
     if (store_)
-        common_ = modelFingerprint(language, modelName, modelText, encoding, menus);
+        common_ = common(model, menus);
+}
+
+Fingerprint DepartmentFingerprints::common(const Fingerprint& model, const Fingerprint& menus)
+{
+    return Digest().add(model).add(menus).result();
 }
 
 Fingerprint modelFingerprint(const Fingerprint& language, const QString& modelName, const QString& modelText,
-                             text::Encoding encoding, const Fingerprint& menus)
+                             text::Encoding encoding)
 {
-    return Digest().add(language).add(modelName).add(modelText).add(std::uint64_t(encoding)).add(menus).result();
+    return Digest().add(language).add(modelName).add(modelText).add(std::uint64_t(encoding)).result();
 }
 
 bool DepartmentFingerprints::putOff(const QString& path, const ScratchPages& scratch)

@@ -125,20 +125,20 @@ void addSettings(Digest& d, const PriceSettings& s);
 // build, the merge settings, the scratch tables' columns and the language and personal texts.
 Fingerprint languageFingerprint(const BuildContext& ctx);
 
-// What every page of a department starts from: the language's digest, the page model (its
-// path in the pool, text and encoding) and the digest of the department's menus.
+// The language's digest and a page model: its path in the pool, text and encoding.
 Fingerprint modelFingerprint(const Fingerprint& language, const QString& modelName, const QString& modelText,
-                             text::Encoding encoding, const Fingerprint& menus);
+                             text::Encoding encoding);
 
 // The pages of one department. Every sub-page's first merge may be put off (its scratch tables
 // kept) while the page can still turn out current; it is done over the kept tables when the
 // whole fingerprint shows a change after all.
 class DepartmentFingerprints {
 public:
-    // store null: every page is merged.
-    // menus: the digest of the department's menu and drop-down.
-    DepartmentFingerprints(PageFingerprints* store, const Fingerprint& language, const QString& modelName,
-                           const QString& modelText, text::Encoding encoding, const Fingerprint& menus);
+    // store null: every page is merged. model: modelFingerprint of the department's page model;
+    // menus: the digest of its menu and drop-down.
+    DepartmentFingerprints(PageFingerprints* store, const Fingerprint& model, const Fingerprint& menus);
+    // What every page of such a department starts from.
+    static Fingerprint common(const Fingerprint& model, const Fingerprint& menus);
     // The first-merge inputs of the next sub-page (path) are in scratch: true when its first
     // merge may wait, its tables being kept.
     bool putOff(const QString& path, const ScratchPages& scratch);
