@@ -33,14 +33,6 @@ void withDialog(frmMain& w, const std::function<void(frmBrowse&)>& drive)
     QVERIFY2(ran, "the dialog did not open");
 }
 
-void type(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
-}
-
 } // namespace
 
 class FrmBrowseTest : public QObject {
@@ -91,7 +83,7 @@ private slots:
         // A folder of its own chosen earlier, so that the default and "untouched" differ.
         QTemporaryDir start;
         withDialog(*app.window, [&](frmBrowse& d) {
-            type(d.txtCart[0], start.path());
+            FirstStart::type(d.txtCart[0], start.path());
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         });
         const QString before = catalogState().CartellaSito, scripts = catalogState().CartellaScript;
@@ -114,7 +106,7 @@ private slots:
                 else if (step == "browse")
                     QTest::mouseClick(d.cmdCart[0], Qt::LeftButton);
                 else
-                    type(d.txtCart[0], fill(typed));
+                    FirstStart::type(d.txtCart[0], fill(typed));
             }
             if (QTest::currentDataTag() == QLatin1String("chosen")) {
                 d.adjustSize();
@@ -144,8 +136,8 @@ private slots:
         QTemporaryDir tmp;
         const QString before = catalogState().CartellaSito;
         withDialog(*app.window, [&](frmBrowse& d) {
-            type(d.txtCart[0], tmp.filePath("manca"));
-            type(d.txtCart[1], tmp.path());
+            FirstStart::type(d.txtCart[0], tmp.filePath("manca"));
+            FirstStart::type(d.txtCart[1], tmp.path());
             QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         });
         QCOMPARE(app.messaggi.texts().size(), 1);
