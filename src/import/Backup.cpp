@@ -1,6 +1,10 @@
 #include "import/Backup.h"
 
 #include "platform/fs/Fs.h"
+#include "store/CatalogState.h"
+#include "store/ChooseCatalog.h"
+#include "store/MainWindowPort.h"
+#include "store/Ports.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +37,14 @@ QString BackupCatalogo(const QString& catalogueFolder)
         return {};
     }
     return target;
+}
+
+void withCatalogueClosed(const std::function<void()>& work)
+{
+    store::mainWindow().unload();
+    work();
+    store::RicaricaCatalogo();
+    store::catalogState().AvvioCompletato = true;
 }
 
 }  // namespace orv::importing

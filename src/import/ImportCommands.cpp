@@ -1,13 +1,10 @@
 #include "import/ImportCommands.h"
 
+#include "import/Backup.h"
 #include "import/ImportOptions.h"
 #include "import/ImportPort.h"
 #include "import/Importer.h"
 #include "platform/sys/ProgramFolder.h"
-#include "store/CatalogState.h"
-#include "store/ChooseCatalog.h"
-#include "store/MainWindowPort.h"
-#include "store/Ports.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,18 +36,17 @@ QString externalImporter()
 void ImportaVastigo()
 {
     const QString folder = QDir::toNativeSeparators(orv::sys::programFolder());
-    store::mainWindow().unload();
-    QCoreApplication::processEvents();
-    const QString program = externalImporter();
-    if (!program.isEmpty()) {
+    withCatalogueClosed([&folder] {
+        QCoreApplication::processEvents();
+        const QString program = externalImporter();
+        if (program.isEmpty())
+            return;
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(program, {folder});
         if (process.waitForStarted(-1))
             process.waitForFinished(-1);
-    }
-    store::RicaricaCatalogo();
-    store::catalogState().AvvioCompletato = true;
+    });
 }
 
 }  // namespace orv::importing

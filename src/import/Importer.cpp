@@ -13,9 +13,7 @@
 #include "platform/sys/Messaggi.h"
 #include "platform/sys/Settings.h"
 #include "store/CatalogState.h"
-#include "store/ChooseCatalog.h"
 #include "store/DepartmentTree.h"
-#include "store/MainWindowPort.h"
 #include "store/Ports.h"
 
 #include <QDir>
@@ -148,10 +146,8 @@ bool Run::prepare()
     if (!options_.backup)
         return true;
     const QString folder = s.CartellaCatalogo;
-    store::mainWindow().unload();
-    const QString copy = BackupCatalogo(folder);
-    store::RicaricaCatalogo();
-    s.AvvioCompletato = true;
+    QString copy;
+    withCatalogueClosed([&] { copy = BackupCatalogo(folder); });
     if (!copy.isEmpty()) {
         store::messaggi().information(QStringLiteral("E' stato creato un backup del file \"catalog.mdb\""
                                                      " col nome \"%1\"")
