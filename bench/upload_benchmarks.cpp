@@ -34,11 +34,7 @@ const char* const kPassword = "bench-ftp";
     orv::bench::die("upload-benchmarks", why);
 }
 
-void report(const char* name, double value, const char* unit)
-{
-    std::printf("%s: %.0f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
+using orv::bench::report;
 
 // Runs a tool of this folder; its standard output, or death with its error stream.
 QString runTool(const QString& tool, const QStringList& args)
