@@ -1,6 +1,8 @@
 #include "generator/BuildContext.h"
 
+#include "generator/LanguageJournal.h"
 #include "generator/Make.h"
+#include "platform/fs/Fs.h"
 #include "platform/db/Database.h"
 
 #include <QDir>
@@ -188,16 +190,35 @@ void UploadList::start(const QString& listPath, const QString& firstEntry)
     addOpened(firstEntry);
 }
 
+void UploadList::recordInto(LanguageJournal& journal, const UploadList& main)
+{
+    close();
+    journal_ = &journal;
+    previous_ = main.previous_;
+    listed_ = main.listed_;
+    started_ = true;
+}
+
 void UploadList::addOpened(const QString& path)
 {
     if (!started_)
         listNotWritten();
     listed_.insert(listKey(path));
-    pending_ += '#' + path.toUtf8();
+    if (journal_)
+        journal_->upload(path, LanguageJournal::Entry::Opened);
+    else
+        pending_ += '#' + path.toUtf8();
 }
 
 void UploadList::add(const QString& path)
 {
+    if (journal_) {
+        if (!started_)
+            listNotWritten();
+        listed_.insert(listKey(path));
+        journal_->upload(path, LanguageJournal::Entry::Made);
+        return;
+    }
     addOpened(path);
     write(std::exchange(pending_, {}));
 }
@@ -224,6 +245,8 @@ void UploadList::finish()
 
 void UploadList::close()
 {
+    if (journal_ && started_)
+        journal_->upload(QString(), LanguageJournal::Entry::Close);
     if (file_.isOpen())
         file_.close();
     pending_.clear();
@@ -257,6 +280,30 @@ void BuildContext::departmentDone()
     progressValue += progressStep;
     port.AggiornaProg(lang.number, lang.articlesDone, lang.departmentsDone, progressValue,
                       totalArticles, totalDepartments);
+}
+
+QString BuildContext::readablePath(const QString& path) const
+{
+    return staging ? staging->current(path) : path;
+}
+
+void BuildContext::copyFile(const QString& source, const QString& target)
+{
+    if (!staging) {
+        fs::copyFile(source, target);
+        return;
+    }
+    const QString temp = staging->newName(target);
+    if (fs::copyFile(source, temp))
+        staging->keep(target, temp);
+}
+
+void BuildContext::removeFile(const QString& path)
+{
+    if (staging)
+        staging->remove(path);
+    else
+        QFile::remove(path);
 }
 
 bool BuildContext::merge(const QString& inputPath, const QString& outputPath, int expand)

@@ -36,6 +36,8 @@ struct PriceSettings;
 struct MenuCache;
 class PageFingerprints;
 class Digest;
+class FileStaging;
+class LanguageJournal;
 
 // ---- catalogue rows ---------------------------------------------------------------------------
 
@@ -220,6 +222,9 @@ public:
     // True for a path that this run listed or that the previous list listed (closed by its "#"):
     // the build only ever deletes such files.
     bool madeByBuild(const QString& path) const;
+    // For a language built beside an earlier one: entries and the close go to journal, to be
+    // added to main in their turn; madeByBuild also knows main's entries so far.
+    void recordInto(LanguageJournal& journal, const UploadList& main);
 
 private:
     void write(const QByteArray& bytes);
@@ -229,6 +234,7 @@ private:
     QByteArray pending_;
     QSet<QString> previous_, listed_;
     bool started_ = false;
+    LanguageJournal* journal_ = nullptr;
 };
 
 // ---- the window's side ------------------------------------------------------------------------
@@ -291,6 +297,9 @@ struct BuildContext {
     const PriceSettings* prices = nullptr;
     // What the department pages were last made from; null: every page is merged.
     PageFingerprints* fingerprints = nullptr;
+    // Where the files of a language built beside an earlier one wait for their turn; null: they
+    // take their place as they are made.
+    FileStaging* staging = nullptr;
 
     // Progress: totals of one language, the step and the running value.
     qint32 totalDepartments = 0;
@@ -308,6 +317,11 @@ struct BuildContext {
     // A failure that the processor reports is shown here (exclamation icon) and gives false, a
     // silent one gives false; a run-time failure throws BuildError.
     bool merge(const QString& inputPath, const QString& outputPath, int expand);
+
+    // Output files through staging: the file to read back for path, a copy, a removal.
+    QString readablePath(const QString& path) const;
+    void copyFile(const QString& source, const QString& target);
+    void removeFile(const QString& path);
 
     QString sitePath(const QString& name) const { return siteFolder + QLatin1Char('/') + name; }
     QString scriptPath(const QString& name) const { return scriptFolder + QLatin1Char('/') + name; }
@@ -340,6 +354,9 @@ struct ShopWindowTexts {
 class LanguageSteps {
 public:
     virtual ~LanguageSteps() = default;
+    // A steps object of the same kind for a language built beside the others, on threads of its
+    // own; null (the default): the languages are built one after another.
+    virtual std::unique_ptr<LanguageSteps> another() { return nullptr; }
     // The offline test: the template folder holds a file listed exactly as "_cdrom.dat".
     virtual bool isTemplateCD(const QString& templateFolder) = 0;
     // Splits text at <bv_start> and <bv_end> (any case); all three empty when the start is

@@ -294,7 +294,7 @@ QString MettiSuffisso(const QString& fileName, const QString& suffix)
 }
 
 bool writeMergedText(const QString& path, const QString& text, text::Encoding encoding, bool page,
-                     bool onlyChanged, bool* written, QString* error)
+                     bool onlyChanged, bool* written, QString* error, FileStaging* staging)
 {
     if (written) *written = false;
     // UTF-8 as text::encode writes it, without its scan for lone surrogates (what it would
@@ -309,7 +309,7 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
     if (onlyChanged && size > 0) {
         // The old text equals the new one when it is the new text followed by CR LF pairs only:
         // only a file of such a size is read.
-        QFile old(path);
+        QFile old(staging ? staging->current(path) : path);
         if (old.open(QIODevice::ReadOnly)) {
             const qint64 oldSize = old.size();
             if (oldSize >= size && (oldSize - size) % 2 == 0) {
@@ -322,12 +322,17 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
     bytes += "\r\n";
     // The new file takes the old one's place by a rename (a read-only one too), so a failure or a
     // crash never leaves a half-written file where a good one was.
-    const QString temporary = path + QLatin1String(kNewFileSuffix);
+    const QString temporary = staging ? staging->newName(path) : path + QLatin1String(kNewFileSuffix);
     QFile out(temporary);
     const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
                     && out.write(bytes) == bytes.size() && out.flush();
     if (!ok && error) *error = out.errorString();
     out.close();
+    if (ok && staging) {
+        staging->keep(path, temporary);
+        if (written) *written = true;
+        return true;
+    }
     if (!ok || std::rename(QFile::encodeName(temporary).constData(),
                            QFile::encodeName(path).constData()) != 0) {
         if (ok && error) *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -902,7 +907,7 @@ MergeResult TemplateProcessor::MakeFile(const QString& inputPath, const QString&
     QString error;
     bool written = false;
     if (!writeMergedText(outputPath, r.text, settings_.encoding.value_or(c->encoding), page,
-                         settings_.soloFileModificati, &written, &error)) {
+                         settings_.soloFileModificati, &written, &error, settings_.staging)) {
         Failure f;
         f.set(kErrFileAccess, QStringLiteral("Errore di accesso al percorso/file: ") + outputPath
                                   + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + u')'));

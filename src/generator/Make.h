@@ -35,14 +35,36 @@ QString RipristinaTag(const QString& text);
 // fileName with suffix put before its last "."; a name without "." comes back unchanged.
 QString MettiSuffisso(const QString& fileName, const QString& suffix);
 
+// What writeMergedText adds to the name of the file it writes before it takes the file's place.
+inline constexpr char kNewFileSuffix[] = ".orvanta-new";
+
+// Where a language built beside an earlier one keeps the files it makes until the earlier ones
+// are done: each new file waits under a name of its own beside its target and takes the
+// target's place later, so that a cancel leaves what a build of one language after the other
+// leaves. Safe on any thread.
+class FileStaging {
+public:
+    virtual ~FileStaging() = default;
+    // The file to compare with or read back for target: the newest one waiting for it, or target.
+    virtual QString current(const QString& target) = 0;
+    // A free name beside target for a new file of it.
+    virtual QString newName(const QString& target) = 0;
+    // temp, named by newName, holds target's new content: it takes target's place at this point
+    // of the language.
+    virtual void keep(const QString& target, const QString& temp) = 0;
+    // temp takes target's place / target is removed, at this point of the language.
+    virtual void place(const QString& temp, const QString& target) = 0;
+    virtual void remove(const QString& target) = 0;
+};
+
 // Writes a merged text followed by CR LF in encoding; a character the encoding lacks becomes an
 // HTML reference in a page, "?" elsewhere. With onlyChanged a file that already holds the text
 // (CR LF pairs after it not counted) is left untouched, so it keeps its time; an empty text is
 // always written. written tells whether the file was written. False with error on failure.
+// staging, when given, keeps the new file instead of putting it in place.
 bool writeMergedText(const QString& path, const QString& text, text::Encoding encoding, bool page,
-                     bool onlyChanged, bool* written = nullptr, QString* error = nullptr);
-// What writeMergedText adds to the name of the file it writes before it takes the file's place.
-inline constexpr char kNewFileSuffix[] = ".orvanta-new";
+                     bool onlyChanged, bool* written = nullptr, QString* error = nullptr,
+                     FileStaging* staging = nullptr);
 
 // The meta tag put before <TITLE> of merged pages.
 QString generatorTag(const QString& version);
@@ -53,6 +75,8 @@ struct MergeSettings {
     QString version = QStringLiteral("2.0.2");  // the program's major.minor.revision
     // Encoding of written files; unset: the encoding the template file was read in.
     std::optional<text::Encoding> encoding;
+    // Where the written files wait for their turn; null: they take their place at once.
+    FileStaging* staging = nullptr;
 };
 
 struct MergeResult {

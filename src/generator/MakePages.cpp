@@ -4,10 +4,12 @@
 #include "generator/DepartmentPages.h"
 #include "generator/LanguageModules.h"
 #include "generator/Make.h"
+#include "generator/LanguageJournal.h"
 #include "generator/Menus.h"
 #include "generator/PageFingerprint.h"
 #include "generator/PageRows.h"
 #include "generator/PageValues.h"
+#include "generator/PageWriter.h"
 #include "generator/PriceTexts.h"
 #include "generator/ScratchPages.h"
 #include "generator/TagTexts.h"
@@ -32,6 +34,8 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <optional>
+#include <thread>
 
 namespace orv::generator {
 
@@ -127,12 +131,22 @@ public:
     bool openResult() const { return openResult_; }
 
 private:
+    struct Beside;
     bool startChecks(BuildExit& exit);
     bool checkPictures();
-    BuildExit language(int n);
+    // The set-up of language n in c: its pool, module, menu fragments and colours, made over
+    // what the languages before it left. False when a part of it failed (in language 1 a failure
+    // is thrown).
+    bool setUpLanguage(BuildContext& c, TagTable& lingua, int n, bool ownPool);
+    // The rest of the language set up in c.
+    BuildExit makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lingua);
+    BuildExit languagesInTurn();
+    // Languages 2 on beside language 1; nullopt when they cannot be (nothing is left of it).
+    std::optional<BuildExit> languagesBeside();
+    void readScratchColumns();
     BuildExit endOfRun();
     bool outputFolderTest(const QString& folder);
-    void templateColours();
+    void templateColours(BuildContext& c);
     void offlineCleanup();
     void refuse(const QString& text) { ctx_.messaggi.warning(text); }
 
@@ -361,10 +375,10 @@ bool Run::outputFolderTest(const QString& folder)
     return probe.open();
 }
 
-void Run::templateColours()
+void Run::templateColours(BuildContext& c)
 {
     for (int i = 0; i < 5; ++i) {
-        const QString path = fs::findPath(ctx_.poolFolder, QStringLiteral("bvxo_col_%1.gif").arg(i));
+        const QString path = fs::findPath(c.poolFolder, QStringLiteral("bvxo_col_%1.gif").arg(i));
         QImage image;
         if (!path.isEmpty() && image.load(path) && !image.isNull()) {
             const QRgb px = image.convertToFormat(QImage::Format_ARGB32).pixel(0, 0);
@@ -374,38 +388,39 @@ void Run::templateColours()
             boxColours_[std::size_t(i)] = qRgb(mix(qRed(px), qRed(bg)), mix(qGreen(px), qGreen(bg)),
                                                mix(qBlue(px), qBlue(bg)));
         }
-        const QRgb c = boxColours_[std::size_t(i)];
-        ctx_.lang.colours[std::size_t(i)] =
-            HTMLColor(std::int64_t(qRed(c)) | std::int64_t(qGreen(c)) << 8 | std::int64_t(qBlue(c)) << 16);
+        const QRgb rgb = boxColours_[std::size_t(i)];
+        c.lang.colours[std::size_t(i)] = HTMLColor(std::int64_t(qRed(rgb)) | std::int64_t(qGreen(rgb)) << 8
+                                                   | std::int64_t(qBlue(rgb)) << 16);
     }
 }
 
-BuildExit Run::language(int n)
+bool Run::setUpLanguage(BuildContext& c, TagTable& lingua, int n, bool ownPool)
 {
-    store::CatalogState& state = ctx_.state;
-    LanguageState& lang = ctx_.lang;
+    store::CatalogState& state = c.state;
+    LanguageState& lang = c.lang;
     lang = LanguageState{};
     lang.number = n;
     lang.suffix = db::languageSuffix(n);
-    ctx_.menuCache.reset();
+    c.menuCache.reset();
 
     // In language 1 a failure of the set-up ends the run; later languages go on without it.
+    bool whole = true;
     const auto setUp = [&] {
-        CreaPool(ctx_, lang.suffix);
-        const QString results = fs::findPath(ctx_.poolFolder, QStringLiteral("results.htm"));
+        CreaPool(c, lang.suffix, ownPool);
+        const QString results = fs::findPath(c.poolFolder, QStringLiteral("results.htm"));
         const auto file = results.isEmpty() ? std::nullopt : text::readTextFile(results);
         if (!file)
             throw BuildError(53, QStringLiteral("Impossibile trovare il file: results.htm"));
         QString before, inside, after;
         steps_.separaBlocco(file->text, before, inside, after);
         lang.resultsBlock = RipristinaTag(inside);
-        CaricaLngFile(lingua_, ctx_.languagesFolder, state.NomiLingue[std::size_t(n)]);
+        whole = CaricaLngFile(lingua, c.languagesFolder, state.NomiLingue[std::size_t(n)]);
         try {
-            lang.siteCode = store::CodiceSito(ctx_.settings.site, lang.suffix);
+            lang.siteCode = store::CodiceSito(c.settings.site, lang.suffix);
         } catch (const store::SiteCodeOverflow&) {
             throw BuildError(store::SiteCodeOverflow::number, QStringLiteral("Overflow"));
         }
-        CaricaClFile(ctx_);
+        CaricaClFile(c);
     };
     if (n == 1) {
         setUp();
@@ -413,59 +428,71 @@ BuildExit Run::language(int n)
         try {
             setUp();
         } catch (...) {
+            whole = false;
         }
     }
+    templateColours(c);
+    c.menu.titleWrapper = MettiVirgolette(QStringLiteral("<font color=|") + lang.colours[4]
+                                          + QStringLiteral("|>###</font>"));
+    return whole;
+}
 
-    for (const QString& folder : {ctx_.siteFolder, ctx_.scriptFolder}) {
+void Run::readScratchColumns()
+{
+    if (!categoriaColumns_.isEmpty())
+        return;
+    db::Database source;
+    source.open(ctx_.catalogueFolder + QStringLiteral("/source.new"), db::OpenMode::ReadOnly);
+    for (const db::ColumnInfo& c : source.columns(QStringLiteral("categoria")))
+        categoriaColumns_ << c.name;
+    for (const db::ColumnInfo& c : source.columns(QStringLiteral("articoli")))
+        articoliColumns_ << c.name;
+    if (categoriaColumns_.isEmpty() || articoliColumns_.isEmpty()) {
+        categoriaColumns_.clear();
+        throw BuildError(3078, QStringLiteral("Impossibile trovare la tabella di input o la "
+                                              "query nel file source.new."));
+    }
+}
+
+BuildExit Run::makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lingua)
+{
+    const int n = c.lang.number;
+    for (const QString& folder : {c.siteFolder, c.scriptFolder}) {
         if (!outputFolderTest(folder)) {
-            ctx_.messaggi.warning(QStringLiteral("La cartella di lavoro '") + folder
-                                  + QStringLiteral("' non esiste: \r\nselezionare un'altra cartella "
-                                                   "e ripetere l'operazione"));
+            c.messaggi.warning(QStringLiteral("La cartella di lavoro '") + folder
+                               + QStringLiteral("' non esiste: \r\nselezionare un'altra cartella "
+                                                "e ripetere l'operazione"));
             return BuildExit::MissingFolder;
         }
     }
 
-    templateColours();
-    ctx_.menu.titleWrapper = MettiVirgolette(QStringLiteral("<font color=|") + lang.colours[4]
-                                             + QStringLiteral("|>###</font>"));
-
-    QFile::remove(ctx_.scratchPath);
-    QFile::remove(ctx_.catalogueFolder + QStringLiteral("/online/asp") + lang.suffix
-                  + QStringLiteral(".mdb"));
+    c.removeFile(c.scratchPath);
+    c.removeFile(c.catalogueFolder + QStringLiteral("/online/asp") + c.lang.suffix + QStringLiteral(".mdb"));
 
     // The scratch page data: in memory, with the columns of the catalogue's source.new.
-    if (categoriaColumns_.isEmpty()) {
-        db::Database source;
-        source.open(ctx_.catalogueFolder + QStringLiteral("/source.new"), db::OpenMode::ReadOnly);
-        for (const db::ColumnInfo& c : source.columns(QStringLiteral("categoria")))
-            categoriaColumns_ << c.name;
-        for (const db::ColumnInfo& c : source.columns(QStringLiteral("articoli")))
-            articoliColumns_ << c.name;
-        if (categoriaColumns_.isEmpty() || articoliColumns_.isEmpty())
-            throw BuildError(3078, QStringLiteral("Impossibile trovare la tabella di input o la "
-                                                  "query nel file source.new."));
-    }
+    readScratchColumns();
     ScratchPages scratch{PageTable(categoriaColumns_), PageTable(articoliColumns_)};
-    ctx_.scratch = &scratch;
+    c.scratch = &scratch;
 
-    ctx_.departments.assign(recordsOf(ctx_.db->query(
+    c.departments.assign(recordsOf(c.db->query(
         QStringLiteral("SELECT ") + db::selectColumnList(QStringLiteral("categorie"), n)
         + QStringLiteral(" FROM categorie ORDER BY livello, ordinamento, categorie.rowid"))));
-    ctx_.menuCache.reset();
+    c.menuCache.reset();
     {
-        std::vector<Record> texts = recordsOf(ctx_.db->query(
+        std::vector<Record> texts = recordsOf(c.db->query(
             QStringLiteral("SELECT ") + db::selectColumnList(QStringLiteral("generale"), n)
             + QStringLiteral(" FROM generale ORDER BY generale.rowid LIMIT 1")));
-        lang.texts = texts.empty() ? Record() : texts.front();
+        c.lang.texts = texts.empty() ? Record() : texts.front();
     }
 
     MergeSettings merge;
-    merge.affiancati = ctx_.settings.affiancati;
+    merge.affiancati = c.settings.affiancati;
     merge.soloFileModificati = true;
+    merge.staging = c.staging;
     if (!options_.version.isEmpty())
         merge.version = options_.version;
-    TemplateProcessor processor(scratch, lingua_, personal_, merge);
-    ctx_.processor = &processor;
+    TemplateProcessor processor(scratch, lingua, personal_, merge);
+    c.processor = &processor;
     struct Release {
         BuildContext& c;
         ~Release()
@@ -473,45 +500,171 @@ BuildExit Run::language(int n)
             c.processor = nullptr;
             c.scratch = nullptr;
         }
-    } release{ctx_};
+    } release{c};
 
-    steps_.beginSearchData(ctx_);
+    steps.beginSearchData(c);
 
-    if (barMax_ == 1 && !ctx_.departments.isEmpty()) {
-        ctx_.totalDepartments = ctx_.departments.size();
-        ctx_.totalArticles = qint32(ctx_.db->scalar(QStringLiteral(
+    // The progress is counted by the run's own context (a language built beside the others
+    // plays its progress back there).
+    if (&c == &ctx_ && barMax_ == 1 && !c.departments.isEmpty()) {
+        c.totalDepartments = c.departments.size();
+        c.totalArticles = qint32(c.db->scalar(QStringLiteral(
             "SELECT COUNT(*) FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0")).toLongLong());
-        const qint32 units = (ctx_.totalDepartments + ctx_.totalArticles) * qint32(state.NumLingue);
-        ctx_.progressStep = units > 0 ? 28000.0f / float(units) : 0.0f;
+        const qint32 units = (c.totalDepartments + c.totalArticles) * qint32(c.state.NumLingue);
+        c.progressStep = units > 0 ? 28000.0f / float(units) : 0.0f;
         barMax_ = 30000;
-        ctx_.port.setProgressRange(0, barMax_);
+        c.port.setProgressRange(0, barMax_);
     }
 
     const auto failed = [&](StepResult r) {
         // The language's search data is dropped: the previous build's stays whole.
         try {
-            steps_.closeSearchData(ctx_);
+            steps.closeSearchData(c);
         } catch (...) {
         }
         if (r == StepResult::MergeFailed) {
-            ctx_.uploads.close();
-            ctx_.messaggi.warning(mergeFailureLines(ctx_.siteFolder));
+            c.uploads.close();
+            c.messaggi.warning(mergeFailureLines(c.siteFolder));
             return BuildExit::MergeFailed;
         }
         return BuildExit::Cancelled;
     };
 
-    StepResult r = buildDepartments(ctx_, steps_);
+    StepResult r = buildDepartments(c, steps);
     if (r != StepResult::Done)
         return failed(r);
-    const ShopWindowTexts shop = steps_.shopWindow(ctx_);
-    writeHomeRow(ctx_, shop);
-    r = steps_.servicePages(ctx_);
+    const ShopWindowTexts shop = steps.shopWindow(c);
+    writeHomeRow(c, shop);
+    r = steps.servicePages(c);
     if (r != StepResult::Done)
         return failed(r);
     try {
-        steps_.endSearchData(ctx_);
+        steps.endSearchData(c);
     } catch (...) {
+    }
+    return BuildExit::Finished;
+}
+
+BuildExit Run::languagesInTurn()
+{
+    for (int n = 1; n <= ctx_.state.NumLingue; ++n) {
+        setUpLanguage(ctx_, lingua_, n, false);
+        const BuildExit exit = makeLanguage(ctx_, steps_, lingua_);
+        if (exit != BuildExit::Finished)
+            return exit;
+    }
+    return BuildExit::Finished;
+}
+
+// A language built beside language 1: its own context, steps, module, picture sizes and read
+// connection, its window, messages, upload list and files through its journal.
+struct Run::Beside {
+    Beside(Run& run, int n, std::unique_ptr<LanguageSteps> s)
+        : journal(n), ctx(run.ctx_.state, journal, journal), steps(std::move(s))
+    {
+        const BuildContext& main = run.ctx_;
+        reader.openReaderBeside(*main.db);
+        ctx.db = &reader;
+        ctx.settings = main.settings;
+        ctx.offline = main.offline;
+        ctx.programFolder = main.programFolder;
+        ctx.templateFolder = main.templateFolder;
+        ctx.languagesFolder = main.languagesFolder;
+        ctx.catalogueFolder = main.catalogueFolder;
+        ctx.siteFolder = main.siteFolder;
+        ctx.scriptFolder = main.scriptFolder;
+        ctx.scratchPath = main.scratchPath;
+        ctx.lingua = &lingua;
+        ctx.personal = main.personal;
+        ctx.pictures = &pictures;
+        ctx.prices = main.prices;
+        ctx.fingerprints = main.fingerprints;
+        ctx.staging = &journal;
+        ctx.uploads.recordInto(journal, main.uploads);
+    }
+    ~Beside()
+    {
+        journal.stop();
+        if (thread.joinable())
+            thread.join();
+    }
+    void start(Run& run)
+    {
+        thread = std::thread([this, &run] {
+            try {
+                exit = run.makeLanguage(ctx, *steps, lingua);
+            } catch (...) {
+                error = std::current_exception();
+                try {
+                    steps->closeSearchData(ctx);
+                } catch (...) {
+                }
+            }
+            journal.end();
+        });
+    }
+
+    LanguageJournal journal;
+    db::Database reader;
+    BuildContext ctx;
+    std::unique_ptr<LanguageSteps> steps;
+    TagTable lingua;
+    PictureSizes pictures;
+    std::thread thread;
+    BuildExit exit = BuildExit::Finished;
+    std::exception_ptr error;
+};
+
+std::optional<BuildExit> Run::languagesBeside()
+{
+    const int languages = ctx_.state.NumLingue;
+    if (languages < 2 || buildThreads() < 2 || ctx_.db->inTransaction())
+        return std::nullopt;
+    // The set-up of every language comes first, in order, each over what the one before left;
+    // any failure and the languages are built in turn, as always.
+    const auto colours = boxColours_;
+    const MenuFragments menu = ctx_.menu;
+    const auto inTurn = [&] {
+        boxColours_ = colours;
+        ctx_.menu = menu;
+        return std::nullopt;
+    };
+    std::vector<std::unique_ptr<Beside>> beside;
+    try {
+        readScratchColumns();
+        setUpLanguage(ctx_, lingua_, 1, false);
+        // Without departments there is nothing to build beside (and language 1 counts the progress).
+        if (ctx_.db->scalar(QStringLiteral("SELECT COUNT(*) FROM categorie")).toLongLong() == 0)
+            return inTurn();
+        const BuildContext* before = &ctx_;
+        for (int n = 2; n <= languages; ++n) {
+            std::unique_ptr<LanguageSteps> steps = steps_.another();
+            if (!steps)
+                return inTurn();
+            auto b = std::make_unique<Beside>(*this, n, std::move(steps));
+            b->ctx.menu = before->menu;
+            if (!setUpLanguage(b->ctx, b->lingua, n, true))
+                return inTurn();
+            before = &b->ctx;
+            beside.push_back(std::move(b));
+        }
+    } catch (...) {
+        return inTurn();
+    }
+
+    for (const auto& b : beside)
+        b->start(*this);
+    const BuildExit first = makeLanguage(ctx_, steps_, lingua_);
+    if (first != BuildExit::Finished)
+        return first;
+    for (const auto& b : beside) {
+        if (b->journal.playBack(ctx_) == StepResult::Cancelled)
+            return BuildExit::Cancelled;
+        b->thread.join();
+        if (b->error)
+            std::rethrow_exception(b->error);
+        if (b->exit != BuildExit::Finished)
+            return b->exit;
     }
     return BuildExit::Finished;
 }
@@ -646,11 +799,11 @@ BuildExit Run::exec()
         ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath);
         ctx_.port.setProgressRange(0, 1);
         ctx_.port.setProgressValue(0);
-        for (int n = 1; n <= state.NumLingue; ++n) {
-            const BuildExit exit = language(n);
-            if (exit != BuildExit::Finished)
-                return exit;
-        }
+        std::optional<BuildExit> exit = languagesBeside();
+        if (!exit)
+            exit = languagesInTurn();
+        if (*exit != BuildExit::Finished)
+            return *exit;
         return endOfRun();
     } catch (const BuildError& e) {
         number = e.number();

@@ -209,8 +209,11 @@ PageFingerprints::PageFingerprints(const QString& catalogueFolder)
 
 std::optional<PageFingerprints::Stored> PageFingerprints::current(const QString& path)
 {
-    if (made_.contains(path))
-        return std::nullopt;
+    {
+        std::lock_guard lock(mutex_);
+        if (made_.contains(path))
+            return std::nullopt;
+    }
     const auto it = previous_.constFind(path);
     if (it == previous_.constEnd())
         return std::nullopt;
@@ -222,13 +225,17 @@ std::optional<PageFingerprints::Stored> PageFingerprints::current(const QString&
 
 void PageFingerprints::record(const QString& path, const Stored& page)
 {
+    std::lock_guard lock(mutex_);
     made_.insert(path, page);
 }
 
 std::optional<PageFingerprints::Department> PageFingerprints::department(const QString& path) const
 {
-    if (made_.contains(path) || madeDepartments_.contains(path))
-        return std::nullopt;
+    {
+        std::lock_guard lock(mutex_);
+        if (made_.contains(path) || madeDepartments_.contains(path))
+            return std::nullopt;
+    }
     const auto it = previousDepartments_.constFind(path);
     if (it == previousDepartments_.constEnd())
         return std::nullopt;
@@ -243,6 +250,7 @@ const PageFingerprints::Department* PageFingerprints::previousDepartment(const Q
 
 void PageFingerprints::record(const QString& path, const Department& department)
 {
+    std::lock_guard lock(mutex_);
     madeDepartments_.insert(path, department);
 }
 
@@ -254,11 +262,13 @@ bool PageFingerprints::fileCurrent(const QString& path) const
 
 void PageFingerprints::recordFile(const QString& path)
 {
+    std::lock_guard lock(mutex_);
     madeFiles_.insert(path);
 }
 
 bool PageFingerprints::save()
 {
+    std::lock_guard lock(mutex_);
     // Only the pages and files still there, each with its size and time as they are now.
     QList<std::pair<QString, Entry>> pages;
     for (auto it = made_.cbegin(); it != made_.cend(); ++it) {

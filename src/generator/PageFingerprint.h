@@ -23,6 +23,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -108,6 +109,9 @@ private:
         qint64 modified = 0;
     };
     QString path_;
+    // What this run records comes from the languages' threads; what the last build stored is
+    // only read.
+    mutable std::mutex mutex_;
     QHash<QString, Entry> previous_;
     QHash<QString, Stored> made_;
     QHash<QString, Department> previousDepartments_, madeDepartments_;

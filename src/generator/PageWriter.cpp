@@ -1,8 +1,11 @@
 #include "generator/PageWriter.h"
 
+#include <QFile>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace orv::generator {
 
@@ -34,6 +37,14 @@ PageWriter::PageWriter(BuildContext& ctx, int threads) : ctx_(ctx)
 PageWriter::~PageWriter()
 {
     stopWorkers();
+    dropKept();
+}
+
+void PageWriter::dropKept()
+{
+    for (Item& item : items_)
+        if (!item.kept.isEmpty())
+            QFile::remove(std::exchange(item.kept, QString()));
 }
 
 void PageWriter::stopWorkers()
@@ -95,10 +106,28 @@ bool PageWriter::makeAndWrite(Item& item, std::unique_ptr<ThreadState>& own,
         }
         lock->unlock();
     }
-    const bool ok = writeMergedText(item.path, made.text, item.encoding, true, true);
+    // A language built beside another: the page's new file takes its place when the page comes
+    // to the front, in build order with the upload-list entries.
+    struct Kept final : FileStaging {
+        explicit Kept(FileStaging& s) : staging(s) {}
+        QString current(const QString& target) override { return staging.current(target); }
+        QString newName(const QString& target) override { return staging.newName(target); }
+        void keep(const QString&, const QString& temp) override { file = temp; }
+        void place(const QString& temp, const QString& target) override { staging.place(temp, target); }
+        void remove(const QString& target) override { staging.remove(target); }
+        FileStaging& staging;
+        QString file;
+    };
+    std::optional<Kept> kept;
+    if (ctx_.staging && lock)
+        kept.emplace(*ctx_.staging);
+    const bool ok = writeMergedText(item.path, made.text, item.encoding, true, true, nullptr, nullptr,
+                                    kept ? &*kept : ctx_.staging);
     made.text = QString();
     if (lock)
         lock->lock();
+    if (kept)
+        item.kept = kept->file;
     item.state = ok ? Item::Done : Item::Failed;
     item.notWritten = !ok;
     return ok;
@@ -166,6 +195,8 @@ StepResult PageWriter::flush(std::unique_lock<std::mutex>& lock)
             return StepResult::Done;
         if (!item.page)
             ctx_.uploads.add(item.path);
+        else if (!item.kept.isEmpty())
+            ctx_.staging->keep(item.path, std::exchange(item.kept, QString()));
         items_.pop_front();
         ++front_;
     }
@@ -228,6 +259,7 @@ StepResult PageWriter::cancel()
     stopWorkers();
     std::unique_lock lock(mutex_);
     const StepResult r = flush(lock);
+    dropKept();
     items_.clear();
     return r == StepResult::Done ? StepResult::Cancelled : r;
 }

@@ -70,7 +70,10 @@ private:
         MergeResult merge;          // Failed: the merge's failure, unless one of these is set
         std::exception_ptr error;   // Failed: what the maker threw
         bool notWritten = false;    // Failed: the file could not be written
+        QString kept;               // Done, with staging: the new file waiting for its turn
     };
+    // Removes the files of the pages that will not come to the front.
+    void dropKept();
     void work();
     // Makes and writes a page on the calling thread; false with item's failure set.
     bool makeAndWrite(Item& item, std::unique_ptr<ThreadState>& own, std::unique_lock<std::mutex>* lock);

@@ -1,5 +1,7 @@
 #include "generator/SearchData.h"
 
+#include "generator/Make.h"
+
 #include "generator/BuildContext.h"
 #include "generator/JavaSearch.h"
 #include "generator/PageText.h"
@@ -282,7 +284,12 @@ bool SearchDataFile::close()
             old_.close();
             file_.close();
             QFile::remove(file_.fileName());
-            if (old_.fileName() != target_) QFile::remove(target_);
+            if (old_.fileName() != target_) {
+                if (staging_)
+                    staging_->remove(target_);
+                else
+                    QFile::remove(target_);
+            }
             inPlace_ = old_.fileName() == target_;
             return false;
         }
@@ -294,6 +301,11 @@ bool SearchDataFile::close()
     old_.close();
     ok = ok && file_.flush();
     file_.close();
+    if (ok && staging_) {
+        staging_->place(file_.fileName(), target_);
+        inPlace_ = true;
+        return true;
+    }
     if (!ok
         || std::rename(QFile::encodeName(file_.fileName()).constData(),
                        QFile::encodeName(target_).constData())

@@ -11,6 +11,8 @@
 
 namespace orv::generator {
 
+class FileStaging;
+
 enum class SearchForm {
     Offline,  // search.js (later js6.js) in the site folder
     Asp,      // search.csv with the language suffix in the site folder
@@ -67,6 +69,8 @@ public:
     // empty). When they equal that file and it is not path, a file left at path is removed.
     void open(const QString& path, text::Encoding encoding, const QString& compareWith = {});
     bool isOpen() const { return open_; }
+    // Where the finished file waits for its turn; null: it takes its place at close.
+    void stageWith(FileStaging* staging) { staging_ = staging; }
     // Text with its own line ends. Throws BuildError when it cannot be written.
     void write(const QString& text);
     // Puts the file in place when it differs; a failure is ignored. True when path was written.
@@ -97,6 +101,7 @@ private:
     bool inPlace_ = false;
     text::Encoding encoding_ = text::Encoding::Utf8;
     QString pending_;
+    FileStaging* staging_ = nullptr;
 };
 
 } // namespace orv::generator

@@ -80,24 +80,44 @@ QString makeLinksAbsolute(const QString& html, const QString& urlSito)
     return t;
 }
 
-void AbsoluteOutput(const QString& nomeFileOutput, const QString& html, text::Encoding encoding)
+void AbsoluteOutput(const QString& nomeFileOutput, const QString& html, text::Encoding encoding,
+                    FileStaging* staging)
 {
     text::WriteOptions options;
     options.encoding = encoding;
     options.unmappable = text::Unmappable::HtmlReference;
-    if (text::writeTextFileIfChanged(nomeFileOutput, html + QStringLiteral("\r\n"), options)
-        == text::WriteResult::Failed)
-        throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+    const auto failed = [] { throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file")); };
+    if (!staging) {
+        if (text::writeTextFileIfChanged(nomeFileOutput, html + QStringLiteral("\r\n"), options)
+            == text::WriteResult::Failed)
+            failed();
+        return;
+    }
+    // The new file starts as a copy of the current one (its time kept), so that an equal text
+    // leaves nothing to put in place.
+    const QString current = staging->current(nomeFileOutput);
+    const QString temp = staging->newName(nomeFileOutput);
+    if (QFileInfo::exists(current) && !fs::copyFile(current, temp))
+        failed();
+    const text::WriteResult r = text::writeTextFileIfChanged(temp, html + QStringLiteral("\r\n"), options);
+    if (r == text::WriteResult::Written) {
+        staging->keep(nomeFileOutput, temp);
+        return;
+    }
+    QFile::remove(temp);
+    if (r == text::WriteResult::Failed)
+        failed();
 }
 
-void MakeAbsolute(const QString& nomeFileInput, const QString& nomeFileOutput, const QString& urlSito)
+void MakeAbsolute(const QString& nomeFileInput, const QString& nomeFileOutput, const QString& urlSito,
+                  FileStaging* staging)
 {
     const auto page = text::readTextFile(nomeFileInput);
     if (!page) {
-        AbsoluteOutput(nomeFileOutput, QString());
+        AbsoluteOutput(nomeFileOutput, QString(), text::Encoding::Utf8, staging);
         return;
     }
-    AbsoluteOutput(nomeFileOutput, makeLinksAbsolute(page->text, urlSito), page->encoding);
+    AbsoluteOutput(nomeFileOutput, makeLinksAbsolute(page->text, urlSito), page->encoding, staging);
 }
 
 StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
@@ -128,7 +148,7 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
         ctx.sitePath(MettiSuffisso(pooled.isEmpty() ? QStringLiteral("results.htm") : pooled, suffix));
     if (ctx.offline) {
         QString inside;
-        const auto page = text::readTextFile(results);
+        const auto page = text::readTextFile(ctx.readablePath(results));
         SeparaBlocco(page ? page->text : QString(), frame.before, inside, frame.after);
     }
 
@@ -136,9 +156,9 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
     if (!ctx.settings.aspSearch) {
         const QString served =
             ctx.scriptPath(QStringLiteral("results") + ctx.lang.siteCode + QStringLiteral(".htm"));
-        MakeAbsolute(results, served, ctx.settings.urlSito);
+        MakeAbsolute(ctx.readablePath(results), served, ctx.settings.urlSito, ctx.staging);
         if (ctx.uploads.madeByBuild(results))
-            QFile::remove(results);
+            ctx.removeFile(results);
         ctx.uploads.add(served);
     }
 
@@ -178,9 +198,9 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
         if (!CanCopy(f)) continue;
         const QString out = ctx.sitePath(MettiSuffisso(f, suffix));
         const QFileInfo from(ctx.poolPath(f));
-        const QFileInfo to(out);
+        const QFileInfo to(ctx.readablePath(out));
         if (!to.exists() || to.size() != from.size() || to.lastModified() != from.lastModified())
-            fs::copyFile(from.filePath(), out);
+            ctx.copyFile(from.filePath(), out);
         ctx.uploads.add(out);
     }
     return StepResult::Done;

@@ -14,14 +14,15 @@ namespace orv::generator {
 QString makeLinksAbsolute(const QString& html, const QString& urlSito);
 
 // Writes html and CR LF to the file, in encoding; a file whose content would not change is left
-// untouched. Throws BuildError when it cannot be written.
+// untouched. Throws BuildError when it cannot be written. staging, when given, keeps the new
+// file instead of putting it in place.
 void AbsoluteOutput(const QString& nomeFileOutput, const QString& html,
-                    text::Encoding encoding = text::Encoding::Utf8);
+                    text::Encoding encoding = text::Encoding::Utf8, FileStaging* staging = nullptr);
 
 // The copy of the page nomeFileInput with its links made absolute, written in the page's own
 // encoding; a page that cannot be read gives a file holding only CR LF.
 void MakeAbsolute(const QString& nomeFileInput, const QString& nomeFileOutput,
-                  const QString& urlSito);
+                  const QString& urlSito, FileStaging* staging = nullptr);
 
 // The merged results page of an offline language around its results block.
 struct ResultsFrame {

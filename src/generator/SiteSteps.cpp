@@ -149,6 +149,7 @@ void SiteSteps::beginSearchData(BuildContext& ctx)
     stopMakingAhead();
     lang_.reset();
     Language& l = language(ctx);
+    l.file.stageWith(ctx.staging);
     const QString& suffix = ctx.lang.suffix;
     switch (l.form) {
     case SearchForm::Offline: {

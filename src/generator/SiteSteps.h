@@ -22,6 +22,7 @@ public:
     SiteSteps(const SiteSteps&) = delete;
     SiteSteps& operator=(const SiteSteps&) = delete;
 
+    std::unique_ptr<LanguageSteps> another() override { return std::make_unique<SiteSteps>(); }
     bool isTemplateCD(const QString& templateFolder) override;
     void separaBlocco(const QString& text, QString& before, QString& inside,
                       QString& after) override;

@@ -119,9 +119,10 @@ QString ReplaceString(const QString& origine, const QString& testoIn, bool subSp
     return result;
 }
 
-void CreaPool(BuildContext& ctx, const QString& sLingua)
+void CreaPool(BuildContext& ctx, const QString& sLingua, bool ownFolder)
 {
-    const QString tmp = ctx.catalogueFolder + QStringLiteral("/tmp");
+    const QString tmp = ctx.catalogueFolder + QStringLiteral("/tmp")
+                        + (ownFolder ? QLatin1Char('/') + sLingua : QString());
     ctx.poolFolder = tmp + QStringLiteral("/1");
     ctx.poolScriptFolder = tmp + QStringLiteral("/2");
     QDir().mkpath(ctx.poolFolder);
@@ -205,11 +206,14 @@ void CreaPool(BuildContext& ctx, const QString& sLingua)
 void RemovePool(const QString& catalogueFolder)
 {
     const QString tmp = catalogueFolder + QStringLiteral("/tmp");
-    for (const char* sub : {"", "/1", "/2"})
-        deleteFiles(tmp + QString::fromLatin1(sub));
-    QDir().rmdir(tmp + QStringLiteral("/1"));
-    QDir().rmdir(tmp + QStringLiteral("/2"));
-    QDir().rmdir(tmp);
+    for (const char* own : {"/_l2", "/_l3", "/_l4", ""}) {
+        const QString root = tmp + QString::fromLatin1(own);
+        for (const char* sub : {"", "/1", "/2"})
+            deleteFiles(root + QString::fromLatin1(sub));
+        QDir().rmdir(root + QStringLiteral("/1"));
+        QDir().rmdir(root + QStringLiteral("/2"));
+        QDir().rmdir(root);
+    }
 }
 
 }  // namespace orv::generator

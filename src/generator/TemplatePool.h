@@ -25,9 +25,11 @@ QString ReplaceString(const QString& origine, const QString& testoIn, bool subSp
 // Sets ctx.poolFolder and ctx.poolScriptFolder, empties them and fills them for the language
 // with suffix sLingua: the template's files, its override sub-folder named after the language,
 // the scripts of the program's code folder and then of the catalogue's. Failures are skipped.
-void CreaPool(BuildContext& ctx, const QString& sLingua);
+// The pool is catalogue/tmp/1 and /2, or with ownFolder (a language built beside others)
+// catalogue/tmp/<sLingua>/1 and /2.
+void CreaPool(BuildContext& ctx, const QString& sLingua, bool ownFolder = false);
 
-// Deletes the files of the pool and removes its folders (catalogue/tmp).
+// Deletes the files of the pools and removes their folders (catalogue/tmp).
 void RemovePool(const QString& catalogueFolder);
 
 }  // namespace orv::generator

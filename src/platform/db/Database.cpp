@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTime>
@@ -550,6 +551,33 @@ void Database::open(const QString& path, OpenMode mode)
             conn->execSimple("BEGIN EXCLUSIVE");
             conn->execSimple("COMMIT");
         }
+        conn->execSimple("SELECT count(*) FROM sqlite_master");
+    } catch (...) {
+        conn->close();
+        throw;
+    }
+    conn_ = std::move(conn);
+}
+
+void Database::openReaderBeside(const Database& owner)
+{
+    close();
+    const Connection* source = owner.live();
+    if (source->txDepth > 0 || !sqlite3_get_autocommit(source->db))
+        throw Error(ErrorKind::InUse, QStringLiteral("the database has a transaction open"));
+    auto conn = std::make_shared<Connection>();
+    conn->path = source->path;
+    conn->mode = OpenMode::ReadOnly;
+    // immutable: no locks and no journal look-up; sound only while nothing writes the file.
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(source->path).absoluteFilePath()).toEncoded()
+                           + "?mode=ro&immutable=1";
+    try {
+        const int rc = sqlite3_open_v2(uri.constData(), &conn->db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE,
+                                       nullptr);
+        if (rc != SQLITE_OK)
+            conn->fail(rc);
+        sqlite3_extended_result_codes(conn->db, 1);
         conn->execSimple("SELECT count(*) FROM sqlite_master");
     } catch (...) {
         conn->close();

@@ -55,6 +55,11 @@ public:
     // Exclusive mode holds a lock file beside the database (".<name>.lock", removed at close) and
     // SQLite's exclusive lock.
     void open(const QString& path, OpenMode mode);
+    // A read-only connection to the file of owner, an open connection of this process, that
+    // takes no lock: for threads reading beside owner while owner holds the file (exclusive mode
+    // included) and writes nothing, with no transaction open. Refused when owner is not open
+    // or has a transaction open.
+    void openReaderBeside(const Database& owner);
     void close();
     bool isOpen() const;
     QString path() const;
