@@ -235,6 +235,74 @@ private slots:
         QCOMPARE(parallel, single);
     }
 
+    // The second language is built beside the first and played back in its turn: a failure that
+    // only it meets ends the build with the messages, progress, cancel points, list and files of
+    // a build of one language after the other.
+    void languageBesideFailsAsInTurn_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<BuildExit>("exit");
+        QTest::addColumn<QString>("message");
+        // A failure met on a page writer's worker is reported a few rows later.
+        QTest::addColumn<bool>("sameProgress");
+        QTest::newRow("page model of the second language")
+            << "model" << BuildExit::MergeFailed << "/modello1.htm' contiene più di un tag" << true;
+        QTest::newRow("list too long in the second language")
+            << "list" << BuildExit::RuntimeError << "Una o più pagine dei reparti" << false;
+    }
+    void languageBesideFailsAsInTurn()
+    {
+        QFETCH(QString, fault);
+        QFETCH(BuildExit, exit);
+        QFETCH(QString, message);
+        QFETCH(bool, sameProgress);
+        struct LongList : ForwardingSteps {
+            bool longList = false;
+            std::unique_ptr<LanguageSteps> another() override
+            {
+                auto steps = std::make_unique<LongList>();
+                steps->longList = longList;
+                return steps;
+            }
+            void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override
+            {
+                ForwardingSteps::articleRow(ctx, page, article);
+                if (longList && ctx.lang.number == 2 && page.department.text(QStringLiteral("ID")) == u"E"
+                    && page.counter == 1)
+                    page.articleList += QString(32 * 1024 * 1024, QLatin1Char('x'));
+            }
+        } steps;
+        steps.longList = fault == u"list";
+        BuildFixture f;
+        addGoldenData(f);
+        if (fault == u"model") {
+            // The language's own copy of the model, with two start markers.
+            QFile model(f.program + QStringLiteral("/template/Prova/Inglese/modello1.htm"));
+            QVERIFY(model.open(QIODevice::WriteOnly));
+            model.write("<html><body><<1-titolo>><bv_start><<2-titolo>><bv_end><bv_start></body></html>\r\n");
+        }
+        CountingPort one, eight;
+        const QString single = buildWithThreads(f, "1", one, exit, &steps);
+        const QStringList singleMessages = f.ui.texts();
+        const QString parallel = buildWithThreads(f, "8", eight, exit, &steps);
+        QVERIFY2(!singleMessages.isEmpty() && singleMessages.first().contains(message),
+                 qPrintable(singleMessages.join(u'|')));
+        // The first language was finished and listed whole.
+        QVERIFY(single.contains(QStringLiteral("<root>/sito/stile.css")));
+        QVERIFY(!single.endsWith(QStringLiteral("#\n")));
+        // The language beside has a template pool folder of its own (left, as the pool is, by a
+        // build that did not finish), which a message names.
+        QVERIFY(QFileInfo::exists(f.catalogue + QStringLiteral("/tmp/_l2/1")));
+        QStringList messages = f.ui.texts();
+        messages.replaceInStrings(QStringLiteral("/tmp/_l2/1/"), QStringLiteral("/tmp/1/"));
+        QCOMPARE(messages, singleMessages);
+        QCOMPARE(parallel, single);
+        if (sameProgress) {
+            QCOMPARE(eight.labels, one.labels);
+            QCOMPARE(eight.points, one.points);
+        }
+    }
+
     // A department of 300 articles; with an article of no price in the second batch of values
     // made ahead, the same report at the same article. The menus, the path texts and the
     // articles of a department are made a few departments ahead of its rows: the same site,

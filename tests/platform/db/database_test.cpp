@@ -353,6 +353,29 @@ private slots:
         QCOMPARE(rc, SQLITE_BUSY);
     }
 
+    // The build's threads read beside the program's exclusive connection; the reader writes
+    // nothing and sees what the owner committed.
+    void readerBesideAnExclusiveConnection()
+    {
+        makeCatalogue();
+        Database db;
+        db.open(path_, OpenMode::Exclusive);
+        db.exec("UPDATE articoli SET titolo = 'nuovo' WHERE codice = 'A7'");
+        Database reader;
+        reader.openReaderBeside(db);
+        QCOMPARE(reader.scalar("SELECT count(*) FROM articoli").toLongLong(), 300);
+        QCOMPARE(reader.scalar("SELECT titolo FROM articoli WHERE codice = 'A7'").toString(), QString("nuovo"));
+        QVERIFY_THROWS_EXCEPTION(Error, reader.exec("DELETE FROM articoli"));
+        QCOMPARE(db.scalar("SELECT count(*) FROM articoli").toLongLong(), 300);
+        reader.close();
+        // Uncommitted changes may already be in the file: no reader then.
+        Transaction tx(db);
+        db.exec("DELETE FROM articoli");
+        Database refused;
+        QVERIFY_THROWS_EXCEPTION(Error, refused.openReaderBeside(db));
+        QVERIFY(!refused.isOpen());
+    }
+
     void valuesRoundTrip_data()
     {
         QTest::addColumn<QVariant>("value");
