@@ -300,6 +300,9 @@ struct BuildContext {
     // Where the files of a language built beside an earlier one wait for their turn; null: they
     // take their place as they are made.
     FileStaging* staging = nullptr;
+    // The threads the language's steps may use (its own thread included): the build's thread
+    // count, shared out among the languages built side by side.
+    int threads = 1;
 
     // Progress: totals of one language, the step and the running value.
     qint32 totalDepartments = 0;

@@ -777,7 +777,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
     const std::optional<Fingerprint> rows = languageRows(ctx, steps);
     // The departments' search records can be copied only from the file the last build left.
     const bool carrying = rows && ctx.fingerprints->fileCurrent(steps.searchDataOldPath(ctx));
-    DepartmentsAhead ahead(ctx, buildThreads() > 1,
+    DepartmentsAhead ahead(ctx, ctx.threads > 1,
                            [&](int d, const DepartmentInputs& in) -> std::optional<Fingerprint> {
                                if (!rows)
                                    return std::nullopt;
@@ -1010,7 +1010,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
 
 StepResult buildDepartments(BuildContext& ctx, LanguageSteps& steps)
 {
-    PageWriter writer(ctx, buildThreads());
+    PageWriter writer(ctx, ctx.threads);
     StepResult result;
     try {
         result = departmentPages(ctx, steps, writer);

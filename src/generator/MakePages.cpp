@@ -31,6 +31,7 @@
 #include <QImage>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -627,8 +628,11 @@ std::optional<BuildExit> Run::languagesBeside()
     const auto inTurn = [&] {
         boxColours_ = colours;
         ctx_.menu = menu;
+        ctx_.threads = buildThreads();
         return std::nullopt;
     };
+    // The cores are shared out: more threads per language only wake and wait more.
+    ctx_.threads = std::max(2, buildThreads() / languages);
     std::vector<std::unique_ptr<Beside>> beside;
     try {
         readScratchColumns();
@@ -643,6 +647,8 @@ std::optional<BuildExit> Run::languagesBeside()
                 return inTurn();
             auto b = std::make_unique<Beside>(*this, n, std::move(steps));
             b->ctx.menu = before->menu;
+            b->ctx.threads = ctx_.threads;
+            b->ctx.threads = ctx_.threads;
             if (!setUpLanguage(b->ctx, b->lingua, n, true))
                 return inTurn();
             before = &b->ctx;
@@ -746,6 +752,7 @@ BuildExit Run::exec()
     ctx_.scriptFolder = state.CartellaScript;
     ctx_.scratchPath = ctx_.catalogueFolder + QStringLiteral("/source.mdb");
     ctx_.pictures = &pictures_;
+    ctx_.threads = buildThreads();
     ctx_.lingua = &lingua_;
     ctx_.personal = &personal_;
 
