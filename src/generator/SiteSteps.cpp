@@ -14,6 +14,8 @@
 #include "generator/WorkerPool.h"
 #include "platform/fs/Fs.h"
 
+#include <atomic>
+
 namespace orv::generator {
 
 struct SiteSteps::Language {
@@ -47,10 +49,16 @@ struct SiteSteps::Language {
             std::exception_ptr error;  // thrown when the row comes
         };
         std::vector<Made> made;
+        // The window before, all its rows done: freed by the first of this window's jobs, most
+        // often on the worker that made its values, whose allocator then frees them without
+        // waiting for the build's thread.
+        std::shared_ptr<Window> previous;
+        std::atomic_flag previousTaken;
     };
     const std::vector<DepartmentPage>* pages = nullptr;
     const std::vector<Record>* articles = nullptr;
     std::shared_ptr<Window> window;
+    std::shared_ptr<Window> retired;  // the last department's, until the next window takes it
     std::size_t windowFrom = 0;  // the window's first article
     std::size_t nextMade = 0;    // in the window
 };
@@ -187,7 +195,8 @@ void SiteSteps::stopMakingAhead()
     if (pool_)
         pool_->stop();
     if (lang_) {
-        lang_->window.reset();
+        if (lang_->window)
+            lang_->retired = std::move(lang_->window);
         lang_->windowFrom = lang_->nextMade = 0;
         lang_->pages = nullptr;
         lang_->articles = nullptr;
@@ -225,6 +234,7 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
         w->rows.push_back(&(*l.articles)[from + i]);
     }
     w->made.resize(n);
+    w->previous = l.window ? std::move(l.window) : std::move(l.retired);
     l.window = w;
     l.windowFrom = from;
     l.nextMade = 0;
@@ -233,6 +243,8 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
         QString unused;
         const DepartmentPage page{w->department, place.pageFile, place.pageAddress, place.perPage,
                                   place.counter, unused};
+        if (!w->previousTaken.test_and_set())
+            w->previous.reset();
         auto& m = w->made[std::size_t(i)];
         try {
             m.values = makeArticleValues(w->articles[std::size_t(i)], page, *inputs);
@@ -283,19 +295,24 @@ void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record
     if (l.window && l.nextMade == l.window->rows.size()
         && l.windowFrom + l.nextMade < l.articles->size())
         makeAhead(l, l.windowFrom + l.nextMade);
-    ArticleValues v;
-    QString record;
+    // A value made ahead stays in its window, to be freed with it on a worker.
+    ArticleValues own;
+    QString ownRecord;
+    const ArticleValues* made = &own;
+    const QString* madeRecord = &ownRecord;
     if (l.window && l.nextMade < l.window->rows.size() && l.window->rows[l.nextMade] == &article) {
         pool_->need(int(l.nextMade));
-        auto& m = l.window->made[l.nextMade++];
+        const auto& m = l.window->made[l.nextMade++];
         if (m.error)
             std::rethrow_exception(m.error);
-        v = std::move(m.values);
-        record = std::move(m.searchRecord);
+        made = &m.values;
+        madeRecord = &m.searchRecord;
     } else {
-        v = makeArticleValues(article, page, l.inputs);
-        record = searchRecord(l.form, v.search);
+        own = makeArticleValues(article, page, l.inputs);
+        ownRecord = searchRecord(l.form, own.search);
     }
+    const ArticleValues& v = *made;
+    const QString& record = *madeRecord;
 
     PageTable& t = ctx.scratch->articoli;
     const int row = t.addRow();
