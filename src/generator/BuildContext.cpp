@@ -194,8 +194,9 @@ void UploadList::recordInto(LanguageJournal& journal, const UploadList& main)
 {
     close();
     journal_ = &journal;
-    previous_ = main.previous_;
-    listed_ = main.listed_;
+    // Copies of their own: the run's list goes on growing on the build's thread.
+    previous_ = QSet<QString>(main.previous_.cbegin(), main.previous_.cend());
+    listed_ = QSet<QString>(main.listed_.cbegin(), main.listed_.cend());
     started_ = true;
 }
 
