@@ -29,9 +29,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -135,10 +137,11 @@ private:
     struct Beside;
     bool startChecks(BuildExit& exit);
     bool checkPictures();
-    // The set-up of language n in c: its pool, module, menu fragments and colours, made over
-    // what the languages before it left. False when a part of it failed (in language 1 a failure
-    // is thrown).
-    bool setUpLanguage(BuildContext& c, TagTable& lingua, int n, bool ownPool);
+    // The set-up of language n in c: its pool (unless made already), module, menu fragments and
+    // colours, made over what the languages before it left. False when a part of it failed (in
+    // language 1 a failure is thrown).
+    enum class Pool { Make, MakeOwn, Made };
+    bool setUpLanguage(BuildContext& c, TagTable& lingua, int n, Pool pool);
     // The rest of the language set up in c.
     BuildExit makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lingua);
     BuildExit languagesInTurn();
@@ -395,7 +398,7 @@ void Run::templateColours(BuildContext& c)
     }
 }
 
-bool Run::setUpLanguage(BuildContext& c, TagTable& lingua, int n, bool ownPool)
+bool Run::setUpLanguage(BuildContext& c, TagTable& lingua, int n, Pool pool)
 {
     store::CatalogState& state = c.state;
     LanguageState& lang = c.lang;
@@ -407,7 +410,8 @@ bool Run::setUpLanguage(BuildContext& c, TagTable& lingua, int n, bool ownPool)
     // In language 1 a failure of the set-up ends the run; later languages go on without it.
     bool whole = true;
     const auto setUp = [&] {
-        CreaPool(c, lang.suffix, ownPool);
+        if (pool != Pool::Made)
+            CreaPool(c, lang.suffix, pool == Pool::MakeOwn);
         const QString results = fs::findPath(c.poolFolder, QStringLiteral("results.htm"));
         const auto file = results.isEmpty() ? std::nullopt : text::readTextFile(results);
         if (!file)
@@ -549,7 +553,7 @@ BuildExit Run::makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lin
 BuildExit Run::languagesInTurn()
 {
     for (int n = 1; n <= ctx_.state.NumLingue; ++n) {
-        setUpLanguage(ctx_, lingua_, n, false);
+        setUpLanguage(ctx_, lingua_, n, Pool::Make);
         const BuildExit exit = makeLanguage(ctx_, steps_, lingua_);
         if (exit != BuildExit::Finished)
             return exit;
@@ -564,6 +568,7 @@ struct Run::Beside {
         : journal(n), ctx(run.ctx_.state, journal, journal), steps(std::move(s))
     {
         const BuildContext& main = run.ctx_;
+        ctx.lang.number = n;
         reader.openReaderBeside(*main.db);
         ctx.db = &reader;
         ctx.settings = main.settings;
@@ -636,23 +641,44 @@ std::optional<BuildExit> Run::languagesBeside()
     std::vector<std::unique_ptr<Beside>> beside;
     try {
         readScratchColumns();
-        setUpLanguage(ctx_, lingua_, 1, false);
         // Without departments there is nothing to build beside (and language 1 counts the progress).
         if (ctx_.db->scalar(QStringLiteral("SELECT COUNT(*) FROM categorie")).toLongLong() == 0)
             return inTurn();
-        const BuildContext* before = &ctx_;
         for (int n = 2; n <= languages; ++n) {
             std::unique_ptr<LanguageSteps> steps = steps_.another();
             if (!steps)
                 return inTurn();
-            auto b = std::make_unique<Beside>(*this, n, std::move(steps));
+            beside.push_back(std::make_unique<Beside>(*this, n, std::move(steps)));
+            beside.back()->ctx.threads = ctx_.threads;
+        }
+        // The pools are folders of their own: made side by side.
+        std::vector<std::thread> pools;
+        std::atomic<bool> poolFailed{false};
+        for (const auto& b : beside) {
+            pools.emplace_back([&b, &poolFailed] {
+                try {
+                    CreaPool(b->ctx, db::languageSuffix(b->ctx.lang.number), true);
+                } catch (...) {
+                    poolFailed = true;
+                }
+            });
+        }
+        const auto joinPools = qScopeGuard([&pools] {
+            for (std::thread& t : pools)
+                t.join();
+        });
+        setUpLanguage(ctx_, lingua_, 1, Pool::Make);
+        for (std::thread& t : pools)
+            t.join();
+        pools.clear();
+        if (poolFailed)
+            return inTurn();
+        const BuildContext* before = &ctx_;
+        for (const auto& b : beside) {
             b->ctx.menu = before->menu;
-            b->ctx.threads = ctx_.threads;
-            b->ctx.threads = ctx_.threads;
-            if (!setUpLanguage(b->ctx, b->lingua, n, true))
+            if (!setUpLanguage(b->ctx, b->lingua, b->ctx.lang.number, Pool::Made))
                 return inTurn();
             before = &b->ctx;
-            beside.push_back(std::move(b));
         }
     } catch (...) {
         return inTurn();
