@@ -301,8 +301,10 @@ struct BuildContext {
     // take their place as they are made.
     FileStaging* staging = nullptr;
     // The threads the language's steps may use (its own thread included): the build's thread
-    // count, shared out among the languages built side by side.
+    // count, shared out among the languages built side by side; articleThreads for the article
+    // values made ahead.
     int threads = 1;
+    int articleThreads = 1;
 
     // Progress: totals of one language, the step and the running value.
     qint32 totalDepartments = 0;

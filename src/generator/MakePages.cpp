@@ -633,11 +633,13 @@ std::optional<BuildExit> Run::languagesBeside()
     const auto inTurn = [&] {
         boxColours_ = colours;
         ctx_.menu = menu;
-        ctx_.threads = buildThreads();
+        ctx_.threads = ctx_.articleThreads = buildThreads();
         return std::nullopt;
     };
-    // The cores are shared out: more threads per language only wake and wait more.
+    // The cores are shared out: more threads per language only wake and wait more. The article
+    // values take one more, their threads waiting often for the rows.
     ctx_.threads = std::max(2, buildThreads() / languages);
+    ctx_.articleThreads = ctx_.threads + 1;
     std::vector<std::unique_ptr<Beside>> beside;
     try {
         readScratchColumns();
@@ -650,6 +652,7 @@ std::optional<BuildExit> Run::languagesBeside()
                 return inTurn();
             beside.push_back(std::make_unique<Beside>(*this, n, std::move(steps)));
             beside.back()->ctx.threads = ctx_.threads;
+            beside.back()->ctx.articleThreads = ctx_.articleThreads;
         }
         // The pools are folders of their own: made side by side.
         std::vector<std::thread> pools;
@@ -778,7 +781,7 @@ BuildExit Run::exec()
     ctx_.scriptFolder = state.CartellaScript;
     ctx_.scratchPath = ctx_.catalogueFolder + QStringLiteral("/source.mdb");
     ctx_.pictures = &pictures_;
-    ctx_.threads = buildThreads();
+    ctx_.threads = ctx_.articleThreads = buildThreads();
     ctx_.lingua = &lingua_;
     ctx_.personal = &personal_;
 

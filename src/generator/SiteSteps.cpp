@@ -213,8 +213,8 @@ void SiteSteps::prepareArticles(BuildContext& ctx, const std::vector<DepartmentP
     if (!current)
         return;
     Language& l = *current;
-    if (!pool_ || pool_->threads() != ctx.threads)
-        pool_ = std::make_unique<WorkerPool>(ctx.threads);
+    if (!pool_ || pool_->threads() != ctx.articleThreads)
+        pool_ = std::make_unique<WorkerPool>(ctx.articleThreads);
     if (pool_->threads() < 2)
         return;
     l.pages = &pages;
