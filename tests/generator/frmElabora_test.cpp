@@ -3,9 +3,12 @@
 #include "BuildFixture.h"
 #include "StubSteps.h"
 
+#include "generator/SiteSteps.h"
 #include "generator/frmElabora.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -118,6 +121,61 @@ private slots:
         w.exec();
         QVERIFY(w.Annullato);
         QCOMPARE(w.exit(), BuildExit::Cancelled);
+    }
+
+    // The second language is built beside the first and shown through the window in its turn;
+    // a click on Annulla while it is shown ends the build there, no file of it left waiting.
+    void languageBesideThroughTheWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("finished") << false;
+        QTest::newRow("cancelled in the second language") << true;
+    }
+    void languageBesideThroughTheWindow()
+    {
+        QFETCH(bool, cancel);
+        BuildFixture f;
+        f.ui.no();
+        qputenv("ORV_BUILD_THREADS", "8");
+        const auto restore = qScopeGuard([] { qunsetenv("ORV_BUILD_THREADS"); });
+        SiteSteps steps;
+        BuildOptions options;
+        options.programFolder = f.program;
+        struct Window : frmElabora {
+            using frmElabora::frmElabora;
+            int cancelIn = 0;
+            void AggiornaProg(int n, qint32 a, qint32 c, float v, qint32 ta, qint32 tc) override
+            {
+                frmElabora::AggiornaProg(n, a, c, v, ta, tc);
+                if (n == cancelIn) {
+                    cancelIn = 0;
+                    QTest::mouseClick(cmdAnnulla, Qt::LeftButton);
+                }
+            }
+        } w(f.state, f.ui, steps, options);
+        w.cancelIn = cancel ? 2 : 0;
+        QTimer::singleShot(30000, &w, [&] { w.done(QDialog::Rejected); });
+        w.exec();
+        const QString list = f.uploadList();
+        if (cancel) {
+            QCOMPARE(w.exit(), BuildExit::Cancelled);
+            QVERIFY(w.lblProg->text().startsWith(QStringLiteral("Lingua 2: ")));
+            QVERIFY(!list.endsWith(u'#'));
+            // The first language whole, the second one's own pool left as a cancelled build
+            // leaves the pool.
+            QVERIFY(list.contains(QStringLiteral("/index.htm#")));
+            QVERIFY(QFileInfo::exists(f.catalogue + QStringLiteral("/tmp/_l2/1")));
+        } else {
+            QCOMPARE(w.exit(), BuildExit::Finished);
+            QCOMPARE(w.lblProg->text(), QString("Lingua 2: Reparti 4/4 Articoli 8/8"));
+            QCOMPARE(w.barElaborazione->value(), w.barElaborazione->maximum());
+            QVERIFY(list.contains(QStringLiteral("/index_l2.htm#")));
+            QVERIFY(list.endsWith(u'#'));
+            QVERIFY(!QFileInfo::exists(f.catalogue + QStringLiteral("/tmp")));
+        }
+        for (const QString& folder : {f.site, f.scripts})
+            QVERIFY2(QDir(folder).entryList({QStringLiteral("*.orvanta-new*")}, QDir::Files | QDir::Hidden).isEmpty(),
+                     qPrintable(folder));
     }
 
     void closeByCodeDoesNotCancel()
