@@ -89,23 +89,23 @@ void LanguageJournal::keep(const QString& target, const QString& temp)
 {
     std::lock_guard lock(mutex_);
     latest_.insert(target, temp);
-    waitingFiles_.insert(temp);
-    Event e;
-    e.kind = Event::Kind::Place;
-    e.path = target;
-    e.temp = temp;
-    e.required = true;
-    recordLocked(std::move(e));
+    recordPlace(temp, target, true);
 }
 
 void LanguageJournal::place(const QString& temp, const QString& target)
 {
     std::lock_guard lock(mutex_);
+    recordPlace(temp, target, false);
+}
+
+void LanguageJournal::recordPlace(const QString& temp, const QString& target, bool required)
+{
     waitingFiles_.insert(temp);
     Event e;
     e.kind = Event::Kind::Place;
     e.path = target;
     e.temp = temp;
+    e.required = required;
     recordLocked(std::move(e));
 }
 

@@ -73,7 +73,9 @@ private:
         QString path, temp;
     };
     void record(Event&& event);
+    // The lock held.
     void recordLocked(Event&& event);
+    void recordPlace(const QString& temp, const QString& target, bool required);
     void apply(Event& event, BuildContext& main);
     // Puts temp in target's place (the lock held, so that current never names a file being
     // moved); false when it cannot be.

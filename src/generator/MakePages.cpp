@@ -137,11 +137,10 @@ private:
     struct Beside;
     bool startChecks(BuildExit& exit);
     bool checkPictures();
-    // The set-up of language n in c: its pool (unless made already), module, menu fragments and
+    // The set-up of language n in c: its pool (unless poolMade), module, menu fragments and
     // colours, made over what the languages before it left. False when a part of it failed (in
     // language 1 a failure is thrown).
-    enum class Pool { Make, MakeOwn, Made };
-    bool setUpLanguage(BuildContext& c, TagTable& lingua, int n, Pool pool);
+    bool setUpLanguage(BuildContext& c, TagTable& lingua, int n, bool poolMade);
     // The rest of the language set up in c.
     BuildExit makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lingua);
     BuildExit languagesInTurn();
@@ -398,7 +397,7 @@ void Run::templateColours(BuildContext& c)
     }
 }
 
-bool Run::setUpLanguage(BuildContext& c, TagTable& lingua, int n, Pool pool)
+bool Run::setUpLanguage(BuildContext& c, TagTable& lingua, int n, bool poolMade)
 {
     store::CatalogState& state = c.state;
     LanguageState& lang = c.lang;
@@ -410,8 +409,8 @@ bool Run::setUpLanguage(BuildContext& c, TagTable& lingua, int n, Pool pool)
     // In language 1 a failure of the set-up ends the run; later languages go on without it.
     bool whole = true;
     const auto setUp = [&] {
-        if (pool != Pool::Made)
-            CreaPool(c, lang.suffix, pool == Pool::MakeOwn);
+        if (!poolMade)
+            CreaPool(c, lang.suffix);
         const QString results = fs::findPath(c.poolFolder, QStringLiteral("results.htm"));
         const auto file = results.isEmpty() ? std::nullopt : text::readTextFile(results);
         if (!file)
@@ -553,7 +552,7 @@ BuildExit Run::makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lin
 BuildExit Run::languagesInTurn()
 {
     for (int n = 1; n <= ctx_.state.NumLingue; ++n) {
-        setUpLanguage(ctx_, lingua_, n, Pool::Make);
+        setUpLanguage(ctx_, lingua_, n, false);
         const BuildExit exit = makeLanguage(ctx_, steps_, lingua_);
         if (exit != BuildExit::Finished)
             return exit;
@@ -670,7 +669,7 @@ std::optional<BuildExit> Run::languagesBeside()
             for (std::thread& t : pools)
                 t.join();
         });
-        setUpLanguage(ctx_, lingua_, 1, Pool::Make);
+        setUpLanguage(ctx_, lingua_, 1, false);
         for (std::thread& t : pools)
             t.join();
         pools.clear();
@@ -679,7 +678,7 @@ std::optional<BuildExit> Run::languagesBeside()
         const BuildContext* before = &ctx_;
         for (const auto& b : beside) {
             b->ctx.menu = before->menu;
-            if (!setUpLanguage(b->ctx, b->lingua, b->ctx.lang.number, Pool::Made))
+            if (!setUpLanguage(b->ctx, b->lingua, b->ctx.lang.number, true))
                 return inTurn();
             before = &b->ctx;
         }
