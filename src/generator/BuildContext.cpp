@@ -2,8 +2,8 @@
 
 #include "generator/LanguageJournal.h"
 #include "generator/Make.h"
-#include "platform/fs/Fs.h"
 #include "platform/db/Database.h"
+#include "platform/fs/Fs.h"
 
 #include <QDir>
 

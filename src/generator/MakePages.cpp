@@ -2,9 +2,9 @@
 
 #include "generator/BuildMemory.h"
 #include "generator/DepartmentPages.h"
+#include "generator/LanguageJournal.h"
 #include "generator/LanguageModules.h"
 #include "generator/Make.h"
-#include "generator/LanguageJournal.h"
 #include "generator/Menus.h"
 #include "generator/PageFingerprint.h"
 #include "generator/PageRows.h"

@@ -1,9 +1,8 @@
 #include "generator/SearchData.h"
 
-#include "generator/Make.h"
-
 #include "generator/BuildContext.h"
 #include "generator/JavaSearch.h"
+#include "generator/Make.h"
 #include "generator/PageText.h"
 #include "generator/PageValues.h"
 
