@@ -355,8 +355,19 @@ private slots:
 
     // The build's threads read beside the program's exclusive connection; the reader writes
     // nothing and sees what the owner committed.
+    void readerBesideAnExclusiveConnection_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("characters of an address") << QString("Negozio #1 ?a=b&c%20 è");
+    }
     void readerBesideAnExclusiveConnection()
     {
+        QFETCH(QString, folder);
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir().mkpath(dir_ + "/" + folder));
+            path_ = dir_ + "/" + folder + "/catalog.mdb";
+        }
         makeCatalogue();
         Database db;
         db.open(path_, OpenMode::Exclusive);
