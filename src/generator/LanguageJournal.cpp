@@ -23,17 +23,21 @@ LanguageJournal::~LanguageJournal()
         QFile::remove(file);
 }
 
-void LanguageJournal::record(Event&& event)
+void LanguageJournal::record(Event event, std::initializer_list<QString> texts)
 {
     std::lock_guard lock(mutex_);
-    recordLocked(std::move(event));
+    recordLocked(event, texts);
 }
 
-void LanguageJournal::recordLocked(Event&& event)
+void LanguageJournal::recordLocked(Event event, std::initializer_list<QString> texts)
 {
     if (ended_)
         return;
-    events_.push_back(std::move(event));
+    if (texts.size() > 0) {
+        event.a = qint32(texts_.size());
+        texts_.insert(texts_.end(), texts);
+    }
+    events_.push_back(event);
     if (waiting_)
         ready_.notify_one();
 }
@@ -46,29 +50,17 @@ bool LanguageJournal::cancelRequested()
 
 void LanguageJournal::AggiornaProg(int, qint32 artNow, qint32 catNow, float, qint32, qint32)
 {
-    Event e;
-    e.kind = Event::Kind::Progress;
-    e.articles = artNow;
-    e.departments = catNow;
-    record(std::move(e));
+    record(Event{Event::Kind::Progress, 0, artNow, catNow});
 }
 
 void LanguageJournal::show(Icon icon, const QString& text)
 {
-    Event e;
-    e.kind = Event::Kind::Message;
-    e.icon = icon;
-    e.path = text;
-    record(std::move(e));
+    record(Event{Event::Kind::Message, quint8(icon)}, {text});
 }
 
 void LanguageJournal::upload(const QString& path, Entry entry)
 {
-    Event e;
-    e.kind = Event::Kind::Upload;
-    e.entry = entry;
-    e.path = path;
-    record(std::move(e));
+    record(Event{Event::Kind::Upload, quint8(entry)}, {path});
 }
 
 QString LanguageJournal::current(const QString& target)
@@ -101,20 +93,12 @@ void LanguageJournal::place(const QString& temp, const QString& target)
 void LanguageJournal::recordPlace(const QString& temp, const QString& target, bool required)
 {
     waitingFiles_.insert(temp);
-    Event e;
-    e.kind = Event::Kind::Place;
-    e.path = target;
-    e.temp = temp;
-    e.required = required;
-    recordLocked(std::move(e));
+    recordLocked(Event{Event::Kind::Place, quint8(required)}, {target, temp});
 }
 
 void LanguageJournal::remove(const QString& target)
 {
-    Event e;
-    e.kind = Event::Kind::Remove;
-    e.path = target;
-    record(std::move(e));
+    record(Event{Event::Kind::Remove}, {target});
 }
 
 void LanguageJournal::end()
@@ -133,26 +117,26 @@ bool LanguageJournal::put(const QString& temp, const QString& target)
     return false;
 }
 
-void LanguageJournal::apply(Event& e, BuildContext& main)
+void LanguageJournal::apply(const Event& e, const QString* texts, BuildContext& main)
 {
     switch (e.kind) {
     case Event::Kind::CancelPoint:
         break;
     case Event::Kind::Progress:
         main.progressValue += main.progressStep;
-        main.port.AggiornaProg(language_, e.articles, e.departments, main.progressValue,
-                               main.totalArticles, main.totalDepartments);
+        main.port.AggiornaProg(language_, e.a, e.b, main.progressValue, main.totalArticles,
+                               main.totalDepartments);
         break;
     case Event::Kind::Message:
-        main.messaggi.show(e.icon, e.path);
+        main.messaggi.show(Icon(e.detail), texts[0]);
         break;
     case Event::Kind::Upload:
-        switch (e.entry) {
+        switch (Entry(e.detail)) {
         case Entry::Made:
-            main.uploads.add(e.path);
+            main.uploads.add(texts[0]);
             break;
         case Entry::Opened:
-            main.uploads.addOpened(e.path);
+            main.uploads.addOpened(texts[0]);
             break;
         case Entry::Close:
             main.uploads.close();
@@ -163,12 +147,12 @@ void LanguageJournal::apply(Event& e, BuildContext& main)
         std::lock_guard lock(mutex_);
         // As when it is written: a file that cannot take its place is dropped, the old one
         // stays, and the build ends with the error (the search data's failure is ignored).
-        if (!put(e.temp, e.path) && e.required)
-            throw BuildError(kErrFileAccess, QStringLiteral("Errore di accesso al percorso/file: ") + e.path);
+        if (!put(texts[1], texts[0]) && e.detail != 0)
+            throw BuildError(kErrFileAccess, QStringLiteral("Errore di accesso al percorso/file: ") + texts[0]);
         break;
     }
     case Event::Kind::Remove:
-        QFile::remove(e.path);
+        QFile::remove(texts[0]);
         break;
     }
 }
@@ -176,7 +160,8 @@ void LanguageJournal::apply(Event& e, BuildContext& main)
 StepResult LanguageJournal::playBack(BuildContext& main)
 {
     for (;;) {
-        std::vector<Event> batch;
+        std::deque<Event> batch;
+        std::vector<QString> texts;
         {
             std::unique_lock lock(mutex_);
             waiting_ = true;
@@ -185,8 +170,9 @@ StepResult LanguageJournal::playBack(BuildContext& main)
             if (events_.empty())
                 return StepResult::Done;
             batch.swap(events_);
+            texts.swap(texts_);
         }
-        for (Event& e : batch) {
+        for (const Event& e : batch) {
             if (e.kind == Event::Kind::CancelPoint) {
                 if (main.cancelPoint()) {
                     stop();
@@ -194,7 +180,7 @@ StepResult LanguageJournal::playBack(BuildContext& main)
                 }
                 continue;
             }
-            apply(e, main);
+            apply(e, e.kind == Event::Kind::Progress ? nullptr : texts.data() + e.a, main);
         }
     }
 }

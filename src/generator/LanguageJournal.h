@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -63,20 +65,21 @@ public:
     StepResult playBack(BuildContext& main);
 
 private:
+    // Small, as there are two for every article (its cancel point and its progress); texts
+    // stand apart.
     struct Event {
         enum class Kind : quint8 { CancelPoint, Progress, Message, Upload, Place, Remove };
         Kind kind = Kind::CancelPoint;
-        bool required = false;  // Place: a file that cannot take its place ends the build
-        Entry entry = Entry::Made;
-        Icon icon = Icon::Information;
-        qint32 articles = 0, departments = 0;
-        QString path, temp;
+        quint8 detail = 0;  // Upload: its Entry; Message: its Icon; Place: 1 when required
+        qint32 a = 0;       // Progress: articles done; others: the index of their first text
+        qint32 b = 0;       // Progress: departments done
     };
-    void record(Event&& event);
+    void record(Event event, std::initializer_list<QString> texts = {});
     // The lock held.
-    void recordLocked(Event&& event);
+    void recordLocked(Event event, std::initializer_list<QString> texts = {});
     void recordPlace(const QString& temp, const QString& target, bool required);
-    void apply(Event& event, BuildContext& main);
+    // texts: the event's first text and the one after it (Place: target, then temp).
+    void apply(const Event& event, const QString* texts, BuildContext& main);
     // Puts temp in target's place (the lock held, so that current never names a file being
     // moved); false when it cannot be.
     bool put(const QString& temp, const QString& target);
@@ -85,7 +88,8 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::vector<Event> events_;
+    std::deque<Event> events_;
+    std::vector<QString> texts_;  // of the events recorded since the last batch played back
     bool ended_ = false;
     bool waiting_ = false;                      // the build's thread waits for events
     QHash<QString, QString> latest_;                // target -> its newest file kept
