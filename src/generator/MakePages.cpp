@@ -45,6 +45,21 @@ namespace orv::generator {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+
+// True when the language's pool gives a file that every language writes under the same name (a
+// script of the code folders other than the order and search scripts, a template file without
+// an extension): each language compares it with what the one before left and replaces it, so
+// such languages are built in turn.
+bool writesSharedFile(const BuildContext& c)
+{
+    for (const QString& f : fs::names(c.poolScriptFolder, fs::Filter::Files, QStringLiteral("*.pl")))
+        if (f != QLatin1String("bvorder.pl") && f != QLatin1String("bvsearch.pl"))
+            return true;
+    for (const QString& f : fs::names(c.poolFolder, fs::Filter::Files))
+        if (CanCopy(f) && MettiSuffisso(f, c.lang.suffix) == f)
+            return true;
+    return false;
+}
 // The longest file name most file systems take, in bytes.
 constexpr int kMaxFileNameBytes = 255;
 
@@ -678,7 +693,7 @@ std::optional<BuildExit> Run::languagesBeside()
         const BuildContext* before = &ctx_;
         for (const auto& b : beside) {
             b->ctx.menu = before->menu;
-            if (!setUpLanguage(b->ctx, b->lingua, b->ctx.lang.number, true))
+            if (!setUpLanguage(b->ctx, b->lingua, b->ctx.lang.number, true) || writesSharedFile(b->ctx))
                 return inTurn();
             before = &b->ctx;
         }

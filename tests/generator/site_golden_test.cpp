@@ -16,6 +16,9 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
+#include <condition_variable>
+#include <mutex>
+
 using namespace orv::generator;
 
 namespace {
@@ -301,6 +304,90 @@ private slots:
             QCOMPARE(eight.labels, one.labels);
             QCOMPARE(eight.points, one.points);
         }
+    }
+
+    // A file every language writes under the same name (a script of the code folder other than
+    // the order and search scripts, a template file without an extension) ends as the last
+    // language leaves it, also when the second language reaches it before the first: a rebuild
+    // over a one-thread build gives the same bytes.
+    void outputSharedByTheLanguages_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("script") << "code/bvcomune.pl" << "script";
+        QTest::newRow("file without extension") << "template/Prova/LEGGIMI" << "sito";
+    }
+    void outputSharedByTheLanguages()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, folder);
+        // The first language comes to its service pages only after the second one's are made.
+        struct Shared {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool beside = false, secondDone = false;
+        };
+        struct Ordered : ForwardingSteps {
+            std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+            bool second = false;
+            ~Ordered() override
+            {
+                if (second) {
+                    std::lock_guard lock(shared->mutex);
+                    shared->secondDone = true;
+                    shared->changed.notify_all();
+                }
+            }
+            std::unique_ptr<LanguageSteps> another() override
+            {
+                auto steps = std::make_unique<Ordered>();
+                steps->shared = shared;
+                steps->second = true;
+                std::lock_guard lock(shared->mutex);
+                shared->beside = true;
+                return steps;
+            }
+            StepResult servicePages(BuildContext& ctx) override
+            {
+                if (!second) {
+                    std::unique_lock lock(shared->mutex);
+                    if (shared->beside)
+                        shared->changed.wait_for(lock, std::chrono::seconds(20), [this] { return shared->secondDone; });
+                    return ForwardingSteps::servicePages(ctx);
+                }
+                const StepResult r = ForwardingSteps::servicePages(ctx);
+                std::lock_guard lock(shared->mutex);
+                shared->secondDone = true;
+                shared->changed.notify_all();
+                return r;
+            }
+        };
+        BuildFixture f;
+        addGoldenData(f);
+        const QString name = QFileInfo(file).fileName();
+        const auto write = [](const QString& path, const QByteArray& text) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(text);
+        };
+        if (file.startsWith(u"code/")) {
+            write(f.program + u'/' + file, "# <<4-benvenuto>>\r\n");
+        } else {
+            write(f.program + u'/' + file, "primo\r\n");
+            write(f.program + QStringLiteral("/template/Prova/Inglese/") + name, "secondo, più lungo\r\n");
+        }
+        Ordered first;
+        RecordingPort one;
+        const QString single = buildWithThreads(f, "1", one, BuildExit::Finished, &first);
+        QVERIFY2(single.contains(QStringLiteral("=== ") + folder + u'/' + name), qPrintable(single));
+        // Over the one-thread build's output, as a rebuild goes.
+        Ordered again;
+        RecordingPort eight;
+        qputenv("ORV_BUILD_THREADS", "8");
+        const BuildExit exit = f.build(again, eight);
+        qunsetenv("ORV_BUILD_THREADS");
+        QCOMPARE(exit, BuildExit::Finished);
+        QCOMPARE(render(f), single);
     }
 
     // A department of 300 articles; with an article of no price in the second batch of values
