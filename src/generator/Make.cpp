@@ -309,15 +309,19 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
     if (onlyChanged && size > 0) {
         // The old text equals the new one when it is the new text followed by CR LF pairs only:
         // only a file of such a size is read.
-        QFile old(staging ? staging->current(path) : path);
-        if (old.open(QIODevice::ReadOnly)) {
+        const auto same = [&](const QString& name) -> std::optional<bool> {
+            QFile old(name);
+            if (!old.open(QIODevice::ReadOnly))
+                return std::nullopt;
             const qint64 oldSize = old.size();
-            if (oldSize >= size && (oldSize - size) % 2 == 0) {
-                QByteArray o = old.readAll();
-                while (o.endsWith("\r\n") && o.size() > size) o.chop(2);
-                if (o == bytes) return true;
-            }
-        }
+            if (oldSize < size || (oldSize - size) % 2 != 0)
+                return false;
+            QByteArray o = old.readAll();
+            while (o.endsWith("\r\n") && o.size() > size) o.chop(2);
+            return o == bytes;
+        };
+        if ((staging ? staging->readCurrent(path, same) : same(path)).value_or(false))
+            return true;
     }
     bytes += "\r\n";
     // The new file takes the old one's place by a rename (a read-only one too), so a failure or a

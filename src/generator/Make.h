@@ -55,6 +55,20 @@ public:
     // temp takes target's place / target is removed, at this point of the language.
     virtual void place(const QString& temp, const QString& target) = 0;
     virtual void remove(const QString& target) = 0;
+    // read(current(target)); a waiting file may take target's place between the two (the build's
+    // thread plays the language back meanwhile), so what finds nothing there reads target anew.
+    template <class Read>
+    auto readCurrent(const QString& target, Read read)
+    {
+        const QString name = current(target);
+        auto result = read(name);
+        if (!result) {
+            const QString now = current(target);
+            if (now != name)
+                result = read(now);
+        }
+        return result;
+    }
 };
 
 // Writes a merged text followed by CR LF in encoding; a character the encoding lacks becomes an

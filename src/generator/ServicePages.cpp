@@ -95,9 +95,9 @@ void AbsoluteOutput(const QString& nomeFileOutput, const QString& html, text::En
     }
     // The new file starts as a copy of the current one (its time kept), so that an equal text
     // leaves nothing to put in place.
-    const QString current = staging->current(nomeFileOutput);
     const QString temp = staging->newName(nomeFileOutput);
-    if (QFileInfo::exists(current) && !fs::copyFile(current, temp))
+    if (!staging->readCurrent(nomeFileOutput, [&](const QString& name) { return fs::copyFile(name, temp); })
+        && QFileInfo::exists(staging->current(nomeFileOutput)))
         failed();
     const text::WriteResult r = text::writeTextFileIfChanged(temp, html + QStringLiteral("\r\n"), options);
     if (r == text::WriteResult::Written) {
@@ -112,7 +112,8 @@ void AbsoluteOutput(const QString& nomeFileOutput, const QString& html, text::En
 void MakeAbsolute(const QString& nomeFileInput, const QString& nomeFileOutput, const QString& urlSito,
                   FileStaging* staging)
 {
-    const auto page = text::readTextFile(nomeFileInput);
+    const auto read = [](const QString& name) { return text::readTextFile(name); };
+    const auto page = staging ? staging->readCurrent(nomeFileInput, read) : read(nomeFileInput);
     if (!page) {
         AbsoluteOutput(nomeFileOutput, QString(), text::Encoding::Utf8, staging);
         return;
@@ -148,7 +149,8 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
         ctx.sitePath(MettiSuffisso(pooled.isEmpty() ? QStringLiteral("results.htm") : pooled, suffix));
     if (ctx.offline) {
         QString inside;
-        const auto page = text::readTextFile(ctx.readablePath(results));
+        const auto read = [](const QString& name) { return text::readTextFile(name); };
+        const auto page = ctx.staging ? ctx.staging->readCurrent(results, read) : read(results);
         SeparaBlocco(page ? page->text : QString(), frame.before, inside, frame.after);
     }
 
@@ -156,7 +158,7 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
     if (!ctx.settings.aspSearch) {
         const QString served =
             ctx.scriptPath(QStringLiteral("results") + ctx.lang.siteCode + QStringLiteral(".htm"));
-        MakeAbsolute(ctx.readablePath(results), served, ctx.settings.urlSito, ctx.staging);
+        MakeAbsolute(results, served, ctx.settings.urlSito, ctx.staging);
         if (ctx.uploads.madeByBuild(results))
             ctx.removeFile(results);
         ctx.uploads.add(served);

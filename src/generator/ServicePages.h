@@ -20,7 +20,8 @@ void AbsoluteOutput(const QString& nomeFileOutput, const QString& html,
                     text::Encoding encoding = text::Encoding::Utf8, FileStaging* staging = nullptr);
 
 // The copy of the page nomeFileInput with its links made absolute, written in the page's own
-// encoding; a page that cannot be read gives a file holding only CR LF.
+// encoding; a page that cannot be read gives a file holding only CR LF. With staging the page is
+// read where its newest file waits.
 void MakeAbsolute(const QString& nomeFileInput, const QString& nomeFileOutput,
                   const QString& urlSito, FileStaging* staging = nullptr);
 

@@ -257,6 +257,63 @@ private slots:
         QCOMPARE(QFileInfo(out).lastModified(), old);
         QCOMPARE(readFile(out), "<a href=\"" + kUrl + "/x.htm\">\r\n");
     }
+
+    // A language built beside an earlier one reads back a file waiting for its turn while the
+    // build's thread may put it in place: the new text is read, and a copy equal to it is not
+    // written again.
+    void readBackWhileItTakesItsPlace_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("results page read") << "read";
+        QTest::newRow("served copy compared") << "copy";
+        QTest::newRow("merged page compared") << "merge";
+    }
+    void readBackWhileItTakesItsPlace()
+    {
+        QFETCH(QString, what);
+        // The waiting file takes its place right after current() names it.
+        struct PlacedMeanwhile final : FileStaging {
+            QHash<QString, QString> waiting, kept;
+            QString current(const QString& target) override
+            {
+                const QString temp = waiting.take(target);
+                if (temp.isEmpty())
+                    return target;
+                QFile::remove(target);
+                QFile::rename(temp, target);
+                return temp;
+            }
+            QString newName(const QString& target) override { return target + QStringLiteral(".orvanta-new2"); }
+            void keep(const QString& target, const QString& temp) override { kept.insert(target, temp); }
+            void place(const QString&, const QString&) override {}
+            void remove(const QString&) override {}
+        } staging;
+        TestEnv env;
+        const QString results = env.root() + "/results.htm", out = env.root() + "/out.htm";
+        const QString made = "<a href=\"" + kUrl + "/nuovo.htm\">";
+        if (what == u"read") {
+            QVERIFY(writeFile(results, "<a href=\"vecchio.htm\">"));
+            QVERIFY(writeFile(results + ".orvanta-new", "<a href=\"nuovo.htm\">"));
+            staging.waiting.insert(results, results + ".orvanta-new");
+            MakeAbsolute(results, out, kUrl, &staging);
+            QCOMPARE(readFile(staging.kept.value(out)), made + "\r\n");
+        } else {
+            QVERIFY(writeFile(out, "<a href=\"vecchio.htm\">\r\n"));
+            QVERIFY(writeFile(out + ".orvanta-new", (made + "\r\n").toUtf8()));
+            staging.waiting.insert(out, out + ".orvanta-new");
+            if (what == u"copy") {
+                AbsoluteOutput(out, made, orv::text::Encoding::Utf8, &staging);
+            } else {
+                bool written = true;
+                QVERIFY(writeMergedText(out, made, orv::text::Encoding::Utf8, true, true, &written, nullptr,
+                                        &staging));
+                QVERIFY(!written);
+            }
+            QVERIFY(staging.kept.isEmpty());
+            QVERIFY(!QFileInfo::exists(out + ".orvanta-new2"));
+            QCOMPARE(readFile(out), made + "\r\n");
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(ServicePagesTest)
