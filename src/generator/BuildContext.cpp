@@ -295,8 +295,9 @@ void BuildContext::copyFile(const QString& source, const QString& target)
         return;
     }
     const QString temp = staging->newName(target);
+    // As a copy made at once, one that cannot take its place is listed all the same.
     if (fs::copyFile(source, temp))
-        staging->keep(target, temp);
+        staging->place(temp, target);
 }
 
 void BuildContext::removeFile(const QString& path)

@@ -2,7 +2,9 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace orv::generator {
 
@@ -77,23 +79,23 @@ QString LanguageJournal::newName(const QString& target)
     return target + QLatin1String(kNewFileSuffix) + (n > 1 ? QString::number(n) : QString());
 }
 
-void LanguageJournal::keep(const QString& target, const QString& temp)
+void LanguageJournal::keep(const QString& target, const QString& temp, PlaceFailure failure)
 {
     std::lock_guard lock(mutex_);
     latest_.insert(target, temp);
-    recordPlace(temp, target, true);
+    recordPlace(temp, target, failure);
 }
 
 void LanguageJournal::place(const QString& temp, const QString& target)
 {
     std::lock_guard lock(mutex_);
-    recordPlace(temp, target, false);
+    recordPlace(temp, target, PlaceFailure::Ignored);
 }
 
-void LanguageJournal::recordPlace(const QString& temp, const QString& target, bool required)
+void LanguageJournal::recordPlace(const QString& temp, const QString& target, PlaceFailure failure)
 {
     waitingFiles_.insert(temp);
-    recordLocked(Event{Event::Kind::Place, quint8(required)}, {target, temp});
+    recordLocked(Event{Event::Kind::Place, quint8(failure)}, {target, temp});
 }
 
 void LanguageJournal::remove(const QString& target)
@@ -108,13 +110,14 @@ void LanguageJournal::end()
     ready_.notify_one();
 }
 
-bool LanguageJournal::put(const QString& temp, const QString& target)
+int LanguageJournal::put(const QString& temp, const QString& target)
 {
     waitingFiles_.remove(temp);
     if (renameFile(temp, target))
-        return true;
+        return 0;
+    const int error = errno;
     QFile::remove(temp);
-    return false;
+    return error;
 }
 
 void LanguageJournal::apply(const Event& e, const QString* texts, BuildContext& main)
@@ -146,9 +149,22 @@ void LanguageJournal::apply(const Event& e, const QString* texts, BuildContext& 
     case Event::Kind::Place: {
         std::lock_guard lock(mutex_);
         // As when it is written: a file that cannot take its place is dropped, the old one
-        // stays, and the build ends with the error (the search data's failure is ignored).
-        if (!put(texts[1], texts[0]) && e.detail != 0)
-            throw BuildError(kErrFileAccess, QStringLiteral("Errore di accesso al percorso/file: ") + texts[0]);
+        // stays, and the build ends with the report it would give then.
+        const int error = put(texts[1], texts[0]);
+        if (error == 0)
+            break;
+        const QString access = QStringLiteral("Errore di accesso al percorso/file");
+        switch (PlaceFailure(e.detail)) {
+        case PlaceFailure::Ignored:
+            break;
+        case PlaceFailure::Page:
+            throw BuildError(kErrFileAccess, access + QStringLiteral(": ") + texts[0]);
+        case PlaceFailure::Merged:
+            throw BuildError(kErrFileAccess, access + QStringLiteral(": ") + texts[0] + QStringLiteral(" (")
+                                                 + QString::fromLocal8Bit(std::strerror(error)) + u')');
+        case PlaceFailure::Served:
+            throw BuildError(kErrFileAccess, access);
+        }
         break;
     }
     case Event::Kind::Remove:

@@ -48,7 +48,7 @@ public:
 
     QString current(const QString& target) override;
     QString newName(const QString& target) override;
-    void keep(const QString& target, const QString& temp) override;
+    void keep(const QString& target, const QString& temp, PlaceFailure failure) override;
     void place(const QString& temp, const QString& target) override;
     void remove(const QString& target) override;
 
@@ -70,19 +70,19 @@ private:
     struct Event {
         enum class Kind : quint8 { CancelPoint, Progress, Message, Upload, Place, Remove };
         Kind kind = Kind::CancelPoint;
-        quint8 detail = 0;  // Upload: its Entry; Message: its Icon; Place: 1 when required
+        quint8 detail = 0;  // Upload: its Entry; Message: its Icon; Place: its PlaceFailure
         qint32 a = 0;       // Progress: articles done; others: the index of their first text
         qint32 b = 0;       // Progress: departments done
     };
     void record(Event event, std::initializer_list<QString> texts = {});
     // The lock held.
     void recordLocked(Event event, std::initializer_list<QString> texts = {});
-    void recordPlace(const QString& temp, const QString& target, bool required);
+    void recordPlace(const QString& temp, const QString& target, PlaceFailure failure);
     // texts: the event's first text and the one after it (Place: target, then temp).
     void apply(const Event& event, const QString* texts, BuildContext& main);
     // Puts temp in target's place (the lock held, so that current never names a file being
-    // moved); false when it cannot be.
-    bool put(const QString& temp, const QString& target);
+    // moved); the system's error number when it cannot be, else 0.
+    int put(const QString& temp, const QString& target);
 
     const int language_;
     std::atomic<bool> stop_{false};

@@ -333,7 +333,7 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
     if (!ok && error) *error = out.errorString();
     out.close();
     if (ok && staging) {
-        staging->keep(path, temporary);
+        staging->keep(path, temporary, PlaceFailure::Merged);
         if (written) *written = true;
         return true;
     }

@@ -38,6 +38,15 @@ QString MettiSuffisso(const QString& fileName, const QString& suffix);
 // What writeMergedText adds to the name of the file it writes before it takes the file's place.
 inline constexpr char kNewFileSuffix[] = ".orvanta-new";
 
+// How the build ends when a file kept for its turn cannot take its place: as when it is written
+// at once.
+enum class PlaceFailure : quint8 {
+    Ignored,  // a copied file, listed all the same; the search data
+    Page,     // a department page: the report names it
+    Merged,   // a merged file: the report names it with the system's reason
+    Served,   // the served copy of the results page: the report names no file
+};
+
 // Where a language built beside an earlier one keeps the files it makes until the earlier ones
 // are done: each new file waits under a name of its own beside its target and takes the
 // target's place later, so that a cancel leaves what a build of one language after the other
@@ -51,8 +60,9 @@ public:
     virtual QString newName(const QString& target) = 0;
     // temp, named by newName, holds target's new content: it takes target's place at this point
     // of the language.
-    virtual void keep(const QString& target, const QString& temp) = 0;
-    // temp takes target's place / target is removed, at this point of the language.
+    virtual void keep(const QString& target, const QString& temp, PlaceFailure failure) = 0;
+    // temp takes target's place (a failure ignored) / target is removed, at this point of the
+    // language.
     virtual void place(const QString& temp, const QString& target) = 0;
     virtual void remove(const QString& target) = 0;
     // read(current(target)); a waiting file may take target's place between the two (the build's

@@ -112,7 +112,7 @@ bool PageWriter::makeAndWrite(Item& item, std::unique_ptr<ThreadState>& own,
         explicit Kept(FileStaging& s) : staging(s) {}
         QString current(const QString& target) override { return staging.current(target); }
         QString newName(const QString& target) override { return staging.newName(target); }
-        void keep(const QString&, const QString& temp) override { file = temp; }
+        void keep(const QString&, const QString& temp, PlaceFailure) override { file = temp; }
         void place(const QString& temp, const QString& target) override { staging.place(temp, target); }
         void remove(const QString& target) override { staging.remove(target); }
         FileStaging& staging;
@@ -196,7 +196,7 @@ StepResult PageWriter::flush(std::unique_lock<std::mutex>& lock)
         if (!item.page)
             ctx_.uploads.add(item.path);
         else if (!item.kept.isEmpty())
-            ctx_.staging->keep(item.path, std::exchange(item.kept, QString()));
+            ctx_.staging->keep(item.path, std::exchange(item.kept, QString()), PlaceFailure::Page);
         items_.pop_front();
         ++front_;
     }

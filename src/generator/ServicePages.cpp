@@ -101,7 +101,7 @@ void AbsoluteOutput(const QString& nomeFileOutput, const QString& html, text::En
         failed();
     const text::WriteResult r = text::writeTextFileIfChanged(temp, html + QStringLiteral("\r\n"), options);
     if (r == text::WriteResult::Written) {
-        staging->keep(nomeFileOutput, temp);
+        staging->keep(nomeFileOutput, temp, PlaceFailure::Served);
         return;
     }
     QFile::remove(temp);

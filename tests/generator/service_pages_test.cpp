@@ -284,7 +284,7 @@ private slots:
                 return temp;
             }
             QString newName(const QString& target) override { return target + QStringLiteral(".orvanta-new2"); }
-            void keep(const QString& target, const QString& temp) override { kept.insert(target, temp); }
+            void keep(const QString& target, const QString& temp, PlaceFailure) override { kept.insert(target, temp); }
             void place(const QString&, const QString&) override {}
             void remove(const QString&) override {}
         } staging;

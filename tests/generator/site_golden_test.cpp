@@ -390,6 +390,42 @@ private slots:
         QCOMPARE(render(f), single);
     }
 
+    // A file of the second language that cannot take its place (a folder stands there) ends the
+    // build as when the languages are built in turn: a copied file is listed all the same, a
+    // page or a script stops the build with the same report.
+    void languageBesideFileCannotTakeItsPlace_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<BuildExit>("exit");
+        QTest::newRow("copied file") << "sito/stile_l2.css" << BuildExit::Finished;
+        QTest::newRow("merged page") << "sito/index_l2.htm" << BuildExit::RuntimeError;
+        QTest::newRow("department page") << "sito/cat002_l2.htm" << BuildExit::RuntimeError;
+        QTest::newRow("served results page") << "script/results647C_l2.htm" << BuildExit::RuntimeError;
+        QTest::newRow("script") << "script/bvorder647C_l2.pl" << BuildExit::RuntimeError;
+    }
+    void languageBesideFileCannotTakeItsPlace()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(BuildExit, exit);
+        BuildFixture f;
+        addGoldenData(f);
+        const QString folder = f.site.section(u'/', 0, -2) + u'/' + blocked;
+        QStringList results;
+        for (const QByteArray threads : {"1", "8"}) {
+            clearOutput(f);
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/dentro")));
+            qputenv("ORV_BUILD_THREADS", threads);
+            SiteSteps steps;
+            RecordingPort port;
+            const BuildExit got = f.build(steps, port, exit == BuildExit::Finished);
+            qunsetenv("ORV_BUILD_THREADS");
+            QCOMPARE(got, exit);
+            results << f.ui.texts().join(u'|') + QStringLiteral("\n") + render(f);
+        }
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(results.at(1), results.at(0));
+    }
+
     // A department of 300 articles; with an article of no price in the second batch of values
     // made ahead, the same report at the same article. The menus, the path texts and the
     // articles of a department are made a few departments ahead of its rows: the same site,
