@@ -46,19 +46,22 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// True when the language's pool gives a file that every language writes under the same name (a
-// script of the code folders other than the order and search scripts, a template file without
-// an extension): each language compares it with what the one before left and replaces it, so
-// such languages are built in turn.
-bool writesSharedFile(const BuildContext& c)
+// The output files a language's pools may give, by folder and name: a template file, page or page
+// script under the language's suffix, a script of the code folders under its own name (the order
+// and search scripts take the site code). Two languages that would write one file are built in
+// turn, as each compares it with what the one before left and replaces it.
+QSet<QString> poolOutputs(const BuildContext& c)
 {
-    for (const QString& f : fs::names(c.poolScriptFolder, fs::Filter::Files, QStringLiteral("*.pl")))
-        if (f != QLatin1String("bvorder.pl") && f != QLatin1String("bvsearch.pl"))
-            return true;
+    QSet<QString> names;
     for (const QString& f : fs::names(c.poolFolder, fs::Filter::Files))
-        if (CanCopy(f) && MettiSuffisso(f, c.lang.suffix) == f)
-            return true;
-    return false;
+        names << QStringLiteral("sito/") + MettiSuffisso(f, c.lang.suffix);
+    for (const QString& f : fs::names(c.poolScriptFolder, fs::Filter::Files)) {
+        if (!f.endsWith(QLatin1String(".pl"), Qt::CaseInsensitive))
+            names << QStringLiteral("sito/") + MettiSuffisso(f, c.lang.suffix);
+        else if (f != QLatin1String("bvorder.pl") && f != QLatin1String("bvsearch.pl"))
+            names << QStringLiteral("script/") + f;
+    }
+    return names;
 }
 // The longest file name most file systems take, in bytes.
 constexpr int kMaxFileNameBytes = 255;
@@ -693,9 +696,16 @@ std::optional<BuildExit> Run::languagesBeside()
         const BuildContext* before = &ctx_;
         for (const auto& b : beside) {
             b->ctx.menu = before->menu;
-            if (!setUpLanguage(b->ctx, b->lingua, b->ctx.lang.number, true) || writesSharedFile(b->ctx))
+            if (!setUpLanguage(b->ctx, b->lingua, b->ctx.lang.number, true))
                 return inTurn();
             before = &b->ctx;
+        }
+        QSet<QString> outputs = poolOutputs(ctx_);
+        for (const auto& b : beside) {
+            const QSet<QString> own = poolOutputs(b->ctx);
+            if (outputs.intersects(own))
+                return inTurn();
+            outputs.unite(own);
         }
     } catch (...) {
         return inTurn();

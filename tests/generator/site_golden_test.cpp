@@ -306,8 +306,9 @@ private slots:
         }
     }
 
-    // A file every language writes under the same name (a script of the code folder other than
-    // the order and search scripts, a template file without an extension) ends as the last
+    // A file two languages write under the same name (a script of the code folder other than the
+    // order and search scripts, a template file without an extension or named with the second
+    // language's suffix) ends as the last
     // language leaves it, also when the second language reaches it before the first: a rebuild
     // over a one-thread build gives the same bytes.
     void outputSharedByTheLanguages_data()
@@ -316,6 +317,7 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::newRow("script") << "code/bvcomune.pl" << "script";
         QTest::newRow("file without extension") << "template/Prova/LEGGIMI" << "sito";
+        QTest::newRow("file named for the second language") << "template/Prova/stile_l2.css" << "sito";
     }
     void outputSharedByTheLanguages()
     {
@@ -372,9 +374,11 @@ private slots:
         };
         if (file.startsWith(u"code/")) {
             write(f.program + u'/' + file, "# <<4-benvenuto>>\r\n");
-        } else {
+        } else if (name == u"LEGGIMI") {
             write(f.program + u'/' + file, "primo\r\n");
             write(f.program + QStringLiteral("/template/Prova/Inglese/") + name, "secondo, più lungo\r\n");
+        } else {
+            write(f.program + u'/' + file, "/* del primo */\r\n");
         }
         Ordered first;
         RecordingPort one;
