@@ -63,6 +63,18 @@ QSet<QString> poolOutputs(const BuildContext& c)
     }
     return names;
 }
+// True for a file name that ends, before its extension, as a later language's do ("x_l2.htm"):
+// the first language would write a file that a later one writes too.
+bool namedForALaterLanguage(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString stem = (dot < 0 ? fileName : fileName.left(dot)).toLower();
+    for (int n = 2; n <= 4; ++n)
+        if (stem.endsWith(db::languageSuffix(n)))
+            return true;
+    return false;
+}
+
 // The longest file name most file systems take, in bytes.
 constexpr int kMaxFileNameBytes = 255;
 
@@ -701,6 +713,15 @@ std::optional<BuildExit> Run::languagesBeside()
             before = &b->ctx;
         }
         QSet<QString> outputs = poolOutputs(ctx_);
+        // Every later language's own files end with its suffix: only a file of the first one
+        // named so, a page of its pool or of a department, can be one of theirs.
+        for (const QString& name : std::as_const(outputs))
+            if (namedForALaterLanguage(name))
+                return inTurn();
+        db::Statement pages(*ctx_.db, QStringLiteral("SELECT pagina FROM categorie"));
+        while (pages.next())
+            if (namedForALaterLanguage(PageFile(pages.value(0).toString(), 1, QString())))
+                return inTurn();
         for (const auto& b : beside) {
             const QSet<QString> own = poolOutputs(b->ctx);
             if (outputs.intersects(own))

@@ -394,6 +394,30 @@ private slots:
         QCOMPARE(render(f), single);
     }
 
+    // A department whose page is named as another department's page in the second language
+    // ("zeta_l2" beside "zeta"): every language writes that file, the last one wins, as in turn.
+    void departmentPageSharedByTheLanguages()
+    {
+        BuildFixture f;
+        addGoldenData(f);
+        f.sql(QStringLiteral(
+            "INSERT INTO categorie (ID, pagina, genitore, livello, ordinamento, titolo, titolo_l2, "
+            "template, maxarticoli, iva, sconto) VALUES "
+            "('Z', 'zeta', '###', 1, -10, 'Zeta', 'Zeta two', 'modello1', 20, 20, 0), "
+            "('Y', 'zeta_l2', '###', 1, 1000, 'Ipsilon', 'Ipsilon two', 'modello1', 20, 20, 0)"));
+        RecordingPort one;
+        const QString single = buildWithThreads(f, "1", one, BuildExit::Finished);
+        QVERIFY(single.contains(QStringLiteral("=== sito/zeta_l2.htm")));
+        // Over the one-thread build's output, as a rebuild goes.
+        SiteSteps steps;
+        RecordingPort eight;
+        qputenv("ORV_BUILD_THREADS", "8");
+        const BuildExit exit = f.build(steps, eight);
+        qunsetenv("ORV_BUILD_THREADS");
+        QCOMPARE(exit, BuildExit::Finished);
+        QCOMPARE(render(f), single);
+    }
+
     // A file of the second language that cannot take its place (a folder stands there) ends the
     // build as when the languages are built in turn: a copied file is listed all the same, a
     // page or a script stops the build with the same report.
