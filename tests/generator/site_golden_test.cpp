@@ -113,6 +113,18 @@ QString buildWithThreads(BuildFixture& f, const QByteArray& threads, RecordingPo
     return render(f);
 }
 
+// Builds again over the output there, as a rebuild goes; the output rendered.
+QString rebuiltWithThreads(BuildFixture& f, const QByteArray& threads, LanguageSteps& steps)
+{
+    qputenv("ORV_BUILD_THREADS", threads);
+    RecordingPort port;
+    const BuildExit exit = f.build(steps, port);
+    qunsetenv("ORV_BUILD_THREADS");
+    if (exit != BuildExit::Finished)
+        qFatal("unexpected end of a rebuild with %s threads", threads.constData());
+    return render(f);
+}
+
 // Gives department E 300 articles over three sub-pages (more than one batch of article values
 // made ahead on the workers); article noPrice, when not 0, has no price.
 void addLargeDepartment(BuildFixture& f, int noPrice = 0)
@@ -384,14 +396,8 @@ private slots:
         RecordingPort one;
         const QString single = buildWithThreads(f, "1", one, BuildExit::Finished, &first);
         QVERIFY2(single.contains(QStringLiteral("=== ") + folder + u'/' + name), qPrintable(single));
-        // Over the one-thread build's output, as a rebuild goes.
         Ordered again;
-        RecordingPort eight;
-        qputenv("ORV_BUILD_THREADS", "8");
-        const BuildExit exit = f.build(again, eight);
-        qunsetenv("ORV_BUILD_THREADS");
-        QCOMPARE(exit, BuildExit::Finished);
-        QCOMPARE(render(f), single);
+        QCOMPARE(rebuiltWithThreads(f, "8", again), single);
     }
 
     // A department whose page is named as another department's page in the second language
@@ -408,14 +414,8 @@ private slots:
         RecordingPort one;
         const QString single = buildWithThreads(f, "1", one, BuildExit::Finished);
         QVERIFY(single.contains(QStringLiteral("=== sito/zeta_l2.htm")));
-        // Over the one-thread build's output, as a rebuild goes.
         SiteSteps steps;
-        RecordingPort eight;
-        qputenv("ORV_BUILD_THREADS", "8");
-        const BuildExit exit = f.build(steps, eight);
-        qunsetenv("ORV_BUILD_THREADS");
-        QCOMPARE(exit, BuildExit::Finished);
-        QCOMPARE(render(f), single);
+        QCOMPARE(rebuiltWithThreads(f, "8", steps), single);
     }
 
     // A file of the second language that cannot take its place (a folder stands there) ends the
