@@ -283,6 +283,22 @@ void BuildContext::departmentDone()
                       totalArticles, totalDepartments);
 }
 
+void BuildContext::shareRunOf(const BuildContext& run)
+{
+    settings = run.settings;
+    offline = run.offline;
+    programFolder = run.programFolder;
+    templateFolder = run.templateFolder;
+    languagesFolder = run.languagesFolder;
+    catalogueFolder = run.catalogueFolder;
+    siteFolder = run.siteFolder;
+    scriptFolder = run.scriptFolder;
+    scratchPath = run.scratchPath;
+    personal = run.personal;
+    prices = run.prices;
+    fingerprints = run.fingerprints;
+}
+
 QString BuildContext::readablePath(const QString& path) const
 {
     return staging ? staging->current(path) : path;

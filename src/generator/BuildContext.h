@@ -323,6 +323,11 @@ struct BuildContext {
     // silent one gives false; a run-time failure throws BuildError.
     bool merge(const QString& inputPath, const QString& outputPath, int expand);
 
+    // Takes what the whole run shares from run's context: its settings, folders, personal texts,
+    // prices and page store (a language built beside it has its own connection, module, picture
+    // sizes and staging).
+    void shareRunOf(const BuildContext& run);
+
     // Output files through staging: the file to read back for path, a copy, a removal.
     QString readablePath(const QString& path) const;
     void copyFile(const QString& source, const QString& target);

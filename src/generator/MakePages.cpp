@@ -599,21 +599,10 @@ struct Run::Beside {
         const BuildContext& main = run.ctx_;
         ctx.lang.number = n;
         reader.openReaderBeside(*main.db);
+        ctx.shareRunOf(main);
         ctx.db = &reader;
-        ctx.settings = main.settings;
-        ctx.offline = main.offline;
-        ctx.programFolder = main.programFolder;
-        ctx.templateFolder = main.templateFolder;
-        ctx.languagesFolder = main.languagesFolder;
-        ctx.catalogueFolder = main.catalogueFolder;
-        ctx.siteFolder = main.siteFolder;
-        ctx.scriptFolder = main.scriptFolder;
-        ctx.scratchPath = main.scratchPath;
         ctx.lingua = &lingua;
-        ctx.personal = main.personal;
         ctx.pictures = &pictures;
-        ctx.prices = main.prices;
-        ctx.fingerprints = main.fingerprints;
         ctx.staging = &journal;
         ctx.uploads.recordInto(journal, main.uploads);
     }
