@@ -299,11 +299,6 @@ void BuildContext::shareRunOf(const BuildContext& run)
     fingerprints = run.fingerprints;
 }
 
-QString BuildContext::readablePath(const QString& path) const
-{
-    return staging ? staging->current(path) : path;
-}
-
 void BuildContext::copyFile(const QString& source, const QString& target)
 {
     if (!staging) {

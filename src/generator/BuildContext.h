@@ -328,8 +328,7 @@ struct BuildContext {
     // sizes and staging).
     void shareRunOf(const BuildContext& run);
 
-    // Output files through staging: the file to read back for path, a copy, a removal.
-    QString readablePath(const QString& path) const;
+    // Output files through staging: a copy, a removal.
     void copyFile(const QString& source, const QString& target);
     void removeFile(const QString& path);
 

@@ -320,7 +320,7 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
             while (o.endsWith("\r\n") && o.size() > size) o.chop(2);
             return o == bytes;
         };
-        if ((staging ? staging->readCurrent(path, same) : same(path)).value_or(false))
+        if (readOutput(staging, path, same).value_or(false))
             return true;
     }
     bytes += "\r\n";

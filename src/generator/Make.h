@@ -81,6 +81,13 @@ public:
     }
 };
 
+// read(target), or through staging when a language's files wait there.
+template <class Read>
+auto readOutput(FileStaging* staging, const QString& target, Read read)
+{
+    return staging ? staging->readCurrent(target, read) : read(target);
+}
+
 // Writes a merged text followed by CR LF in encoding; a character the encoding lacks becomes an
 // HTML reference in a page, "?" elsewhere. With onlyChanged a file that already holds the text
 // (CR LF pairs after it not counted) is left untouched, so it keeps its time; an empty text is

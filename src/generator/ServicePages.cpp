@@ -112,8 +112,7 @@ void AbsoluteOutput(const QString& nomeFileOutput, const QString& html, text::En
 void MakeAbsolute(const QString& nomeFileInput, const QString& nomeFileOutput, const QString& urlSito,
                   FileStaging* staging)
 {
-    const auto read = [](const QString& name) { return text::readTextFile(name); };
-    const auto page = staging ? staging->readCurrent(nomeFileInput, read) : read(nomeFileInput);
+    const auto page = readOutput(staging, nomeFileInput, [](const QString& name) { return text::readTextFile(name); });
     if (!page) {
         AbsoluteOutput(nomeFileOutput, QString(), text::Encoding::Utf8, staging);
         return;
@@ -149,8 +148,8 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
         ctx.sitePath(MettiSuffisso(pooled.isEmpty() ? QStringLiteral("results.htm") : pooled, suffix));
     if (ctx.offline) {
         QString inside;
-        const auto read = [](const QString& name) { return text::readTextFile(name); };
-        const auto page = ctx.staging ? ctx.staging->readCurrent(results, read) : read(results);
+        const auto page =
+            readOutput(ctx.staging, results, [](const QString& name) { return text::readTextFile(name); });
         SeparaBlocco(page ? page->text : QString(), frame.before, inside, frame.after);
     }
 
@@ -200,8 +199,13 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
         if (!CanCopy(f)) continue;
         const QString out = ctx.sitePath(MettiSuffisso(f, suffix));
         const QFileInfo from(ctx.poolPath(f));
-        const QFileInfo to(ctx.readablePath(out));
-        if (!to.exists() || to.size() != from.size() || to.lastModified() != from.lastModified())
+        const auto inPlace = readOutput(ctx.staging, out, [&](const QString& name) -> std::optional<bool> {
+            const QFileInfo to(name);
+            if (!to.exists())
+                return std::nullopt;
+            return to.size() == from.size() && to.lastModified() == from.lastModified();
+        });
+        if (!inPlace.value_or(false))
             ctx.copyFile(from.filePath(), out);
         ctx.uploads.add(out);
     }
