@@ -308,7 +308,7 @@ void BuildContext::copyFile(const QString& source, const QString& target)
     const QString temp = staging->newName(target);
     // As a copy made at once, one that cannot take its place is listed all the same.
     if (fs::copyFile(source, temp))
-        staging->place(temp, target);
+        staging->keep(target, temp, PlaceFailure::Ignored);
 }
 
 void BuildContext::removeFile(const QString& path)

@@ -83,17 +83,6 @@ void LanguageJournal::keep(const QString& target, const QString& temp, PlaceFail
 {
     std::lock_guard lock(mutex_);
     latest_.insert(target, temp);
-    recordPlace(temp, target, failure);
-}
-
-void LanguageJournal::place(const QString& temp, const QString& target)
-{
-    std::lock_guard lock(mutex_);
-    recordPlace(temp, target, PlaceFailure::Ignored);
-}
-
-void LanguageJournal::recordPlace(const QString& temp, const QString& target, PlaceFailure failure)
-{
     waitingFiles_.insert(temp);
     recordLocked(Event{Event::Kind::Place, quint8(failure)}, {target, temp});
 }

@@ -49,7 +49,6 @@ public:
     QString current(const QString& target) override;
     QString newName(const QString& target) override;
     void keep(const QString& target, const QString& temp, PlaceFailure failure) override;
-    void place(const QString& temp, const QString& target) override;
     void remove(const QString& target) override;
 
     // The language ended (any way out): nothing more is recorded.
@@ -77,7 +76,6 @@ private:
     void record(Event event, std::initializer_list<QString> texts = {});
     // The lock held.
     void recordLocked(Event event, std::initializer_list<QString> texts = {});
-    void recordPlace(const QString& temp, const QString& target, PlaceFailure failure);
     // texts: the event's first text and the one after it (Place: target, then temp).
     void apply(const Event& event, const QString* texts, BuildContext& main);
     // Puts temp in target's place (the lock held, so that current never names a file being

@@ -58,12 +58,11 @@ public:
     virtual QString current(const QString& target) = 0;
     // A free name beside target for a new file of it.
     virtual QString newName(const QString& target) = 0;
-    // temp, named by newName, holds target's new content: it takes target's place at this point
-    // of the language.
+    // temp, a file beside target (most often named by newName), holds target's new content: it
+    // takes target's place at this point of the language, failure telling how a failure to do so
+    // is reported.
     virtual void keep(const QString& target, const QString& temp, PlaceFailure failure) = 0;
-    // temp takes target's place (a failure ignored) / target is removed, at this point of the
-    // language.
-    virtual void place(const QString& temp, const QString& target) = 0;
+    // target is removed at this point of the language.
     virtual void remove(const QString& target) = 0;
     // read(current(target)); a waiting file may take target's place between the two (the build's
     // thread plays the language back meanwhile), so what finds nothing there reads target anew.

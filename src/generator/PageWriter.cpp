@@ -113,7 +113,6 @@ bool PageWriter::makeAndWrite(Item& item, std::unique_ptr<ThreadState>& own,
         QString current(const QString& target) override { return staging.current(target); }
         QString newName(const QString& target) override { return staging.newName(target); }
         void keep(const QString&, const QString& temp, PlaceFailure) override { file = temp; }
-        void place(const QString& temp, const QString& target) override { staging.place(temp, target); }
         void remove(const QString& target) override { staging.remove(target); }
         FileStaging& staging;
         QString file;

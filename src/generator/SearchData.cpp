@@ -301,7 +301,7 @@ bool SearchDataFile::close()
     ok = ok && file_.flush();
     file_.close();
     if (ok && staging_) {
-        staging_->place(file_.fileName(), target_);
+        staging_->keep(target_, file_.fileName(), PlaceFailure::Ignored);
         inPlace_ = true;
         return true;
     }

@@ -285,7 +285,6 @@ private slots:
             }
             QString newName(const QString& target) override { return target + QStringLiteral(".orvanta-new2"); }
             void keep(const QString& target, const QString& temp, PlaceFailure) override { kept.insert(target, temp); }
-            void place(const QString&, const QString&) override {}
             void remove(const QString&) override {}
         } staging;
         TestEnv env;
