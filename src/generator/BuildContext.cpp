@@ -297,6 +297,8 @@ void BuildContext::shareRunOf(const BuildContext& run)
     personal = run.personal;
     prices = run.prices;
     fingerprints = run.fingerprints;
+    threads = run.threads;
+    articleThreads = run.articleThreads;
 }
 
 void BuildContext::copyFile(const QString& source, const QString& target)

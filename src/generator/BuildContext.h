@@ -324,8 +324,8 @@ struct BuildContext {
     bool merge(const QString& inputPath, const QString& outputPath, int expand);
 
     // Takes what the whole run shares from run's context: its settings, folders, personal texts,
-    // prices and page store (a language built beside it has its own connection, module, picture
-    // sizes and staging).
+    // prices, page store and thread counts (a language built beside it has its own connection,
+    // module, picture sizes and staging).
     void shareRunOf(const BuildContext& run);
 
     // Output files through staging: a copy, a removal.

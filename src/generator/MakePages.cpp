@@ -669,8 +669,6 @@ std::optional<BuildExit> Run::languagesBeside()
             if (!steps)
                 return inTurn();
             beside.push_back(std::make_unique<Beside>(*this, n, std::move(steps)));
-            beside.back()->ctx.threads = ctx_.threads;
-            beside.back()->ctx.articleThreads = ctx_.articleThreads;
         }
         // The pools are folders of their own: made side by side.
         std::vector<std::thread> pools;
