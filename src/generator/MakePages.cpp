@@ -195,6 +195,8 @@ private:
     std::array<QRgb, 5> boxColours_{qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(192, 192, 192),
                                     qRgb(224, 224, 224), qRgb(0, 0, 0)};
     float barMax_ = 1;
+    // The articles in the catalogue, counted by the picture check when it read them all.
+    std::optional<qint32> articlesCounted_;
     bool openResult_ = false;
 };
 
@@ -356,7 +358,9 @@ bool Run::checkPictures()
             continue;
         db::Statement rows(*ctx_.db, QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
                                          + QStringLiteral(" FROM ") + source.table + source.where);
+        qint32 count = 0;
         while (rows.next()) {
+            ++count;
             QString bad;
             bool badSize = false;
             for (int i = 0; i < isSize.size() && bad.isEmpty(); ++i) {
@@ -395,6 +399,8 @@ bool Run::checkPictures()
                    + QStringLiteral(" Correggere ") + fix + QStringLiteral(" e ripetere l'operazione."));
             return false;
         }
+        if (source.table == QLatin1String("articoli"))
+            articlesCounted_ = count;
     }
     return true;
 }
@@ -542,8 +548,10 @@ BuildExit Run::makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lin
     // plays its progress back there).
     if (&c == &ctx_ && barMax_ == 1 && !c.departments.isEmpty()) {
         c.totalDepartments = c.departments.size();
-        c.totalArticles = qint32(c.db->scalar(QStringLiteral(
-            "SELECT COUNT(*) FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0")).toLongLong());
+        c.totalArticles = articlesCounted_ ? *articlesCounted_
+                                           : qint32(c.db->scalar(QStringLiteral(
+                                                 "SELECT COUNT(*) FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"))
+                                                        .toLongLong());
         const qint32 units = (c.totalDepartments + c.totalArticles) * qint32(c.state.NumLingue);
         c.progressStep = units > 0 ? 28000.0f / float(units) : 0.0f;
         barMax_ = 30000;

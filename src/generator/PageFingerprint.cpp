@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <tuple>
 
 namespace orv::generator {
 
@@ -171,12 +172,11 @@ PageFingerprints::PageFingerprints(const QString& catalogueFolder)
     in >> magic >> build >> count;
     if (in.status() != QDataStream::Ok || magic != kMagic || build != buildIdentity())
         return;
-    QHash<QString, Entry> entries;
+    QHash<QString, Stored> entries;
     for (quint32 i = 0; i < count; ++i) {
         QString path;
-        Entry e;
-        in >> path >> e.page.first.a >> e.page.first.b >> e.page.whole.a >> e.page.whole.b >> e.size
-            >> e.modified;
+        Stored e;
+        in >> path >> e.first.a >> e.first.b >> e.whole.a >> e.whole.b >> e.size >> e.modified;
         if (in.status() != QDataStream::Ok)
             return;  // a damaged store counts for nothing
         entries.insert(path, e);
@@ -220,7 +220,7 @@ std::optional<PageFingerprints::Stored> PageFingerprints::current(const QString&
     const auto [size, modified] = fileState(path);
     if (size != it->size || modified != it->modified)
         return std::nullopt;  // missing, or changed since
-    return it->page;
+    return *it;
 }
 
 void PageFingerprints::record(const QString& path, const Stored& page)
@@ -269,12 +269,15 @@ void PageFingerprints::recordFile(const QString& path)
 bool PageFingerprints::save()
 {
     std::lock_guard lock(mutex_);
-    // Only the pages and files still there, each with its size and time as they are now.
-    QList<std::pair<QString, Entry>> pages;
+    // A page found current keeps the size and time it was found with: should it change before
+    // the next build, that build makes it again. The others only when still there, as they are now.
+    QList<std::pair<QString, Stored>> pages;
     for (auto it = made_.cbegin(); it != made_.cend(); ++it) {
-        const auto [size, modified] = fileState(it.key());
-        if (size >= 0)
-            pages.append({it.key(), Entry{it.value(), size, modified}});
+        Stored e = it.value();
+        if (e.size < 0)
+            std::tie(e.size, e.modified) = fileState(it.key());
+        if (e.size >= 0)
+            pages.append({it.key(), e});
     }
     QList<std::pair<QString, std::pair<qint64, qint64>>> files;
     for (const QString& path : madeFiles_) {
@@ -288,8 +291,7 @@ bool PageFingerprints::save()
         out.setVersion(QDataStream::Qt_6_4);
         out << kMagic << buildIdentity() << quint32(pages.size());
         for (const auto& [path, e] : pages)
-            out << path << e.page.first.a << e.page.first.b << e.page.whole.a << e.page.whole.b << e.size
-                << e.modified;
+            out << path << e.first.a << e.first.b << e.whole.a << e.whole.b << e.size << e.modified;
         out << quint32(madeDepartments_.size());
         for (auto it = madeDepartments_.cbegin(); it != madeDepartments_.cend(); ++it) {
             const Department& d = it.value();
@@ -398,9 +400,14 @@ bool DepartmentFingerprints::current(int k, const ScratchPages& scratch)
     if (!second_)
         second_ = Digest().add(scratch.categoria).add(scratch.articoli).result();
     Page& page = pages_.at(std::size_t(k));
-    const Stored made{page.first, Digest().add(page.first).add(*second_).add(page.path).result()};
+    Stored made{page.first, Digest().add(page.first).add(*second_).add(page.path).result()};
+    const bool kept = page.kept && page.stored->whole == made.whole;
+    if (kept) {
+        made.size = page.stored->size;
+        made.modified = page.stored->modified;
+    }
     store_->record(page.path, made);
-    return page.kept && page.stored->whole == made.whole;
+    return kept;
 }
 
 }  // namespace orv::generator

@@ -71,6 +71,10 @@ public:
     struct Stored {
         Fingerprint first;  // the inputs of the first merge
         Fingerprint whole;  // everything the page is made from
+        // The file's size and time as the last build left it, or as this run found it current;
+        // size -1 for a page made in this run, looked at when the store is saved.
+        qint64 size = -1;
+        qint64 modified = 0;
     };
     std::optional<Stored> current(const QString& path);
     // The fingerprints of a page made or found current in this run.
@@ -99,20 +103,16 @@ public:
     void recordFile(const QString& path);
 
     // Writes the store (atomically) for the pages of this run, each with its file's size and time
-    // as they are now; false when it cannot be written (the old store is then removed).
+    // as this run found it, or as it is now for a page made anew; false when it cannot be written
+    // (the old store is then removed).
     bool save();
 
 private:
-    struct Entry {
-        Stored page;
-        qint64 size = -1;
-        qint64 modified = 0;
-    };
     QString path_;
     // What this run records comes from the languages' threads; what the last build stored is
     // only read.
     mutable std::mutex mutex_;
-    QHash<QString, Entry> previous_;
+    QHash<QString, Stored> previous_;
     QHash<QString, Stored> made_;
     QHash<QString, Department> previousDepartments_, madeDepartments_;
     QHash<QString, std::pair<qint64, qint64>> previousFiles_;

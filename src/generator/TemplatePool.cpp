@@ -44,7 +44,8 @@ bool sameFolder(const QString& a, const QString& b)
 QString replacePass(QString result, const QString& name, bool isResults, const QString& urlSito)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
+    // Every form looked for holds the name: most files of the pool hold few of the names.
+    if (dot < 0 || !result.contains(name, Qt::CaseInsensitive))
         return result;
     const QString replacement = (isResults ? urlSito + QLatin1Char('/') : QString())
                                 + name.left(dot) + kTag + name.mid(dot);

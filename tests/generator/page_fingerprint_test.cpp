@@ -367,6 +367,35 @@ private slots:
         QCOMPARE(output(f), built);
     }
 
+    // A page found current keeps the size and time it was found with: edited after that, while
+    // the same build goes on, it is made again by the next build.
+    void pageEditedDuringARebuildIsMadeAgain()
+    {
+        BuildFixture f;
+        SiteSteps steps;
+        CountingPort counting;
+        QCOMPARE(f.build(steps, counting), BuildExit::Finished);
+        const auto built = output(f);
+        struct EditingPort : CountingPort {
+            int at = 0;
+            QString page;
+            bool cancelRequested() override
+            {
+                if (++points == at)
+                    appendTo(page, "x");
+                return false;
+            }
+        } editing;
+        editing.at = counting.points;
+        editing.page = f.site + "/cat002.htm";
+        QCOMPARE(f.build(steps, editing), BuildExit::Finished);
+        QCOMPARE(editing.points, counting.points);
+        QVERIFY(readFile(editing.page).endsWith('x'));
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QCOMPARE(output(f), built);
+    }
+
     void rebuildKeepsCancelPointsAndLeavesNoStalePageAfterACancel()
     {
         BuildFixture f;
