@@ -4,9 +4,11 @@
 
 #include <QStringList>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,47 +132,71 @@ std::vector<Token> tokenize(const QString& s)
 
 bool isDigitToken(const Token& t) { return t.kind == Token::Zero || t.kind == Token::Hash; }
 
-// Formats |d| (sign handled by the caller) with one section's tokens.
-QString formatSection(const std::vector<Token>& t, Decimal d)
-{
-    d.neg = false;
-    // Where the parts of the pattern are.
-    size_t pointAt = t.size(), expAt = t.size();
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kind == Token::Point && pointAt == t.size()) pointAt = i;
-        if (t[i].kind == Token::Exponent && expAt == t.size()) expAt = i;
-    }
-    const size_t intEnd = std::min(pointAt, expAt);
-    const size_t fracEnd = expAt;
-
+// One section of a pattern, with where its parts stand worked out once.
+struct Section {
+    std::vector<Token> t;
+    size_t intEnd = 0, fracEnd = 0;
     std::vector<size_t> intSlots, fracSlots, expSlots;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (!isDigitToken(t[i])) continue;
-        if (i < intEnd) intSlots.push_back(i);
-        else if (i < fracEnd) fracSlots.push_back(i);
-        else expSlots.push_back(i);
-    }
-
-    // Commas: thousands grouping when one stands between digit placeholders of the integer part;
-    // those right after the last integer placeholder scale by 1000 each.
-    bool grouping = false;
-    int scaleCommas = 0;
-    const size_t lastInt = intSlots.empty() ? t.size() : intSlots.back();
-    for (size_t i = 0; i < intEnd; ++i) {
-        if (t[i].kind != Token::Comma) continue;
-        if (!intSlots.empty() && i > lastInt) ++scaleCommas;
-        else if (!intSlots.empty() && i > intSlots.front() && i < lastInt) grouping = true;
-    }
+    bool grouping = false;  // thousands grouping
+    int scaleCommas = 0;    // commas that scale by 1000 each
     int percents = 0;
-    for (const Token& k : t)
-        if (k.kind == Token::Percent) ++percents;
-    if (!d.isZero()) d.exp += 2 * percents - 3 * scaleCommas;
+    size_t minInt = 0;      // integer digits always shown
+    size_t minExp = 0;      // exponent digits always shown
 
-    const int nFrac = int(fracSlots.size());
+    explicit Section(const QString& text) : t(tokenize(text))
+    {
+        size_t pointAt = t.size(), expAt = t.size();
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i].kind == Token::Point && pointAt == t.size()) pointAt = i;
+            if (t[i].kind == Token::Exponent && expAt == t.size()) expAt = i;
+        }
+        intEnd = std::min(pointAt, expAt);
+        fracEnd = expAt;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (!isDigitToken(t[i])) continue;
+            if (i < intEnd) intSlots.push_back(i);
+            else if (i < fracEnd) fracSlots.push_back(i);
+            else expSlots.push_back(i);
+        }
+        // Commas: thousands grouping when one stands between digit placeholders of the integer
+        // part; those right after the last integer placeholder scale by 1000 each.
+        const size_t lastInt = intSlots.empty() ? t.size() : intSlots.back();
+        for (size_t i = 0; i < intEnd; ++i) {
+            if (t[i].kind != Token::Comma) continue;
+            if (!intSlots.empty() && i > lastInt) ++scaleCommas;
+            else if (!intSlots.empty() && i > intSlots.front() && i < lastInt) grouping = true;
+        }
+        for (const Token& k : t)
+            if (k.kind == Token::Percent) ++percents;
+        // Minimum integer digits: from the first '0' placeholder to the point.
+        for (size_t k = 0; k < intSlots.size(); ++k) {
+            if (t[intSlots[k]].kind == Token::Zero) {
+                minInt = intSlots.size() - k;
+                break;
+            }
+        }
+        for (size_t k = 0; k < expSlots.size(); ++k) {
+            if (t[expSlots[k]].kind == Token::Zero) {
+                minExp = expSlots.size() - k;
+                break;
+            }
+        }
+    }
+    bool scientific() const { return fracEnd != t.size(); }
+};
+
+// Formats |d| (sign handled by the caller) with one section.
+QString formatSection(const Section& s, Decimal d)
+{
+    const std::vector<Token>& t = s.t;
+    d.neg = false;
+    if (!d.isZero()) d.exp += 2 * s.percents - 3 * s.scaleCommas;
+
+    const int nFrac = int(s.fracSlots.size());
     int exponent = 0;
-    if (expAt != t.size() && !d.isZero()) {
+    if (s.scientific() && !d.isZero()) {
         // Scientific: as many integer digits as integer placeholders (at least one).
-        const int intDigits = std::max<int>(1, int(intSlots.size()));
+        const int intDigits = std::max<int>(1, int(s.intSlots.size()));
         exponent = d.exp - intDigits;
         d.exp = intDigits;
         d = detail::roundHalfAway(d, nFrac);
@@ -194,18 +220,10 @@ QString formatSection(const std::vector<Token>& t, Decimal d)
     } else {
         fracDigits.assign(size_t(nFrac), '0');
     }
-    // Minimum integer digits: from the first '0' placeholder to the point.
-    size_t minInt = 0;
-    for (size_t k = 0; k < intSlots.size(); ++k) {
-        if (t[intSlots[k]].kind == Token::Zero) {
-            minInt = intSlots.size() - k;
-            break;
-        }
-    }
-    if (intDigits.size() < minInt) intDigits.insert(0, minInt - intDigits.size(), '0');
+    if (intDigits.size() < s.minInt) intDigits.insert(0, s.minInt - intDigits.size(), '0');
     // Trailing '#' placeholders of the fraction drop their zeros.
     size_t fracShown = fracDigits.size();
-    while (fracShown > 0 && t[fracSlots[fracShown - 1]].kind == Token::Hash
+    while (fracShown > 0 && t[s.fracSlots[fracShown - 1]].kind == Token::Hash
            && fracDigits[fracShown - 1] == '0')
         --fracShown;
 
@@ -216,25 +234,25 @@ QString formatSection(const std::vector<Token>& t, Decimal d)
         for (size_t k = 0; k < count && nextDigit < nInt; ++k, ++nextDigit) {
             out += QLatin1Char(intDigits[nextDigit]);
             const size_t right = nInt - 1 - nextDigit;
-            if (grouping && right > 0 && right % 3 == 0) out += QLatin1Char(',');
+            if (s.grouping && right > 0 && right % 3 == 0) out += QLatin1Char(',');
         }
     };
     size_t slotIndex = 0;
     size_t fracIndex = 0;
-    bool intDone = intSlots.empty();
+    bool intDone = s.intSlots.empty();
     // Integer digits ahead of the first placeholder's turn: all that do not fit.
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& k = t[i];
-        if (i < intEnd && isDigitToken(k)) {
-            const size_t slotsLeft = intSlots.size() - slotIndex;
+        if (i < s.intEnd && isDigitToken(k)) {
+            const size_t slotsLeft = s.intSlots.size() - slotIndex;
             const size_t digitsLeft = nInt - nextDigit;
             if (slotIndex == 0 && digitsLeft > slotsLeft) emitIntDigits(digitsLeft - slotsLeft + 1);
             else if (digitsLeft >= slotsLeft) emitIntDigits(1);
             ++slotIndex;
-            if (slotIndex == intSlots.size()) intDone = true;
+            if (slotIndex == s.intSlots.size()) intDone = true;
             continue;
         }
-        if (i == intEnd && !intDone) {  // no integer placeholders: the digits go before the point
+        if (i == s.intEnd && !intDone) {  // no integer placeholders: the digits go before the point
             emitIntDigits(nInt);
             intDone = true;
         }
@@ -252,7 +270,7 @@ QString formatSection(const std::vector<Token>& t, Decimal d)
             break;
         case Token::Zero:
         case Token::Hash:
-            if (i < fracEnd) {
+            if (i < s.fracEnd) {
                 if (fracIndex < fracShown) out += QLatin1Char(fracDigits[fracIndex]);
                 ++fracIndex;
             }
@@ -262,18 +280,11 @@ QString formatSection(const std::vector<Token>& t, Decimal d)
             if (exponent < 0) out += QLatin1Char('-');
             else if (k.expPlus) out += QLatin1Char('+');
             QString e = QString::number(std::abs(exponent));
-            size_t minExp = 0;
-            for (size_t s = 0; s < expSlots.size(); ++s) {
-                if (t[expSlots[s]].kind == Token::Zero) {
-                    minExp = expSlots.size() - s;
-                    break;
-                }
-            }
-            while (size_t(e.size()) < minExp) e.prepend(QLatin1Char('0'));
-            if (exponent == 0 && minExp == 0) e.clear();
+            while (size_t(e.size()) < s.minExp) e.prepend(QLatin1Char('0'));
+            if (exponent == 0 && s.minExp == 0) e.clear();
             out += e;
             // The exponent's own digit placeholders are consumed here.
-            i = expSlots.empty() ? i : std::max(i, expSlots.back());
+            i = s.expSlots.empty() ? i : std::max(i, s.expSlots.back());
             break;
         }
         }
@@ -282,22 +293,57 @@ QString formatSection(const std::vector<Token>& t, Decimal d)
     return out;
 }
 
-QString formatDecimal(const Decimal& value, const QString& pattern, const QString& generalText)
-{
-    QString p = pattern;
-    const QString lower = p.toLower();
-    if (p.isEmpty() || lower == QLatin1String("general number")) return generalText;
-    if (lower == QLatin1String("fixed")) p = QStringLiteral("0.00");
-    else if (lower == QLatin1String("standard")) p = QStringLiteral("#,##0.00");
-    else if (lower == QLatin1String("percent")) p = QStringLiteral("0.00%");
-    else if (lower == QLatin1String("scientific")) p = QStringLiteral("0.00E+00");
+// A pattern taken apart: "positive;negative;zero", or the general form.
+struct Pattern {
+    bool general = false;
+    std::optional<Section> positive, negative, zero;  // negative, zero: when given
 
-    const QStringList sections = splitSections(p);
-    if (value.isZero() && sections.size() >= 3 && !sections.at(2).isEmpty())
-        return formatSection(tokenize(sections.at(2)), value);
-    if (value.neg && sections.size() >= 2 && !sections.at(1).isEmpty())
-        return formatSection(tokenize(sections.at(1)), value);
-    const QString body = formatSection(tokenize(sections.at(0)), value);
+    explicit Pattern(const QString& pattern)
+    {
+        QString p = pattern;
+        const QString lower = p.toLower();
+        if (p.isEmpty() || lower == QLatin1String("general number")) {
+            general = true;
+            return;
+        }
+        if (lower == QLatin1String("fixed")) p = QStringLiteral("0.00");
+        else if (lower == QLatin1String("standard")) p = QStringLiteral("#,##0.00");
+        else if (lower == QLatin1String("percent")) p = QStringLiteral("0.00%");
+        else if (lower == QLatin1String("scientific")) p = QStringLiteral("0.00E+00");
+        const QStringList sections = splitSections(p);
+        positive.emplace(sections.at(0));
+        if (sections.size() >= 2 && !sections.at(1).isEmpty()) negative.emplace(sections.at(1));
+        if (sections.size() >= 3 && !sections.at(2).isEmpty()) zero.emplace(sections.at(2));
+    }
+};
+
+// A build formats tens of thousands of prices with the same few patterns: each is taken apart
+// once per thread.
+const Pattern& patternOf(const QString& pattern)
+{
+    struct Cached {
+        QString text;
+        std::optional<Pattern> pattern;
+    };
+    thread_local std::array<Cached, 8> cache;
+    thread_local size_t next = 0;
+    for (const Cached& c : cache)
+        if (c.pattern && c.text == pattern) return *c.pattern;
+    Cached& c = cache[next++ % cache.size()];
+    c.text = pattern;
+    c.pattern.emplace(pattern);
+    return *c.pattern;
+}
+
+// generalText: the value's text for the general form, made only when wanted.
+template <typename GeneralText>
+QString formatDecimal(const Decimal& value, const QString& pattern, GeneralText generalText)
+{
+    const Pattern& p = patternOf(pattern);
+    if (p.general) return generalText();
+    if (value.isZero() && p.zero) return formatSection(*p.zero, value);
+    if (value.neg && p.negative) return formatSection(*p.negative, value);
+    const QString body = formatSection(*p.positive, value);
     return value.neg ? QLatin1Char('-') + body : body;
 }
 
@@ -306,18 +352,18 @@ QString formatDecimal(const Decimal& value, const QString& pattern, const QStrin
 QString format(double value, const QString& pattern)
 {
     if (!std::isfinite(value)) return cstr(value);
-    return formatDecimal(decimalOf(value), pattern, cstr(value));
+    return formatDecimal(decimalOf(value), pattern, [value] { return cstr(value); });
 }
 
 QString format(Currency value, const QString& pattern)
 {
     const Decimal d = detail::fromScaled(value.raw(), 4);
-    return formatDecimal(d, pattern, value.toString());
+    return formatDecimal(d, pattern, [value] { return value.toString(); });
 }
 
 QString format(std::int64_t value, const QString& pattern)
 {
-    return formatDecimal(detail::fromScaled(value, 0), pattern, QString::number(value));
+    return formatDecimal(detail::fromScaled(value, 0), pattern, [value] { return QString::number(value); });
 }
 
 // ---- Val -----------------------------------------------------------------------------------------
