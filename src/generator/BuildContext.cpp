@@ -297,6 +297,7 @@ void BuildContext::shareRunOf(const BuildContext& run)
     personal = run.personal;
     prices = run.prices;
     fingerprints = run.fingerprints;
+    articleDigests = run.articleDigests;
     threads = run.threads;
     articleThreads = run.articleThreads;
 }

@@ -35,6 +35,7 @@ class PictureSizes;
 struct PriceSettings;
 struct MenuCache;
 class PageFingerprints;
+class ArticleDigests;
 class Digest;
 class FileStaging;
 class LanguageJournal;
@@ -297,6 +298,8 @@ struct BuildContext {
     const PriceSettings* prices = nullptr;
     // What the department pages were last made from; null: every page is merged.
     PageFingerprints* fingerprints = nullptr;
+    // The digests of the departments' articles, made once for every language; null: none.
+    ArticleDigests* articleDigests = nullptr;
     // Where the files of a language built beside an earlier one wait for their turn; null: they
     // take their place as they are made.
     FileStaging* staging = nullptr;

@@ -1,5 +1,6 @@
 #include "generator/DepartmentPages.h"
 
+#include "generator/ArticleDigests.h"
 #include "generator/LanguageModules.h"
 #include "generator/Make.h"
 #include "generator/Menus.h"
@@ -70,66 +71,32 @@ public:
                                               " AND catID = ? ORDER BY ordinamento, articoli.rowid"))
     {
         QStringList names;
-        Digest d;
-        for (int i = 0; i < stmt_.columnCount(); ++i) {
+        for (int i = 0; i < stmt_.columnCount(); ++i)
             names << stmt_.columnName(i);
-            d.add(names.back());
-        }
         columns_ = Record::columnsOf(names);
-        names_ = d.result();
     }
 
-    // The digest of the department's articles as the catalogue holds them (their columns and
-    // values), with their number in count and, unless records is null, the articles.
-    Fingerprint read(const QString& id, std::vector<Record>* records, int& count)
+    // The department's articles into records; their number.
+    int read(const QString& id, std::vector<Record>& records)
     {
-        Digest d;
-        d.add(names_);
-        count = 0;
+        int count = 0;
         stmt_.bind({id});
         const int n = stmt_.columnCount();
         while (stmt_.next()) {
             ++count;
-            for (int i = 0; i < n; ++i)
-                add(d, stmt_.raw(i));
-            if (!records)
-                continue;
             QVariantList values;
             values.reserve(n);
             for (int i = 0; i < n; ++i)
                 values << stmt_.value(i);
-            records->emplace_back(columns_, std::move(values));
+            records.emplace_back(columns_, std::move(values));
         }
         stmt_.reset();
-        return d.add(std::uint64_t(count)).result();
+        return count;
     }
 
 private:
-    static void add(Digest& d, const db::Statement::Raw& v)
-    {
-        d.add(std::uint64_t(v.kind));
-        switch (v.kind) {
-        case db::Statement::Raw::Kind::Integer:
-            d.add(std::uint64_t(v.integer));
-            break;
-        case db::Statement::Raw::Kind::Real: {
-            std::uint64_t bits = 0;
-            std::memcpy(&bits, &v.real, sizeof bits);
-            d.add(bits);
-            break;
-        }
-        case db::Statement::Raw::Kind::Text:
-        case db::Statement::Raw::Kind::Blob:
-            d.add(v.bytes);
-            break;
-        case db::Statement::Raw::Kind::Null:
-            break;
-        }
-    }
-
     db::Statement stmt_;
     std::shared_ptr<const Record::Columns> columns_;
-    Fingerprint names_;
 };
 
 QString pictureTag(const Record& dep)
@@ -494,7 +461,7 @@ public:
         std::lock_guard lock(catalogue_);
         if (!again_)
             again_.emplace(ctx_);
-        in.articlesDigest = again_->read(id(d), &in.articles, in.count);
+        in.count = again_->read(id(d), in.articles);
         in.articlesRead = true;
     }
 
@@ -550,8 +517,18 @@ private:
     {
         DepartmentInputs in;
         makePath(d, in);
-        in.articlesDigest = source_.read(id(d), &in.articles, in.count);
+        in.count = source_.read(id(d), in.articles);
+        if (const auto digested = digestOf(d))
+            in.articlesDigest = digested->digest;
         return in;
+    }
+
+    // The digest of department row d's articles, when the run keeps them.
+    std::optional<ArticleDigests::Digested> digestOf(int d)
+    {
+        if (!ctx_.articleDigests)
+            return std::nullopt;
+        return ctx_.articleDigests->get(id(d), *ctx_.db);
     }
 
     QString id(int d) const { return ctx_.departments.at(d).text(QStringLiteral("ID")); }
@@ -624,27 +601,36 @@ private:
             // A department whose rows were last made from the same inputs, articles apart, may
             // be carried over if its articles did not change either: they are then only
             // digested, and read when they did change.
+            // Only a department the last build made waits for its other inputs (the menus) to
+            // be compared: the others are read at once.
+            const PageFingerprints::Department* last =
+                ctx_.fingerprints ? ctx_.fingerprints->previousDepartment(
+                                        ctx_.sitePath(PageFile(ctx_.departments.at(d).text(QStringLiteral("pagina")),
+                                                               1, ctx_.lang.suffix)))
+                                  : nullptr;
             std::optional<Fingerprint> pageInputs;
-            {
+            if (last) {
                 std::unique_lock lock(mutex_);
                 ready_.wait(lock, [&] { return quit_ || menus_.count(d) != 0; });
                 if (quit_)
                     return;
                 pageInputs = menus_[d].pageInputs;
             }
-            const PageFingerprints::Department* last =
-                pageInputs ? ctx_.fingerprints->previousDepartment(
-                                 ctx_.sitePath(PageFile(ctx_.departments.at(d).text(QStringLiteral("pagina")),
-                                                        1, ctx_.lang.suffix)))
-                           : nullptr;
-            const bool digestOnly = last && last->pageInputs == *pageInputs;
+            const bool digestOnly = last && pageInputs && last->pageInputs == *pageInputs;
             Read read;
             try {
                 std::lock_guard lock(catalogue_);
-                read.digest = source_.read(id(d), digestOnly ? nullptr : &read.articles, read.count);
-                read.articlesRead = !digestOnly || read.digest != last->articles;
+                if (!digestOnly)
+                    read.count = source_.read(id(d), read.articles);
+                if (const auto digested = digestOf(d)) {
+                    read.digest = digested->digest;
+                    if (digestOnly) {
+                        read.count = digested->count;
+                        read.articlesRead = digested->digest != last->articles;
+                    }
+                }
                 if (digestOnly && read.articlesRead)
-                    source_.read(id(d), &read.articles, read.count);
+                    read.count = source_.read(id(d), read.articles);
             } catch (...) {
                 read.error = std::current_exception();
             }

@@ -1,5 +1,6 @@
 #include "generator/MakePages.h"
 
+#include "generator/ArticleDigests.h"
 #include "generator/BuildMemory.h"
 #include "generator/DepartmentPages.h"
 #include "generator/LanguageJournal.h"
@@ -191,6 +192,7 @@ private:
     PictureSizes pictures_;
     PriceSettings prices_;
     std::optional<PageFingerprints> fingerprints_;
+    std::optional<ArticleDigests> articleDigests_;
     QStringList categoriaColumns_, articoliColumns_;
     std::array<QRgb, 5> boxColours_{qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(192, 192, 192),
                                     qRgb(224, 224, 224), qRgb(0, 0, 0)};
@@ -875,6 +877,9 @@ BuildExit Run::exec()
         ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath);
         ctx_.port.setProgressRange(0, 1);
         ctx_.port.setProgressValue(0);
+        // Made ahead while the languages are set up.
+        articleDigests_.emplace(*ctx_.db, buildThreads() > 1 ? std::clamp(buildThreads() / 2, 1, 4) : 0);
+        ctx_.articleDigests = &*articleDigests_;
         std::optional<BuildExit> exit = languagesBeside();
         if (!exit)
             exit = languagesInTurn();

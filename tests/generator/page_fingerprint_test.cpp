@@ -283,6 +283,11 @@ private slots:
             findArticle(f, "A", "A4");
             editRow(*f.state.dataArticoli, "prezzo", 6);
         };
+        // The articles' digest holds every language's columns: both languages make the rows.
+        const Change secondLanguageText = [](BuildFixture& f) {
+            findArticle(f, "A", "A4");
+            editRow(*f.state.dataArticoli, "titolo_l2", "Lamp");
+        };
         const Change pageDeleted = [](BuildFixture& f) {
             QVERIFY(QFile::remove(f.site + "/cat001_p2_l2.htm"));
         };
@@ -302,6 +307,7 @@ private slots:
             };
             row("nothing") << nothing << 0;
             row("one price") << onePrice << 2 * 5;
+            row("a text of the second language") << secondLanguageText << 2 * 5;
             row("a page deleted") << pageDeleted << 5;
             row("search data edited") << searchDataEdited << 8;
             row("search data missing") << searchDataMissing << 8;
@@ -327,6 +333,22 @@ private slots:
         const auto incremental = output(f);
         SiteSteps site;
         QCOMPARE(incremental, fromScratch(f, site));
+    }
+
+    // What one build stores, a build with another number of threads finds current.
+    void storeHoldsWhateverTheThreads()
+    {
+        BuildFixture f;
+        CountingSteps steps;
+        RecordingPort port;
+        const auto restore = qScopeGuard([] { qunsetenv("ORV_BUILD_THREADS"); });
+        const std::pair<const char*, int> builds[] = {{"8", 2 * 8}, {"1", 0}, {"8", 0}};
+        for (const auto& [threads, rows] : builds) {
+            qputenv("ORV_BUILD_THREADS", threads);
+            steps.rows = 0;
+            QCOMPARE(f.build(steps, port), BuildExit::Finished);
+            QCOMPARE(steps.rows, rows);
+        }
     }
 
     void editedOrMissingPageIsMadeAgain_data()
