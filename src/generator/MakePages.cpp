@@ -878,7 +878,7 @@ BuildExit Run::exec()
         ctx_.port.setProgressRange(0, 1);
         ctx_.port.setProgressValue(0);
         // Made ahead while the languages are set up.
-        articleDigests_.emplace(*ctx_.db, buildThreads() > 1 ? std::clamp(buildThreads() / 2, 1, 4) : 0);
+        articleDigests_.emplace(*ctx_.db, buildThreads() > 1 ? std::clamp(buildThreads() / 4, 1, 2) : 0);
         ctx_.articleDigests = &*articleDigests_;
         std::optional<BuildExit> exit = languagesBeside();
         if (!exit)
