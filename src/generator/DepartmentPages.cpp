@@ -599,10 +599,9 @@ private:
             if (!go)
                 return;
             // A department whose rows were last made from the same inputs, articles apart, may
-            // be carried over if its articles did not change either: they are then only
-            // digested, and read when they did change.
-            // Only a department the last build made waits for its other inputs (the menus) to
-            // be compared: the others are read at once.
+            // be carried over if its articles did not change either: their digest is compared,
+            // and they are read when it changed. Only a department the last build made waits
+            // for its other inputs (the menus); the others are read at once.
             const PageFingerprints::Department* last =
                 ctx_.fingerprints ? ctx_.fingerprints->previousDepartment(
                                         ctx_.sitePath(PageFile(ctx_.departments.at(d).text(QStringLiteral("pagina")),

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace orv::generator {
 
@@ -150,8 +152,11 @@ void frmElabora::setProgressValue(float value)
 void frmElabora::AggiornaProg(int nLingua, qint32 artNow, qint32 catNow, float valore,
                               qint32 totaleArt, qint32 totaleCat)
 {
-    lblProg->setText(QStringLiteral("Lingua %1: Reparti %2/%3 Articoli %4/%5")
-                         .arg(nLingua).arg(catNow).arg(totaleCat).arg(artNow).arg(totaleArt));
+    // Once for every article: made in one step, the text cost more than the article's rows.
+    char text[96];
+    const int size = std::snprintf(text, sizeof text, "Lingua %d: Reparti %d/%d Articoli %d/%d", nLingua,
+                                   int(catNow), int(totaleCat), int(artNow), int(totaleArt));
+    lblProg->setText(QString::fromLatin1(text, std::clamp(size, 0, int(sizeof text) - 1)));
     if (std::isfinite(valore) && valore >= min_ && valore <= max_)
         setProgressValue(valore);
 }
