@@ -194,12 +194,27 @@ QString articlePictureTag(const Record& article, int i)
     const Names& n = names();
     const QString f = article.text(n.immagine[size_t(i)]);
     if (f.isEmpty()) return QString();
+    // Three for every article: made in one buffer, with the quotes in place (a bar in the name
+    // becomes one as well; the sizes are numbers).
     const QVariant x = article.value(n.imgX[size_t(i)]);
-    if (isNullValue(x) || x.toDouble() == 0)
-        return MettiVirgolette(QStringLiteral("<img border=|0| src=|") + f + QStringLiteral("|>"));
-    return MettiVirgolette(QStringLiteral("<img border=|0| src=|") + f + QStringLiteral("| width=|")
-                           + wholeNumber(x) + QStringLiteral("| height=|")
-                           + sizeText(article.value(n.imgY[size_t(i)])) + QStringLiteral("|>"));
+    const bool sized = !isNullValue(x) && x.toDouble() != 0;
+    const QString width = sized ? wholeNumber(x) : QString();
+    const QString height = sized ? sizeText(article.value(n.imgY[size_t(i)])) : QString();
+    QString tag;
+    tag.reserve(f.size() + width.size() + height.size() + 48);
+    tag += u"<img border=\"0\" src=\"";
+    const qsizetype name = tag.size();
+    tag += f;
+    if (f.contains(u'|'))
+        tag.replace(name, f.size(), MettiVirgolette(f));
+    if (sized) {
+        tag += u"\" width=\"";
+        tag += width;
+        tag += u"\" height=\"";
+        tag += height;
+    }
+    tag += u"\">";
+    return tag;
 }
 
 ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, const ArticleInputs& in)

@@ -41,9 +41,19 @@ QString searchPictureTag(const QString& address, const QString& width, const QSt
 QString csvPictureField(const QString& tag)
 {
     if (tag.isEmpty()) return QString();
-    QString t = tag;
-    t.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + t + u'"';
+    // In one buffer: one for every article.
+    QString t;
+    t.reserve(tag.size() + 8);
+    t += u'"';
+    qsizetype from = 0;
+    for (qsizetype q = tag.indexOf(u'"'); q >= 0; q = tag.indexOf(u'"', from)) {
+        t += QStringView(tag).sliced(from, q + 1 - from);
+        t += u'"';
+        from = q + 1;
+    }
+    t += QStringView(tag).sliced(from);
+    t += u'"';
+    return t;
 }
 
 QString cgiSearchHeader()
@@ -53,10 +63,22 @@ QString cgiSearchHeader()
 
 QString cgiSearchLine(const SearchValues& v)
 {
-    // Page and picture are quoted like the texts when they need it; the words never do.
-    return CampoCSV(v.page, false) + u',' + CampoCSV(v.codice, false) + u','
-           + CampoCSV(v.titolo, false) + u',' + CampoCSV(v.sottotitolo, false) + u','
-           + csvPictureField(CampoCSV(v.picture, true)) + u',' + v.words + kCrLf;
+    // Page and picture are quoted like the texts when they need it; the words never do. One
+    // buffer for the line: one for every article.
+    const QString fields[] = {CampoCSV(v.page, false), CampoCSV(v.codice, false), CampoCSV(v.titolo, false),
+                              CampoCSV(v.sottotitolo, false), csvPictureField(CampoCSV(v.picture, true))};
+    qsizetype size = v.words.size() + 2;
+    for (const QString& f : fields)
+        size += f.size() + 1;
+    QString line;
+    line.reserve(size);
+    for (const QString& f : fields) {
+        line += f;
+        line += u',';
+    }
+    line += v.words;
+    line += kCrLf;
+    return line;
 }
 
 QString aspSearchLines(const SearchValues& v)
