@@ -8,9 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <cstdio>
 
 namespace orv::generator {
 
@@ -69,18 +66,6 @@ QString replacePass(QString result, const QString& name, bool isResults, const Q
     return result;
 }
 
-// The pool is made again by every build: a rewritten file takes its copy's place in one step
-// (a failed write keeps the copy), without waiting for the disk.
-void replaceScratchFile(const QString& path, const QByteArray& bytes)
-{
-    QTemporaryFile out(QFileInfo(path).absolutePath() + QStringLiteral("/.orvpool-XXXXXX"));
-    if (!out.open() || out.write(bytes) != bytes.size() || !out.flush())
-        return;
-    out.setPermissions(QFile::permissions(path));
-    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(path).constData()) == 0)
-        out.setAutoRemove(false);
-}
-
 // Rewrites a pool file in place (in its own encoding, without a line end after the text).
 void rewriteFile(const QString& path, const QStringList& names, bool isResults,
                  const QString& urlSito, const QString& thankyou)
@@ -98,7 +83,9 @@ void rewriteFile(const QString& path, const QStringList& names, bool isResults,
     const text::Unmappable unmappable =
         isPageName(QFileInfo(path).fileName()) ? text::Unmappable::HtmlReference
                                                : text::Unmappable::QuestionMark;
-    replaceScratchFile(path, text::encode(t, file->encoding, unmappable).bytes);
+    // The pool is made again by every build: not waited for on the disk (a failed write keeps
+    // the copy).
+    fs::replaceFile(path, text::encode(t, file->encoding, unmappable).bytes);
 }
 
 void copyInto(const QString& from, const QString& folder, const QString& name)

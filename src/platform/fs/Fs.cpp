@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace orv::fs {
 
@@ -84,54 +85,96 @@ QString findPath(const QString& folder, const QString& name)
     return real.isEmpty() ? QString() : QDir(folder).filePath(real);
 }
 
-bool copyFile(const QString& source, const QString& target, QString* error)
+namespace {
+
+// Fills a temporary file beside target and renames it over target once complete, so a failure
+// never leaves a half file; fill writes the data and sets what else the file takes.
+bool writeBeside(const QString& target, QString* error,
+                 const std::function<bool(QTemporaryFile& out, QString& why)>& fill)
 {
-    auto fail = [&](const QString& why) {
+    const QFileInfo dstInfo(target);
+    if (dstInfo.isDir()) {
+        if (error)
+            *error = QStringLiteral("%1: is a folder").arg(target);
+        return false;
+    }
+    // A dot name keeps the half-made file out of every listing.
+    QTemporaryFile out(dstInfo.absolutePath() + QStringLiteral("/.orvcopy-XXXXXX"));
+    QString why;
+    if (!out.open())
+        why = QStringLiteral("%1: %2").arg(target, out.errorString());
+    else if (fill(out, why)) {
+        out.close();
+        if (out.error() != QFileDevice::NoError)
+            why = QStringLiteral("%1: %2").arg(target, out.errorString());
+    }
+    // rename(2) replaces the target in one step.
+    if (why.isEmpty()
+        && std::rename(QFile::encodeName(out.fileName()).constData(),
+                       QFile::encodeName(dstInfo.absoluteFilePath()).constData())
+               != 0)
+        why = QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!why.isEmpty()) {
         if (error)
             *error = why;
         return false;
-    };
-    const QFileInfo srcInfo(source);
-    if (!srcInfo.isFile())
-        return fail(QStringLiteral("%1: not a file").arg(source));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
-
-    const QFileInfo dstInfo(target);
-    if (dstInfo.isDir())
-        return fail(QStringLiteral("%1: is a folder").arg(target));
-    // A dot name keeps the half-made copy out of every listing.
-    QTemporaryFile out(dstInfo.absolutePath() + QStringLiteral("/.orvcopy-XXXXXX"));
-    if (!out.open())
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n)
-            return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
     }
-    if (!out.flush())
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    if (!out.setFileTime(srcInfo.lastModified(), QFileDevice::FileModificationTime))
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    out.setPermissions(srcInfo.permissions());
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-
-    // rename(2) replaces the target in one step.
-    const QByteArray from = QFile::encodeName(out.fileName());
-    const QByteArray to = QFile::encodeName(dstInfo.absoluteFilePath());
-    if (std::rename(from.constData(), to.constData()) != 0)
-        return fail(QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
     out.setAutoRemove(false);
     return true;
+}
+
+}  // namespace
+
+bool copyFile(const QString& source, const QString& target, QString* error)
+{
+    const QFileInfo srcInfo(source);
+    if (!srcInfo.isFile()) {
+        if (error)
+            *error = QStringLiteral("%1: not a file").arg(source);
+        return false;
+    }
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(source, in.errorString());
+        return false;
+    }
+    return writeBeside(target, error, [&](QTemporaryFile& out, QString& why) {
+        char buffer[64 * 1024];
+        for (;;) {
+            const qint64 n = in.read(buffer, sizeof buffer);
+            if (n < 0) {
+                why = QStringLiteral("%1: %2").arg(source, in.errorString());
+                return false;
+            }
+            if (n == 0)
+                break;
+            if (out.write(buffer, n) != n) {
+                why = QStringLiteral("%1: %2").arg(target, out.errorString());
+                return false;
+            }
+        }
+        if (!out.flush() || !out.setFileTime(srcInfo.lastModified(), QFileDevice::FileModificationTime)) {
+            why = QStringLiteral("%1: %2").arg(target, out.errorString());
+            return false;
+        }
+        out.setPermissions(srcInfo.permissions());
+        return true;
+    });
+}
+
+bool replaceFile(const QString& target, const QByteArray& bytes, QString* error)
+{
+    const QFile::Permissions permissions = QFile::permissions(target);
+    return writeBeside(target, error, [&](QTemporaryFile& out, QString& why) {
+        if (out.write(bytes) != bytes.size() || !out.flush()) {
+            why = QStringLiteral("%1: %2").arg(target, out.errorString());
+            return false;
+        }
+        if (permissions)
+            out.setPermissions(permissions);
+        return true;
+    });
 }
 
 bool isPlainFileName(const QString& name)

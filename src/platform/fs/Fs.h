@@ -5,6 +5,7 @@
 // the exact name, so the order is always the same), "." and ".." never listed, dot-files treated
 // as hidden and left out, and symbolic links left out, so a received tree cannot reach outside
 // itself or loop.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,10 @@ QString findPath(const QString& folder, const QString& name);
 // the target only when complete, so a failed copy never leaves a half file. error (optional)
 // receives a description on failure.
 bool copyFile(const QString& source, const QString& target, QString* error = nullptr);
+
+// Replaces target's content with bytes the same way (target keeps its permissions), without
+// waiting for the disk: for files made again by every run.
+bool replaceFile(const QString& target, const QByteArray& bytes, QString* error = nullptr);
 
 // True only for a single file-name component: not empty, no "/" or "\", not "." or "..", no NUL,
 // not a drive form such as "C:" or "C:x".

@@ -164,6 +164,28 @@ private slots:
         QVERIFY(QFileInfo(env.root() + "/dst/a.gif").isDir());
     }
 
+    void replaceKeepsPermissionsAndLeavesNoHalfFile()
+    {
+        TestEnv env;
+        const QString dst = env.root() + "/dst/a.htm";
+        writeFile(dst, "old and longer than the new text");
+        QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QString error;
+        QVERIFY2(orv::fs::replaceFile(dst, "new", &error), qPrintable(error));
+        QCOMPARE(readFile(dst), QByteArray("new"));
+        QCOMPARE(QFileInfo(dst).permissions() & 0x7077,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QCOMPARE(QDir(env.root() + "/dst").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"a.htm"});
+
+        QDir().mkpath(env.root() + "/dst/b.htm");
+        QVERIFY(!orv::fs::replaceFile(env.root() + "/dst/b.htm", "new", &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(QFileInfo(env.root() + "/dst/b.htm").isDir());
+        QVERIFY(!orv::fs::replaceFile(env.root() + "/nofolder/a.htm", "new"));
+        QVERIFY(!QFileInfo::exists(env.root() + "/nofolder"));
+    }
+
     void isPlainFileName_data()
     {
         QTest::addColumn<QString>("name");
