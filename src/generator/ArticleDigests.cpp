@@ -9,13 +9,10 @@ namespace orv::generator {
 
 namespace {
 
-// The articles of a department on the site, as the pages list them (a Null fuoricatalogo counts
-// as false), with every column.
+// The articles of a department with every column.
 class Source {
 public:
-    explicit Source(db::Database& db)
-        : stmt_(db, QStringLiteral("SELECT * FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"
-                                   " AND catID = ? ORDER BY ordinamento, articoli.rowid"))
+    explicit Source(db::Database& db) : stmt_(db, departmentArticlesQuery(QStringLiteral("*")))
     {
         for (int i = 0; i < stmt_.columnCount(); ++i)
             names_.add(stmt_.columnName(i));
@@ -64,6 +61,13 @@ private:
 };
 
 }  // namespace
+
+QString departmentArticlesQuery(const QString& columns)
+{
+    return QStringLiteral("SELECT ") + columns
+           + QStringLiteral(" FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0 AND catID = ?"
+                            " ORDER BY ordinamento, articoli.rowid");
+}
 
 ArticleDigests::ArticleDigests(db::Database& db, int threads)
 {

@@ -19,6 +19,10 @@
 
 namespace orv::generator {
 
+// The articles of a department that are on the site, by ordinamento (a Null fuoricatalogo counts
+// as false), with columns; the department's ID is bound. The pages and the digests read the same.
+QString departmentArticlesQuery(const QString& columns);
+
 class ArticleDigests {
 public:
     struct Digested {

@@ -61,14 +61,12 @@ QString articleColumns(db::Database& db, int language)
     return columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", "));
 }
 
-// The department's articles that are on the site, by ordinamento. A Null fuoricatalogo counts as
-// false, so articles of an upgraded catalogue are not dropped.
+// The department's articles that are on the site, in the language's columns. A Null
+// fuoricatalogo counts as false, so articles of an upgraded catalogue are not dropped.
 class ArticleSource {
 public:
     explicit ArticleSource(BuildContext& ctx)
-        : stmt_(*ctx.db, QStringLiteral("SELECT ") + articleColumns(*ctx.db, ctx.lang.number)
-                             + QStringLiteral(" FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"
-                                              " AND catID = ? ORDER BY ordinamento, articoli.rowid"))
+        : stmt_(*ctx.db, departmentArticlesQuery(articleColumns(*ctx.db, ctx.lang.number)))
     {
         QStringList names;
         for (int i = 0; i < stmt_.columnCount(); ++i)

@@ -5,8 +5,9 @@
 // the results page, the scripts and the copied template files.
 //
 // One object serves a whole build: MakePages calls it per language in the order LanguageSteps
-// states (a language built beside the first has one of its own, from another()). Per-language data (variant sets, badges, the open search data file) is made at
-// beginSearchData and kept until the next language begins.
+// states (a language built beside the first has one of its own, from another()). Per-language
+// data (variant sets, badges, the open search data file) is made at beginSearchData and kept
+// until the next language begins.
 #include "generator/BuildContext.h"
 
 #include <memory>
