@@ -47,6 +47,15 @@ public:
     void hide() override { hidden = true; }
 };
 
+// The builds' thread count (ORV_BUILD_THREADS) while it lives.
+class BuildThreads {
+public:
+    explicit BuildThreads(const QByteArray& count) { qputenv("ORV_BUILD_THREADS", count); }
+    ~BuildThreads() { qunsetenv("ORV_BUILD_THREADS"); }
+    BuildThreads(const BuildThreads&) = delete;
+    BuildThreads& operator=(const BuildThreads&) = delete;
+};
+
 // Counts the cancel points a whole build passes (cancelRequested is only asked while counting).
 class CountingPort : public RecordingPort {
 public:

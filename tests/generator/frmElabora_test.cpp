@@ -136,8 +136,7 @@ private slots:
         QFETCH(bool, cancel);
         BuildFixture f;
         f.ui.no();
-        qputenv("ORV_BUILD_THREADS", "8");
-        const auto restore = qScopeGuard([] { qunsetenv("ORV_BUILD_THREADS"); });
+        const BuildThreads count("8");
         SiteSteps steps;
         BuildOptions options;
         options.programFolder = f.program;

@@ -319,8 +319,7 @@ private slots:
         QFETCH(QByteArray, threads);
         QFETCH(Change, change);
         QFETCH(int, rows);
-        qputenv("ORV_BUILD_THREADS", threads);
-        const auto restore = qScopeGuard([] { qunsetenv("ORV_BUILD_THREADS"); });
+        const BuildThreads count(threads);
         BuildFixture f;
         CountingSteps steps;
         RecordingPort port;
@@ -341,10 +340,9 @@ private slots:
         BuildFixture f;
         CountingSteps steps;
         RecordingPort port;
-        const auto restore = qScopeGuard([] { qunsetenv("ORV_BUILD_THREADS"); });
         const std::pair<const char*, int> builds[] = {{"8", 2 * 8}, {"1", 0}, {"8", 0}};
         for (const auto& [threads, rows] : builds) {
-            qputenv("ORV_BUILD_THREADS", threads);
+            const BuildThreads count(threads);
             steps.rows = 0;
             QCOMPARE(f.build(steps, port), BuildExit::Finished);
             QCOMPARE(steps.rows, rows);

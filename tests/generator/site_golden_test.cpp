@@ -104,10 +104,9 @@ QString buildWithThreads(BuildFixture& f, const QByteArray& threads, RecordingPo
                          BuildExit expected, LanguageSteps* given = nullptr)
 {
     clearOutput(f);
-    qputenv("ORV_BUILD_THREADS", threads);
+    const BuildThreads count(threads);
     SiteSteps steps;
     const BuildExit exit = f.build(given ? *given : steps, port, expected == BuildExit::Finished);
-    qunsetenv("ORV_BUILD_THREADS");
     if (exit != expected)
         qFatal("unexpected end of a build with %s threads", threads.constData());
     return render(f);
@@ -116,10 +115,9 @@ QString buildWithThreads(BuildFixture& f, const QByteArray& threads, RecordingPo
 // Builds again over the output there, as a rebuild goes; the output rendered.
 QString rebuiltWithThreads(BuildFixture& f, const QByteArray& threads, LanguageSteps& steps)
 {
-    qputenv("ORV_BUILD_THREADS", threads);
+    const BuildThreads count(threads);
     RecordingPort port;
     const BuildExit exit = f.build(steps, port);
-    qunsetenv("ORV_BUILD_THREADS");
     if (exit != BuildExit::Finished)
         qFatal("unexpected end of a rebuild with %s threads", threads.constData());
     return render(f);
@@ -146,9 +144,10 @@ QString demoBuiltWith(DemoSite& demo, const QByteArray& threads)
 {
     BuildFixture::emptyFolders({demo.site, demo.scripts});
     QFile::remove(demo.program + QStringLiteral("/bvftp.dat"));
-    qputenv("ORV_BUILD_THREADS", threads);
-    const bool built = demo.build();
-    qunsetenv("ORV_BUILD_THREADS");
+    const bool built = [&] {
+        const BuildThreads count(threads);
+        return demo.build();
+    }();
     if (!built || demo.exit != BuildExit::Finished)
         qFatal("the demo shop was not built with %s threads", threads.constData());
     QString out;
@@ -442,11 +441,12 @@ private slots:
         for (const QByteArray threads : {"1", "8"}) {
             clearOutput(f);
             QVERIFY(QDir().mkpath(folder + QStringLiteral("/dentro")));
-            qputenv("ORV_BUILD_THREADS", threads);
             SiteSteps steps;
             RecordingPort port;
-            const BuildExit got = f.build(steps, port, exit == BuildExit::Finished);
-            qunsetenv("ORV_BUILD_THREADS");
+            const BuildExit got = [&] {
+                const BuildThreads count(threads);
+                return f.build(steps, port, exit == BuildExit::Finished);
+            }();
             QCOMPARE(got, exit);
             results << f.ui.texts().join(u'|') + QStringLiteral("\n") + render(f);
         }
@@ -583,8 +583,7 @@ private slots:
         addGoldenData(f);
         if (large)
             addLargeDepartment(f);
-        qputenv("ORV_BUILD_THREADS", "8");
-        const auto restore = qScopeGuard([] { qunsetenv("ORV_BUILD_THREADS"); });
+        const BuildThreads count("8");
         SiteSteps steps;
         CountingPort counting;
         QCOMPARE(f.build(steps, counting), BuildExit::Finished);
