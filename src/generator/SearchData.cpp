@@ -41,19 +41,9 @@ QString searchPictureTag(const QString& address, const QString& width, const QSt
 QString csvPictureField(const QString& tag)
 {
     if (tag.isEmpty()) return QString();
-    // In one buffer: one for every article.
-    QString t;
-    t.reserve(tag.size() + 8);
-    t += u'"';
-    qsizetype from = 0;
-    for (qsizetype q = tag.indexOf(u'"'); q >= 0; q = tag.indexOf(u'"', from)) {
-        t += QStringView(tag).sliced(from, q + 1 - from);
-        t += u'"';
-        from = q + 1;
-    }
-    t += QStringView(tag).sliced(from);
-    t += u'"';
-    return t;
+    QString t = tag;
+    t.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + t + u'"';
 }
 
 QString cgiSearchHeader()
