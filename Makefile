@@ -29,6 +29,7 @@ bench: build
 	@$(BUILD)/bench/editing-benchmarks
 	@$(BUILD)/bench/picture-benchmarks
 	@$(BUILD)/bench/upload-benchmarks
+	@$(BUILD)/bench/import-benchmarks
 
 clean:
 	rm -rf $(BUILD)

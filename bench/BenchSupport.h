@@ -4,6 +4,7 @@
 #include "CatalogueGenerator.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QString>
 
 #include <algorithm>
@@ -78,6 +79,19 @@ inline BenchCatalogue benchCatalogue(const char* program, const QString& dir, bo
     if (!ensureCatalogue(b.catalogue, b.home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), olderFormat, &error))
         die(program, error);
     return b;
+}
+
+// Runs a bench tool with env; its standard output, or the program's end with the tool's error stream.
+inline QString runTool(const char* program, const QString& tool, const QStringList& args,
+                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(tool, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        die(program, tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError())
+                         + QString::fromLocal8Bit(p.readAllStandardOutput()));
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
 }  // namespace orv::bench

@@ -36,18 +36,12 @@ const char* const kPassword = "bench-ftp";
 
 using orv::bench::report;
 
-// Runs a tool of this folder; its standard output, or death with its error stream.
+// Runs a tool of this folder with the server's password.
 QString runTool(const QString& tool, const QStringList& args)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVANTA_FTP_PASSWORD"), QLatin1String(kPassword));
-    p.setProcessEnvironment(env);
-    p.start(tool, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        die(tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError())
-            + QString::fromLocal8Bit(p.readAllStandardOutput()));
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    return orv::bench::runTool("upload-benchmarks", tool, args, env);
 }
 
 // The server, quiet (no line per command), serving root to the one user.

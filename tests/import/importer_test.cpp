@@ -1,4 +1,4 @@
-// The importers headless over an open catalogue and the shared Access fixtures: departments and
+// The importers headless over an open catalogue and the Access files of tests/data: departments and
 // articles as the fixtures' README derives them, each edition and option string, repeated runs,
 // failures that leave the catalogue as it was, backups, companies and the option files.
 #include "import/Backup.h"
@@ -10,6 +10,7 @@
 #include "store/ChooseCatalog.h"
 
 #include "editing/EditingFixture.h"
+#include "support/AccessFixtures.h"
 
 #include <clocale>
 
@@ -19,7 +20,7 @@ namespace {
 
 QString sourceFile(const QString& name)
 {
-    return QStringLiteral(ORV_FIXTURES_DIR "/access/") + name;
+    return testaccess::file(name);
 }
 
 const QString kT1 = QString::fromUtf8(
@@ -182,6 +183,12 @@ class ImporterTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        const QString missing = testaccess::missing(testaccess::all());
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+
     void cleanup()
     {
         setImportPort(nullptr);
@@ -302,6 +309,7 @@ private slots:
                  QString("Ferramenta"));
         const auto r = f->db().query(
             "SELECT prezzo, offertaprezzo FROM articoli WHERE codice='FE-MORSA-125'");
+        QCOMPARE(r.rows.size(), 1);
         QCOMPARE(r.rows[0][0].toDouble(), 39.90);
         QCOMPARE(r.rows[0][1].toDouble(), 21474836.48);
     }
@@ -370,6 +378,7 @@ private slots:
         ImportaQX3("1670101111", "QXCASSA2002V3");
         const auto r = f->db().query(
             "SELECT prezzo, offertaprezzo FROM articoli WHERE codice='GI-005'");
+        QCOMPARE(r.rows.size(), 1);
         QCOMPARE(r.rows[0][0].toDouble(), 1080.00);
         QCOMPARE(r.rows[0][1].toDouble(), 1080.00);
     }
@@ -427,7 +436,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::newRow("unset") << "";
         QTest::newRow("missing") << "/nonexistent/qx.mdb";
-        QTest::newRow("folder") << ORV_FIXTURES_DIR "/access";
+        QTest::newRow("folder") << testaccess::folder();
     }
 
     void sourceNotFound()

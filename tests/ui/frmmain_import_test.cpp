@@ -2,6 +2,7 @@
 // articles of qx2.mdb, and the tree shows them.
 #include "import/ImportPort.h"
 #include "platform/sys/Settings.h"
+#include "support/AccessFixtures.h"
 #include "support/FirstStart.h"
 
 #include <QAction>
@@ -31,6 +32,12 @@ public:
 class FrmMainImportTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        const QString missing = testaccess::missing({"qx2.mdb"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+
     void menuImportsIntoTheShownCatalogue()
     {
         FirstStart app;
@@ -38,7 +45,7 @@ private slots:
         AnsweringImportPort port;
         orv::importing::setImportPort(&port);
         QVERIFY(orv::sys::saveSetting("quarzo2000", "pathRete", "pathRete",
-                                      ORV_FIXTURES_DIR "/access/qx2.mdb"));
+                                      testaccess::file("qx2.mdb")));
         QAction* item = w.findChild<QAction*>("mnuImporta(0)");
         QVERIFY(item && item->isEnabled());
         QVERIFY(!w.findChild<QAction*>("mnuImporta(1)")->isVisible());

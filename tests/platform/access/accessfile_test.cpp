@@ -1,7 +1,9 @@
-// The Access reader over the shared fixtures: table order, Null and empty texts, exact currency,
+// The Access reader over the Access files of tests/data: table order, Null and empty texts, exact currency,
 // numbers independent of the locale, long texts whole, names without regard to case, and what it
 // refuses to open.
 #include "platform/access/AccessFile.h"
+
+#include "support/AccessFixtures.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -17,7 +19,7 @@ namespace {
 
 QString fixture(const QString& name)
 {
-    return QStringLiteral(ORV_FIXTURES_DIR "/access/") + name;
+    return testaccess::file(name);
 }
 
 QByteArray sha(const QString& path)
@@ -33,6 +35,12 @@ class AccessFileTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        const QString missing = testaccess::missing(testaccess::all());
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+
     void tablesAndColumnsIgnoreCase()
     {
         AccessFile f;

@@ -1,0 +1,41 @@
+#pragma once
+// The Access files of tests/data/access. A test that reads them checks them in initTestCase, so a
+// missing or unreadable file fails the test with its name instead of crashing a later step.
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+namespace testaccess {
+
+inline QString folder()
+{
+    return QStringLiteral(ORV_TEST_DATA_DIR "/access");
+}
+
+inline QString file(const QString& name)
+{
+    return folder() + QLatin1Char('/') + name;
+}
+
+// Empty when every named file is there and readable, else one line naming each that is not.
+inline QString missing(const QStringList& names)
+{
+    QStringList lines;
+    for (const QString& name : names) {
+        const QFileInfo info(file(name));
+        if (!info.isFile() || !info.isReadable() || info.size() == 0)
+            lines << QStringLiteral("Access test file missing or unreadable: %1").arg(info.filePath());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+inline const QStringList& all()
+{
+    static const QStringList names{
+        QStringLiteral("qx2.mdb"),       QStringLiteral("qx3.mdb"),      QStringLiteral("qx3_novista.mdb"),
+        QStringLiteral("qxma_main.mdb"), QStringLiteral("az1.mdb"),      QStringLiteral("az2.mdb"),
+        QStringLiteral("az3v3.mdb"),     QStringLiteral("empty_tables.mdb"), QStringLiteral("qx2_large.mdb")};
+    return names;
+}
+
+}  // namespace testaccess
