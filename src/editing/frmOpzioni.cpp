@@ -2,8 +2,8 @@
 
 #include "platform/db/Error.h"
 #include "store/CatalogState.h"
-#include "ui/DialogButtons.h"
-#include "ui/FieldRules.h"
+#include "widgets/DialogButtons.h"
+#include "widgets/FieldRules.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

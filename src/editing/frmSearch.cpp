@@ -1,7 +1,7 @@
 #include "editing/frmSearch.h"
 
 #include "store/CatalogState.h"
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -9,7 +9,7 @@
 #include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
 #include "store/Ports.h"
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>

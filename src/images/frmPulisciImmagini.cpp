@@ -7,7 +7,7 @@
 #include "platform/sys/Messaggi.h"
 #include "store/CatalogState.h"
 #include "store/Ports.h"
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QApplication>
 #include <QDir>

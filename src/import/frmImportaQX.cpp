@@ -1,7 +1,7 @@
 #include "import/frmImportaQX.h"
 
 #include "import/ImportOptions.h"
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "import/ImportOptions.h"
 #include "import/Importer.h"
 #include "platform/sys/Settings.h"
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

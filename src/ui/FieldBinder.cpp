@@ -3,7 +3,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/RecordCursor.h"
 #include "platform/sys/Messaggi.h"
-#include "ui/FieldRules.h"
+#include "widgets/FieldRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>

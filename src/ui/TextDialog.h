@@ -1,7 +1,7 @@
 #pragma once
 // The layout shared by the two text editors of the contact form: an explanation, a framed
 // multi-line field marked as a per-language text, and OK / Annulla.
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 class QDialog;
 class QPlainTextEdit;

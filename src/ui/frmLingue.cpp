@@ -7,8 +7,8 @@
 #include "store/CatalogState.h"
 #include "store/Languages.h"
 #include "store/Ports.h"
-#include "ui/DialogButtons.h"
-#include "ui/FieldRules.h"
+#include "widgets/DialogButtons.h"
+#include "widgets/FieldRules.h"
 
 #include <QComboBox>
 #include <QGridLayout>

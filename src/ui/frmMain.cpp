@@ -27,7 +27,7 @@
 #include "upload/frmFolderFTP.h"
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/FieldBinder.h"
-#include "ui/FieldRules.h"
+#include "widgets/FieldRules.h"
 #include "ui/SiteSettingsRules.h"
 #include "ui/StartUp.h"
 #include "ui/frmAbout.h"

@@ -3,7 +3,7 @@
 #include "generator/TagTexts.h"
 #include "platform/sys/ProgramFolder.h"
 #include "store/Ports.h"
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 #include "ui/PersonalTags.h"
 #include "ui/SettingsRow.h"
 

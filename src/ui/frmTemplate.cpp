@@ -6,7 +6,7 @@
 #include "platform/text/Text.h"
 #include "store/Ports.h"
 #include "store/TemplateChoice.h"
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QDir>
 #include <QGroupBox>

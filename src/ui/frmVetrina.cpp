@@ -2,7 +2,7 @@
 
 #include "platform/sys/SystemServices.h"
 #include "store/Ports.h"
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 #include "ui/SettingsRow.h"
 
 #include <QButtonGroup>

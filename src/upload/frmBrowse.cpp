@@ -4,7 +4,7 @@
 #include "store/CatalogState.h"
 #include "store/Ports.h"
 #include "store/SiteAddress.h"
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // The button row that the upload's settings dialogs share: the settings dialogs' OK, Annulla and
 // "?" (help page, also F1) laid out in a row, with Reset before "?".
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

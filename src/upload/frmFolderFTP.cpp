@@ -4,7 +4,7 @@
 #include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
 #include "store/Ports.h"
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 #include "upload/UpdateFTP.h"
 #include "upload/UploadSettings.h"
 

@@ -1,4 +1,4 @@
-#include "ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include "platform/sys/SystemServices.h"
 #include "store/Ports.h"

@@ -1,4 +1,4 @@
-#include "ui/FieldRules.h"
+#include "widgets/FieldRules.h"
 
 #include "platform/vb/Vb.h"
 
