@@ -713,6 +713,9 @@ QWidget* frmMain::buildArticleFieldsPane()
     txtArticoli[5] = textEdit(indexed("txtArticoli", 5), pane, 2);
     for (int i : {4, 6, 9})
         asLine(txtArticoli[size_t(i)])->setAlignment(Qt::AlignRight);
+    // Prices are typed without VAT: the shop adds the department's rate when it shows them so.
+    txtArticoli[4]->setToolTip(QStringLiteral("Prezzo dell'articolo senza IVA"));
+    txtArticoli[6]->setToolTip(QStringLiteral("Prezzo di offerta senza IVA"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Codice:"), txtArticoli[0]);
     auto* titles = new QHBoxLayout;

@@ -189,7 +189,7 @@ for my $t (sort keys %TEMPLATES) {
 
 # ---- help pages opened by the program, and the template guide
 for my $page ('index.htm', map { "pagine/$_.htm" } qw(reparti articoli sito internet template varianti ricerca
-        lingue1 immagine rimuovi impostaftp ftpadv cartelleftp cartelle vetrina faq novita)) {
+        lingue1 immagine rimuovi impostaftp ftpadv cartelleftp cartelle vetrina tag importa faq novita)) {
     my $path = "$DATA/help/$page";
     ok(-f $path, "help page $page");
     like(-f $path ? read_file($path) : '', qr/\A<!DOCTYPE html>.*<html lang="it">.*<h1>[^<]+<\/h1>/s, "help page $page has a title");
