@@ -152,7 +152,7 @@ frmImportaQX::frmImportaQX(bool edition3, const QString& recorded, QWidget* pare
     auto* all = new QHBoxLayout(this);
     all->setSizeConstraint(QLayout::SetFixedSize);
     all->addLayout(body);
-    const DialogButtons buttons = addButtonColumn(this, all, {});
+    const DialogButtons buttons = addButtonColumn(this, all, QStringLiteral("pagine\\importa.htm"));
 
     connect(buttons.ok, &QPushButton::clicked, this, [this] {
         answer_ = optionString();

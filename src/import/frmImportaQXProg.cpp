@@ -1,5 +1,7 @@
 #include "import/frmImportaQXProg.h"
 
+#include "widgets/DialogButtons.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -52,6 +54,10 @@ frmImportaQXProg::frmImportaQXProg(bool multiCompany, QWidget* parent) : QDialog
         sl->addWidget(cboSelect, 1, 0);
         sl->addWidget(cmdOK, 0, 1);
         sl->addWidget(cmdAnnulla, 1, 1);
+        auto* help = new QPushButton(QStringLiteral("?"), picSelect);
+        help->setObjectName(QStringLiteral("cmdHelp"));
+        sl->addWidget(help, 2, 1);
+        addHelp(this, help, QStringLiteral("pagine\\importa.htm"));
         stack->addWidget(picSelect);
         stack->setCurrentWidget(picSelect);
         picSelect->setVisible(false);

@@ -30,7 +30,7 @@ frmQXChoose::frmQXChoose(QWidget* parent) : QDialog(parent)
     lstQX->setObjectName(QStringLiteral("lstQX"));
     lstQX->setMinimumWidth(420);
     auto* buttons = new QVBoxLayout;
-    const DialogButtons b = addDialogButtons(this, buttons, {});
+    const DialogButtons b = addDialogButtons(this, buttons, QStringLiteral("pagine\\importa.htm"));
     cmdOK = b.ok;
     cmdAnnulla = b.cancel;
     cmdDatabase = new QPushButton(QStringLiteral("&Database..."), this);

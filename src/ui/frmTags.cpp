@@ -74,7 +74,7 @@ frmTags::frmTags(QWidget* parent) : QDialog(parent)
     chkInterpreta = new QCheckBox(QStringLiteral("Abilita l'interpretazione dei tag personalizzati"), this);
     chkInterpreta->setObjectName(QStringLiteral("chkInterpreta"));
     bottom->addWidget(chkInterpreta, 1);
-    const DialogButtons buttons = addDialogButtons(this, bottom, {});
+    const DialogButtons buttons = addDialogButtons(this, bottom, QStringLiteral("pagine\\tag.htm"));
     cmdOK = buttons.ok;
     cmdAnnulla = buttons.cancel;
     v->addLayout(bottom);
