@@ -423,17 +423,21 @@ private slots:
     // option file, no backup, no department or article, the catalogue where it stood.
     void damagedSourceRefused_data()
     {
+        QTest::addColumn<int>("edition");
         QTest::addColumn<QString>("source");
         QTest::addColumn<qint64>("cut");
         QTest::addColumn<int>("zeroed");
-        QTest::newRow("large cut at 454,656 bytes") << "qx2_large.mdb" << qint64(454656) << -1;
-        QTest::newRow("cut in the articles' page") << "qx2.mdb" << qint64(32 * 4096 + 2000) << -1;
-        QTest::newRow("articles page zeroed") << "qx2.mdb" << qint64(-1) << 32;
-        QTest::newRow("departments page zeroed") << "qx2.mdb" << qint64(-1) << 30;
+        QTest::newRow("large cut at 454,656 bytes") << 0 << "qx2_large.mdb" << qint64(454656) << -1;
+        QTest::newRow("cut in the articles' page") << 0 << "qx2.mdb" << qint64(32 * 4096 + 2000) << -1;
+        QTest::newRow("articles page zeroed") << 0 << "qx2.mdb" << qint64(-1) << 32;
+        QTest::newRow("departments page zeroed") << 3 << "qx3.mdb" << qint64(-1) << 30;
+        QTest::newRow("company list page zeroed") << 2 << "qxma_main.mdb" << qint64(-1) << 26;
     }
 
+    // Through the File menu's command, as the window runs it.
     void damagedSourceRefused()
     {
+        QFETCH(int, edition);
         QFETCH(QString, source);
         QFETCH(qint64, cut);
         QFETCH(int, zeroed);
@@ -445,8 +449,11 @@ private slots:
         const auto files = testfiles::tree(f->folder);
         const QString before = f->dump();
         const qint32 count = f->state().NumArticoli;
-        setSource("quarzo2000", path);
-        ImportaQX2("111011", "quarzo2000");
+        setSource(editionByCode(edition)->key, path);
+        port.edition = edition;
+        port.options = edition >= 3 ? "1110111111" : "111011";
+        port.company = 1;
+        ImportaQX();
         QCOMPARE(f->ui().texts().size(), 1);
         const QString text = f->ui().last().text;
         QVERIFY2(text.startsWith("Non è stato possibile importare i dati:\nil database " + path
@@ -458,6 +465,7 @@ private slots:
         QCOMPARE(orv::editing::currentDepartment(), f->B);
         QCOMPARE(testfiles::tree(f->folder), files);
         QVERIFY(!port.events.contains("show"));
+        QVERIFY(!port.events.contains("choose"));
     }
 
     // The company's own file is read inside the import: a damaged one leaves the catalogue as it
