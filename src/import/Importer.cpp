@@ -272,6 +272,7 @@ QString Run::sourcePathOfCompany()
                      .arg(row.path));
         return path;
     }
+    importPort().closeProgress();  // the chooser is unloaded before the message
     store::messaggi().warning(kFailed);
     return QString();
 }

@@ -648,6 +648,7 @@ private slots:
         port.company = 7;
         ImportaQXMA2("111010");
         QCOMPARE(f->ui().texts(), QStringList{"Non è stato possibile importare i dati"});
+        QCOMPARE(port.events.last(), QString("close"));
         QCOMPARE(articles().size(), 0);
     }
 

@@ -307,7 +307,8 @@ void AccessFile::open(const QString& path)
     // Checked before libmdb reads on: a cut file ends in the middle of a page.
     const qint64 page = mdb->fmt ? qint64(mdb->fmt->pg_size) : 0;
     if (page <= 0 || st.st_size < page || st.st_size % page != 0)
-        throw damagedFile(path, QStringLiteral("%1 byte, non un numero intero di pagine da %2")
+        throw damagedFile(path, QStringLiteral("la lunghezza di %1 byte non è un multiplo della "
+                                               "pagina di %2 byte")
                                     .arg(qint64(st.st_size))
                                     .arg(page));
     if (!mdb_read_catalog(mdb, MDB_TABLE))

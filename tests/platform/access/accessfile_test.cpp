@@ -234,13 +234,14 @@ private slots:
         QTest::newRow("large cut at a page end") << "qx2_large.mdb" << qint64(454656) << -1
                                                  << "tabella Articoli: 2828 righe lette su 30000";
         QTest::newRow("cut in a page") << "qx2.mdb" << qint64(32 * 4096 + 2000) << -1
-                                       << "133072 byte, non un numero intero di pagine da 4096";
+                                       << "la lunghezza di 133072 byte non è un multiplo della "
+                                          "pagina di 4096 byte";
         QTest::newRow("cut before the articles") << "qx2.mdb" << qint64(32 * 4096) << -1
                                                  << "tabella Articoli: 0 righe lette su 25";
         QTest::newRow("articles page zeroed") << "qx2.mdb" << qint64(-1) << 32
                                               << "tabella Articoli: 0 righe lette su 25";
         QTest::newRow("less than a page") << "qx2.mdb" << qint64(4095) << -1
-                                          << "non un numero intero di pagine";
+                                          << "la lunghezza di 4095 byte non è un multiplo";
     }
 
     void damagedFileRefused()
