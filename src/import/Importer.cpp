@@ -72,9 +72,13 @@ QString folded(const QString& code)
     return code.toCaseFolded();
 }
 
+// The catalogue keeps a price as a REAL: beyond 2^53 ten-thousandths it no longer reads back as
+// the same amount.
+constexpr std::int64_t kLargestStoredRaw = std::int64_t(1) << 53;
+
 // The stored price: p (plus p × iva / 100 with VAT) rounded to cents, halves to even, in exact
-// fixed point.
-Currency storedPrice(Currency p, std::optional<Currency> iva, bool vat)
+// fixed point; nullopt when the catalogue cannot hold it.
+std::optional<Currency> storedPrice(Currency p, std::optional<Currency> iva, bool vat)
 {
     // n = p × (100 + iva) in units of 1e-4 × 1e-6 (iva as ten-thousandths of a percent).
     const __int128 ivaRaw = (vat && iva) ? iva->raw() : 0;
@@ -89,8 +93,8 @@ Currency storedPrice(Currency p, std::optional<Currency> iva, bool vat)
     if (r * 2 > unit || (r * 2 == unit && (q & 1)))
         q += 1;
     const __int128 raw = q * 100;
-    if (raw > INT64_MAX || raw < INT64_MIN)
-        fail(QStringLiteral("prezzo fuori misura"));
+    if (raw > kLargestStoredRaw || raw < -kLargestStoredRaw)
+        return std::nullopt;
     return Currency::fromRaw(std::int64_t(raw));
 }
 
@@ -130,6 +134,8 @@ private:
     QSet<QString> departmentPass(const AccessFile& source);
     void articlePass(const AccessFile& source, const QSet<QString>& departments);
     QString sourcePathOfCompany();
+    // False, with the failure told, when the source database is damaged or incomplete.
+    bool sourceIsWhole();
 
     const Edition& edition_;
     QString optionText_;
@@ -161,9 +167,35 @@ bool Run::prepare()
                                       orv::sys::Messaggi::Button::No);
 }
 
+// A damaged source is refused before the option file, the backup or the catalogue is touched;
+// a missing one takes its usual way. The multi-company editions check the company list here and
+// the company's own file when it is read, inside the import's transaction.
+bool Run::sourceIsWhole()
+{
+    const QString path = resolveSourcePath(editionDatabasePath(QString::fromLatin1(edition_.key)), {});
+    if (path.isEmpty())
+        return true;
+    try {
+        AccessFile source;
+        source.open(path);
+        const QStringList tables = edition_.multiCompany
+                                       ? QStringList{QStringLiteral("Nomi")}
+                                       : QStringList{QStringLiteral("Categoria"), QStringLiteral("Articoli")};
+        for (const QString& name : tables)
+            if (source.hasTable(name))
+                source.table(name).checkRows();
+    } catch (const orv::access::Error& e) {
+        if (!e.damaged())
+            return true;
+        tellFailure(e.message());
+        return false;
+    }
+    return true;
+}
+
 void Run::start()
 {
-    if (!prepare())
+    if (!sourceIsWhole() || !prepare())
         return;
     if (!store::catalogState().dbCatalogo) {
         store::messaggi().warning(kFailed + QStringLiteral(":\nil catalogo non è aperto."));
@@ -240,6 +272,7 @@ QString Run::sourcePathOfCompany()
                      .arg(row.path));
         return path;
     }
+    importPort().closeProgress();  // the chooser is unloaded before the message
     store::messaggi().warning(kFailed);
     return QString();
 }
@@ -337,6 +370,42 @@ QSet<QString> Run::departmentPass(const AccessFile& source)
     return existing;
 }
 
+// The source columns of the article pass, looked up at the first row.
+struct ArticleColumns {
+    int id = -1, department = -1, code = -1, description = -1, iva = -1, price = -1, offer = -1,
+        vista = -1;
+};
+
+ArticleColumns articleColumns(const Table& t, const ImportOptions& o, bool edition3)
+{
+    ArticleColumns c;
+    if (edition3)
+        c.vista = t.requireColumn(QStringLiteral("Vista"));
+    c.id = t.requireColumn(QStringLiteral("Id"));
+    c.department = t.requireColumn(QStringLiteral("IdCategoria"));
+    c.code = t.requireColumn(QStringLiteral("Codice"));
+    c.description = t.requireColumn(QStringLiteral("Descrizione"));
+    c.iva = t.requireColumn(QStringLiteral("iva"));
+    c.price = t.requireColumn(priceColumnName(o.priceColumn));
+    if (o.offerColumn > 0)
+        c.offer = t.requireColumn(priceColumnName(o.offerColumn));
+    return c;
+}
+
+// The stored price of the row's column, or the failure that names the column and the value.
+double rowPrice(const Table& t, int column, int ivaColumn, bool vat)
+{
+    const std::optional<Currency> p = t.currency(column);
+    if (!t.isNull(column) && !p)
+        fail(QStringLiteral("prezzo non numerico nella colonna %1").arg(t.columns().at(column)));
+    const std::optional<Currency> stored = storedPrice(p.value_or(Currency()), t.currency(ivaColumn), vat);
+    if (!stored)
+        fail(QStringLiteral("il prezzo %1 nella colonna %2 è fuori dell'intervallo che il "
+                            "catalogo può contenere")
+                 .arg(t.text(column), t.columns().at(column)));
+    return stored->toDouble();
+}
+
 void Run::articlePass(const AccessFile& source, const QSet<QString>& departments)
 {
     store::CatalogState& s = store::catalogState();
@@ -376,51 +445,38 @@ void Run::articlePass(const AccessFile& source, const QSet<QString>& departments
                   : QStringLiteral("UPDATE articoli SET codice=?, titolo=?, prezzo=? WHERE ID=?"));
 
     // Columns are looked up at the first row, so an empty table reads none of them.
-    int idColumn = -1, catColumn = -1, codeColumn = -1, descColumn = -1, ivaColumn = -1,
-        priceColumn = -1, offerColumn = -1, vistaColumn = -1;
+    ArticleColumns c;
     int n = 0;
     while (t.next()) {
         ++n;
         where_ = QStringLiteral("tabella Articoli, riga %1").arg(n);
-        if (n == 1) {
-            if (edition_.edition3)
-                vistaColumn = t.requireColumn(QStringLiteral("Vista"));
-            idColumn = t.requireColumn(QStringLiteral("Id"));
-            catColumn = t.requireColumn(QStringLiteral("IdCategoria"));
-            codeColumn = t.requireColumn(QStringLiteral("Codice"));
-            descColumn = t.requireColumn(QStringLiteral("Descrizione"));
-            ivaColumn = t.requireColumn(QStringLiteral("iva"));
-            priceColumn = t.requireColumn(priceColumnName(options_.priceColumn));
-            if (offer)
-                offerColumn = t.requireColumn(priceColumnName(options_.offerColumn));
-        }
+        if (n == 1)
+            c = articleColumns(t, options_, edition_.edition3);
         bool taken = true;
         if (edition_.edition3) {
-            const int k = visibilityClass(t, vistaColumn);
+            const int k = visibilityClass(t, c.vista);
             taken = k == 0 || options_.vista[size_t(k - 1)];
         }
-        const QString department = t.isNull(catColumn)
-                                       ? QString()
-                                       : QStringLiteral("pqf%1").arg(t.value(catColumn).toLongLong());
+        const QString department =
+            t.isNull(c.department) ? QString()
+                                   : QStringLiteral("pqf%1").arg(t.value(c.department).toLongLong());
         if (taken && !department.isEmpty() && departments.contains(department)) {
-            QString code = t.text(codeColumn);
+            QString code = t.text(c.code);
             if (code.isEmpty())
-                code = QStringLiteral("QX%1").arg(t.value(idColumn).toLongLong(), 5, 10,
+                code = QStringLiteral("QX%1").arg(t.value(c.id).toLongLong(), 5, 10,
                                                  QLatin1Char('0'));
-            QString title = t.text(descColumn).left(199);
+            QString title = t.text(c.description).left(199);
             if (options_.marker)
                 title.prepend(QLatin1Char('*'));
-            const std::optional<Currency> iva = t.currency(ivaColumn);
-            const auto priceOf = [&](int column) {
-                if (!t.isNull(column) && !t.currency(column))
-                    fail(QStringLiteral("prezzo non numerico nella colonna %1")
-                             .arg(t.columns().at(column)));
-                return storedPrice(t.currency(column).value_or(Currency()), iva, options_.vat)
-                    .toDouble();
-            };
-            const double price = priceOf(priceColumn);
-            const double offerPrice = offer ? priceOf(offerColumn) : 0.0;
             const auto found = byCode.constFind(folded(code));
+            const bool writes = found == byCode.constEnd() || options_.overwrite;
+            // Prices are read only for an article that is written: a row left alone cannot fail.
+            QVariantList prices;
+            if (writes) {
+                prices << rowPrice(t, c.price, c.iva, options_.vat);
+                if (offer)
+                    prices << rowPrice(t, c.offer, c.iva, options_.vat);
+            }
             if (found == byCode.constEnd()) {
                 auto last = lastOrder.find(department);
                 if (last == lastOrder.end()) {
@@ -432,20 +488,12 @@ void Run::articlePass(const AccessFile& source, const QSet<QString>& departments
                     last = lastOrder.insert(department, max);
                 }
                 ++*last;
-                QVariantList values{department, *last, code, title, price};
-                if (offer)
-                    values << offerPrice;
-                insert.execute(values);
+                insert.execute(QVariantList{department, *last, code, title} + prices);
                 byCode[folded(code)].append(db.lastInsertRowId());
                 ++created_;
-            } else if (options_.overwrite) {
-                for (const qint64 article : *found) {
-                    QVariantList values{code, title, price};
-                    if (offer)
-                        values << offerPrice;
-                    values << article;
-                    rewrite.execute(values);
-                }
+            } else if (writes) {
+                for (const qint64 article : *found)
+                    rewrite.execute(QVariantList{code, title} + prices + QVariantList{article});
             }
         }
         importPort().advance(n);

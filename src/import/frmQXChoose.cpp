@@ -55,7 +55,11 @@ frmQXChoose::frmQXChoose(QWidget* parent) : QDialog(parent)
     });
     connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdDatabase, &QPushButton::clicked, this, &frmQXChoose::chooseDatabase);
+    // The file is chosen for the edition the person selected, never for one merely current.
+    connect(lstQX, &QListWidget::itemSelectionChanged, this,
+            [this] { cmdDatabase->setEnabled(!lstQX->selectedItems().isEmpty()); });
     fill();
+    cmdDatabase->setEnabled(false);
 }
 
 void frmQXChoose::fill()
@@ -79,9 +83,8 @@ void frmQXChoose::fill()
 void frmQXChoose::chooseDatabase()
 {
     QListWidgetItem* item = lstQX->currentItem();
-    if (!item) {
+    if (!item || !item->isSelected())
         return;
-    }
     const Edition* e = editionByCode(item->data(Qt::UserRole).toInt());
     const QString current = editionDatabasePath(QString::fromLatin1(e->key));
     const QString file = QFileDialog::getOpenFileName(

@@ -419,6 +419,121 @@ private slots:
         QCOMPARE(port.events.last(), QString("close"));
     }
 
+    // A source that libmdb would read only in part is refused before anything is written: no
+    // option file, no backup, no department or article, the catalogue where it stood.
+    void damagedSourceRefused_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<qint64>("cut");
+        QTest::addColumn<int>("zeroed");
+        QTest::newRow("large cut at 454,656 bytes") << 0 << "qx2_large.mdb" << qint64(454656) << -1;
+        QTest::newRow("cut in the articles' page") << 0 << "qx2.mdb" << qint64(32 * 4096 + 2000) << -1;
+        QTest::newRow("articles page zeroed") << 0 << "qx2.mdb" << qint64(-1) << 32;
+        QTest::newRow("departments page zeroed") << 3 << "qx3.mdb" << qint64(-1) << 30;
+        QTest::newRow("company list page zeroed") << 2 << "qxma_main.mdb" << qint64(-1) << 26;
+    }
+
+    // Through the File menu's command, as the window runs it.
+    void damagedSourceRefused()
+    {
+        QFETCH(int, edition);
+        QFETCH(QString, source);
+        QFETCH(qint64, cut);
+        QFETCH(int, zeroed);
+        QTemporaryDir dir;
+        const QString path = testaccess::damagedCopy(dir, source, cut, zeroed);
+        QVERIFY(!path.isEmpty());
+        openShop(true);
+        f->select(f->B);
+        const auto files = testfiles::tree(f->folder);
+        const QString before = f->dump();
+        const qint32 count = f->state().NumArticoli;
+        setSource(editionByCode(edition)->key, path);
+        port.edition = edition;
+        port.options = edition >= 3 ? "1110111111" : "111011";
+        port.company = 1;
+        ImportaQX();
+        QCOMPARE(f->ui().texts().size(), 1);
+        const QString text = f->ui().last().text;
+        QVERIFY2(text.startsWith("Non è stato possibile importare i dati:\nil database " + path
+                                 + " è danneggiato o incompleto ("),
+                 qPrintable(text));
+        QCOMPARE(f->ui().last().icon, orv::sys::Messaggi::Icon::Warning);
+        QCOMPARE(f->dump(), before);
+        QCOMPARE(f->state().NumArticoli, count);
+        QCOMPARE(orv::editing::currentDepartment(), f->B);
+        QCOMPARE(testfiles::tree(f->folder), files);
+        QVERIFY(!port.events.contains("show"));
+        QVERIFY(!port.events.contains("choose"));
+    }
+
+    // The company's own file is read inside the import: a damaged one leaves the catalogue as it
+    // was.
+    void damagedCompanyRefused()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(sourceFile("qxma_main.mdb"), dir.filePath("qxma_main.mdb")));
+        QVERIFY(!testaccess::damagedCopy(dir, "az1.mdb", -1, 32, "az1.mdb").isEmpty());
+        openShop(true);
+        const QString before = f->dump();
+        setSource("QXMA2002", dir.filePath("qxma_main.mdb"));
+        port.company = 1;
+        ImportaQXMA2("111010");
+        QCOMPARE(f->ui().texts().size(), 1);
+        QVERIFY2(f->ui().last().text.contains(" è danneggiato o incompleto (tabella Articoli: 0 "
+                                              "righe lette su 7)"),
+                 qPrintable(f->ui().last().text));
+        QCOMPARE(f->dump(), before);
+        QCOMPARE(port.events.last(), QString("close"));
+    }
+
+    // A price the catalogue cannot hold (a damaged byte made FE-MORSA-125 cost some 720 trillion)
+    // is refused when the article is written, and not read at all when it is left alone.
+    void priceOutOfRange_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("rewritten") << "111010" << true;
+        QTest::newRow("left alone") << "111000" << false;
+    }
+
+    void priceOutOfRange()
+    {
+        QFETCH(QString, options);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString path = testaccess::damagedCopy(dir, "qx2.mdb", -1, -1);
+        {
+            // Vendita1 of FE-MORSA-125 is 21474836.47: its top byte is flipped.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QByteArray bytes = file.readAll();
+            const qint64 raw = 214748364700;
+            const qsizetype at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&raw), 8));
+            QVERIFY(at > 0 && bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&raw), 8), at + 1) < 0);
+            QVERIFY(file.seek(at + 7));
+            QCOMPARE(file.write("\x64", 1), qint64(1));
+        }
+        openShop();
+        setSource("quarzo2000", sourceFile("qx2.mdb"));
+        ImportaQX2("111010", "quarzo2000");
+        const QString before = f->dump();
+        setSource("quarzo2000", path);
+        ImportaQX2(options, "quarzo2000");
+        if (!refused) {
+            QCOMPARE(f->ui().last().text, QString("Importazione completata"));
+            QCOMPARE(f->dump(), before);
+            return;
+        }
+        QVERIFY2(f->ui().last().text.startsWith(
+                     "Non è stato possibile importare i dati:\nil prezzo 720575961854115.83 "
+                     "nella colonna Vendita1 è fuori dell'intervallo che il catalogo può contenere"),
+                 qPrintable(f->ui().last().text));
+        QVERIFY(f->ui().last().text.contains("tabella Articoli, riga 12"));
+        QCOMPARE(f->dump(), before);
+    }
+
     void emptyTables()
     {
         openShop();
@@ -533,6 +648,7 @@ private slots:
         port.company = 7;
         ImportaQXMA2("111010");
         QCOMPARE(f->ui().texts(), QStringList{"Non è stato possibile importare i dati"});
+        QCOMPARE(port.events.last(), QString("close"));
         QCOMPARE(articles().size(), 0);
     }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The Access files of tests/data/access. A test that reads them checks them in initTestCase, so a
 // missing or unreadable file fails the test with its name instead of crashing a later step.
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace testaccess {
 
@@ -27,6 +29,26 @@ inline QString missing(const QStringList& names)
             lines << QStringLiteral("Access test file missing or unreadable: %1").arg(info.filePath());
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// A copy of the named file in dir as damage leaves it: cut to cut bytes (-1: whole), the 4096-byte
+// page numbered zeroed from 0 overwritten with zeros (-1: none). Empty when it cannot be made.
+inline QString damagedCopy(const QTemporaryDir& dir, const QString& name, qint64 cut, int zeroed,
+                           const QString& copyName = QStringLiteral("damaged.mdb"))
+{
+    QFile in(file(name));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = in.readAll();
+    if (cut >= 0)
+        bytes.truncate(cut);
+    if (zeroed >= 0)
+        bytes.replace(qsizetype(zeroed) * 4096, 4096, QByteArray(4096, '\0'));
+    const QString path = dir.filePath(copyName);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    return path;
 }
 
 inline const QStringList& all()

@@ -1,12 +1,27 @@
 // The import through the catalogue window's File menu: the demo shop gets the departments and
-// articles of qx2.mdb, and the tree shows them.
+// articles of qx2.mdb, and the tree shows them; the real edition chooser (its Database... button
+// and the file it remembers), option dialog and company chooser answered as a person does; a
+// damaged file refused with nothing written.
 #include "import/ImportPort.h"
+#include "import/frmImportaQX.h"
+#include "import/frmImportaQXProg.h"
+#include "import/frmQXChoose.h"
 #include "platform/sys/Settings.h"
 #include "support/AccessFixtures.h"
 #include "support/FirstStart.h"
+#include "support/TestFiles.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -27,14 +42,126 @@ public:
     }
 };
 
+// Answers the modal windows as they open, in order: each step names the window it expects (object
+// name, or class for the file dialog) and acts on it. A window the script does not expect is noted
+// and rejected, so a wrong turn fails the test instead of hanging it.
+class ModalScript : public QObject {
+public:
+    using Act = std::function<void(QWidget*)>;
+
+    ModalScript& then(const QString& name, Act act)
+    {
+        steps_.append({name, std::move(act)});
+        return *this;
+    }
+    // Runs the command with the script answering; answers the windows seen, in order.
+    QStringList run(const std::function<void()>& command)
+    {
+        poll();
+        command();
+        stopped_ = true;
+        return seen_;
+    }
+    qsizetype pending() const { return steps_.size(); }
+
+private:
+    void poll()
+    {
+        if (stopped_)
+            return;
+        // The next look is scheduled first: an action may open a window of its own and wait.
+        QTimer::singleShot(10, this, [this] { poll(); });
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        for (const QPointer<QWidget>& done : handled_)
+            if (done == w)
+                return;
+        handled_.append(w);
+        const QString name = qobject_cast<QFileDialog*>(w) ? QStringLiteral("QFileDialog")
+                                                            : w->objectName();
+        seen_ << name;
+        if (steps_.isEmpty() || steps_.first().name != name) {
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->done(QDialog::Rejected);
+            return;
+        }
+        const Act act = steps_.takeFirst().act;
+        act(w);
+        // A failed check inside the action leaves its window open: closed here, the test ends.
+        if (QTest::currentTestFailed() && w->isVisible())
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->done(QDialog::Rejected);
+    }
+
+    struct Step {
+        QString name;
+        Act act;
+    };
+    QList<Step> steps_;
+    QList<QPointer<QWidget>> handled_;
+    QStringList seen_;
+    bool stopped_ = false;
+};
+
+template <typename T>
+T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qWarning("%s has no %s", qPrintable(w->objectName()), name);
+    return c;
+}
+
+// Selects the chooser's entry of the edition code, as a click does.
+void selectEdition(QWidget* chooser, int code)
+{
+    auto* list = child<QListWidget>(chooser, "lstQX");
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toInt() == code) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(i)).center());
+            return;
+        }
+    qWarning("no entry for edition %d", code);
+}
+
+void click(QWidget* w, const char* button)
+{
+    if (auto* b = child<QPushButton>(w, button))
+        b->click();
+}
+
+// The option dialog answers OK, with or without the backup.
+ModalScript::Act optionsOk(bool backup)
+{
+    return [backup](QWidget* w) {
+        child<QCheckBox>(w, "chkBackup")->setChecked(backup);
+        click(w, "cmdOK");
+    };
+}
+
+QString catalogueFolder()
+{
+    return orv::store::catalogState().CartellaCatalogo;
+}
+
 }  // namespace
 
 class FrmMainImportTest : public QObject {
     Q_OBJECT
+
+    QAction* importItem(FirstStart& app)
+    {
+        return app.window->findChild<QAction*>("mnuImporta(0)");
+    }
+    int topDepartments(FirstStart& app) { return app.window->tvwCategorie->topLevelItem(0)->childCount(); }
+
 private slots:
     void initTestCase()
     {
-        const QString missing = testaccess::missing({"qx2.mdb"});
+        const QString missing = testaccess::missing({"qx2.mdb", "qx2_large.mdb", "qxma_main.mdb",
+                                                     "az1.mdb", "az2.mdb"});
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
@@ -55,6 +182,194 @@ private slots:
         QCOMPARE(app.messaggi.texts(), QStringList{"Importazione completata"});
         QCOMPARE(w.tvwCategorie->topLevelItem(0)->childCount(), before + 7);
         QVERIFY(w.lblTotaleArticoli->text().endsWith(" 62"));
+    }
+
+    // The edition chooser as the program shows it: OK without a choice and Annulla end the
+    // command; a chosen edition goes on to its option dialog and the import.
+    void editionChooser_data()
+    {
+        QTest::addColumn<QString>("answer");  // "ok", "annulla" or the code chosen
+        QTest::addColumn<QStringList>("windows");
+        QTest::addColumn<int>("departments");
+        QTest::newRow("OK without a choice") << "ok" << QStringList{"frmQXChoose"} << 0;
+        QTest::newRow("Annulla") << "annulla" << QStringList{"frmQXChoose"} << 0;
+        QTest::newRow("edition 2") << "0" << QStringList{"frmQXChoose", "frmImportaQX"} << 7;
+        QTest::newRow("edition 3") << "3" << QStringList{"frmQXChoose", "frmImportaQX3"} << 7;
+    }
+
+    void editionChooser()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, windows);
+        QFETCH(int, departments);
+        FirstStart app;
+        QVERIFY(orv::sys::saveSetting("quarzo2000", "pathRete", "pathRete", testaccess::file("qx2.mdb")));
+        QVERIFY(orv::sys::saveSetting("QXV3", "pathRete", "pathRete", testaccess::file("qx3.mdb")));
+        const int before = topDepartments(app);
+        const auto files = testfiles::tree(catalogueFolder());
+        ModalScript script;
+        script.then("frmQXChoose", [&](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QString("Brenvalo - Importazione da Ordalis"));
+            auto* list = child<QListWidget>(w, "lstQX");
+            QCOMPARE(list->count(), 6);
+            QVERIFY(list->selectedItems().isEmpty());
+            QVERIFY(!child<QPushButton>(w, "cmdDatabase")->isEnabled());
+            if (answer == "annulla")
+                return click(w, "cmdAnnulla");
+            if (answer != "ok")
+                selectEdition(w, answer.toInt());
+            click(w, "cmdOK");
+        });
+        if (windows.size() > 1)
+            script.then(windows[1], optionsOk(false));
+        QCOMPARE(script.run([&] { importItem(app)->trigger(); }), windows);
+        QCOMPARE(script.pending(), 0);
+        QCOMPARE(topDepartments(app), before + departments);
+        if (departments) {
+            QCOMPARE(app.messaggi.texts(), QStringList{"Importazione completata"});
+            QVERIFY(app.window->isVisible());
+        } else {
+            QVERIFY(app.messaggi.texts().isEmpty());
+            QCOMPARE(testfiles::tree(catalogueFolder()), files);
+        }
+    }
+
+    // Database... picks an edition's file in the file dialog; the chooser shows it, remembers it
+    // for the next time, and opens the dialog in its folder.
+    void databaseButtonRemembersTheFile()
+    {
+        FirstStart app;
+        const QString qx2 = QFileInfo(testaccess::file("qx2.mdb")).absoluteFilePath();
+        QString shownDirectory;
+        ModalScript script;
+        script.then("frmQXChoose", [&](QWidget* w) {
+            selectEdition(w, 1);
+            QVERIFY(child<QPushButton>(w, "cmdDatabase")->isEnabled());
+            click(w, "cmdDatabase");
+            auto* list = child<QListWidget>(w, "lstQX");
+            QVERIFY(list->currentItem()->isSelected());
+            QCOMPARE(list->currentItem()->data(Qt::UserRole).toInt(), 1);
+            QVERIFY2(list->currentItem()->text().endsWith(qx2), qPrintable(list->currentItem()->text()));
+            click(w, "cmdOK");
+        });
+        script.then("QFileDialog", [&](QWidget* w) {
+            auto* dialog = static_cast<QFileDialog*>(w);
+            dialog->selectFile(qx2);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        script.then("frmImportaQX", optionsOk(false));
+        QCOMPARE(script.run([&] { importItem(app)->trigger(); }),
+                 (QStringList{"frmQXChoose", "QFileDialog", "frmImportaQX"}));
+        QCOMPARE(app.messaggi.texts(), QStringList{"Importazione completata"});
+        QCOMPARE(orv::sys::getSetting("QXCASSA2002", "pathRete", "pathRete"), qx2);
+
+        // The next time: the file is shown and the dialog opens in its folder; cancelled, the
+        // remembered file stays.
+        ModalScript again;
+        again.then("frmQXChoose", [&](QWidget* w) {
+            auto* list = child<QListWidget>(w, "lstQX");
+            QVERIFY(list->item(1)->text().endsWith(qx2));
+            selectEdition(w, 1);
+            click(w, "cmdDatabase");
+            click(w, "cmdAnnulla");
+        });
+        again.then("QFileDialog", [&](QWidget* w) {
+            shownDirectory = static_cast<QFileDialog*>(w)->directory().absolutePath();
+            static_cast<QFileDialog*>(w)->reject();
+        });
+        QCOMPARE(again.run([&] { importItem(app)->trigger(); }),
+                 (QStringList{"frmQXChoose", "QFileDialog"}));
+        QCOMPARE(shownDirectory, QFileInfo(qx2).absolutePath());
+        QCOMPARE(orv::sys::getSetting("QXCASSA2002", "pathRete", "pathRete"), qx2);
+        QCOMPARE(app.messaggi.texts().size(), 1);
+    }
+
+    // A truncated file chosen in the window is refused: the message names the damage, and the
+    // catalogue folder (rows, option file, backup) and the tree stay as they were.
+    void damagedFileRefusedThroughTheWindow()
+    {
+        QTemporaryDir dir;
+        const QString cut = testaccess::damagedCopy(dir, "qx2_large.mdb", 454656, -1);
+        QVERIFY(!cut.isEmpty());
+        FirstStart app;
+        QVERIFY(orv::sys::saveSetting("quarzo2000", "pathRete", "pathRete", cut));
+        const int before = topDepartments(app);
+        const auto files = testfiles::tree(catalogueFolder());
+        ModalScript script;
+        script.then("frmQXChoose", [&](QWidget* w) {
+            selectEdition(w, 0);
+            click(w, "cmdOK");
+        });
+        script.then("frmImportaQX", [&](QWidget* w) {
+            QVERIFY(child<QCheckBox>(w, "chkBackup")->isChecked());
+            click(w, "cmdOK");
+        });
+        QCOMPARE(script.run([&] { importItem(app)->trigger(); }),
+                 (QStringList{"frmQXChoose", "frmImportaQX"}));
+        QCOMPARE(app.messaggi.texts().size(), 1);
+        QVERIFY2(app.messaggi.last().text.startsWith(
+                     "Non è stato possibile importare i dati:\nil database " + cut
+                     + " è danneggiato o incompleto (tabella Articoli: 2828 righe lette su 30000)"),
+                 qPrintable(app.messaggi.last().text));
+        QCOMPARE(testfiles::tree(catalogueFolder()), files);
+        QCOMPARE(topDepartments(app), before);
+        QVERIFY(app.window->isVisible());
+    }
+
+    // The company chooser of the multi-company edition: its list in table order with the first
+    // entry selected, over the main window still shown; the chosen company is imported, Annulla
+    // ends the run silently.
+    void companyChooser_data()
+    {
+        QTest::addColumn<int>("entry");  // -1: Annulla
+        QTest::addColumn<QString>("code");
+        QTest::newRow("second company") << 1 << "B-ZAINO-01";
+        QTest::newRow("first company") << 0 << "R-PINZA-180";
+        QTest::newRow("Annulla") << -1 << "";
+    }
+
+    void companyChooser()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, code);
+        FirstStart app;
+        QVERIFY(orv::sys::saveSetting("QXMA2002", "pathRete", "pathRete",
+                                      testaccess::file("qxma_main.mdb")));
+        const int before = topDepartments(app);
+        bool mainShown = false;
+        ModalScript script;
+        script.then("frmQXChoose", [&](QWidget* w) {
+            selectEdition(w, 2);
+            click(w, "cmdOK");
+        });
+        script.then("frmImportaQX", optionsOk(false));
+        script.then("frmImportaQXMAProg", [&](QWidget* w) {
+            mainShown = app.window->isVisible();
+            auto* list = child<QComboBox>(w, "cboSelect");
+            QCOMPARE(list->count(), 4);
+            QCOMPARE(list->currentIndex(), 0);
+            QCOMPARE(list->itemText(0), QString("Ferramenta Rossi S.r.l."));
+            QCOMPARE(list->itemText(1), QString());
+            QVERIFY(child<QWidget>(w, "picSelect")->isVisible());
+            QVERIFY(!w->close());
+            if (entry < 0)
+                return click(w, "cmdAnnulla");
+            list->setCurrentIndex(entry);
+            click(w, "cmdOK");
+        });
+        QCOMPARE(script.run([&] { importItem(app)->trigger(); }),
+                 (QStringList{"frmQXChoose", "frmImportaQX", "frmImportaQXMAProg"}));
+        QVERIFY(mainShown);
+        QVERIFY(app.window->isVisible());
+        QVERIFY(!app.window->findChild<frmImportaQXProg*>());
+        if (entry < 0) {
+            QVERIFY(app.messaggi.texts().isEmpty());
+            QCOMPARE(topDepartments(app), before);
+            return;
+        }
+        QCOMPARE(app.messaggi.texts(), QStringList{"Importazione completata"});
+        QCOMPARE(app.stored("SELECT COUNT(*) FROM articoli WHERE codice='" + code + "'").toInt(), 1);
+        QVERIFY(topDepartments(app) > before);
     }
 };
 

@@ -11,7 +11,8 @@
 
 namespace orv::access {
 
-Error::Error(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
+Error::Error(const QString& message, bool damaged)
+    : std::runtime_error(message.toStdString()), message_(message), damaged_(damaged)
 {
 }
 
@@ -28,6 +29,8 @@ struct TableData {
     std::shared_ptr<Handle> handle;
     MdbTableDef* table = nullptr;
     QStringList names;
+    QString path;
+    qint64 fetched = 0;
     ~TableData()
     {
         if (table)
@@ -44,6 +47,27 @@ struct TableData {
 };
 
 namespace {
+
+Error damagedFile(const QString& path, const QString& detail)
+{
+    return Error(QStringLiteral("il database %1 è danneggiato o incompleto (%2)").arg(path, detail),
+                 true);
+}
+
+// Reads the table through and compares the rows with the count its definition records.
+void checkRowCount(MdbTableDef* table, const QString& path)
+{
+    mdb_rewind_table(table);
+    qint64 n = 0;
+    while (n <= qint64(table->num_rows) && mdb_fetch_row(table))
+        ++n;
+    mdb_rewind_table(table);
+    if (n != qint64(table->num_rows))
+        throw damagedFile(path, QStringLiteral("tabella %1: %2 righe lette su %3")
+                                    .arg(QString::fromUtf8(table->name))
+                                    .arg(n)
+                                    .arg(qint64(table->num_rows)));
+}
 
 template <typename T>
 T raw(const MdbHandle* mdb, const MdbColumn* c)
@@ -143,11 +167,28 @@ qint64 Table::rowCount() const
 void Table::rewind()
 {
     mdb_rewind_table(d_->table);
+    d_->fetched = 0;
 }
 
 bool Table::next()
 {
-    return mdb_fetch_row(d_->table) != 0;
+    const qint64 declared = qint64(d_->table->num_rows);
+    // Past the recorded count libmdb is not asked again: a damaged page chain could go on.
+    const bool row = d_->fetched <= declared && mdb_fetch_row(d_->table) != 0;
+    if (row && ++d_->fetched <= declared)
+        return true;
+    if (row || d_->fetched != declared)
+        throw damagedFile(d_->path, QStringLiteral("tabella %1: %2 righe lette su %3")
+                                        .arg(name())
+                                        .arg(row ? declared + 1 : d_->fetched)
+                                        .arg(declared));
+    return false;
+}
+
+void Table::checkRows()
+{
+    checkRowCount(d_->table, d_->path);
+    rewind();
 }
 
 bool Table::isNull(int column) const
@@ -219,6 +260,28 @@ std::optional<orv::vb::Currency> Table::currency(int column) const
     return ok ? std::optional(cy) : std::nullopt;
 }
 
+namespace {
+
+// The file's own list of objects must be whole, or a table cut away would pass for missing.
+void checkCatalogue(MdbHandle* mdb, const QString& path)
+{
+    for (guint i = 0; i < mdb->num_catalog; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (qstrcmp(e->object_name, "MSysObjects") != 0)
+            continue;
+        const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> t(mdb_read_table(e),
+                                                                      mdb_free_tabledef);
+        if (t && mdb_read_columns(t.get())) {
+            checkRowCount(t.get(), path);
+            return;
+        }
+        break;
+    }
+    throw damagedFile(path, QStringLiteral("il suo indice delle tabelle non è leggibile"));
+}
+
+}  // namespace
+
 AccessFile::AccessFile() = default;
 AccessFile::~AccessFile() = default;
 
@@ -241,8 +304,16 @@ void AccessFile::open(const QString& path)
     if (!mdb->f || !mdb->f->stream || fstat(fileno(mdb->f->stream), &st) != 0
         || !S_ISREG(st.st_mode))
         throw Error(QStringLiteral("%1 non è un file").arg(path));
+    // Checked before libmdb reads on: a cut file ends in the middle of a page.
+    const qint64 page = mdb->fmt ? qint64(mdb->fmt->pg_size) : 0;
+    if (page <= 0 || st.st_size < page || st.st_size % page != 0)
+        throw damagedFile(path, QStringLiteral("la lunghezza di %1 byte non è un multiplo della "
+                                               "pagina di %2 byte")
+                                    .arg(qint64(st.st_size))
+                                    .arg(page));
     if (!mdb_read_catalog(mdb, MDB_TABLE))
-        throw Error(QStringLiteral("%1 non è un database Access leggibile").arg(path));
+        throw damagedFile(path, QStringLiteral("il suo indice delle tabelle non è leggibile"));
+    checkCatalogue(mdb, path);
     handle_ = std::move(handle);
     path_ = path;
 }
@@ -311,9 +382,10 @@ Table AccessFile::table(const QString& name) const
         throw Error(QStringLiteral("il database %1 non ha la tabella %2").arg(path_, name));
     auto d = std::make_unique<TableData>();
     d->handle = handle_;
+    d->path = path_;
     d->table = mdb_read_table(entry);
     if (!d->table || !mdb_read_columns(d->table))
-        throw Error(QStringLiteral("la tabella %1 non è leggibile").arg(name));
+        throw damagedFile(path_, QStringLiteral("tabella %1 non leggibile").arg(name));
     for (guint i = 0; i < d->table->num_cols; ++i) {
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(d->table->columns, i));
         d->names << QString::fromUtf8(c->name);

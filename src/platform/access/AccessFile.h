@@ -3,7 +3,9 @@
 // orv::access). Tables and columns are found by name without regard to case; rows come in the
 // table's own order (the data pages, never an index). Values: Null and a zero-length text both
 // read as null; Currency is exact (ten-thousandths); numbers never depend on the locale.
-// Every failure throws orv::access::Error.
+// Every failure throws orv::access::Error. A file whose size is no whole number of pages, or a
+// table that yields another number of rows than it records, is damaged: libmdb would only stop
+// reading at the first page it cannot read.
 #include "platform/vb/Currency.h"
 
 #include <QString>
@@ -18,11 +20,14 @@ namespace orv::access {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message);
+    explicit Error(const QString& message, bool damaged = false);
     QString message() const { return message_; }
+    // The file is damaged or incomplete (as opposed to missing, unreadable or of another kind).
+    bool damaged() const { return damaged_; }
 
 private:
     QString message_;
+    bool damaged_ = false;
 };
 
 struct Handle;  // internal: the libmdb handle shared by a file and its tables
@@ -45,7 +50,11 @@ public:
 
     // Back before the first row; next() then gives the first.
     void rewind();
+    // False after the last row; throws a damaged Error when the rows read are more or fewer
+    // than rowCount().
     bool next();
+    // Reads every row once (damage throws as in next()) and rewinds.
+    void checkRows();
 
     bool isNull(int column) const;
     // Integers as qlonglong, Single/Double as double, Currency as double (use currency() for the

@@ -4,6 +4,7 @@
 #include "platform/access/AccessFile.h"
 
 #include "support/AccessFixtures.h"
+#include "support/TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -20,6 +21,30 @@ namespace {
 QString fixture(const QString& name)
 {
     return testaccess::file(name);
+}
+
+// Opens the file and reads every value of every table; the rows read, or the reader's refusal.
+QString readEverything(const QString& path)
+{
+    AccessFile f;
+    QStringList counts;
+    try {
+        f.open(path);
+        for (const QString& name : f.tables()) {
+            Table t = f.table(name);
+            qint64 rows = 0;
+            while (t.next()) {
+                ++rows;
+                for (int c = 0; c < t.columns().size(); ++c)
+                    t.text(c);
+            }
+            counts << QStringLiteral("%1 %2").arg(name).arg(rows);
+        }
+    } catch (const orv::access::Error& e) {
+        return QStringLiteral("refused%1: %2")
+            .arg(e.damaged() ? QStringLiteral(" as damaged") : QString(), e.message());
+    }
+    return counts.join(QLatin1Char(','));
 }
 
 QByteArray sha(const QString& path)
@@ -196,6 +221,71 @@ private slots:
             }
         }
         QCOMPARE(sha(copy), before);
+    }
+
+    // libmdb ends a table at the first page it cannot read: the reader compares the rows with the
+    // count the table records and the file size with its page size.
+    void damagedFileRefused_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<qint64>("cut");
+        QTest::addColumn<int>("zeroed");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("large cut at a page end") << "qx2_large.mdb" << qint64(454656) << -1
+                                                 << "tabella Articoli: 2828 righe lette su 30000";
+        QTest::newRow("cut in a page") << "qx2.mdb" << qint64(32 * 4096 + 2000) << -1
+                                       << "la lunghezza di 133072 byte non è un multiplo della "
+                                          "pagina di 4096 byte";
+        QTest::newRow("cut before the articles") << "qx2.mdb" << qint64(32 * 4096) << -1
+                                                 << "tabella Articoli: 0 righe lette su 25";
+        QTest::newRow("articles page zeroed") << "qx2.mdb" << qint64(-1) << 32
+                                              << "tabella Articoli: 0 righe lette su 25";
+        QTest::newRow("less than a page") << "qx2.mdb" << qint64(4095) << -1
+                                          << "la lunghezza di 4095 byte non è un multiplo";
+    }
+
+    void damagedFileRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(qint64, cut);
+        QFETCH(int, zeroed);
+        QFETCH(QString, detail);
+        QTemporaryDir dir;
+        const QString path = testaccess::damagedCopy(dir, source, cut, zeroed);
+        QVERIFY(!path.isEmpty());
+        const QString got = readEverything(path);
+        QVERIFY2(got.startsWith("refused as damaged: il database " + path
+                                + " è danneggiato o incompleto ("),
+                 qPrintable(got));
+        QVERIFY2(got.contains(detail), qPrintable(got));
+    }
+
+    // Whatever page is cut away, zeroed or filled with garbage, reading ends: every table whole,
+    // or refused.
+    void damageAnywhereEnds_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("page");
+        for (const char* damage : {"cut", "zeroed", "garbage"})
+            for (int page = 0; page < 34; ++page)
+                QTest::addRow("%s %d", damage, page) << QString(damage) << page;
+    }
+
+    void damageAnywhereEnds()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, page);
+        QTemporaryDir dir;
+        const QString path = testaccess::damagedCopy(dir, "qx2.mdb", damage == "cut" ? page * 4096 : -1,
+                                         damage == "zeroed" ? page : -1);
+        QVERIFY(!path.isEmpty());
+        if (damage == "garbage")
+            testfiles::damagePage(path, page + 1, 4096);
+        const QString got = readEverything(path);
+        if (!got.startsWith("refused"))
+            QCOMPARE(got, QString("Categoria 7,Articoli 25"));
+        else if (damage == "cut")
+            QVERIFY2(got.startsWith("refused as damaged"), qPrintable(got));
     }
 
     void refusesWhatIsNoRegularAccessFile_data()
