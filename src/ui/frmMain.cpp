@@ -1107,6 +1107,8 @@ void frmMain::installFieldRules()
     install(asLine(txtCategorie[14]), departmentTitle());
     install(asLine(txtCategorie[11]), articlesPerPage());
     install(asLine(txtCategorie[0]), departmentDiscount());
+    install(asText(txtCategorie[12]), departmentText());
+    install(asText(txtCategorie[10]), departmentText());
     install(cboIva, decimalField());
     mouseOnly(cboTemplate);
     install(asLine(txtArticoli[0]), articleCode());

@@ -16,8 +16,14 @@
 #include "ui/frmMain.h"
 #include "images/frmImmagine.h"
 #include "images/frmPulisciImmagini.h"
+#include "editing/frmOpzioni.h"
+#include "editing/frmSearch.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMenu>
@@ -477,6 +483,30 @@ private slots:
         QCOMPARE(app.messaggi.last().defaultButton, orv::sys::Messaggi::Button::No);
         QVERIFY(searched.startsWith("Ricerca terminata"));
         QVERIFY(QFile::exists(catalogState().CartellaCatalogo + "/work/prova_0000.bmp"));
+    }
+
+    // The department's description and notes keep the reserved characters out, pasted ones too.
+    void departmentTextsRefuseReservedCharacters()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        QTreeWidgetItem* top = w.tvwCategorie->topLevelItem(0)->child(0);
+        app.click(top);
+        const QString id = DepartmentTreeWidget::idOf(top);
+        for (const char* name : {"txtCategorie(12)", "txtCategorie(10)"}) {
+            auto* field = w.findChild<QPlainTextEdit*>(name);
+            QVERIFY(field);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, "Reparto [A]|");
+            QApplication::clipboard()->setText(" £99 [B]");
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(field->toPlainText(), "Reparto A 99 B");
+        }
+        w.findChild<QLineEdit*>("txtCategorie(14)")->setFocus();
+        app.click(w.tvwCategorie->topLevelItem(0));
+        QCOMPARE(app.stored("SELECT descrizione || '/' || note FROM categorie WHERE ID='" + id + "'").toString(),
+                 "Reparto A 99 B/Reparto A 99 B");
     }
 };
 
