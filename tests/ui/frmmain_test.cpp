@@ -485,6 +485,68 @@ private slots:
         QVERIFY(QFile::exists(catalogState().CartellaCatalogo + "/work/prova_0000.bmp"));
     }
 
+    // From the root the department fields and the siblings grid are off; a command that makes a
+    // department current turns them on again, and the grid takes clicks.
+    void siblingsGridAfterCommandsFromTheRoot_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("new sub-department") << "sottoreparto";
+        QTest::newRow("department pasted") << "incolla";
+        QTest::newRow("article shown from the search") << "mostra";
+    }
+
+    void siblingsGridAfterCommandsFromTheRoot()
+    {
+        QFETCH(QString, path);
+        FirstStart app;
+        frmMain& w = *app.window;
+        QTreeWidgetItem* root = w.tvwCategorie->topLevelItem(0);
+        if (path == "incolla") {
+            app.click(root->child(1));
+            app.messaggi.no();  // without its articles
+            w.findChild<QAction*>("mnuCopiaCat")->trigger();
+        }
+        app.click(root);
+        QVERIFY(!w.gridCategorie->isEnabled());
+        if (path == "sottoreparto") {
+            w.findChild<QAction*>("mnuAggiungiSottoreparto")->trigger();
+        } else if (path == "incolla") {
+            w.findChild<QAction*>("mnuIncollaCat")->trigger();
+        } else {
+            // An article of a department that has siblings.
+            // An article found alone by its title, in a department that has siblings.
+            const QString title = app.stored(
+                "SELECT a.titolo FROM articoli a JOIN categorie c ON a.catID=c.ID "
+                "WHERE a.titolo NOT GLOB '*[^A-Za-z ]*' "
+                "AND (SELECT count(*) FROM articoli b WHERE b.titolo LIKE '%' || a.titolo || '%') = 1 "
+                "AND (SELECT count(*) FROM categorie s WHERE s.genitore=c.genitore) > 1 ORDER BY a.ID LIMIT 1").toString();
+            QVERIFY(!title.isEmpty());
+            w.findChild<QAction*>("mnuRicerca")->trigger();
+            auto* search = w.findChild<orv::editing::frmSearch*>();
+            QVERIFY(search && search->isVisible());
+            QTest::keyClicks(search->txtCerca, title);
+            QTest::mouseClick(search->findChild<QRadioButton*>("optCerca(1)"), Qt::LeftButton);
+            QTest::mouseClick(search->cmdCerca, Qt::LeftButton);
+            QCOMPARE(search->gridResult->rowCount(), 1);
+            QTest::mouseClick(search->cmdVisualizza, Qt::LeftButton);
+            w.tabGestione->setCurrentIndex(0);
+        }
+        QVERIFY(app.messaggi.texts().filter("errore").isEmpty());
+        QVERIFY(catalogState().dataCategorie->hasRecord());
+        QVERIFY(w.gridCategorie->isEnabled());
+        QVERIFY(w.findChild<QLineEdit*>("txtCategorie(14)")->isEnabled());
+        w.grab().save(QDir::temp().filePath("frmMain-fratelli-" + path + ".png"));
+
+        // A click on another sibling makes it current.
+        QTableView* grid = w.gridCategorie;
+        QVERIFY(grid->model()->rowCount() > 1);
+        const int other = catalogState().dataFratelli->absolutePosition() == 0 ? 1 : 0;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(other, 0)).center());
+        QCOMPARE(catalogState().dataFratelli->absolutePosition(), other);
+        QCOMPARE(catalogState().dataCategorie->value("ID"), catalogState().dataFratelli->value("ID"));
+    }
+
     // The department's description and notes keep the reserved characters out, pasted ones too.
     void departmentTextsRefuseReservedCharacters()
     {
@@ -507,6 +569,55 @@ private slots:
         app.click(w.tvwCategorie->topLevelItem(0));
         QCOMPARE(app.stored("SELECT descrizione || '/' || note FROM categorie WHERE ID='" + id + "'").toString(),
                  "Reparto A 99 B/Reparto A 99 B");
+    }
+
+    // The sets chosen in the variant editor and the article's choice are saved together or not
+    // at all, and the message says which.
+    void variantSetsAndTheArticleSavedTogether_data()
+    {
+        QTest::addColumn<bool>("articleRefused");
+        QTest::newRow("both saved") << false;
+        QTest::newRow("article refused") << true;
+    }
+
+    void variantSetsAndTheArticleSavedTogether()
+    {
+        QFETCH(bool, articleRefused);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        app.clickDepartmentWithArticles();
+        const qlonglong article = catalogState().dataArticoli->value("ID").toLongLong();
+        const int setsBefore = app.stored("SELECT count(*) FROM opzioni").toInt();
+        if (articleRefused)  // the engine refusing the article's write, as a locked row would
+            catalogState().dbCatalogo->exec("CREATE TRIGGER rifiuta BEFORE UPDATE OF opzione1 ON articoli "
+                                            "BEGIN SELECT RAISE(ABORT, 'scrittura rifiutata'); END");
+        QString newSet;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<orv::editing::frmOpzioni*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            QTest::mouseClick(editor->cmdNuova, Qt::LeftButton);
+            editor->DBGrid1->item(editor->DBGrid1->currentRow(), 0)->setText("Misura");
+            QTest::keyClicks(editor->txtOpzione[0], "Grande");
+            newSet = editor->lblID->text();
+            QTest::mouseClick(editor->cmdOK, Qt::LeftButton);
+        });
+        w.cmdButton[30]->click();
+        QVERIFY(!newSet.isEmpty());
+        const int setsAfter = app.stored("SELECT count(*) FROM opzioni").toInt();
+        const QString chosen = app.stored(QString("SELECT opzione1 FROM articoli WHERE ID=%1").arg(article)).toString();
+        QVERIFY(!catalogState().dbCatalogo->inTransaction());
+        if (articleRefused) {
+            QCOMPARE(setsAfter, setsBefore);
+            QVERIFY(chosen != newSet);
+            QVERIFY(app.messaggi.last().text.contains("scrittura rifiutata"));
+            QVERIFY(app.messaggi.last().text.endsWith("Il catalogo non è stato modificato."));
+        } else {
+            QCOMPARE(setsAfter, setsBefore + 1);
+            QCOMPARE(chosen, newSet);
+            QVERIFY(app.messaggi.shown().isEmpty());
+        }
     }
 };
 
