@@ -547,6 +547,68 @@ private slots:
         QCOMPARE(catalogState().dataCategorie->value("ID"), catalogState().dataFratelli->value("ID"));
     }
 
+    // A picture field shows in its frame: at its own size and centred when it fits, scaled down
+    // whole when it does not, a mark that fits the frame when its file is missing.
+    void picturesInTheirFrames_data()
+    {
+        QTest::addColumn<QSize>("picture");  // invalid: the named file is missing
+        QTest::addColumn<QString>("name");   // empty: no picture
+        QTest::newRow("smaller than the frame") << QSize(30, 20) << "piccola.bmp";
+        QTest::newRow("larger than the frame") << QSize(700, 350) << "grande.bmp";
+        QTest::newRow("taller than the frame") << QSize(40, 400) << "alta.bmp";
+        QTest::newRow("missing file") << QSize() << "sparita.bmp";
+        QTest::newRow("no picture") << QSize() << "";
+    }
+
+    void picturesInTheirFrames()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QString, name);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const QString cat = app.clickDepartmentWithArticles();
+        const qlonglong article = catalogState().dataArticoli->value("ID").toLongLong();
+        if (picture.isValid()) {
+            QImage image(picture, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            QVERIFY(image.save(catalogState().CartellaCatalogo + "/work/" + name));
+        }
+        catalogState().dbCatalogo->exec("UPDATE articoli SET immagine0=? WHERE ID=?", {name, article});
+        app.click(w.tvwCategorie->topLevelItem(0));
+        app.clickDepartment(cat);
+        QCOMPARE(catalogState().dataArticoli->value("ID").toLongLong(), article);
+
+        QLabel* frame = w.imgArticolo[0];
+        const QSize room = frame->contentsRect().size();
+        const QPixmap shown = frame->pixmap();
+        QCOMPARE(w.cmdButton[10]->isEnabled(), !name.isEmpty() && w.commandAvailable(10));
+        QVERIFY(frame->text().isEmpty());
+        if (name.isEmpty()) {
+            QVERIFY(shown.isNull());
+            return;
+        }
+        if (!picture.isValid()) {
+            QCOMPARE(shown.size(), room);
+        } else if (picture.width() <= room.width() && picture.height() <= room.height()) {
+            QCOMPARE(shown.size(), picture);
+        } else {
+            QVERIFY(shown.width() <= room.width() && shown.height() <= room.height());
+            QVERIFY(shown.width() == room.width() || shown.height() == room.height());
+            const double ratio = double(picture.width()) / picture.height();
+            QVERIFY(qAbs(double(shown.width()) / shown.height() - ratio) < ratio * 0.1);
+        }
+        // As drawn: centred, nothing of the picture at the frame's corners.
+        const QImage drawn = frame->grab().toImage();
+        if (picture.isValid()) {
+            const QRect inside = frame->contentsRect();
+            QCOMPARE(QColor(drawn.pixel(inside.center())), QColor(Qt::blue));
+            QVERIFY(QColor(drawn.pixel(inside.topLeft() + QPoint(1, 1))) != QColor(Qt::blue)
+                    || shown.size() == room);
+        }
+        frame->parentWidget()->grab().save(QDir::temp().filePath("frmMain-immagine-" + name + ".png"));
+    }
+
     // The department's description and notes keep the reserved characters out, pasted ones too.
     void departmentTextsRefuseReservedCharacters()
     {
