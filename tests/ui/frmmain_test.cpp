@@ -39,6 +39,49 @@
 
 using orv::store::catalogState;
 
+namespace {
+
+// Drags one node of the tree onto another with the mouse, as a person does. The offscreen
+// platform ends a drag at once, so once the mouse has started it the drag's events reach the tree
+// from here, with the data the tree gave the drag.
+void dragNode(QTreeWidget* tree, QTreeWidgetItem* from, QTreeWidgetItem* to)
+{
+    QWidget* area = tree->viewport();
+    QWindow* window = area->window()->windowHandle();
+    const QPoint start = tree->visualItemRect(from).center();
+    const QPoint end = tree->visualItemRect(to).center();
+    const QPoint offset = area->mapTo(area->window(), QPoint());
+    QTest::mousePress(window, Qt::LeftButton, {}, start + offset);
+    const int step = QApplication::startDragDistance() + 2;
+    QTest::mouseMove(window, start + offset + QPoint(step, 0));
+    QTest::mouseMove(window, start + offset + QPoint(2 * step, 0));
+    QCOMPARE(tree->currentItem(), from);
+
+    std::unique_ptr<QMimeData> data(tree->model()->mimeData({tree->currentIndex()}));
+    QDragEnterEvent enter(start, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(area, &enter);
+    QDragMoveEvent move(end, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(area, &move);
+    if (move.isAccepted()) {
+        QDropEvent drop(QPointF(end), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(area, &drop);
+    } else {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(area, &leave);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, end + offset);
+}
+
+QTreeWidgetItem* nodeOf(QTreeWidget* tree, const QString& id)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (DepartmentTreeWidget::idOf(*it) == id)
+            return *it;
+    return nullptr;
+}
+
+} // namespace
+
 class FrmMainTest : public QObject {
     Q_OBJECT
 private slots:
@@ -395,26 +438,50 @@ private slots:
         QCOMPARE(peso->text(), "abc");
     }
 
-    void departmentDroppedOnAnotherHangsThere()
+    // A department dragged with the mouse onto a node of the tree hangs there; a drop into its
+    // own subtree or onto itself changes nothing.
+    void departmentDraggedInTheTree_data()
     {
+        QTest::addColumn<QString>("from");  // a query for the dragged department
+        QTest::addColumn<QString>("onto");  // a query for the node dropped on; "###" the root
+        QTest::addColumn<QString>("parentAfter");  // "onto", or "same" for no change
+
+        const QString lastTop = "SELECT ID FROM categorie WHERE genitore='###' ORDER BY ordinamento DESC LIMIT 1";
+        const QString firstTop = "SELECT ID FROM categorie WHERE genitore='###' ORDER BY ordinamento LIMIT 1";
+        const QString aParent = "SELECT ID FROM categorie WHERE hafigli<>0 AND genitore='###' ORDER BY ordinamento LIMIT 1";
+        const QString aChild = "SELECT c.ID FROM categorie c JOIN categorie p ON c.genitore=p.ID "
+                               "WHERE p.hafigli<>0 AND p.genitore='###' ORDER BY p.ordinamento, c.ordinamento LIMIT 1";
+        QTest::newRow("onto another department") << lastTop << firstTop << "onto";
+        QTest::newRow("onto the root") << aChild << "###" << "onto";
+        QTest::newRow("into its own subtree") << aParent << aChild << "same";
+        QTest::newRow("onto itself") << firstTop << firstTop << "same";
+    }
+
+    void departmentDraggedInTheTree()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, onto);
+        QFETCH(QString, parentAfter);
         FirstStart app;
         frmMain& w = *app.window;
-        QTreeWidgetItem* root = w.tvwCategorie->topLevelItem(0);
-        QTreeWidgetItem* source = root->child(root->childCount() - 1);
-        QTreeWidgetItem* target = root->child(0);
-        const QString s = DepartmentTreeWidget::idOf(source), t = DepartmentTreeWidget::idOf(target);
-        emit w.tvwCategorie->departmentDropped(s, t);
-        QCOMPARE(app.stored("SELECT genitore FROM categorie WHERE ID='" + s + "'").toString(), t);
-        root = w.tvwCategorie->topLevelItem(0);
-        QCOMPARE(root->childCount(), 7);
-        bool under = false;
-        for (int i = 0; i < root->child(0)->childCount(); ++i)
-            under = under || DepartmentTreeWidget::idOf(root->child(0)->child(i)) == s;
-        QVERIFY(under);
-        // Into its own subtree: refused, nothing changes.
-        emit w.tvwCategorie->departmentDropped(t, s);
-        QCOMPARE(app.stored("SELECT genitore FROM categorie WHERE ID='" + t + "'").toString(), "###");
+        const QString s = app.stored(from).toString();
+        const QString t = onto == "###" ? onto : app.stored(onto).toString();
+        QVERIFY(!s.isEmpty() && !t.isEmpty());
+        const QString before = app.stored("SELECT genitore FROM categorie WHERE ID='" + s + "'").toString();
+        w.tabGestione->setCurrentIndex(0);
+        w.tvwCategorie->expandAll();
+        dragNode(w.tvwCategorie, nodeOf(w.tvwCategorie, s), nodeOf(w.tvwCategorie, t));
+
+        const QString expected = parentAfter == "onto" ? t : before;
+        QCOMPARE(app.stored("SELECT genitore FROM categorie WHERE ID='" + s + "'").toString(), expected);
+        QTreeWidgetItem* node = nodeOf(w.tvwCategorie, s);
+        QVERIFY(node);
+        QCOMPARE(DepartmentTreeWidget::idOf(node->parent()), expected);
+        QCOMPARE(catalogState().dataCategorie->value("ID").toString(), s);  // the dragged one is shown
+        QCOMPARE(app.stored("SELECT count(*) FROM categorie c WHERE livello <> 1 + "
+                            "coalesce((SELECT p.livello FROM categorie p WHERE p.ID=c.genitore), 0)").toInt(), 0);
         QCOMPARE(app.stored("PRAGMA integrity_check").toString(), "ok");
+        QVERIFY(app.messaggi.shown().isEmpty());
     }
 
     void dropIntoItsOwnSubtreeIsRefused()
