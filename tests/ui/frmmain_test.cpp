@@ -602,6 +602,7 @@ private slots:
         QVERIFY(catalogState().dataCategorie->hasRecord());
         QVERIFY(w.gridCategorie->isEnabled());
         QVERIFY(w.findChild<QLineEdit*>("txtCategorie(14)")->isEnabled());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         w.grab().save(QDir::temp().filePath("frmMain-fratelli-" + path + ".png"));
 
         // A click on another sibling makes it current.
