@@ -182,6 +182,10 @@ void aggiornaComandi()
 {
     for (const QString& key : commandKeys())
         AbilitaComando(key, keyEnabled(key));
+    // No command carries the department fields' key, yet they follow the cursor like the rest:
+    // left off, the siblings grid stayed disabled after a command run from the root.
+    const QString fields = QStringLiteral("maschera categorie");
+    AbilitaComando(fields, keyEnabled(fields));
 }
 
 }  // namespace orv::editing

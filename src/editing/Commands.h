@@ -42,7 +42,7 @@ bool commandAvailable(int code);
 
 // AbilitaComando: sets the controls of key through the editing port.
 void AbilitaComando(const QString& key, bool enabled);
-// Sends every command key's state to the port.
+// Sends every command key's state to the port, and the department fields' key.
 void aggiornaComandi();
 
 }  // namespace orv::editing

@@ -20,6 +20,21 @@ namespace {
 
 using orv::sys::Messaggi;
 
+// The engine's failure, and what it left in the catalogue.
+QString failureText(const std::exception& e, const QString& outcome)
+{
+    QString number;
+    QString description = QString::fromUtf8(e.what());
+    if (const auto* db = dynamic_cast<const orv::db::Error*>(&e)) {
+        number = QString::number(db->engineCode());
+        description = db->message();
+    }
+    QString text = QStringLiteral("Si è verificato un errore:\n");
+    if (!number.isEmpty() && number != QLatin1String("0"))
+        text += number + QStringLiteral(" - ");
+    return text + description + QLatin1Char('\n') + outcome;
+}
+
 void deleteArticle()
 {
     if (!store::messaggi().askYesNo(QStringLiteral("Eliminare l'articolo selezionato?"),
@@ -62,6 +77,9 @@ void chooseVariantSet(int slot)
     const QString column = QStringLiteral("opzione%1").arg(slot);
     const QVariant value = catalogue().scalar(
         QStringLiteral("SELECT %1 FROM articoli WHERE ID=?").arg(column), {*article});
+    // The editor's OK and the article's choice are saved together: the editor's own commit is
+    // inner to this one, so a refused article leaves the sets as they were too.
+    orv::db::Transaction both(catalogue());
     const std::optional<QString> answer =
         editingPort().editVariantSets(value.isNull() ? QStringLiteral(" ") : value.toString());
     if (answer) {
@@ -69,9 +87,14 @@ void chooseVariantSet(int slot)
         catalogue().exec(QStringLiteral("UPDATE articoli SET %1=? WHERE ID=?").arg(column),
                          {set, *article});
     }
-    editingPort().showVariantNames();
-    if (answer)
-        mostraSelezione(currentSelection(), false);
+    both.commit();
+    try {
+        editingPort().showVariantNames();
+        if (answer)
+            mostraSelezione(currentSelection(), false);
+    } catch (const std::exception& e) {
+        store::messaggi().warning(failureText(e, QStringLiteral("Le varianti sono state salvate.")));
+    }
 }
 
 // The bound fields and the three cursors are saved; a failure of any of these steps is passed
@@ -167,20 +190,6 @@ void run(qint16 code)
     }
 }
 
-QString failureText(const std::exception& e)
-{
-    QString number;
-    QString description = QString::fromUtf8(e.what());
-    if (const auto* db = dynamic_cast<const orv::db::Error*>(&e)) {
-        number = QString::number(db->engineCode());
-        description = db->message();
-    }
-    QString text = QStringLiteral("Si è verificato un errore:\n");
-    if (!number.isEmpty() && number != QLatin1String("0"))
-        text += number + QStringLiteral(" - ");
-    return text + description + QStringLiteral("\nIl catalogo non è stato modificato.");
-}
-
 }  // namespace
 
 void EseguiComando(qint16 code)
@@ -203,7 +212,14 @@ void EseguiComando(qint16 code)
             return;
         run(code);
     } catch (const std::exception& e) {
-        store::messaggi().warning(failureText(e));
+        store::messaggi().warning(
+            failureText(e, QStringLiteral("Il catalogo non è stato modificato.")));
+    }
+    // Whatever the command did or failed to do, the commands and the department fields follow
+    // the cursors as they now stand.
+    try {
+        aggiornaComandi();
+    } catch (const std::exception&) {
     }
 }
 

@@ -21,12 +21,15 @@ signals:
     void departmentDropped(const QString& source, const QString& target);
 
 protected:
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    QTreeWidgetItem* dragged_ = nullptr;
     std::function<bool()> dragAllowed_;
-    bool accepts(const QTreeWidgetItem* target) const;
+    QString dragToken() const;
+    QTreeWidgetItem* draggedBy(const QMimeData* data) const;
+    bool accepts(const QTreeWidgetItem* dragged, const QTreeWidgetItem* target) const;
 };

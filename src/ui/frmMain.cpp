@@ -28,6 +28,7 @@
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/FieldBinder.h"
 #include "widgets/FieldRules.h"
+#include "ui/PictureFrame.h"
 #include "ui/SiteSettingsRules.h"
 #include "ui/StartUp.h"
 #include "ui/frmAbout.h"
@@ -1110,6 +1111,8 @@ void frmMain::installFieldRules()
     install(asLine(txtCategorie[14]), departmentTitle());
     install(asLine(txtCategorie[11]), articlesPerPage());
     install(asLine(txtCategorie[0]), departmentDiscount());
+    install(asText(txtCategorie[12]), departmentText());
+    install(asText(txtCategorie[10]), departmentText());
     install(cboIva, decimalField());
     mouseOnly(cboTemplate);
     install(asLine(txtArticoli[0]), articleCode());
@@ -1572,13 +1575,14 @@ void frmMain::showPicture(QLabel* target, const QVariant& file, const QString& c
     if (name.isEmpty())
         return;
     const QString path = editing::percorsoImmagine(name);
-    QPixmap picture(path);
+    const QPixmap picture(path);
+    const QSize frame = target->contentsRect().size();
     if (path.isEmpty() || picture.isNull()) {
-        target->setText(QStringLiteral("(immagine mancante)"));
+        target->setPixmap(missingPictureMark(frame));
+        target->setToolTip(name + QStringLiteral(" (immagine mancante)"));
         return;
     }
-    target->setPixmap(picture.scaled(target->size() - QSize(4, 4), Qt::KeepAspectRatio,
-                                     Qt::SmoothTransformation));
+    target->setPixmap(pictureForFrame(picture, frame));
 }
 
 // ---- panes, tree, enabling -------------------------------------------------------------------

@@ -6,8 +6,11 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cmath>
@@ -124,6 +127,61 @@ private:
     bool busy_ = false;
 };
 
+// The reserved characters of a text of several lines. Its other rules (numbers, cuts) are for
+// single-line fields and do not apply.
+class TextRule : public QObject {
+public:
+    TextRule(QPlainTextEdit* field, Rule rule) : QObject(field), field_(field), rule_(std::move(rule))
+    {
+        field->installEventFilter(this);
+        connect(field, &QPlainTextEdit::textChanged, this, [this] { takeOutReserved(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (text.isEmpty() || isEditingShortcut(key) || !text.at(0).isPrint())
+            return false;
+        for (QChar c : text)
+            if (rule_.reserved.contains(c))
+                return true;
+        return false;
+    }
+
+private:
+    void takeOutReserved()
+    {
+        if (busy_)
+            return;
+        const QString text = field_->toPlainText();
+        QList<qsizetype> found;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (rule_.reserved.contains(text.at(i)))
+                found.append(i);
+        if (found.isEmpty())
+            return;
+        busy_ = true;
+        // One step of undo with the paste that brought them; the caret stays where it was.
+        QTextCursor edit(field_->document());
+        edit.joinPreviousEditBlock();
+        for (auto it = found.crbegin(); it != found.crend(); ++it) {
+            edit.setPosition(int(*it));
+            edit.setPosition(int(*it) + 1, QTextCursor::KeepAnchor);
+            edit.removeSelectedText();
+        }
+        edit.endEditBlock();
+        busy_ = false;
+    }
+
+    QPlainTextEdit* field_;
+    Rule rule_;
+    bool busy_ = false;
+};
+
 class ListKeys : public QObject {
 public:
     using QObject::QObject;
@@ -228,8 +286,10 @@ QString mendText(const Rule& rule, const QString& text, bool byPerson)
     double v = 0;
     if (rule.numberOrZero && !t.trimmed().isEmpty() && !readNumber(t, &v))
         t = QStringLiteral("0");
+    // The sign goes and the digits stay as typed: a number read back through a float would lose
+    // the ones past the seventh.
     if (rule.noNegatives && readNumber(t, &v) && v < 0)
-        t = orv::vb::cstr(static_cast<float>(-v)).replace(QLatin1Char('.'), decimalSeparator());
+        t = t.trimmed().mid(1);
     if (rule.atMost > 0 && readNumber(t, &v) && v > rule.atMost)
         t = numberText(rule.atMost);
     return t;
@@ -247,6 +307,11 @@ QString reciprocalText(double rate)
 void install(QLineEdit* field, const Rule& rule)
 {
     new LineRule(field, rule);
+}
+
+void install(QPlainTextEdit* field, const Rule& rule)
+{
+    new TextRule(field, rule);
 }
 
 void mouseOnly(QComboBox* list)

@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace fieldrules {
 
@@ -62,6 +63,9 @@ bool readNumber(const QString& text, double* value);
 
 // Applies a rule to a line edit (key filter, mends on change, cut on leave, select on focus).
 void install(QLineEdit* field, const Rule& rule);
+// Applies a rule's reserved characters to a text of several lines: refused as keys, taken out of
+// whatever else arrives (paste, drop).
+void install(QPlainTextEdit* field, const Rule& rule);
 // A list that changes with the mouse only.
 void mouseOnly(QComboBox* list);
 // An editable list with a rule for its text.

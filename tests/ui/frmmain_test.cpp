@@ -16,8 +16,14 @@
 #include "ui/frmMain.h"
 #include "images/frmImmagine.h"
 #include "images/frmPulisciImmagini.h"
+#include "editing/frmOpzioni.h"
+#include "editing/frmSearch.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMenu>
@@ -32,6 +38,49 @@
 #include <QToolButton>
 
 using orv::store::catalogState;
+
+namespace {
+
+// Drags one node of the tree onto another with the mouse, as a person does. The offscreen
+// platform ends a drag at once, so once the mouse has started it the drag's events reach the tree
+// from here, with the data the tree gave the drag.
+void dragNode(QTreeWidget* tree, QTreeWidgetItem* from, QTreeWidgetItem* to)
+{
+    QWidget* area = tree->viewport();
+    QWindow* window = area->window()->windowHandle();
+    const QPoint start = tree->visualItemRect(from).center();
+    const QPoint end = tree->visualItemRect(to).center();
+    const QPoint offset = area->mapTo(area->window(), QPoint());
+    QTest::mousePress(window, Qt::LeftButton, {}, start + offset);
+    const int step = QApplication::startDragDistance() + 2;
+    QTest::mouseMove(window, start + offset + QPoint(step, 0));
+    QTest::mouseMove(window, start + offset + QPoint(2 * step, 0));
+    QCOMPARE(tree->currentItem(), from);
+
+    std::unique_ptr<QMimeData> data(tree->model()->mimeData({tree->currentIndex()}));
+    QDragEnterEvent enter(start, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(area, &enter);
+    QDragMoveEvent move(end, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(area, &move);
+    if (move.isAccepted()) {
+        QDropEvent drop(QPointF(end), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(area, &drop);
+    } else {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(area, &leave);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, end + offset);
+}
+
+QTreeWidgetItem* nodeOf(QTreeWidget* tree, const QString& id)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (DepartmentTreeWidget::idOf(*it) == id)
+            return *it;
+    return nullptr;
+}
+
+} // namespace
 
 class FrmMainTest : public QObject {
     Q_OBJECT
@@ -389,26 +438,50 @@ private slots:
         QCOMPARE(peso->text(), "abc");
     }
 
-    void departmentDroppedOnAnotherHangsThere()
+    // A department dragged with the mouse onto a node of the tree hangs there; a drop into its
+    // own subtree or onto itself changes nothing.
+    void departmentDraggedInTheTree_data()
     {
+        QTest::addColumn<QString>("from");  // a query for the dragged department
+        QTest::addColumn<QString>("onto");  // a query for the node dropped on; "###" the root
+        QTest::addColumn<QString>("parentAfter");  // "onto", or "same" for no change
+
+        const QString lastTop = "SELECT ID FROM categorie WHERE genitore='###' ORDER BY ordinamento DESC LIMIT 1";
+        const QString firstTop = "SELECT ID FROM categorie WHERE genitore='###' ORDER BY ordinamento LIMIT 1";
+        const QString aParent = "SELECT ID FROM categorie WHERE hafigli<>0 AND genitore='###' ORDER BY ordinamento LIMIT 1";
+        const QString aChild = "SELECT c.ID FROM categorie c JOIN categorie p ON c.genitore=p.ID "
+                               "WHERE p.hafigli<>0 AND p.genitore='###' ORDER BY p.ordinamento, c.ordinamento LIMIT 1";
+        QTest::newRow("onto another department") << lastTop << firstTop << "onto";
+        QTest::newRow("onto the root") << aChild << "###" << "onto";
+        QTest::newRow("into its own subtree") << aParent << aChild << "same";
+        QTest::newRow("onto itself") << firstTop << firstTop << "same";
+    }
+
+    void departmentDraggedInTheTree()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, onto);
+        QFETCH(QString, parentAfter);
         FirstStart app;
         frmMain& w = *app.window;
-        QTreeWidgetItem* root = w.tvwCategorie->topLevelItem(0);
-        QTreeWidgetItem* source = root->child(root->childCount() - 1);
-        QTreeWidgetItem* target = root->child(0);
-        const QString s = DepartmentTreeWidget::idOf(source), t = DepartmentTreeWidget::idOf(target);
-        emit w.tvwCategorie->departmentDropped(s, t);
-        QCOMPARE(app.stored("SELECT genitore FROM categorie WHERE ID='" + s + "'").toString(), t);
-        root = w.tvwCategorie->topLevelItem(0);
-        QCOMPARE(root->childCount(), 7);
-        bool under = false;
-        for (int i = 0; i < root->child(0)->childCount(); ++i)
-            under = under || DepartmentTreeWidget::idOf(root->child(0)->child(i)) == s;
-        QVERIFY(under);
-        // Into its own subtree: refused, nothing changes.
-        emit w.tvwCategorie->departmentDropped(t, s);
-        QCOMPARE(app.stored("SELECT genitore FROM categorie WHERE ID='" + t + "'").toString(), "###");
+        const QString s = app.stored(from).toString();
+        const QString t = onto == "###" ? onto : app.stored(onto).toString();
+        QVERIFY(!s.isEmpty() && !t.isEmpty());
+        const QString before = app.stored("SELECT genitore FROM categorie WHERE ID='" + s + "'").toString();
+        w.tabGestione->setCurrentIndex(0);
+        w.tvwCategorie->expandAll();
+        dragNode(w.tvwCategorie, nodeOf(w.tvwCategorie, s), nodeOf(w.tvwCategorie, t));
+
+        const QString expected = parentAfter == "onto" ? t : before;
+        QCOMPARE(app.stored("SELECT genitore FROM categorie WHERE ID='" + s + "'").toString(), expected);
+        QTreeWidgetItem* node = nodeOf(w.tvwCategorie, s);
+        QVERIFY(node);
+        QCOMPARE(DepartmentTreeWidget::idOf(node->parent()), expected);
+        QCOMPARE(catalogState().dataCategorie->value("ID").toString(), s);  // the dragged one is shown
+        QCOMPARE(app.stored("SELECT count(*) FROM categorie c WHERE livello <> 1 + "
+                            "coalesce((SELECT p.livello FROM categorie p WHERE p.ID=c.genitore), 0)").toInt(), 0);
         QCOMPARE(app.stored("PRAGMA integrity_check").toString(), "ok");
+        QVERIFY(app.messaggi.shown().isEmpty());
     }
 
     void dropIntoItsOwnSubtreeIsRefused()
@@ -477,6 +550,204 @@ private slots:
         QCOMPARE(app.messaggi.last().defaultButton, orv::sys::Messaggi::Button::No);
         QVERIFY(searched.startsWith("Ricerca terminata"));
         QVERIFY(QFile::exists(catalogState().CartellaCatalogo + "/work/prova_0000.bmp"));
+    }
+
+    // From the root the department fields and the siblings grid are off; a command that makes a
+    // department current turns them on again, and the grid takes clicks.
+    void siblingsGridAfterCommandsFromTheRoot_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("new sub-department") << "sottoreparto";
+        QTest::newRow("department pasted") << "incolla";
+        QTest::newRow("article shown from the search") << "mostra";
+    }
+
+    void siblingsGridAfterCommandsFromTheRoot()
+    {
+        QFETCH(QString, path);
+        FirstStart app;
+        frmMain& w = *app.window;
+        QTreeWidgetItem* root = w.tvwCategorie->topLevelItem(0);
+        if (path == "incolla") {
+            app.click(root->child(1));
+            app.messaggi.no();  // without its articles
+            w.findChild<QAction*>("mnuCopiaCat")->trigger();
+        }
+        app.click(root);
+        QVERIFY(!w.gridCategorie->isEnabled());
+        if (path == "sottoreparto") {
+            w.findChild<QAction*>("mnuAggiungiSottoreparto")->trigger();
+        } else if (path == "incolla") {
+            w.findChild<QAction*>("mnuIncollaCat")->trigger();
+        } else {
+            // An article of a department that has siblings.
+            // An article found alone by its title, in a department that has siblings.
+            const QString title = app.stored(
+                "SELECT a.titolo FROM articoli a JOIN categorie c ON a.catID=c.ID "
+                "WHERE a.titolo NOT GLOB '*[^A-Za-z ]*' "
+                "AND (SELECT count(*) FROM articoli b WHERE b.titolo LIKE '%' || a.titolo || '%') = 1 "
+                "AND (SELECT count(*) FROM categorie s WHERE s.genitore=c.genitore) > 1 ORDER BY a.ID LIMIT 1").toString();
+            QVERIFY(!title.isEmpty());
+            w.findChild<QAction*>("mnuRicerca")->trigger();
+            auto* search = w.findChild<orv::editing::frmSearch*>();
+            QVERIFY(search && search->isVisible());
+            QTest::keyClicks(search->txtCerca, title);
+            QTest::mouseClick(search->findChild<QRadioButton*>("optCerca(1)"), Qt::LeftButton);
+            QTest::mouseClick(search->cmdCerca, Qt::LeftButton);
+            QCOMPARE(search->gridResult->rowCount(), 1);
+            QTest::mouseClick(search->cmdVisualizza, Qt::LeftButton);
+            w.tabGestione->setCurrentIndex(0);
+        }
+        QVERIFY(app.messaggi.texts().filter("errore").isEmpty());
+        QVERIFY(catalogState().dataCategorie->hasRecord());
+        QVERIFY(w.gridCategorie->isEnabled());
+        QVERIFY(w.findChild<QLineEdit*>("txtCategorie(14)")->isEnabled());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        w.grab().save(QDir::temp().filePath("frmMain-fratelli-" + path + ".png"));
+
+        // A click on another sibling makes it current.
+        QTableView* grid = w.gridCategorie;
+        QVERIFY(grid->model()->rowCount() > 1);
+        const int other = catalogState().dataFratelli->absolutePosition() == 0 ? 1 : 0;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(other, 0)).center());
+        QCOMPARE(catalogState().dataFratelli->absolutePosition(), other);
+        QCOMPARE(catalogState().dataCategorie->value("ID"), catalogState().dataFratelli->value("ID"));
+    }
+
+    // A picture field shows in its frame: at its own size and centred when it fits, scaled down
+    // whole when it does not, a mark that fits the frame when its file is missing.
+    void picturesInTheirFrames_data()
+    {
+        QTest::addColumn<QSize>("picture");  // invalid: the named file is missing
+        QTest::addColumn<QString>("name");   // empty: no picture
+        QTest::newRow("smaller than the frame") << QSize(30, 20) << "piccola.bmp";
+        QTest::newRow("larger than the frame") << QSize(700, 350) << "grande.bmp";
+        QTest::newRow("taller than the frame") << QSize(40, 400) << "alta.bmp";
+        QTest::newRow("missing file") << QSize() << "sparita.bmp";
+        QTest::newRow("no picture") << QSize() << "";
+    }
+
+    void picturesInTheirFrames()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QString, name);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const QString cat = app.clickDepartmentWithArticles();
+        const qlonglong article = catalogState().dataArticoli->value("ID").toLongLong();
+        if (picture.isValid()) {
+            QImage image(picture, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            QVERIFY(image.save(catalogState().CartellaCatalogo + "/work/" + name));
+        }
+        catalogState().dbCatalogo->exec("UPDATE articoli SET immagine0=? WHERE ID=?", {name, article});
+        app.click(w.tvwCategorie->topLevelItem(0));
+        app.clickDepartment(cat);
+        QCOMPARE(catalogState().dataArticoli->value("ID").toLongLong(), article);
+
+        QLabel* frame = w.imgArticolo[0];
+        const QSize room = frame->contentsRect().size();
+        const QPixmap shown = frame->pixmap();
+        QCOMPARE(w.cmdButton[10]->isEnabled(), !name.isEmpty() && w.commandAvailable(10));
+        QVERIFY(frame->text().isEmpty());
+        if (name.isEmpty()) {
+            QVERIFY(shown.isNull());
+            return;
+        }
+        if (!picture.isValid()) {
+            QCOMPARE(shown.size(), room);
+        } else if (picture.width() <= room.width() && picture.height() <= room.height()) {
+            QCOMPARE(shown.size(), picture);
+        } else {
+            QVERIFY(shown.width() <= room.width() && shown.height() <= room.height());
+            QVERIFY(shown.width() == room.width() || shown.height() == room.height());
+            const double ratio = double(picture.width()) / picture.height();
+            QVERIFY(qAbs(double(shown.width()) / shown.height() - ratio) < ratio * 0.1);
+        }
+        // As drawn: centred, nothing of the picture at the frame's corners.
+        const QImage drawn = frame->grab().toImage();
+        if (picture.isValid()) {
+            const QRect inside = frame->contentsRect();
+            QCOMPARE(QColor(drawn.pixel(inside.center())), QColor(Qt::blue));
+            QVERIFY(QColor(drawn.pixel(inside.topLeft() + QPoint(1, 1))) != QColor(Qt::blue)
+                    || shown.size() == room);
+        }
+        frame->parentWidget()->grab().save(QDir::temp().filePath("frmMain-immagine-" + name + ".png"));
+    }
+
+    // The department's description and notes keep the reserved characters out, pasted ones too.
+    void departmentTextsRefuseReservedCharacters()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        QTreeWidgetItem* top = w.tvwCategorie->topLevelItem(0)->child(0);
+        app.click(top);
+        const QString id = DepartmentTreeWidget::idOf(top);
+        for (const char* name : {"txtCategorie(12)", "txtCategorie(10)"}) {
+            auto* field = w.findChild<QPlainTextEdit*>(name);
+            QVERIFY(field);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, "Reparto [A]|");
+            QApplication::clipboard()->setText(" £99 [B]");
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(field->toPlainText(), "Reparto A 99 B");
+        }
+        w.findChild<QLineEdit*>("txtCategorie(14)")->setFocus();
+        app.click(w.tvwCategorie->topLevelItem(0));
+        QCOMPARE(app.stored("SELECT descrizione || '/' || note FROM categorie WHERE ID='" + id + "'").toString(),
+                 "Reparto A 99 B/Reparto A 99 B");
+    }
+
+    // The sets chosen in the variant editor and the article's choice are saved together or not
+    // at all, and the message says which.
+    void variantSetsAndTheArticleSavedTogether_data()
+    {
+        QTest::addColumn<bool>("articleRefused");
+        QTest::newRow("both saved") << false;
+        QTest::newRow("article refused") << true;
+    }
+
+    void variantSetsAndTheArticleSavedTogether()
+    {
+        QFETCH(bool, articleRefused);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        app.clickDepartmentWithArticles();
+        const qlonglong article = catalogState().dataArticoli->value("ID").toLongLong();
+        const int setsBefore = app.stored("SELECT count(*) FROM opzioni").toInt();
+        if (articleRefused)  // the engine refusing the article's write, as a locked row would
+            catalogState().dbCatalogo->exec("CREATE TRIGGER rifiuta BEFORE UPDATE OF opzione1 ON articoli "
+                                            "BEGIN SELECT RAISE(ABORT, 'scrittura rifiutata'); END");
+        QString newSet;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<orv::editing::frmOpzioni*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            QTest::mouseClick(editor->cmdNuova, Qt::LeftButton);
+            editor->DBGrid1->item(editor->DBGrid1->currentRow(), 0)->setText("Misura");
+            QTest::keyClicks(editor->txtOpzione[0], "Grande");
+            newSet = editor->lblID->text();
+            QTest::mouseClick(editor->cmdOK, Qt::LeftButton);
+        });
+        w.cmdButton[30]->click();
+        QVERIFY(!newSet.isEmpty());
+        const int setsAfter = app.stored("SELECT count(*) FROM opzioni").toInt();
+        const QString chosen = app.stored(QString("SELECT opzione1 FROM articoli WHERE ID=%1").arg(article)).toString();
+        QVERIFY(!catalogState().dbCatalogo->inTransaction());
+        if (articleRefused) {
+            QCOMPARE(setsAfter, setsBefore);
+            QVERIFY(chosen != newSet);
+            QVERIFY(app.messaggi.last().text.contains("scrittura rifiutata"));
+            QVERIFY(app.messaggi.last().text.endsWith("Il catalogo non è stato modificato."));
+        } else {
+            QCOMPARE(setsAfter, setsBefore + 1);
+            QCOMPARE(chosen, newSet);
+            QVERIFY(app.messaggi.shown().isEmpty());
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace fieldrules;
@@ -81,6 +82,10 @@ private slots:
 
         QTest::newRow("pasted negative price") << "prezzo" << "-5" << true << "5";
         QTest::newRow("pasted negative decimal") << "prezzo" << "-2,5" << true << "2,5";
+        // A pasted negative keeps every digit it had.
+        QTest::newRow("negative past a float's digits") << "prezzo" << "-1234567,89" << true << "1234567,89";
+        QTest::newRow("negative small fraction") << "iva" << "-0,123456789" << true << "0,123456789";
+        QTest::newRow("negative with a point") << "prezzo" << "-12.75" << true << "12.75";
         QTest::newRow("not a number stays") << "prezzo" << "abc" << true << "abc";
         QTest::newRow("discount above 100") << "sconto" << "150" << true << "100";
         QTest::newRow("negative discount above 100") << "sconto" << "-150" << true << "100";
@@ -160,6 +165,52 @@ private slots:
         QApplication::clipboard()->setText("Casa\\Cucina [nuovo]");
         title.paste();
         QCOMPARE(title.text(), "CasaCucina nuovo");
+    }
+
+    // The department's texts of several lines keep the reserved characters out however they come.
+    void reservedCharactersInTextsOfSeveralLines_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<bool>("pasted");  // else typed
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caretAfter");
+
+        QTest::newRow("typed") << "" << 0 << false << "a|b[c]d£e\\f" << "abcde\\f" << 7;
+        QTest::newRow("pasted lines") << "" << 0 << true << "riga [1]\nriga | 2 £" << "riga 1\nriga  2 " << 15;
+        QTest::newRow("pasted in the middle") << "abc" << 1 << true << "|Z|" << "aZbc" << 2;
+        QTest::newRow("pasted, nothing reserved") << "abc" << 3 << true << " e basta" << "abc e basta" << 11;
+    }
+
+    void reservedCharactersInTextsOfSeveralLines()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, caret);
+        QFETCH(bool, pasted);
+        QFETCH(QString, input);
+        QFETCH(QString, after);
+        QFETCH(int, caretAfter);
+        QPlainTextEdit notes;
+        install(&notes, departmentText());
+        notes.setPlainText(before);
+        notes.show();
+        notes.setFocus();
+        QTextCursor c = notes.textCursor();
+        c.setPosition(caret);
+        notes.setTextCursor(c);
+        if (pasted) {
+            QApplication::clipboard()->setText(input);
+            QTest::keyClick(&notes, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(&notes, input);
+        }
+        QCOMPARE(notes.toPlainText(), after);
+        QCOMPARE(notes.textCursor().position(), caretAfter);
+        if (pasted) {  // the paste and its mend are one step back
+            notes.undo();
+            QCOMPARE(notes.toPlainText(), before);
+        }
     }
 
     void listsChangeWithTheMouseOnly()

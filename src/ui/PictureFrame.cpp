@@ -1,0 +1,57 @@
+#include "ui/PictureFrame.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+QPixmap pictureForFrame(const QPixmap& picture, QSize frame)
+{
+    if (picture.isNull() || frame.isEmpty())
+        return {};
+    if (picture.width() <= frame.width() && picture.height() <= frame.height())
+        return picture;
+    return picture.scaled(frame, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QPixmap missingPictureMark(QSize frame)
+{
+    if (frame.isEmpty())
+        return {};
+    QPixmap mark(frame);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // The words go below the crossed picture when a readable size fits; otherwise the cross alone
+    // says it (the frame's tip names the file).
+    const QString words = QStringLiteral("immagine\nmancante");
+    QFont font = p.font();
+    QRect textRect;
+    for (int px = 11; px >= 7; --px) {
+        font.setPixelSize(px);
+        const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, frame.width() - 4, frame.height()),
+                                                           Qt::AlignHCenter, words);
+        if (need.width() <= frame.width() - 4 && need.height() <= frame.height() / 2) {
+            textRect = need;
+            break;
+        }
+    }
+    const int textHeight = textRect.isNull() ? 0 : textRect.height() + 2;
+    const int side = std::max(4, std::min(frame.width() - 8, frame.height() - textHeight - 8));
+    const QRect picture((frame.width() - side) / 2, (frame.height() - textHeight - side) / 2, side,
+                        side * 3 / 4);
+    p.setPen(QPen(QColor(128, 128, 128), 1));
+    p.setBrush(QColor(240, 240, 240));
+    p.drawRect(picture);
+    p.setPen(QPen(QColor(200, 0, 0), 2));
+    const QRect cross = picture.adjusted(side / 5, side / 8, -side / 5, -side / 8);
+    p.drawLine(cross.topLeft(), cross.bottomRight());
+    p.drawLine(cross.topRight(), cross.bottomLeft());
+    if (textHeight > 0) {
+        p.setFont(font);
+        p.setPen(QColor(96, 96, 96));
+        p.drawText(QRect(2, picture.bottom() + 2, frame.width() - 4, textRect.height()),
+                   Qt::AlignHCenter | Qt::AlignTop, words);
+    }
+    return mark;
+}

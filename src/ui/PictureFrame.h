@@ -1,0 +1,12 @@
+#pragma once
+// How a picture field shows in its frame on the catalogue window. The frames are far smaller than
+// the pictures the shop uses, so a larger picture is shown whole, scaled down, rather than cut.
+#include <QPixmap>
+#include <QSize>
+
+// A picture that fits keeps its own size (the frame centres it); a larger one is scaled down,
+// keeping its proportions, to the largest size that fits.
+QPixmap pictureForFrame(const QPixmap& picture, QSize frame);
+
+// The mark of a picture that is named but missing or unreadable, drawn to the frame's size.
+QPixmap missingPictureMark(QSize frame);
