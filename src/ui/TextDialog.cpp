@@ -9,6 +9,26 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+QLabel* multilingualMarker(QWidget* parent)
+{
+    QPixmap globe(16, 16);
+    globe.fill(Qt::transparent);
+    {
+        QPainter p(&globe);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(40, 90, 160), 1.2));
+        p.setBrush(QColor(200, 225, 250));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.drawEllipse(QRectF(5, 1.5, 6, 13));
+        p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
+    }
+    auto* multi = new QLabel(parent);
+    multi->setPixmap(globe);
+    multi->setObjectName(QStringLiteral("imgMultilingua"));
+    multi->setToolTip(QStringLiteral("Testo della lingua in modifica"));
+    return multi;
+}
+
 TextDialogParts buildTextDialog(QDialog* dialog, const QString& explanation, const QString& frame,
                                 const QString& fieldLabel, const QString& fieldName)
 {
@@ -21,22 +41,7 @@ TextDialogParts buildTextDialog(QDialog* dialog, const QString& explanation, con
     auto* box = new QGroupBox(frame, dialog);
     auto* b = new QVBoxLayout(box);
     auto* head = new QHBoxLayout;
-    // The mark of a per-language text: a small globe.
-    QPixmap globe(16, 16);
-    globe.fill(Qt::transparent);
-    {
-        QPainter p(&globe);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(40, 90, 160), 1.2));
-        p.setBrush(QColor(200, 225, 250));
-        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-        p.drawEllipse(QRectF(5, 1.5, 6, 13));
-        p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
-    }
-    auto* multi = new QLabel(box);
-    multi->setPixmap(globe);
-    multi->setObjectName(QStringLiteral("imgMultilingua"));
-    multi->setToolTip(QStringLiteral("Testo della lingua in modifica"));
+    QLabel* multi = multilingualMarker(box);
     head->addWidget(multi);
     if (!fieldLabel.isEmpty())
         head->addWidget(new QLabel(fieldLabel, box));

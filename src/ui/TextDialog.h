@@ -4,8 +4,10 @@
 #include "widgets/DialogButtons.h"
 
 class QDialog;
+class QLabel;
 class QPlainTextEdit;
 class QString;
+class QWidget;
 
 struct TextDialogParts {
     QPlainTextEdit* text = nullptr;
@@ -14,3 +16,6 @@ struct TextDialogParts {
 
 TextDialogParts buildTextDialog(QDialog* dialog, const QString& explanation, const QString& frame,
                                 const QString& fieldLabel, const QString& fieldName);
+
+// The small globe (imgMultilingua) that stands beside a text kept once per language.
+QLabel* multilingualMarker(QWidget* parent);

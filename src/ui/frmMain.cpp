@@ -31,6 +31,7 @@
 #include "ui/PictureFrame.h"
 #include "ui/SiteSettingsRules.h"
 #include "ui/StartUp.h"
+#include "ui/TextDialog.h"
 #include "ui/frmAbout.h"
 #include "ui/frmEmail.h"
 #include "ui/frmInfoPerl.h"
@@ -200,6 +201,25 @@ QLabel* pictureBox(const QString& name, QWidget* parent, QSize size)
     return l;
 }
 
+// A field the window derives from others: shown grey, read-only and skipped by Tab, so nobody
+// types over a value that the next change would overwrite anyway.
+void lockDerived(QLineEdit* field)
+{
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::ClickFocus);
+    QPalette p = field->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    field->setPalette(p);
+}
+
+// A label that names its field (its buddy), as the form rows' labels do.
+QLabel* labelFor(const QString& text, QWidget* field)
+{
+    auto* label = new QLabel(text, field->parentWidget());
+    label->setBuddy(field);
+    return label;
+}
+
 QLineEdit* asLine(QWidget* w) { return qobject_cast<QLineEdit*>(w); }
 QPlainTextEdit* asText(QWidget* w) { return qobject_cast<QPlainTextEdit*>(w); }
 
@@ -269,6 +289,7 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     picNegozio = buildCataloguePane();
     picSito = buildSitePane();
     picGenerale = buildInternetPane();
+    markMultilingualFields();
     for (QWidget* pane : {picCategorie[1], picCategorie[2], picArticoli[0], picArticoli[1],
                           picNegozio, picSito, picGenerale})
         right->addWidget(pane, pane == picCategorie[1] || pane == picArticoli[0] ? 2 : 3);
@@ -376,6 +397,13 @@ QAction* frmMain::menuItem(const QString& name) const
 void frmMain::buildMenus()
 {
     menuBar()->setNativeMenuBar(false);
+    buildFileMenu();
+    buildEditMenus();
+    buildViewAndHelpMenus();
+}
+
+void frmMain::buildFileMenu()
+{
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
     addItem(file, QStringLiteral("mnuNuovo"), QStringLiteral("&Nuovo catalogo..."));
@@ -433,7 +461,11 @@ void frmMain::buildMenus()
         userQuit_ = true;
         close();
     });
+}
 
+// One editing menu per tab; the tab handling shows the selected tab's.
+void frmMain::buildEditMenus()
+{
     QMenu* rep = menuBar()->addMenu(QStringLiteral("&Modifica"));
     rep->setObjectName(QStringLiteral("mnuReparti"));
     QMenu* sub = addSubmenu(rep, QStringLiteral("mnuSpostaRep"), QStringLiteral("&Sposta"));
@@ -515,11 +547,13 @@ void frmMain::buildMenus()
         connect(menuItem(QStringLiteral("mnuCart%1").arg(i)), &QAction::triggered, this,
                 [this, i] { ScegliCartellaFTP(i); });
     addItem(net, QStringLiteral("mnuAvanzate"), QStringLiteral("&Impostazioni avanzate..."));
-    connect(menuItem(QStringLiteral("mnuAvanzate")), &QAction::triggered, this, [this] {
-        frmFirewall(catalogState().CartellaCatalogo, this).exec();
-    });
+    connect(menuItem(QStringLiteral("mnuAvanzate")), &QAction::triggered, this,
+            &frmMain::showAdvancedFtpSettings);
     editMenus_ = {rep, art, sito, net};
+}
 
+void frmMain::buildViewAndHelpMenus()
+{
     QMenu* view = menuBar()->addMenu(QStringLiteral("&Visualizza"));
     view->setObjectName(QStringLiteral("mnuVisualizza"));
     const char* const viewNames[] = {"mnuVisualizzaReparti", "mnuVisualizzaArticoli",
@@ -535,7 +569,7 @@ void frmMain::buildMenus()
         viewItems_[size_t(i)] = a;
     }
     view->addSeparator();
-    sub = addSubmenu(view, QStringLiteral("mnuVisualizzaLingua"), QStringLiteral("&Lingua"));
+    QMenu* sub = addSubmenu(view, QStringLiteral("mnuVisualizzaLingua"), QStringLiteral("&Lingua"));
     for (int k = 1; k <= 4; ++k) {
         QAction* a = addItem(sub, QStringLiteral("mnuLingua%1").arg(k), QStringLiteral("&%1").arg(k));
         a->setCheckable(true);
@@ -565,7 +599,8 @@ void frmMain::buildMenus()
     addItem(help, QStringLiteral("mnuFaq"), QStringLiteral("&Domande frequenti..."));
     connect(menuItem(QStringLiteral("mnuFaq")), &QAction::triggered, this,
             [this] { sys::ApriHelp(messaggi_, QStringLiteral("pagine\\faq.htm")); });
-    addItem(help, QStringLiteral("mnuGuidaTemplate"), QStringLiteral("&Guida ai template..."));
+    addItem(help, QStringLiteral("mnuGuidaTemplate"), QStringLiteral("&Guida ai template..."))
+        ->setVisible(false);
     connect(menuItem(QStringLiteral("mnuGuidaTemplate")), &QAction::triggered, this, [this] {
         const QString program = sys::programFolder();
         const QString pdf = fs::findPath(program, QStringLiteral("template_catalogo.pdf"));
@@ -793,12 +828,18 @@ QWidget* frmMain::buildCataloguePane()
     txtTitolo = lineEdit(QStringLiteral("txtTitolo"), texts);
     form->addRow(QStringLiteral("Titolo del catalogo:"), txtTitolo);
     txtEmail = lineEdit(QStringLiteral("txtEmail"), texts);
-    form->addRow(QStringLiteral("E-mail:"), txtEmail);
+    form->addRow(QStringLiteral("E-mail principale per contatti:"), txtEmail);
     tabTesti = named(new QTabBar(texts), QStringLiteral("tabTesti"));
     for (const char* t : {"Home page (1)", "Home page (2)", "Condizioni di spedizione",
                           "Diritto di recesso", "Trattamento dati personali", "Testo 1", "Testo 2"})
         tabTesti->addTab(QString::fromUtf8(t));
     tabTesti->setExpanding(false);
+    // One mark for the seven page texts, beside their common label.
+    auto* textsHead = new QHBoxLayout;
+    textsHead->addWidget(labelFor(QStringLiteral("Testi:"), tabTesti));
+    textsHead->addWidget(multilingualMarker(texts));
+    textsHead->addStretch();
+    form->addRow(textsHead);
     form->addRow(tabTesti);
     auto* stack = new QVBoxLayout;
     for (int i = 0; i < 7; ++i) {
@@ -814,7 +855,7 @@ QWidget* frmMain::buildCataloguePane()
     auto* sh = new QHBoxLayout(shop);
     auto* discount = new QFormLayout;
     txtScontoNegozio = lineEdit(QStringLiteral("txtScontoNegozio"), shop);
-    discount->addRow(QStringLiteral("Sconto (%):"), txtScontoNegozio);
+    discount->addRow(QStringLiteral("Sconto catalogo:"), txtScontoNegozio);
     sh->addLayout(discount);
     const int setCodes[] = {29, 32};
     const int clearCodes[] = {28, 33};
@@ -881,8 +922,8 @@ QWidget* frmMain::buildSitePane()
     auto* sf = new QFormLayout(seo);
     txtKeywords[0] = lineEdit(indexed("txtKeywords", 0), seo);
     txtKeywords[1] = lineEdit(indexed("txtKeywords", 1), seo);
-    sf->addRow(QStringLiteral("Parole chiave:"), txtKeywords[0]);
-    sf->addRow(QStringLiteral("Descrizione:"), txtKeywords[1]);
+    sf->addRow(QStringLiteral("Keywords:"), txtKeywords[0]);
+    sf->addRow(QStringLiteral("Contenuto del sito:"), txtKeywords[1]);
     grid->addWidget(seo, 1, 1);
 
     auto* list = new QGroupBox(QStringLiteral("Articoli e vetrina"), pane);
@@ -929,17 +970,17 @@ QWidget* frmMain::buildSitePane()
     cboNotazione = comboBox(QStringLiteral("cboNotazione"),
                             {"Italiana (1.000,00)", "Inglese (1,000.00)"}, false, money);
     chkIvaCompresa = checkBox(QStringLiteral("chkIvaCompresa"), QStringLiteral("Prezzi IVA compresa"), money);
-    mg->addWidget(new QLabel(QStringLiteral("Valuta principale:"), money), 0, 0);
+    mg->addWidget(labelFor(QStringLiteral("Valuta principale:"), txtValuta[0]), 0, 0);
     mg->addWidget(txtValuta[0], 0, 1);
     mg->addWidget(chkDecimali[0], 0, 2);
     mg->addWidget(chkCambio, 1, 0);
     mg->addWidget(txtValuta[1], 1, 1);
     mg->addWidget(chkDecimali[1], 1, 2);
-    mg->addWidget(new QLabel(QStringLiteral("Cambio principale/secondaria:"), money), 2, 0);
+    mg->addWidget(labelFor(QStringLiteral("Cambio principale/secondaria:"), txtCambio), 2, 0);
     mg->addWidget(txtCambio, 2, 1);
-    mg->addWidget(new QLabel(QStringLiteral("Cambio secondaria/principale:"), money), 3, 0);
+    mg->addWidget(labelFor(QStringLiteral("Cambio secondaria/principale:"), txtCambio1), 3, 0);
     mg->addWidget(txtCambio1, 3, 1);
-    mg->addWidget(new QLabel(QStringLiteral("Notazione:"), money), 4, 0);
+    mg->addWidget(labelFor(QStringLiteral("Notazione:"), cboNotazione), 4, 0);
     mg->addWidget(cboNotazione, 4, 1);
     mg->addWidget(chkIvaCompresa, 4, 2);
     grid->addWidget(money, 3, 0, 1, 2);
@@ -972,15 +1013,17 @@ QWidget* frmMain::buildInternetPane()
     txtCartella = lineEdit(QStringLiteral("txtCartella"), urls);
     uf->addRow(QStringLiteral("Cartella del catalogo:"), txtCartella);
     txtURLNegozio = lineEdit(QStringLiteral("txtURLNegozio"), urls);
-    txtURLNegozio->setReadOnly(true);
-    uf->addRow(QStringLiteral("Indirizzo del negozio:"), txtURLNegozio);
+    lockDerived(txtURLNegozio);
+    uf->addRow(QStringLiteral("URL completa del catalogo:"), txtURLNegozio);
     txtCGI = lineEdit(QStringLiteral("txtCGI"), urls);
     txtCGI->setText(QStringLiteral("cgi-bin"));
     uf->addRow(QStringLiteral("Cartella degli script:"), txtCGI);
     txtCGIsearch = lineEdit(QStringLiteral("txtCGIsearch"), urls);
+    lockDerived(txtCGIsearch);
     uf->addRow(QStringLiteral("Script di ricerca:"), txtCGIsearch);
     txtCGIOrdine = lineEdit(QStringLiteral("txtCGIOrdine"), urls);
-    uf->addRow(QStringLiteral("Script degli ordini:"), txtCGIOrdine);
+    lockDerived(txtCGIOrdine);
+    uf->addRow(QStringLiteral("Script invio richiesta informazioni:"), txtCGIOrdine);
     chkSearchCGI = checkBox(QStringLiteral("chkSearchCGI"), QStringLiteral("Usa CGI"), urls);
     uf->addRow(chkSearchCGI);
     txtSetting[0] = lineEdit(indexed("txtSetting", 0), urls);
@@ -1008,22 +1051,47 @@ QWidget* frmMain::buildInternetPane()
         cmdCart[size_t(i)]->setEnabled(false);
         connect(cmdCart[size_t(i)], &QToolButton::clicked, this, [this, i] { ScegliCartellaFTP(i); });
     }
-    ff->addWidget(new QLabel(QStringLiteral("Server FTP:"), ftp), 0, 0);
+    ff->addWidget(labelFor(QStringLiteral("Nome Host o indirizzo IP:"), txtHost), 0, 0);
     ff->addWidget(txtHost, 0, 1, 1, 2);
-    ff->addWidget(new QLabel(QStringLiteral("Nome utente:"), ftp), 1, 0);
+    ff->addWidget(labelFor(QStringLiteral("Username:"), txtUsername), 1, 0);
     ff->addWidget(txtUsername, 1, 1, 1, 2);
-    ff->addWidget(new QLabel(QStringLiteral("Password:"), ftp), 2, 0);
+    ff->addWidget(labelFor(QStringLiteral("Password:"), txtPassword), 2, 0);
     ff->addWidget(txtPassword, 2, 1, 1, 2);
-    ff->addWidget(new QLabel(QStringLiteral("Cartella FTP del catalogo:"), ftp), 3, 0);
+    ff->addWidget(labelFor(QStringLiteral("Cartella del catalogo:"), txtFolderFTP), 3, 0);
     ff->addWidget(txtFolderFTP, 3, 1);
     ff->addWidget(cmdCart[0], 3, 2);
-    ff->addWidget(new QLabel(QStringLiteral("Cartella FTP degli script:"), ftp), 4, 0);
+    ff->addWidget(labelFor(QStringLiteral("Cartella script CGI:"), txtFolderCGI), 4, 0);
     ff->addWidget(txtFolderCGI, 4, 1);
     ff->addWidget(cmdCart[1], 4, 2);
-    ff->addWidget(chkNT, 5, 0, 1, 3);
+    ff->addWidget(chkNT, 5, 0, 1, 2);
+    cmdAvanzate = named(new QToolButton(ftp), QStringLiteral("cmdAvanzate"));
+    cmdAvanzate->setText(QStringLiteral("Avanzate..."));
+    ff->addWidget(cmdAvanzate, 5, 2);
+    connect(cmdAvanzate, &QToolButton::clicked, this, &frmMain::showAdvancedFtpSettings);
     v->addWidget(ftp);
     v->addStretch();
     return pane;
+}
+
+// The texts kept once per language get the globe beside them; the field and its mark share a row
+// in the field's place, so the panes' layouts need not know about it.
+void frmMain::markMultilingualFields()
+{
+    QWidget* const fields[] = {txtCategorie[14], txtCategorie[12], txtCategorie[10],
+                               txtArticoli[1],   txtArticoli[2],   txtArticoli[3],
+                               txtArticoli[5],   txtArticoli[8],   txtTitolo,
+                               txtKeywords[0],   txtKeywords[1]};
+    for (QWidget* field : fields) {
+        QWidget* parent = field->parentWidget();
+        auto* row = new QWidget(parent);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(3);
+        delete parent->layout()->replaceWidget(field, row);
+        h->addWidget(field, 1);
+        h->addWidget(multilingualMarker(row), 0,
+                     qobject_cast<QPlainTextEdit*>(field) ? Qt::AlignTop : Qt::AlignVCenter);
+    }
 }
 
 // ---- binding ---------------------------------------------------------------------------------
@@ -1205,11 +1273,11 @@ void frmMain::bindFields()
     FieldBinder& g = *settingsFields_;
     g.setDisableWithoutRecord(false);
     g.bind(txtTitolo, QStringLiteral("titolo"), QStringLiteral("Titolo del catalogo"));
-    g.bind(txtEmail, QStringLiteral("email"), QStringLiteral("E-mail"));
+    g.bind(txtEmail, QStringLiteral("email"), QStringLiteral("E-mail principale per contatti"));
     const char* const pageTexts[] = {"home1", "home2", "condizioni", "recesso", "datipers", "testo1", "testo2"};
     for (int i = 0; i < 7; ++i)
         g.bind(txtTesti[size_t(i)], QString::fromLatin1(pageTexts[i]), tabTesti->tabText(i));
-    g.bind(txtScontoNegozio, QStringLiteral("sconto"), QStringLiteral("Sconto"));
+    g.bind(txtScontoNegozio, QStringLiteral("sconto"), QStringLiteral("Sconto catalogo"));
     g.bind(lblLogo[0], QStringLiteral("immagine0"));
     g.bind(lblLogo[1], QStringLiteral("immagine1"));
     g.bind(txtEmailOrdini, QStringLiteral("email_ordini"), QStringLiteral("E-mail modulo di contatto"));
@@ -1218,8 +1286,8 @@ void frmMain::bindFields()
     g.bind(chkVisOfferta, QStringLiteral("vis_offerta"), chkVisOfferta->text());
     g.bind(chkPercRep, QStringLiteral("vis_percrep"), chkPercRep->text());
     g.bindText(cboLivelli, QStringLiteral("livelliaperti"), QStringLiteral("Livelli aperti"));
-    g.bind(txtKeywords[0], QStringLiteral("keywords"), QStringLiteral("Parole chiave"));
-    g.bind(txtKeywords[1], QStringLiteral("content"), QStringLiteral("Descrizione"));
+    g.bind(txtKeywords[0], QStringLiteral("keywords"), QStringLiteral("Keywords"));
+    g.bind(txtKeywords[1], QStringLiteral("content"), QStringLiteral("Contenuto del sito"));
     g.bindText(cboAffiancati, QStringLiteral("affiancati"), QStringLiteral("Articoli affiancati"));
     g.bind(chkElencoFoto, QStringLiteral("elenco_foto"), chkElencoFoto->text());
     g.bind(chkElencoCodice, QStringLiteral("elenco_codice"), chkElencoCodice->text());
@@ -1241,14 +1309,14 @@ void frmMain::bindFields()
     g.bind(txtCartella, QStringLiteral("cartella"), QStringLiteral("Cartella del catalogo"));
     g.bind(txtCGI, QStringLiteral("cartellaCGI"), QStringLiteral("Cartella degli script"));
     g.bind(txtCGIsearch, QStringLiteral("CGIsearch"), QStringLiteral("Script di ricerca"));
-    g.bind(txtCGIOrdine, QStringLiteral("CGIordine"), QStringLiteral("Script degli ordini"));
+    g.bind(txtCGIOrdine, QStringLiteral("CGIordine"), QStringLiteral("Script invio richiesta informazioni"));
     g.bind(chkSearchCGI, QStringLiteral("searchusesCGI"), chkSearchCGI->text());
     g.bind(txtSetting[0], QStringLiteral("siteonline"), QStringLiteral("Cartella locale del sito"));
     g.bind(txtSetting[1], QStringLiteral("sitescript"), QStringLiteral("Cartella locale degli script"));
-    g.bind(txtHost, QStringLiteral("hostname"), QStringLiteral("Server FTP"));
-    g.bind(txtUsername, QStringLiteral("username"), QStringLiteral("Nome utente"));
+    g.bind(txtHost, QStringLiteral("hostname"), QStringLiteral("Nome Host o indirizzo IP"));
+    g.bind(txtUsername, QStringLiteral("username"), QStringLiteral("Username"));
     g.bind(txtFolderFTP, QStringLiteral("folderFTP"), QStringLiteral("Cartella FTP del catalogo"));
-    g.bind(txtFolderCGI, QStringLiteral("folderCGI"), QStringLiteral("Cartella FTP degli script"));
+    g.bind(txtFolderCGI, QStringLiteral("folderCGI"), QStringLiteral("Cartella script CGI"));
     g.bind(chkNT, QStringLiteral("serverNT"), chkNT->text());
 }
 
@@ -1818,6 +1886,12 @@ void frmMain::ScegliCartellaFTP(int which)
     }
 }
 
+// cmdAvanzate, mnuAvanzate: the connection settings of the catalogue folder's firewall.net.
+void frmMain::showAdvancedFtpSettings()
+{
+    frmFirewall(catalogState().CartellaCatalogo, this).exec();
+}
+
 void frmMain::changeWorkingFolders()
 {
     store::CatalogState& s = catalogState();
@@ -1909,6 +1983,11 @@ void frmMain::unload()
 void frmMain::show()
 {
     QMainWindow::setEnabled(true);
+    // The template guide is offered only when one of its two files is there.
+    const QString program = sys::programFolder();
+    menuItem(QStringLiteral("mnuGuidaTemplate"))
+        ->setVisible(!fs::findPath(program, QStringLiteral("template_catalogo.rtf")).isEmpty()
+                     || !fs::findPath(program, QStringLiteral("template_catalogo.pdf")).isEmpty());
     QMainWindow::show();
     store::setLanguageView(this);
     if (!loadCatalogue()) {

@@ -189,6 +189,7 @@ public:
     QLineEdit* txtFolderCGI = nullptr;
     QCheckBox* chkNT = nullptr;
     std::array<QToolButton*, 2> cmdCart{};
+    QToolButton* cmdAvanzate = nullptr;
 
     QToolButton* picLingua = nullptr;  // the language selector; its menu lists the languages
     QLabel* lblLingua = nullptr;
@@ -208,6 +209,9 @@ protected:
 private:
     void endStartUpWhenActive();
     void buildMenus();
+    void buildFileMenu();
+    void buildEditMenus();
+    void buildViewAndHelpMenus();
     void buildStrip(QWidget* strip);
     QWidget* buildDepartmentTreePane();
     QWidget* buildGridPane(const QString& name, int label, QTableView*& grid,
@@ -217,6 +221,7 @@ private:
     QWidget* buildCataloguePane();
     QWidget* buildSitePane();
     QWidget* buildInternetPane();
+    void markMultilingualFields();
     QToolButton* commandButton(int code, const QString& tooltip, QWidget* parent);
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int code = -1);
     QMenu* addSubmenu(QMenu* menu, const QString& name, const QString& caption);
@@ -250,6 +255,7 @@ private:
     bool quitRequested();
     void emptyWorkingFolders();
     void changeWorkingFolders();
+    void showAdvancedFtpSettings();
     // mnuRimuovi: after its question, the removal of the pictures no record uses.
     void removeUnusedPictures();
 

@@ -24,6 +24,9 @@ namespace {
 
 QString templateFolder() { return sys::programFolder() + QStringLiteral("/template"); }
 
+// The longest template name the catalogue's settings row keeps.
+constexpr int kNameLength = 50;
+
 } // namespace
 
 frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
@@ -102,8 +105,20 @@ void frmTemplate::showSelected()
 
 void frmTemplate::accept()
 {
-    if (const QListWidgetItem* item = lstTemplate->currentItem())
-        answer_ = item->text().left(50);
+    if (const QListWidgetItem* item = lstTemplate->currentItem()) {
+        // The catalogue keeps at most 50 characters of the name: a longer one would name a
+        // folder that does not exist, and the build would find no page model.
+        if (item->text().size() > kNameLength) {
+            store::messaggi().warning(
+                QStringLiteral("Il nome della cartella del template \"%1\" supera i %2 caratteri "
+                               "e non può essere usato.\nRinominare la cartella con un nome più corto e "
+                               "scegliere di nuovo il template.")
+                    .arg(item->text())
+                    .arg(kNameLength));
+            return;
+        }
+        answer_ = item->text();
+    }
     QDialog::accept();
 }
 

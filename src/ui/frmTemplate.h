@@ -1,7 +1,7 @@
 #pragma once
 // The template chooser: the program's templates that hold a department model, the preview picture
-// and the note of the selected one. Answers the chosen name (at most 50 characters), or "" when
-// cancelled or closed.
+// and the note of the selected one. Answers the chosen name, or "" when cancelled or closed; a
+// name longer than the catalogue keeps (50 characters) is refused with a message.
 #include <QDialog>
 
 class QLabel;

@@ -63,6 +63,8 @@ frmImpostaFTP::frmImpostaFTP(const QString& catalogueFolder, QWidget* parent)
     cmdHelp = b.help;
     connect(cmdOK, &QPushButton::clicked, this, &frmImpostaFTP::ok);
     connect(cmdReset, &QPushButton::clicked, this, &frmImpostaFTP::reset);
+    // The groups are chosen only while the filter is on; their ticks survive a toggle.
+    connect(chkImpo[2], &QCheckBox::toggled, this, &frmImpostaFTP::setGroupsEnabled);
     reset();
     AvanzateTrasf();
 }
@@ -72,10 +74,15 @@ void frmImpostaFTP::reset()
     chkImpo[0]->setChecked(true);
     chkImpo[1]->setChecked(true);
     chkImpo[2]->setChecked(false);
-    for (QCheckBox* c : chkTipo) {
+    for (QCheckBox* c : chkTipo)
         c->setChecked(true);
-        c->setEnabled(false);
-    }
+    setGroupsEnabled(false);
+}
+
+void frmImpostaFTP::setGroupsEnabled(bool enabled)
+{
+    for (QCheckBox* c : chkTipo)
+        c->setEnabled(enabled);
 }
 
 void frmImpostaFTP::AvanzateTrasf()
@@ -86,6 +93,7 @@ void frmImpostaFTP::AvanzateTrasf()
     if (o.estensioni == QLatin1String("ALL."))
         return;
     chkImpo[2]->setChecked(true);
+    setGroupsEnabled(true);
     const char* marks[] = {".htm", ".gif", ".csv", ".asp"};
     for (int i = 0; i < 4; ++i)
         chkTipo[i]->setChecked(o.estensioni.contains(QLatin1String(marks[i])));

@@ -21,6 +21,7 @@ protected:
 private:
     void AvanzateTrasf();
     void reset();
+    void setGroupsEnabled(bool enabled);
     void ok();
 
     QString catalogue_;

@@ -1,4 +1,6 @@
 #include "platform/sys/ProgramFolder.h"
+#include "store/Ports.h"
+#include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
 #include "ui/frmTemplate.h"
 
@@ -38,6 +40,7 @@ private slots:
         QVERIFY(preview.save(t + "/Alba/bvxo_preview.jpg"));
         write(t + "/Maiuscolo/MODELLO2.HTM", "<html></html>");  // letter case of the model ignored
         write(t + "/SoloPagine/index.htm", "<html></html>");    // no department model: not listed
+        write(t + "/" + QString(50, 'm') + "/modello1.htm", "<html></html>");
         write(t + "/" + QString(60, 'n') + "/modello1.htm", "<html></html>");
     }
 
@@ -47,7 +50,7 @@ private slots:
         QStringList names;
         for (int i = 0; i < w.lstTemplate->count(); ++i)
             names << w.lstTemplate->item(i)->text();
-        QCOMPARE(names, QStringList({"Alba", "Maiuscolo", QString(60, 'n')}));
+        QCOMPARE(names, QStringList({"Alba", "Maiuscolo", QString(50, 'm'), QString(60, 'n')}));
     }
 
     void selectsTheCurrentAndShowsItsPreviewAndNote()
@@ -71,7 +74,7 @@ private slots:
         QTest::newRow("OK") << "Maiuscolo" << "cmdOK" << "Maiuscolo";
         QTest::newRow("Annulla") << "Maiuscolo" << "cmdAnnulla" << "";
         QTest::newRow("OK without a selection") << "nessuno" << "cmdOK" << "";
-        QTest::newRow("long name cut") << QString(60, 'n') << "cmdOK" << QString(50, 'n');
+        QTest::newRow("name of 50 characters") << QString(50, 'm') << "cmdOK" << QString(50, 'm');
     }
 
     void answers()
@@ -84,6 +87,44 @@ private slots:
         QTimer::singleShot(0, &w, [&] { w.findChild<QPushButton*>(button)->click(); });
         w.exec();
         QCOMPARE(w.answer(), answer);
+    }
+
+    // The catalogue keeps 50 characters of a template's name: a longer one would name a folder
+    // that does not exist, so the chooser refuses it, says why and stays open.
+    void aNameTooLongIsRefused_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("OK") << false;
+        QTest::newRow("double click") << true;
+    }
+    void aNameTooLongIsRefused()
+    {
+        QFETCH(bool, doubleClick);
+        ScriptedMessaggi ui;
+        orv::store::setMessaggi(&ui);
+        frmTemplate w;
+        w.setCurrent(QString(60, 'n'));
+        bool stayedOpen = false;
+        QTimer::singleShot(0, &w, [&] {
+            if (doubleClick) {
+                QListWidget* list = w.lstTemplate;
+                const QPoint at = list->visualItemRect(list->currentItem()).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            } else {
+                w.cmdOK->click();
+            }
+            stayedOpen = w.isVisible();
+            w.cmdAnnulla->click();
+        });
+        w.exec();
+        orv::store::setMessaggi(nullptr);
+        QVERIFY(stayedOpen);
+        QCOMPARE(w.answer(), QString());
+        QCOMPARE(ui.texts().size(), 1);
+        QVERIFY2(ui.last().text.contains("\"" + QString(60, 'n') + "\" supera i 50 caratteri"),
+                 qPrintable(ui.last().text));
+        QCOMPARE(ui.last().icon, orv::sys::Messaggi::Icon::Warning);
     }
 };
 
