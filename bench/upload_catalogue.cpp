@@ -3,7 +3,7 @@
 // catalogue's own settings (account of the settings row, bvftp.ini, firewall.net, bvftp.mdb).
 // The password is the keyring's, or ORVANTA_FTP_PASSWORD's when that is set (trials). Without a
 // program folder a temporary one is made from the shipped data; the settings store is always a
-// temporary one. Messages go to the error stream, questions are answered No. Prints the time of
+// temporary one, the secrets are the user's. Messages go to the error stream, questions are answered No. Prints the time of
 // the run, the files and bytes sent and the commands sent by verb ("commands: CWD 2, STOR 3").
 #include "CatalogueGenerator.h"
 #include "PrintedMessaggi.h"
@@ -35,7 +35,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString catalogue = QDir(args[0]).absolutePath();
-    // The keyring is asked before the settings store is replaced by a temporary one.
+    // The secrets are the user's own (a firewall password moved out of firewall.net stays with
+    // the user): the store is chosen before the settings store is replaced by a temporary one.
+    orv::sys::secretStore();
     QString password = qEnvironmentVariable("ORVANTA_FTP_PASSWORD");
     if (!qEnvironmentVariableIsSet("ORVANTA_FTP_PASSWORD"))
         password = orv::sys::readFtpPassword(catalogue);

@@ -1,12 +1,55 @@
 #include "upload/Registro.h"
 
+#include <QFileInfo>
+
 #include <limits>
 
 namespace orv::upload {
 
-Registro::Registro(const QString& catalogueFolder)
+namespace {
+
+const char* const kSchema =
+    "PRAGMA user_version = 1;\n"
+    "CREATE TABLE file (nome TEXT COLLATE NOCASE, data DATETIME, peso INTEGER, utente TEXT,"
+    " porta INTEGER);\n"
+    "CREATE INDEX file_nome ON file (nome);\n";
+
+} // namespace
+
+Registro::Registro(const QString& catalogueFolder, const AccountKey& account) : account_(account)
 {
-    db_.open(catalogueFolder + QStringLiteral("/bvftp.mdb"), orv::db::OpenMode::Exclusive);
+    const QString path = catalogueFolder + QStringLiteral("/bvftp.mdb");
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        orv::db::Database::createFromScript(path, QString::fromLatin1(kSchema));
+        recreated_ = true;
+    }
+    db_.open(path, orv::db::OpenMode::Exclusive);
+    QStringList columns;
+    for (const auto& c : db_.query(QStringLiteral("PRAGMA table_info(file)")).rows)
+        columns << c.value(1).toString().toLower();
+    if (!columns.contains(QLatin1String("nome")) || !columns.contains(QLatin1String("data"))
+        || !columns.contains(QLatin1String("peso")))
+        throw orv::db::Error(orv::db::ErrorKind::Damaged, QStringLiteral("no table file"));
+    const bool hasAccount = columns.contains(QLatin1String("utente")) && columns.contains(QLatin1String("porta"));
+    if (!hasAccount)
+        adoptOlderRows();
+}
+
+// The rows of an older bookkeeping name no account. They were made by the account the catalogue
+// is set to now (unless it was changed since the last upload, which nothing recorded): those of
+// its host become its own; rows of other hosts could belong to anyone and go, so that host gets
+// everything once more.
+void Registro::adoptOlderRows()
+{
+    orv::db::Transaction t(db_);
+    db_.exec(QStringLiteral("ALTER TABLE file ADD COLUMN utente TEXT"));
+    db_.exec(QStringLiteral("ALTER TABLE file ADD COLUMN porta INTEGER"));
+    const QString prefix = account_.host + QLatin1Char('/');
+    db_.exec(QStringLiteral("UPDATE file SET utente = ifnull(?2, ''), porta = ?3 "
+                            "WHERE lower(substr(nome, 1, length(?1))) = lower(?1)"),
+             {prefix, account_.user, account_.port});
+    db_.exec(QStringLiteral("DELETE FROM file WHERE utente IS NULL"));
+    t.commit();
 }
 
 Registro::~Registro()
@@ -25,16 +68,22 @@ void Registro::salva()
     pending_.reset();
 }
 
-std::optional<qint64> Registro::dataInviata(const QString& key)
+std::optional<Registro::Inviato> Registro::inviato(const QString& key)
 {
-    const auto r = db_.query(QStringLiteral("SELECT data FROM file WHERE nome = ?1 COLLATE NOCASE LIMIT 1"),
-                             {key});
+    const auto r = db_.query(QStringLiteral("SELECT data, peso FROM file WHERE nome = ?1 COLLATE NOCASE "
+                                            "AND utente = ifnull(?2, '') AND porta = ?3 LIMIT 1"),
+                             {key, account_.user, account_.port});
     if (r.rows.isEmpty())
         return std::nullopt;
-    const QVariant v = r.rows.first().value(0);
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-        return v.toLongLong();
-    return std::numeric_limits<qint64>::min();
+    const auto number = [](const QVariant& v) -> std::optional<qint64> {
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+            return v.toLongLong();
+        return std::nullopt;
+    };
+    Inviato i;
+    i.data = number(r.rows.first().value(0)).value_or(std::numeric_limits<qint64>::min());
+    i.peso = number(r.rows.first().value(1));
+    return i;
 }
 
 bool Registro::registra(const QString& key, qint64 data, qint64 peso)
@@ -44,10 +93,12 @@ bool Registro::registra(const QString& key, qint64 data, qint64 peso)
             pending_ = std::make_unique<orv::db::Transaction>(db_);
             sincePending_.start();
         }
-        if (db_.exec(QStringLiteral("UPDATE file SET data = ?2, peso = ?3 WHERE nome = ?1 COLLATE NOCASE"),
-                     {key, data, peso}) == 0)
-            db_.exec(QStringLiteral("INSERT INTO file (nome, data, peso) VALUES (?1, ?2, ?3)"),
-                     {key, data, peso});
+        if (db_.exec(QStringLiteral("UPDATE file SET data = ?2, peso = ?3 WHERE nome = ?1 COLLATE NOCASE "
+                                    "AND utente = ifnull(?4, '') AND porta = ?5"),
+                     {key, data, peso, account_.user, account_.port}) == 0)
+            db_.exec(QStringLiteral("INSERT INTO file (nome, data, peso, utente, porta) "
+                                    "VALUES (?1, ?2, ?3, ifnull(?4, ''), ?5)"),
+                     {key, data, peso, account_.user, account_.port});
     } catch (const orv::db::Error&) {
         return false;
     }

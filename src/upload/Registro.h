@@ -1,7 +1,8 @@
 #pragma once
 // The upload bookkeeping bvftp.mdb of the catalogue folder: one row per file sent (table file:
 // nome = host/folder/name, data = the local file's modification time in whole seconds since
-// 1970 UTC, peso = its size). Lookups compare nome without regard to case; values are bound.
+// 1970 UTC, peso = its size, utente and porta = the account that sent it). Lookups compare nome
+// without regard to case and the account exactly; values are bound.
 #include "platform/db/Database.h"
 
 #include <QElapsedTimer>
@@ -11,19 +12,39 @@
 
 namespace orv::upload {
 
+// Who the files are sent as: another user or port on the same host name may be another server
+// (or another home folder), so what one of them holds says nothing about the other.
+struct AccountKey {
+    QString host; // normalised, as in the keys
+    QString user;
+    int port = 21;
+};
+
 class Registro {
 public:
-    // Opens catalogueFolder/bvftp.mdb; throws orv::db::Error when it cannot.
-    explicit Registro(const QString& catalogueFolder);
+    // What a row recorded of the local file when it was last sent.
+    struct Inviato {
+        qint64 data = 0;
+        std::optional<qint64> peso; // nullopt when unreadable
+    };
+
+    // Opens catalogueFolder/bvftp.mdb as the account's bookkeeping; a missing file is made anew
+    // and empty (recreated() tells). Rows made before the account was kept are taken as the
+    // account's when they are of its host (it is the account of the catalogue's settings), and
+    // forgotten otherwise. Throws orv::db::Error when the file cannot be used.
+    Registro(const QString& catalogueFolder, const AccountKey& account);
     // Writes what is still pending.
     ~Registro();
 
-    // The recorded time of the key: nullopt without a row; a value that is no number reads as
+    bool recreated() const { return recreated_; }
+
+    // The account's row of the key: nullopt without one; a time that is no number reads as
     // the earliest time (so the file is sent again).
-    std::optional<qint64> dataInviata(const QString& key);
-    // Adds or updates the row of the key; false when the write failed.
+    std::optional<Inviato> inviato(const QString& key);
+    // Adds or updates the account's row of the key; false when the write failed.
     bool registra(const QString& key, qint64 data, qint64 peso);
-    // PulisciDB: deletes the rows whose key begins with prefix (letter case ignored).
+    // PulisciDB: deletes the rows whose key begins with prefix (letter case ignored), of every
+    // account: the folder may be the same one seen through another port.
     void pulisci(const QString& prefix);
     // Rows are written to the disk together, at most a second apart, and here (the end of a
     // pass): one sync per file would cost more than sending a page. A row lost to a crash only
@@ -31,7 +52,11 @@ public:
     void salva();
 
 private:
+    void adoptOlderRows();
+
     orv::db::Database db_;
+    AccountKey account_;
+    bool recreated_ = false;
     std::unique_ptr<orv::db::Transaction> pending_;
     QElapsedTimer sincePending_;
 };

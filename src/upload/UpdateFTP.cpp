@@ -17,7 +17,42 @@ using orv::ftp::FtpClient;
 
 namespace {
 
-const QString kHidden = QStringLiteral(" (hidden)\r\n");
+const QString kHidden = QStringLiteral(" (hidden)");
+// A pass of a very large site writes some tens of MB; a server that talks without end must not
+// fill the disk.
+constexpr qint64 kLogLimit = 64 * 1024 * 1024;
+
+// The server's reply as shown: its code first, also when its text does not begin with it.
+QString serverReply(const FtpClient::Outcome& o)
+{
+    if (o.result >= 20100 && o.result <= 20999) {
+        const QString code = QString::number(o.result - 20000);
+        if (!o.message.startsWith(code))
+            return code + QLatin1Char(' ') + o.message;
+    }
+    return o.message;
+}
+
+// The bookkeeping database cannot be used: what to tell, by what is wrong with it.
+QString registroMessage(const QString& path, const orv::db::Error& e)
+{
+    const QString head = QStringLiteral("Il registro dei file inviati (") + path + QStringLiteral(") ");
+    switch (e.kind()) {
+    case orv::db::ErrorKind::InUse:
+        return head + QStringLiteral("è in uso da un altro programma: chiuderlo e ripetere l'aggiornamento.");
+    case orv::db::ErrorKind::ReadOnly:
+        return head + QStringLiteral("non può essere scritto: controllare i permessi della cartella "
+                                     "del catalogo.");
+    case orv::db::ErrorKind::Unreadable:
+        return head + QStringLiteral("non può essere letto: controllare i permessi della cartella "
+                                     "del catalogo.");
+    case orv::db::ErrorKind::Damaged:
+        return head + QStringLiteral("è danneggiato. Eliminandolo, al prossimo aggiornamento sarà "
+                                     "ricreato vuoto e tutti i file saranno inviati di nuovo.");
+    default:
+        return head + QStringLiteral("non può essere usato: ") + e.message();
+    }
+}
 
 bool startsWithNoCase(const QString& s, const char* prefix)
 {
@@ -135,14 +170,15 @@ void UploadRun::warning(const QString& text)
 }
 
 // A failing completion: the pass stops after the current file; no message once cancelled.
-void UploadRun::failure(Azione azione, const Outcome& o)
+void UploadRun::failure(Azione azione, const Outcome& o, const QString& what)
 {
     if (azione == Allocazione && o.result >= 20500 && o.result <= 20599)
         return;
     makeErr_ = true;
     if (annullato_)
         return;
-    QString text = QStringLiteral("Errore: ") + o.message;
+    QString text = what.isEmpty() ? QStringLiteral("Errore: ") + o.message
+                                  : QStringLiteral("Errore ") + what + QStringLiteral(": ") + serverReply(o);
     const bool dataConnection = o.result == 20503 || o.result == orv::ftp::ResultDataConnection;
     if (dataConnection && (azione == Connessione || azione == Nuovo || azione == Aggiornato
                            || azione == Chiusura))
@@ -156,13 +192,20 @@ void UploadRun::failure(Azione azione, const Outcome& o)
 void UploadRun::onTrace(const QString& line)
 {
     QString entry = line;
+    while (entry.endsWith(QLatin1Char('\n')) || entry.endsWith(QLatin1Char('\r')))
+        entry.chop(1);
     if (entry.startsWith(QLatin1String("PASS ")) || entry.startsWith(QLatin1String("ACCT ")))
         entry = entry.left(4) + kHidden;
     if (entry == QLatin1String("Send"))
         return;
     entry += QStringLiteral("\r\n");
-    if (log_.isOpen())
-        log_.write(entry.toUtf8());
+    if (log_.isOpen() && logBytes_ <= kLogLimit) {
+        const QByteArray bytes = entry.toUtf8();
+        logBytes_ += bytes.size();
+        log_.write(logBytes_ <= kLogLimit ? bytes
+                                          : QByteArray("(log interrotto: superato il limite di "
+                                                       "64 MB per passaggio)\r\n"));
+    }
     emit logLine(entry);
 }
 
@@ -207,16 +250,16 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
 
     log_.close();
     log_.setFileName(logFileName);
+    logBytes_ = 0;
     if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (!scriviErr_)
             warning(QStringLiteral("Impossibile creare il file di log ") + logFileName
                     + QStringLiteral(": ") + log_.errorString());
         return false;
     }
+    if (!registro_ && !openRegistro())
+        return false;
     try {
-        if (!registro_)
-            registro_ = std::make_unique<Registro>(catalogue_);
-
         if (folder_.isEmpty()) {
             folder_ = QStringLiteral(".");
             emit stepChanged(QStringLiteral("Connessione a ") + host_);
@@ -230,7 +273,7 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
             if (askType || usaDisconnessione_) {
                 ftp_.hostName = host_;
                 ftp_.userName = account_.user.trimmed();
-                ftp_.password = account_.password.trimmed();
+                ftp_.password = account_.password; // blanks may be part of it
                 ftp_.connectToServer();
                 Outcome o = wait();
                 if (!o.ok()) {
@@ -265,10 +308,12 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
             const QFileInfo info(path);
             const qint64 mtime = info.lastModified().toSecsSinceEpoch();
             const QString key = host_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + name;
-            const auto recorded = registro_->dataInviata(key);
+            const auto recorded = registro_->inviato(key);
             Azione azione = Nuovo;
             if (recorded) {
-                if (!(mtime > *recorded || inviaTutti_))
+                // Copies keep their source's time, so a file replaced by another one (older, or
+                // of the same time) differs from its row in either the time or the size.
+                if (!inviaTutti_ && recorded->data == mtime && recorded->peso == info.size())
                     continue;
                 azione = Aggiornato;
             }
@@ -276,7 +321,7 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
         }
     } catch (const orv::db::Error& e) {
         if (!scriviErr_ && !annullato_)
-            warning(e.message());
+            warning(registroMessage(catalogue_ + QStringLiteral("/bvftp.mdb"), e));
         makeErr_ = true;
     }
     if (registro_)
@@ -309,23 +354,25 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
 
     const QString lower = name.toLower();
     bool done = false;
+    const QString sending = QStringLiteral("nell'invio del file ") + name;
     auto store = [&](int type) {
         ftp_.transferType = type;
         ftp_.storeFile(name, path);
         o = wait();
         done = o.ok();
         if (!done)
-            failure(azione, o);
+            failure(azione, o, sending);
     };
     if (lower.endsWith(QLatin1String(".pl"))) {
         store(orv::ftp::Ascii);
-        // A script counts as sent only once it may run: the row waits for the chmod.
-        if (!account_.serverNT && !annullato_ && ftp_.connected()) {
+        // A script counts as sent only once it may run: the row waits for the chmod. A script
+        // that was not stored gets none, whose refusal would only hide why.
+        if (done && !account_.serverNT && !annullato_ && ftp_.connected()) {
             ftp_.sendCommand(QStringLiteral("SITE chmod 755 ") + name);
             o = wait();
             if (!o.ok()) {
                 done = false;
-                failure(azione, o);
+                failure(azione, o, QStringLiteral("nell'impostazione dei permessi del file ") + name);
             }
         }
     } else if (lower.endsWith(QLatin1String(".ris")) || lower.endsWith(QLatin1String(".ric"))) {
@@ -339,7 +386,7 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
                         + QStringLiteral(" non è ancora presente sul server; i suoi permessi "
                                          "saranno impostati al prossimo aggiornamento."));
             else if (!done)
-                failure(azione, o);
+                failure(azione, o, QStringLiteral("nell'impostazione dei permessi del file ") + name);
         }
     } else {
         store(orv::ftp::Binary);
@@ -347,6 +394,27 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
     ftp_.transferType = orv::ftp::Binary;
     if (done && !annullato_)
         registro_->registra(host_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + name, mtime, size);
+}
+
+// The bookkeeping of the account, before anything is sent; false (with the message) when it
+// cannot be used.
+bool UploadRun::openRegistro()
+{
+    const QString path = catalogue_ + QStringLiteral("/bvftp.mdb");
+    try {
+        registro_ = std::make_unique<Registro>(catalogue_, AccountKey{host_, account_.user.trimmed(), ftp_.port});
+    } catch (const orv::db::Error& e) {
+        if (!annullato_)
+            warning(registroMessage(path, e));
+        scriviErr_ = makeErr_ = true;
+        log_.close();
+        return false;
+    }
+    if (registro_->recreated() && !annullato_)
+        warning(QStringLiteral("Il registro dei file inviati (") + path
+                + QStringLiteral(") mancava ed è stato ricreato vuoto: tutti i file saranno inviati "
+                                 "di nuovo."));
+    return true;
 }
 
 bool UploadRun::enterFolder()
@@ -380,7 +448,7 @@ bool UploadRun::changeFolderQuietly(const QString& folder)
     ftp_.changeFolder(folder);
     const Outcome o = wait();
     if (!o.ok() && o.result != 20550)
-        failure(Creazione, o);
+        failure(Creazione, o, QStringLiteral("nell'accesso alla cartella ") + folder);
     return o.ok();
 }
 
@@ -400,13 +468,20 @@ void UploadRun::CreaCartella()
     } else {
         remaining = parts;
     }
+    // A 550 to MKD usually means the folder is there already; when it then cannot be entered,
+    // that refusal is what the user needs to see.
+    QString refused;
     for (const QString& part : remaining) {
         if (annullato_)
             return;
         ftp_.makeFolder(part);
         const Outcome o = wait();
+        const QString what = QStringLiteral("nella creazione della cartella ") + part;
         if (!o.ok() && o.result != 20550)
-            failure(Creazione, o);
+            failure(Creazione, o, what);
+        else if (!o.ok())
+            refused = QStringLiteral("il server ha rifiutato la creazione della cartella ") + part
+                + QStringLiteral(" (") + serverReply(o) + QLatin1Char(')');
         if (!changeFolderQuietly(part))
             break;
     }
@@ -414,7 +489,9 @@ void UploadRun::CreaCartella()
         changeFolderQuietly(cartellaLogin_);
     if (!changeFolderQuietly(folder_)) {
         if (!annullato_)
-            warning(QStringLiteral("Impossibile posizionarsi nella cartella specificata"));
+            warning(QStringLiteral("Impossibile posizionarsi nella cartella specificata")
+                    + (refused.isEmpty() ? QString()
+                                         : QStringLiteral(" (") + folder_ + QStringLiteral("): ") + refused));
         makeErr_ = true;
     }
 }

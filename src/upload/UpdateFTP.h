@@ -71,7 +71,10 @@ private:
     enum Azione { Creazione = -1, Connessione = 0, Nuovo = 1, Aggiornato = 2, Cartella = 4,
                   Allocazione = 5, Chiusura = 6 };
     Outcome wait();
-    void failure(Azione azione, const Outcome& o);
+    // what: the failed step after "Errore " ("nell'invio del file a.htm"); empty for the plain
+    // "Errore: " and the server's text.
+    void failure(Azione azione, const Outcome& o, const QString& what = {});
+    bool openRegistro();
     void warning(const QString& text);
     bool enterFolder();
     void CreaCartella();
@@ -91,6 +94,7 @@ private:
     QString host_, folder_, cartellaLogin_;
     std::unique_ptr<Registro> registro_;
     QFile log_;
+    qint64 logBytes_ = 0;
 };
 
 } // namespace orv::upload

@@ -220,7 +220,7 @@ void frmFolderFTP::ConnettiFTP()
     // The same account as the upload's: blanks, a scheme and "\" in the host are forgiven.
     Ftp1->hostName = orv::upload::normalisedHost(txt[0]->text().trimmed());
     Ftp1->userName = txt[1]->text().trimmed();
-    Ftp1->password = txt[2]->text().trimmed();
+    Ftp1->password = txt[2]->text(); // blanks may be part of it
     setBusy(true);
     // Without a connection there is nothing to browse: every failure here closes the browser.
     for (const auto step : {&FtpClient::connectToServer, &FtpClient::queryFolder}) {

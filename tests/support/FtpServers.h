@@ -26,17 +26,24 @@ public:
     static constexpr const char* kPassword = "S3gr3t0-ftp";
 
     // Starts the server on a free port with root as its folder; false when it did not come up.
-    bool start(const QString& root)
+    // otherUsers: more accounts, as user, password and home folder, three entries each.
+    bool start(const QString& root, const QStringList& otherUsers = {})
     {
         root_ = root;
         for (int attempt = 0; attempt < 3; ++attempt) {
             port_ = freeLoopbackPort();
             process_.setProcessChannelMode(QProcess::MergedChannels);
-            process_.start(QStringLiteral("/usr/bin/python3"),
-                           {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                            QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
-                            QStringLiteral("-w"), QStringLiteral("-d"), root, QStringLiteral("-u"),
-                            QLatin1String(kUser), QStringLiteral("-P"), QLatin1String(kPassword)});
+            if (otherUsers.isEmpty())
+                process_.start(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+                                QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
+                                QStringLiteral("-w"), QStringLiteral("-d"), root, QStringLiteral("-u"),
+                                QLatin1String(kUser), QStringLiteral("-P"), QLatin1String(kPassword)});
+            else
+                process_.start(QStringLiteral("/usr/bin/python3"),
+                               QStringList{QStringLiteral("-c"), QLatin1String(kServeUsers), QString::number(port_),
+                                           QLatin1String(kUser), QLatin1String(kPassword), root}
+                                   + otherUsers);
             if (!process_.waitForStarted(5000))
                 return false;
             QDeadlineTimer deadline(10000);
@@ -66,6 +73,19 @@ public:
     QString root() const { return root_; }
 
 private:
+    // The server of "-m pyftpdlib -w" with several accounts: port, then user, password, home.
+    static constexpr const char* kServeUsers =
+        "import sys\n"
+        "from pyftpdlib.authorizers import DummyAuthorizer\n"
+        "from pyftpdlib.handlers import FTPHandler\n"
+        "from pyftpdlib.servers import FTPServer\n"
+        "a = DummyAuthorizer()\n"
+        "args = sys.argv[1:]\n"
+        "for i in range(1, len(args), 3):\n"
+        "    a.add_user(args[i], args[i + 1], args[i + 2], perm='elradfmwMT')\n"
+        "FTPHandler.authorizer = a\n"
+        "FTPServer(('127.0.0.1', int(args[0])), FTPHandler).serve_forever()\n";
+
     QProcess process_;
     quint16 port_ = 0;
     QString root_;

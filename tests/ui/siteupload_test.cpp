@@ -9,6 +9,7 @@
 #include "upload/frmImpostaFTP.h"
 
 #include <QAbstractButton>
+#include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <QDirIterator>
@@ -52,6 +53,7 @@ QMap<QString, QDateTime> times(const QString& folder)
 class Person : public QObject {
 public:
     std::function<void(QWidget*)> fill;
+    QString templateWanted; // chosen in the template chooser
     QStringList seen;
 
     Person()
@@ -76,6 +78,12 @@ private:
         seen << modal->objectName();
         if (auto* reminder = qobject_cast<frmAvviso*>(modal)) {
             reminder->cmdSi->click();
+        } else if (modal->objectName() == "frmTemplate") {
+            auto* list = modal->findChild<QListWidget*>("lstTemplate");
+            const auto found = list->findItems(templateWanted, Qt::MatchExactly);
+            if (!found.isEmpty())
+                list->setCurrentItem(found.first());
+            modal->findChild<QAbstractButton*>("cmdOK")->click();
         } else if (modal->objectName() == "frmImpostaFTP" || modal->objectName() == "frmFirewall") {
             if (fill)
                 fill(modal);
@@ -144,6 +152,66 @@ private slots:
         QVERIFY(person.seen.contains("frmFTP"));
         QCOMPARE(app.messaggi.pendingAnswers(), 0);
         QCOMPARE(times(root.path()), before);
+    }
+
+    // Another template chosen, built and uploaded from the window: the server then holds the site
+    // as built, also where the new template's files have the old ones' times (copies keep them)
+    // and another size.
+    void anotherTemplateThenUpload()
+    {
+        FirstStart app;
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("shop") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path()));
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(3);
+        FirstStart::type(w.txtHost, "127.0.0.1");
+        FirstStart::type(w.txtUsername, PyFtpServer::kUser);
+        FirstStart::type(w.txtPassword, PyFtpServer::kPassword);
+        FirstStart::type(w.txtFolderFTP, "shop");
+        FirstStart::type(w.txtFolderCGI, "cgi-bin");
+        w.txtHost->setFocus();
+        Person person;
+        person.fill = [&](QWidget* dialog) {
+            if (auto* port = dialog->findChild<QLineEdit*>("txtFTPport"))
+                FirstStart::type(port, QString::number(server.port()));
+        };
+        person.run([&] { w.menuItem("mnuAvanzate")->trigger(); });
+        person.fill = nullptr;
+
+        const QString templates = orv::sys::programFolder() + "/template/";
+        const QString first = catalogState().CartellaTemplate.section('\\', -1);
+        const QString other = first == "Brezza" ? "Bottega" : "Brezza";
+        int sameTimeOtherSize = 0;
+        for (const QString& name : QDir(templates + other).entryList(QDir::Files)) {
+            const QFileInfo before(templates + first + "/" + name);
+            QFile file(templates + other + "/" + name);
+            if (!before.exists() || !file.open(QIODevice::ReadWrite))
+                continue;
+            QVERIFY(file.setFileTime(before.lastModified(), QFileDevice::FileModificationTime));
+            sameTimeOtherSize += before.size() != file.size();
+        }
+        QVERIFY(sameTimeOtherSize > 0);
+
+        app.messaggi.no();
+        person.run([&] { w.imgButton[6]->click(); });
+        app.messaggi.no();
+        person.run([&] { w.imgButton[5]->click(); });
+        const QString site = catalogState().CartellaSito;
+        QCOMPARE(tree(root.path() + "/shop"), tree(site));
+
+        person.templateWanted = other;
+        person.run([&] { w.imgButton[7]->click(); });
+        QCOMPARE(catalogState().CartellaTemplate.section('\\', -1), other);
+        app.messaggi.no();
+        person.run([&] { w.imgButton[6]->click(); });
+        app.messaggi.no();
+        person.seen.clear();
+        person.run([&] { w.imgButton[5]->click(); });
+        QVERIFY2(person.seen.contains("frmFTP"), qPrintable(person.seen.join(",")));
+        QCOMPARE(app.messaggi.pendingAnswers(), 0);
+        QCOMPARE(tree(root.path() + "/shop"), tree(site));
     }
 };
 

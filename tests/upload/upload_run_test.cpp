@@ -9,6 +9,8 @@
 #include "upload/UploadSettings.h"
 #include "upload/UpdateFTP.h"
 
+#include "platform/db/Database.h"
+
 #include <QFileInfo>
 #include <QSet>
 
@@ -34,6 +36,36 @@ QSet<QString> namesIn(const QString& folder)
     return QSet<QString>(list.begin(), list.end());
 }
 
+// The first file of the folder whose name ends with one of the extensions.
+QString firstNamed(const QString& folder, const QStringList& extensions)
+{
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        for (const QString& e : extensions)
+            if (name.endsWith(e, Qt::CaseInsensitive))
+                return name;
+    return {};
+}
+
+// Puts other bytes in a file and gives it the time wanted (copies keep their source's time).
+void replaceFile(const QString& path, const QByteArray& bytes, const QDateTime& time)
+{
+    writeFile(path, bytes);
+    testfiles::setTime(path, time);
+    QCOMPARE(QFileInfo(path).lastModified(), time);
+}
+
+// The bookkeeping as an older version of the program left it: the three columns only.
+void toOlderBookkeeping(const QString& mdb)
+{
+    orv::db::Database db;
+    db.open(mdb, orv::db::OpenMode::Exclusive);
+    db.execScript(QStringLiteral("CREATE TABLE old (nome TEXT COLLATE NOCASE, data DATETIME, peso INTEGER);"
+                                 "INSERT INTO old SELECT nome, data, peso FROM file;"
+                                 "INSERT INTO old VALUES ('ftp.altrove.it/www/index.htm', 0, 0);"
+                                 "DROP TABLE file; ALTER TABLE old RENAME TO file;"
+                                 "CREATE INDEX file_nome ON file (nome)"));
+}
+
 } // namespace
 
 class UploadRunTest : public QObject {
@@ -46,12 +78,16 @@ private:
         QTemporaryDir root;
         PyFtpServer server;
         AccountFTP account;
+        // A second account of the same server, at home in root/cliente2.
+        static constexpr const char* kOtherUser = "cliente2";
+        static constexpr const char* kOtherPassword = " Altra pw ";
 
         Setup()
         {
-            QDir(root.path()).mkpath(QStringLiteral("www/negozio"));
-            QDir(root.path()).mkpath(QStringLiteral("www/cgi-bin"));
-            if (!server.start(root.path()))
+            for (const char* folder : {"www/negozio", "www/cgi-bin", "cliente2/www/negozio", "cliente2/www/cgi-bin"})
+                QDir(root.path()).mkpath(QLatin1String(folder));
+            if (!server.start(root.path(), {QLatin1String(kOtherUser), QLatin1String(kOtherPassword),
+                                            root.path() + QStringLiteral("/cliente2")}))
                 qFatal("pyftpdlib did not start");
             QString error;
             writeKeyValueFile(f.catalogue + QStringLiteral("/firewall.net"),
@@ -171,10 +207,85 @@ private slots:
         QVERIFY(BuildFixture::read(s.remote("negozio/cat001.htm")).contains("Maglia di lana"));
 
         // The logs never hold the password; the second pass works on the first one's login.
-        QVERIFY(BuildFixture::read(s.log(1)).contains("PASS (hidden)\r\n\r\n"));
+        QVERIFY2(BuildFixture::read(s.log(1)).contains("\r\nPASS (hidden)\r\n230 "),
+                 qPrintable(BuildFixture::read(s.log(1)).left(300)));
+        for (int pass : {1, 2})
+            QVERIFY(!BuildFixture::read(s.log(pass)).contains("\r\n\r\n"));
         QVERIFY(!BuildFixture::read(s.log(2)).contains("PASS"));
         for (int pass : {1, 2})
             QVERIFY(!BuildFixture::read(s.log(pass)).contains(QLatin1String(PyFtpServer::kPassword)));
+    }
+
+    // A file goes when its time or its size differs from its row, in either direction (copies
+    // keep their source's time, so a template file or a picture replaced by another may have an
+    // older time, or the same). Another user or port on the same host is another server, and gets
+    // everything; rows of an older program stay the account's that the catalogue is set to.
+    void sendsWhatDiffersFromItsRow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("same time, other size") << "size";
+        QTest::newRow("older picture, same size") << "older";
+        QTest::newRow("other user") << "user";
+        QTest::newRow("other port") << "port";
+        QTest::newRow("older bookkeeping") << "older bookkeeping";
+    }
+    void sendsWhatDiffersFromItsRow()
+    {
+        QFETCH(QString, change);
+        Setup s;
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        const QSet<QString> site = namesIn(s.f.site), scripts = namesIn(s.f.scripts);
+        QSet<QString> expectedSite, expectedScripts;
+        QString remote = s.remote(QString());
+        QTemporaryDir otherRoot;
+        QVERIFY(QDir(otherRoot.path()).mkpath("www/negozio") && QDir(otherRoot.path()).mkpath("www/cgi-bin"));
+        PyFtpServer other;
+        if (change == "size" || change == "older") {
+            const QString name = firstNamed(s.f.site, change == "size" ? QStringList{".css"}
+                                                                         : QStringList{".gif", ".jpg"});
+            QVERIFY(!name.isEmpty());
+            const QString path = s.f.site + "/" + name;
+            const QDateTime time = QFileInfo(path).lastModified();
+            QFile in(path);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            const QByteArray bytes = in.readAll();
+            in.close();
+            if (change == "size")
+                replaceFile(path, bytes + "\n/* altro template */\n", time);
+            else
+                replaceFile(path, QByteArray(bytes.size(), '\x47'), time.addSecs(-3600));
+            expectedSite = {name};
+        } else if (change == "user") {
+            s.account.user = QLatin1String(Setup::kOtherUser);
+            s.account.password = QLatin1String(Setup::kOtherPassword);
+            expectedSite = site;
+            expectedScripts = scripts;
+            remote = s.root.path() + "/cliente2/www/";
+        } else if (change == "port") {
+            QVERIFY(other.start(otherRoot.path()));
+            QString error;
+            QVERIFY(writeKeyValueFile(s.f.catalogue + "/firewall.net",
+                                      {{"MODE:", "1"}, {"FPRT:", QString::number(other.port())}}, &error));
+            expectedSite = site;
+            expectedScripts = scripts;
+            remote = otherRoot.path() + "/www/";
+        } else {
+            toOlderBookkeeping(s.f.catalogue + "/bvftp.mdb");
+        }
+        QVERIFY(s.upload());
+        QCOMPARE(storedNames(s.log(1)), expectedSite);
+        QCOMPARE(storedNames(s.log(2)), expectedScripts);
+        for (const QString& name : site)
+            QVERIFY2(BuildFixture::read(remote + "negozio/" + name) == BuildFixture::read(s.f.site + "/" + name),
+                     qPrintable(name));
+        QCOMPARE(namesIn(remote + "cgi-bin"), scripts);
+
+        // The rows now hold what was sent: nothing goes again.
+        QVERIFY(s.upload());
+        QVERIFY(storedNames(s.log(1)).isEmpty());
+        QVERIFY(storedNames(s.log(2)).isEmpty());
+        QCOMPARE(s.rows("nome LIKE 'ftp.altrove.it/%'"), QStringLiteral("0"));
     }
 
     // A missing remote folder is asked about, created from its first missing component (absolute)
@@ -251,6 +362,88 @@ private slots:
         const QString log = BuildFixture::read(s.log(1));
         QCOMPARE(log.count("STOR "), 3);
         QVERIFY(!QFileInfo::exists(s.log(2)));
+    }
+
+    // What failed is named: a script the server would not take gets one message with its name
+    // and no permission command after it; a folder that can be neither made nor entered is told
+    // with the server's refusal; the bookkeeping database missing is made anew (all is sent), a
+    // damaged one stops the upload before anything is connected and stays as it was.
+    void failuresSayWhatFailed_data()
+    {
+        QTest::addColumn<QStringList>("replies"); // verb, reply line, ...
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("bookkeeping"); // "old", "missing" or "damaged"
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<QStringList>("messages");
+        const QString mdb = QStringLiteral("Il registro dei file inviati (%1/bvftp.mdb) ");
+        const QString end = QStringLiteral("Aggiornamento del catalogo terminato. Vuoi vedere il sito?\r\n"
+                                           "(aggiornare la pagina del browser se necessario)");
+        QTest::newRow("script refused") << QStringList{"STOR", "451 Spazio su disco esaurito"} << "negozio" << "old"
+                                        << false
+                                        << QStringList{"Errore nell'invio del file bvsearch.pl: 451 Spazio su "
+                                                       "disco esaurito"};
+        QTest::newRow("folder refused")
+            << QStringList{"CWD", "550 Permesso negato", "MKD", "550 Permesso negato"} << "nuovo" << "old" << false
+            << QStringList{"La cartella specificata (nuovo)\rnon è presente sul server. Si desidera crearla?",
+                           "Impossibile posizionarsi nella cartella specificata (nuovo): il server ha "
+                           "rifiutato la creazione della cartella nuovo (550 Permesso negato)"};
+        QTest::newRow("bookkeeping missing") << QStringList{} << "negozio" << "missing" << true
+                                             << QStringList{mdb + "mancava ed è stato ricreato vuoto: tutti i "
+                                                                  "file saranno inviati di nuovo.", end};
+        QTest::newRow("bookkeeping damaged") << QStringList{} << "negozio" << "damaged" << false
+                                             << QStringList{mdb + "è danneggiato. Eliminandolo, al prossimo "
+                                                                  "aggiornamento sarà ricreato vuoto e tutti i "
+                                                                  "file saranno inviati di nuovo."};
+    }
+    void failuresSayWhatFailed()
+    {
+        QFETCH(QStringList, replies);
+        QFETCH(QString, folder);
+        QFETCH(QString, bookkeeping);
+        QFETCH(bool, finished);
+        QFETCH(QStringList, messages);
+        TestEnv env;
+        QTemporaryDir catalogue;
+        const QString site = catalogue.filePath("online"), scripts = catalogue.filePath("scripts");
+        QVERIFY(QDir().mkpath(site) && QDir().mkpath(scripts));
+        writeFile(site + "/bvsearch.pl", "print 1;\n");
+        writeFile(site + "/index.htm", "<p>ciao</p>");
+        const QString mdb = catalogue.filePath("bvftp.mdb");
+        if (bookkeeping == "old")
+            orv::db::Database::createFromScript(mdb, BuildFixture::read(ORV_SOURCE_DATA_DIR "/new/bvftp.sql"));
+        else if (bookkeeping == "damaged")
+            writeFile(mdb, "questo non è un database");
+        FakeFtpServer server;
+        for (qsizetype i = 0; i + 1 < replies.size(); i += 2)
+            server.replies[replies.at(i).toUtf8()] = replies.at(i + 1).toUtf8();
+        QString error;
+        QVERIFY(writeOpzioni(catalogue.path(), {true, false, QStringLiteral("ALL.")}, &error));
+        QVERIFY(writeKeyValueFile(catalogue.filePath("firewall.net"),
+                                  {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}}, &error));
+        AccountFTP account;
+        account.host = QStringLiteral("127.0.0.1");
+        account.user = QStringLiteral("u");
+        account.password = QStringLiteral("p");
+        account.folderFTP = folder;
+        ScriptedMessaggi ui;
+        if (folder == "nuovo")
+            ui.yes();
+        else if (finished)
+            ui.no();
+        QCOMPARE(UploadRun(ui, catalogue.path(), site, scripts, account).run(), finished);
+        for (QString& m : messages)
+            m.replace("%1", catalogue.path());
+        QCOMPARE(ui.texts(), messages);
+        if (replies.contains("STOR"))
+            QVERIFY2(!server.commands.join(",").contains("SITE"), qPrintable(server.commands.join(",")));
+        if (bookkeeping == "damaged") {
+            QVERIFY(server.commands.isEmpty());
+            QCOMPARE(BuildFixture::read(mdb), QStringLiteral("questo non è un database"));
+        }
+        if (bookkeeping == "missing")
+            QCOMPARE(catalogue_folder::value(mdb, "SELECT count(*) FROM file WHERE utente = 'u' AND porta = "
+                                                      + QString::number(server.port())),
+                     QStringLiteral("2"));
     }
 
     void emptySiteFolderConnectsNothing()

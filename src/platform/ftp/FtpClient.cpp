@@ -15,6 +15,10 @@ namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
 constexpr qint64 kMaxQueued = 2 * 1024 * 1024;
+// What a server may send before a line ends, and before a reply ends: far beyond any real reply,
+// and small enough that a broken or hostile server cannot fill the memory or the log.
+constexpr qsizetype kMaxLine = 8 * 1024;
+constexpr qsizetype kMaxReply = 64 * 1024;
 
 QString stripLineEnd(QString s)
 {
@@ -175,11 +179,28 @@ void FtpClient::simple(int op, const QString& line, int successFirstDigit)
     });
 }
 
+// Ends the connection on a reply past the limits, with the operation in progress.
+void FtpClient::refuseReply(const QString& message)
+{
+    const bool wasUp = controlUp_;
+    closeControl();
+    if (op_ != OpNone)
+        finish(ResultBadReply, message);
+    else if (wasUp)
+        emit connectionClosed();
+}
+
 void FtpClient::onControlData()
 {
     inbuf_ += control_->readAll();
-    int nl;
+    qsizetype nl;
     while (control_ && (nl = inbuf_.indexOf('\n')) >= 0) {
+        replyBytes_ += nl + 1;
+        if (nl > kMaxLine || replyBytes_ > kMaxReply)
+            return refuseReply(nl > kMaxLine ? tr("Il server ha inviato una riga di risposta troppo "
+                                                  "lunga (oltre 8 KB): connessione chiusa")
+                                             : tr("Il server ha inviato una risposta troppo lunga "
+                                                  "(oltre 64 KB): connessione chiusa"));
         const QString line = stripLineEnd(QString::fromUtf8(inbuf_.left(nl)));
         inbuf_.remove(0, nl + 1);
         emit traceLine(line + QStringLiteral("\r\n"));
@@ -203,10 +224,14 @@ void FtpClient::onControlData()
             onReply(code, line);
         }
     }
+    if (control_ && inbuf_.size() > kMaxLine)
+        refuseReply(tr("Il server ha inviato una riga di risposta troppo lunga (oltre 8 KB): "
+                       "connessione chiusa"));
 }
 
 void FtpClient::onReply(int code, const QString& text)
 {
+    replyBytes_ = 0;
     if (code == 421) { // the server is closing the connection
         closeControl();
         if (op_ == OpQuit)
@@ -265,6 +290,7 @@ void FtpClient::closeControl()
     }
     controlUp_ = false;
     inbuf_.clear();
+    replyBytes_ = 0;
     multiCode_ = 0;
     handler_ = nullptr;
 }
@@ -347,6 +373,8 @@ void FtpClient::connectToServer()
     }
 
     control_ = new QTcpSocket(this);
+    // Taken from the system a little at a time, so the limits below hold before the memory fills.
+    control_->setReadBufferSize(kMaxReply);
     viaSocks_ = type == FirewallType::Socks4 || type == FirewallType::Socks5;
     if (type == FirewallType::Socks5)
         control_->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, firewallHost.trimmed(),
@@ -616,11 +644,14 @@ void FtpClient::openData(const std::function<void()>& then)
             if (upload_)
                 return;
             listBuf_ += chunk;
-            int nl;
+            qsizetype nl;
             while ((nl = listBuf_.indexOf('\n')) >= 0) {
                 emit listLine(QString::fromUtf8(listBuf_.left(nl + 1)));
                 listBuf_.remove(0, nl + 1);
             }
+            if (listBuf_.size() > kMaxLine)
+                finish(ResultBadReply, tr("Il server ha inviato una riga dell'elenco troppo lunga "
+                                          "(oltre 8 KB)"));
         });
         connect(data_, &QTcpSocket::bytesWritten, this, [this] {
             armTimer(dataTimeoutMs);

@@ -48,6 +48,7 @@ enum LocalResult : int {
     ResultAborted = 10006,        // ended by abort()
     ResultLocalFile = 10007,      // the local file could not be read
     ResultNotConnected = 10008,
+    ResultBadReply = 10009,       // a reply line over 8 KB or a reply over 64 KB: connection closed
     ResultDataConnection = 20425, // the data connection could not be opened (as the reply 425)
 };
 
@@ -147,6 +148,7 @@ private:
     void onControlData();
     void onReply(int code, const QString& text);
     void onControlClosed();
+    void refuseReply(const QString& message);
     void onTimeout();
     void armTimer(int ms);
     void closeControl();
@@ -166,6 +168,7 @@ private:
     QTcpServer* listener_ = nullptr;
     QTimer* timer_ = nullptr;
     QByteArray inbuf_;
+    qsizetype replyBytes_ = 0; // received since the last complete reply
     int multiCode_ = 0; // code of a multi-line reply being read
     QString multiText_;
     ReplyHandler handler_;

@@ -38,9 +38,13 @@ private:
 };
 
 // One line per secret: key and value, each in base64, separated by a blank. The file and its
-// folder are readable by their owner alone; a rewrite replaces the file in one step.
+// folder are readable by their owner alone; a rewrite replaces the file in one step. Its place is
+// the user's config folder as it was when the store was first used: a headless command that then
+// points the settings at a scratch folder still keeps the user's secrets where they belong.
 class FileStore : public SecretStore {
 public:
+    FileStore() : path_(defaultFileName()) {}
+
     std::optional<QString> read(const QString& key) override
     {
         const auto all = load();
@@ -56,7 +60,7 @@ public:
             all.remove(key);
         else
             all.insert(key, value);
-        const QString path = fileName();
+        const QString& path = path_;
         if (path.isEmpty())
             return false;
         const QString folder = QFileInfo(path).absolutePath();
@@ -73,15 +77,15 @@ public:
     }
 
 private:
-    static QString fileName()
+    static QString defaultFileName()
     {
         const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         return config.isEmpty() ? QString() : config + QStringLiteral("/orvanta/private/secrets");
     }
-    static QHash<QString, QString> load()
+    QHash<QString, QString> load() const
     {
         QHash<QString, QString> all;
-        QFile in(fileName());
+        QFile in(path_);
         if (!in.open(QIODevice::ReadOnly))
             return all;
         for (const QByteArray& line : in.readAll().split('\n')) {
@@ -93,6 +97,8 @@ private:
         }
         return all;
     }
+
+    QString path_;
 };
 
 // The system keyring; the owner-only file when the keyring does not answer.

@@ -17,7 +17,8 @@ public:
     virtual bool write(const QString& key, const QString& value) = 0;
 };
 
-// The store of the process (chosen at the first call).
+// The store of the process (chosen at the first call, which also fixes where the file store
+// lies: call it before the settings are pointed elsewhere).
 SecretStore& secretStore();
 // Replaces the store of the process (nullptr: back to the default choice).
 void setSecretStore(SecretStore* store);

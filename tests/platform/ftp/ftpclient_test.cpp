@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace orv::ftp;
 
 namespace {
@@ -49,6 +51,45 @@ struct Client {
     }
 };
 
+// The memory the process holds now (resident pages).
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// A server that, once connected, sends the same piece again and again, up to total bytes, as fast
+// as the client takes them (never holding much of it at once itself).
+class Flood : public QObject {
+public:
+    Flood(QByteArray piece, qint64 total) : piece_(std::move(piece)), left_(total)
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            socket_ = server_.nextPendingConnection();
+            connect(socket_, &QTcpSocket::bytesWritten, this, &Flood::feed);
+            feed();
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+private:
+    void feed()
+    {
+        while (left_ > 0 && socket_->state() == QAbstractSocket::ConnectedState
+               && socket_->bytesToWrite() < 256 * 1024) {
+            socket_->write(piece_.left(qsizetype(qMin<qint64>(piece_.size(), left_))));
+            left_ -= piece_.size();
+        }
+    }
+    QTcpServer server_;
+    QTcpSocket* socket_ = nullptr;
+    QByteArray piece_;
+    qint64 left_;
+};
+
 } // namespace
 
 class FtpClientTest : public QObject {
@@ -69,6 +110,8 @@ private slots:
     void badSettingsRefused_data();
     void badSettingsRefused();
     void abortEndsWaitingStore();
+    void endlessReplyRefused_data();
+    void endlessReplyRefused();
     void parseListLine_data();
     void parseListLine();
 };
@@ -380,6 +423,48 @@ void FtpClientTest::abortEndsWaitingStore()
     c.ftp.waitForOperation();
     QCOMPARE(closed.count(), 1);
     QVERIFY(server.commands.contains(QStringLiteral("ABOR")));
+}
+
+// A server that never ends its line or its reply is cut off at 8 KB a line and 64 KB a reply:
+// the login fails with the reason, and neither the memory nor the trace (the upload's log) grows
+// with what the server sends.
+void FtpClientTest::endlessReplyRefused_data()
+{
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<QString>("message");
+    const QString line = QStringLiteral("Il server ha inviato una riga di risposta troppo lunga (oltre 8 KB): "
+                                        "connessione chiusa");
+    const QString reply = QStringLiteral("Il server ha inviato una risposta troppo lunga (oltre 64 KB): "
+                                         "connessione chiusa");
+    QTest::newRow("greeting without line end") << QByteArray(64 * 1024, 'x') << line;
+    QTest::newRow("greeting of endless lines") << QByteArray("220-Benvenuto\r\n") << reply;
+    QTest::newRow("lines that are no reply") << QByteArray("ciao\r\n") << reply;
+}
+
+void FtpClientTest::endlessReplyRefused()
+{
+    QFETCH(QByteArray, piece);
+    QFETCH(QString, message);
+    Flood flood(piece.repeated(qMax<qsizetype>(1, 64 * 1024 / piece.size())), 10 * 1024 * 1024);
+    FtpClient ftp;
+    ftp.hostName = QStringLiteral("127.0.0.1");
+    ftp.port = flood.port();
+    ftp.controlTimeoutMs = 20000;
+    qint64 traced = 0;
+    QObject::connect(&ftp, &FtpClient::traceLine, [&traced](const QString& l) { traced += l.size(); });
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&peak] { peak = qMax(peak, residentBytes()); });
+    sample.start(2);
+    ftp.connectToServer();
+    const auto outcome = ftp.waitForOperation();
+    peak = qMax(peak, residentBytes());
+    QCOMPARE(outcome.result, int(ResultBadReply));
+    QCOMPARE(outcome.message, message);
+    QCOMPARE(ftp.connected(), 0);
+    QVERIFY2(traced <= 64 * 1024, qPrintable(QString::number(traced)));
+    QVERIFY2(peak - before < 4 * 1024 * 1024, qPrintable(QString::number(peak - before)));
 }
 
 void FtpClientTest::parseListLine_data()
