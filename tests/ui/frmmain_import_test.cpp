@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -75,9 +76,12 @@ private:
         if (!w || !w->isVisible())
             return;
         for (const QPointer<QWidget>& done : handled_)
-            if (done == w)
+            if (done == w) {
+                closeIfStuck(w);
                 return;
+            }
         handled_.append(w);
+        answered_.restart();
         const QString name = qobject_cast<QFileDialog*>(w) ? QStringLiteral("QFileDialog")
                                                             : w->objectName();
         seen_ << name;
@@ -94,10 +98,25 @@ private:
                 dialog->done(QDialog::Rejected);
     }
 
+    // A window that its answer did not close would hang the test until its timeout, with the
+    // output lost: it is noted and closed instead, and the comparison of the windows seen fails.
+    void closeIfStuck(QWidget* w)
+    {
+        if (w != handled_.last() || answered_.elapsed() < 20000)
+            return;
+        seen_ << QStringLiteral("%1 rimasta aperta").arg(w->objectName().isEmpty()
+                                                           ? QString::fromLatin1(w->metaObject()->className())
+                                                           : w->objectName());
+        answered_.restart();
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->done(QDialog::Rejected);
+    }
+
     struct Step {
         QString name;
         Act act;
     };
+    QElapsedTimer answered_;
     QList<Step> steps_;
     QList<QPointer<QWidget>> handled_;
     QStringList seen_;
