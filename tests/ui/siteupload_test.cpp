@@ -95,6 +95,25 @@ private:
     QPointer<QWidget> last_;
 };
 
+// The account typed on the Internet tab as a person does, the server's port in the advanced
+// settings.
+void typeAccount(frmMain& w, const PyFtpServer& server, Person& person)
+{
+    w.tabGestione->setCurrentIndex(3);
+    FirstStart::type(w.txtHost, "127.0.0.1");
+    FirstStart::type(w.txtUsername, PyFtpServer::kUser);
+    FirstStart::type(w.txtPassword, PyFtpServer::kPassword);
+    FirstStart::type(w.txtFolderFTP, "shop");
+    FirstStart::type(w.txtFolderCGI, "cgi-bin");
+    w.txtHost->setFocus();
+    person.fill = [&](QWidget* dialog) {
+        if (auto* port = dialog->findChild<QLineEdit*>("txtFTPport"))
+            FirstStart::type(port, QString::number(server.port()));
+    };
+    person.run([&] { w.menuItem("mnuAvanzate")->trigger(); });
+    person.fill = nullptr;
+}
+
 } // namespace
 
 class SiteUploadTest : public QObject {
@@ -109,25 +128,9 @@ private slots:
         QVERIFY(server.start(root.path()));
         frmMain& w = *app.window;
 
-        // The account on the Internet tab.
-        w.tabGestione->setCurrentIndex(3);
-        FirstStart::type(w.txtHost, "127.0.0.1");
-        FirstStart::type(w.txtUsername, PyFtpServer::kUser);
-        FirstStart::type(w.txtPassword, PyFtpServer::kPassword);
-        FirstStart::type(w.txtFolderFTP, "shop");
-        FirstStart::type(w.txtFolderCGI, "cgi-bin");
-        w.txtHost->setFocus();
-
-        // The server's port in the advanced settings.
         Person person;
-        person.fill = [&](QWidget* dialog) {
-            if (auto* port = dialog->findChild<QLineEdit*>("txtFTPport"))
-                FirstStart::type(port, QString::number(server.port()));
-        };
-        person.run([&] { w.menuItem("mnuAvanzate")->trigger(); });
+        typeAccount(w, server, person);
         QCOMPARE(person.seen, QStringList{"frmFirewall"});
-
-        person.fill = nullptr;
         app.messaggi.no();  // no look at the built shop
         person.run([&] { w.imgButton[6]->click(); });
         const QString site = catalogState().CartellaSito;
@@ -165,20 +168,8 @@ private slots:
         PyFtpServer server;
         QVERIFY(server.start(root.path()));
         frmMain& w = *app.window;
-        w.tabGestione->setCurrentIndex(3);
-        FirstStart::type(w.txtHost, "127.0.0.1");
-        FirstStart::type(w.txtUsername, PyFtpServer::kUser);
-        FirstStart::type(w.txtPassword, PyFtpServer::kPassword);
-        FirstStart::type(w.txtFolderFTP, "shop");
-        FirstStart::type(w.txtFolderCGI, "cgi-bin");
-        w.txtHost->setFocus();
         Person person;
-        person.fill = [&](QWidget* dialog) {
-            if (auto* port = dialog->findChild<QLineEdit*>("txtFTPport"))
-                FirstStart::type(port, QString::number(server.port()));
-        };
-        person.run([&] { w.menuItem("mnuAvanzate")->trigger(); });
-        person.fill = nullptr;
+        typeAccount(w, server, person);
 
         const QString templates = orv::sys::programFolder() + "/template/";
         const QString first = catalogState().CartellaTemplate.section('\\', -1);
