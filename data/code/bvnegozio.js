@@ -13,8 +13,13 @@
   function globale(nome, predefinito) {
     return typeof window[nome] !== "undefined" ? window[nome] : predefinito;
   }
+  // The shop's code without the language suffix ("_l2" ... "_l4") that the build gives the
+  // other languages: one cart for the whole shop, whichever language the customer reads.
+  function codiceNegozio() {
+    return typeof bvNegozio !== "undefined" ? String(bvNegozio).replace(/_l[2-4]$/, "") : "";
+  }
   function chiaveCarrello() {
-    return "bvcarrello:" + (typeof bvNegozio !== "undefined" ? bvNegozio : location.pathname);
+    return "bvcarrello:" + (codiceNegozio() || location.pathname);
   }
   function memoria() {
     try { return window.localStorage; } catch (e) { return null; }
@@ -62,11 +67,44 @@
 
   /* ---- cart ---- */
 
-  function carrello() {
-    var m = memoria(), c = [];
-    if (!m) return c;
-    try { c = JSON.parse(m.getItem(chiaveCarrello()) || "[]"); } catch (e) { c = []; }
+  function leggiRighe(m, chiave) {
+    var c = null;
+    try { c = JSON.parse(m.getItem(chiave) || "[]"); } catch (e) { c = null; }
     return Array.isArray(c) ? c : [];
+  }
+
+  // Earlier pages kept one cart per language, under the code with its suffix: their lines
+  // join the shop's cart once, so an update of the site loses no customer's cart.
+  var recuperati = false;
+  function recuperaCarrelliLingua(m) {
+    recuperati = true;
+    var codice = codiceNegozio();
+    if (!codice) return;
+    var c = null, vecchie = [];
+    for (var n = 2; n <= 4; n++) {
+      var vecchia = "bvcarrello:" + codice + "_l" + n;
+      if (m.getItem(vecchia) === null) continue;
+      if (!c) c = leggiRighe(m, chiaveCarrello());
+      leggiRighe(m, vecchia).forEach(function (r) {
+        if (!r || typeof r.id !== "string") return;
+        var gia = c.filter(function (x) { return x.id === r.id; })[0];
+        if (gia) gia.qta = Math.min(999, gia.qta + r.qta);
+        else c.push(r);
+      });
+      vecchie.push(vecchia);
+    }
+    if (!c) return;
+    m.setItem(chiaveCarrello(), JSON.stringify(c));
+    vecchie.forEach(function (k) { m.removeItem(k); });
+  }
+
+  function carrello() {
+    var m = memoria();
+    if (!m) return [];
+    if (!recuperati) {
+      try { recuperaCarrelliLingua(m); } catch (e) { /* a full store keeps the old cart */ }
+    }
+    return leggiRighe(m, chiaveCarrello());
   }
   function salvaCarrello(c) {
     var m = memoria();
@@ -129,11 +167,42 @@
     return Math.round((base + scelte(art).diff) * 100) / 100;
   }
 
+  // The struck price before the offer follows the choice as well: the regular price of the
+  // chosen variants, with the differences the lists show.
+  function listinoScelto(art) {
+    var el = art.querySelector(".listino");
+    if (!el || !el.textContent.trim()) return null;
+    var base = parseFloat(art.getAttribute("data-bv-listino"));
+    if (isNaN(base)) {
+      base = leggiPrezzo(el.textContent);
+      art.setAttribute("data-bv-listino", String(base));
+    }
+    return Math.round((base + scelte(art).diff) * 100) / 100;
+  }
+
   function mostraPrezzoScelto(art) {
-    var p = prezzoScelto(art);
+    var p = prezzoScelto(art), l = listinoScelto(art);
     var prezzo = art.querySelector(".bv-prezzo"), cambio = art.querySelector(".cambio");
     if (prezzo) prezzo.textContent = formatta(p);
     if (cambio && cambio.textContent.trim()) cambio.textContent = inSecondaria(p);
+    if (l !== null) {
+      var listino = art.querySelector(".listino");
+      var barrato = listino.querySelector("strike, s, del") || listino;
+      barrato.textContent = formatta(l);
+      mostraRisparmio(art, p, l);
+    }
+  }
+
+  // The offer's percentage, written by the build after the offer badge, for the chosen
+  // variants. A discount's percentage (written without the badge) is the same for every
+  // variant and stays as it is.
+  function mostraRisparmio(art, p, l) {
+    var badge = art.querySelector("img[src*='bvxo_offerta']");
+    var t = badge && badge.nextSibling;
+    if (!t || t.nodeType !== 3 || !/^\s*-\s*[0-9]+(?:[.,][0-9]+)?%\s*$/.test(t.nodeValue)) return;
+    if (!(l > 0 && p < l)) return;
+    var q = Math.round((1 - p / l) * 10000) / 100;
+    t.nodeValue = " - " + String(q).replace(".", separatore("sepdec", ",", ".")) + "% ";
   }
 
   window.BvAggiungi = function (bottone) {
@@ -183,9 +252,18 @@
     return c;
   }
 
+  // The customer's form is of no use until the cart holds something to order.
+  function mostraModuloOrdine(pieno) {
+    var f = document.getElementById("bv-ordine");
+    if (!f) return;
+    var parte = f.closest(".dati-cliente") || f;
+    parte.hidden = !pieno;
+  }
+
   function disegnaCarrello(box) {
     var c = carrello();
     box.textContent = "";
+    mostraModuloOrdine(c.length > 0);
     if (!c.length) {
       box.appendChild(cella("p", testo("carrello_vuoto"), "bv-vuoto"));
       return;
@@ -292,6 +370,11 @@
     var c = carrello();
     var vecchi = f.querySelectorAll("input.bv-riga");
     for (var i = 0; i < vecchi.length; i++) vecchi[i].parentNode.removeChild(vecchi[i]);
+    if (!c.length) {
+      avviso(testo("carrello_vuoto"));
+      mostraModuloOrdine(false);
+      return false;
+    }
     if (f.checkValidity && !f.checkValidity()) {
       avviso(testo("compila_campi"));
       return false;
@@ -331,6 +414,11 @@
   // Offline catalogue: the order goes into a new e-mail message.
   window.BvOrdineEmail = function () {
     var c = carrello(), righe = [];
+    if (!c.length) {
+      avviso(testo("carrello_vuoto"));
+      mostraModuloOrdine(false);
+      return false;
+    }
     c.forEach(function (r) {
       righe.push(r.qta + " x " + (r.codice ? "[" + r.codice + "] " : "") + r.titolo +
                  (r.varianti ? " (" + r.varianti + ")" : "") + " - " + formatta(r.prezzo * r.qta));
@@ -423,6 +511,7 @@
       var art = g.closest(".bv-articolo");
       if (art) {
         prezzoScelto(art);
+        listinoScelto(art);
         sel.addEventListener("change", mostraPrezzoScelto.bind(null, art));
         if (articoli.indexOf(art) < 0) articoli.push(art);
       }
@@ -516,6 +605,8 @@
     mostraSottoreparti();
     titoloPagina();
     aggiornaContatore();
+    // The cart page's form comes after the cart that MostraCarrello drew.
+    mostraModuloOrdine(carrello().length > 0);
     var apri = document.querySelectorAll("[data-bv-apri]");
     for (var i = 0; i < apri.length; i++) {
       apri[i].addEventListener("click", function () {

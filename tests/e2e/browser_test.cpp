@@ -1,8 +1,9 @@
 // The built demo shop in headless Chromium: the department drop-down navigates, the cart adds
 // articles with their variants and shows the total with VAT (included in the prices or added
-// to them), the offline catalogue's search finds an article, and the pages run without script
-// errors. tests/e2e/browser.py drives the browser over a loopback HTTP server; the test skips
-// only when Chromium is not installed.
+// to them), an offer's struck price follows the chosen variants, one cart serves every language,
+// an empty cart shows no order form, the offline catalogue's search finds an article, and the
+// pages run without script errors. tests/e2e/browser.py drives the browser over a loopback
+// HTTP server; the test skips only when Chromium is not installed.
 #include "e2e/DemoSite.h"
 
 #include <QJsonArray>
@@ -285,6 +286,159 @@ private slots:
                   waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
                   expect("document.querySelector('.bv-c-prezzo').textContent", "EUR 59,50"),
                   expect(footer("Totale"), "EUR 59,50 (USD 64,67)"), noErrors()});
+    }
+
+    // An offer article with a larger size chosen: the struck regular price and the offer price
+    // both carry the size's surcharge, the offer's percentage follows them, and the cart takes
+    // the offer price.
+    void offerPriceFollowsVariants_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("regular");
+        QTest::addColumn<QString>("offer");
+        QTest::addColumn<QString>("saving");
+        // 29,90 and 24,90 for 140 x 180 cm; + 9,00 for 140 x 240 cm, + 18,00 for 160 x 300 cm.
+        QTest::newRow("Brezza, largest size") << "Brezza" << "cat016.htm" << 2 << "EUR 47,90"
+                                              << "EUR 42,90" << " - 10,44% ";
+        QTest::newRow("Bottega, middle size") << "Bottega" << "cat016.htm" << 1 << "EUR 38,90"
+                                              << "EUR 33,90" << " - 12,85% ";
+        QTest::newRow("CatalogoCD, English") << "CatalogoCD" << "cat016_l2.htm" << 2
+                                             << "EUR 47,90" << "EUR 42,90" << " - 10,44% ";
+        QTest::newRow("back to the first size") << "Brezza" << "cat016.htm" << 0 << "EUR 29,90"
+                                                << "EUR 24,90" << " - 16,72% ";
+    }
+    void offerPriceFollowsVariants()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, page);
+        QFETCH(int, entry);
+        QFETCH(QString, regular);
+        QFETCH(QString, offer);
+        QFETCH(QString, saving);
+        const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
+                                "x.querySelector('.bv-codice').textContent.trim() === 'TE-TOV-02')";
+        const QString struck = article + ".querySelector('.listino strike').textContent";
+        const QString price = article + ".querySelector('.bv-prezzo').textContent";
+        const QString percent = article + ".querySelector('.badge').lastChild.nodeValue";
+        const QString cart = page.endsWith("_l2.htm") ? "carrello_l2.htm" : "carrello.htm";
+        drive(this->site(site),
+              {open(page), run("localStorage.clear()"),
+               waitFor(article + ".querySelector('select.bv-scelta') !== null",
+                       "variant list made"),
+               expect(struck, "EUR 29,90"), expect(price, "EUR 24,90"),
+               expect(percent, " - 16,72% "),
+               run(chooseVariant("TE-TOV-02", 0, 2)), run(chooseVariant("TE-TOV-02", 0, entry)),
+               expect(struck, regular), expect(price, offer), expect(percent, saving),
+               run(addToCart("TE-TOV-02", 1)),
+               open(cart),
+               waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+               expect("document.querySelector('.bv-c-prezzo').textContent", offer), noErrors()});
+    }
+
+    // One cart for the shop in every language: a line added in one language is in the cart
+    // reached through the other language's flag, with the texts it was added with.
+    void cartKeptAcrossLanguages_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("Brezza, Italian to English") << "Brezza" << "cat021.htm" << "cat021_l2.htm"
+                                                    << "Padella antiaderente";
+        QTest::newRow("Bottega, English to Italian") << "Bottega" << "cat021_l2.htm"
+                                                     << "cat021.htm" << "Non-stick frying pan";
+        QTest::newRow("CatalogoCD, Italian to English")
+            << "CatalogoCD" << "cat021.htm" << "cat021_l2.htm" << "Padella antiaderente";
+    }
+    void cartKeptAcrossLanguages()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, page);
+        QFETCH(QString, other);
+        QFETCH(QString, line);
+        const QString cart = other.endsWith("_l2.htm") ? "carrello_l2.htm" : "carrello.htm";
+        drive(this->site(site),
+              {open(page), run("localStorage.clear()"),
+               waitFor("document.querySelectorAll('select.bv-scelta').length >= 1",
+                       "variant lists made"),
+               run(chooseVariant("CU-PAD-01", 0, 1)), run(addToCart("CU-PAD-01", 2)),
+               run(QStringLiteral("document.querySelector('.lingue a[href=\"%1\"]').click()")
+                       .arg(other)),
+               waitFor(QStringLiteral("location.pathname.endsWith('/%1')").arg(other)),
+               waitFor("document.readyState === 'complete'"),
+               expect("document.querySelector('.bv-conta').textContent", "2"),
+               run("document.querySelector('a.link-carrello').click()"),
+               waitFor(QStringLiteral("location.pathname.endsWith('/%1')").arg(cart)),
+               waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+               expect("[...document.querySelectorAll('.bv-c-articolo strong')]"
+                      ".map(x => x.textContent).join('|')",
+                      line),
+               expect("document.querySelector('.bv-c-qta input').value", "2"),
+               expect("document.querySelector('.bv-totale td').textContent.split(' (')[0]",
+                      "EUR 67,80"),
+               noErrors()});
+    }
+
+    // A cart kept by earlier pages under the language's own shop code is not lost: its lines
+    // join the shop's cart, in whichever language the customer comes back.
+    void cartSavedPerLanguageIsKept()
+    {
+        const QString line = QStringLiteral(
+            "{codice: '%1', titolo: '%2', varianti: '', prezzo: %3, iva: 22, qta: 1, "
+            "id: '%1|%2|'}");
+        drive(site("Brezza"),
+              {open("carrello_l2.htm"), run("localStorage.clear()"),
+               run(QStringLiteral("localStorage.setItem('bvcarrello:' + bvNegozio, "
+                                  "JSON.stringify([%1]))")
+                       .arg(line.arg("TE-ASC-01", "Cotton terry towel", "8.9"))),
+               run(QStringLiteral("localStorage.setItem('bvcarrello:' + bvNegozio.replace("
+                                  "'_l2', ''), JSON.stringify([%1]))")
+                       .arg(line.arg("CU-PAD-01", "Padella antiaderente", "29.9"))),
+               open("carrello.htm"),
+               waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+               expect("[...document.querySelectorAll('.bv-c-articolo strong')]"
+                      ".map(x => x.textContent).join('|')",
+                      "Padella antiaderente|Cotton terry towel"),
+               expect(footer("Totale"), "EUR 38,80 (USD 42,17)"),
+               expect("Object.keys(localStorage).filter(k => k.startsWith('bvcarrello:'))"
+                      ".join('|')",
+                      "bvcarrello:" + QString(DemoSite::kSiteCode)),
+               noErrors()});
+    }
+
+    // The order form appears with the first line of the cart and goes with the last.
+    void emptyCartHasNoOrderForm_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("language");  // the pages' suffix
+        QTest::addColumn<QString>("empty");
+        for (const QString& name : QStringList{"Brezza", "Bottega", "CatalogoCD"}) {
+            QTest::newRow(qPrintable(name + " Italian")) << name << "" << "Il carrello è vuoto.";
+            QTest::newRow(qPrintable(name + " English")) << name << "_l2" << "Your cart is empty.";
+        }
+    }
+    void emptyCartHasNoOrderForm()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, language);
+        QFETCH(QString, empty);
+        const QString cart = "carrello" + language + ".htm";
+        const QString formShown =
+            "document.getElementById('bv-ordine').getClientRects().length > 0";
+        drive(this->site(site),
+              {open(cart), run("localStorage.clear()"), open(cart),
+               expect("document.querySelector('.bv-vuoto').textContent", empty),
+               expect(formShown, false), open("cat021" + language + ".htm"),
+               waitFor("document.querySelectorAll('select.bv-scelta').length >= 1",
+                       "variant lists made"),
+               run(addToCart("CU-PAD-01", 1)), open(cart),
+               waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+               expect(formShown, true),
+               run("document.querySelector('.bv-c-rimuovi button').click()"),
+               expect("document.querySelector('.bv-vuoto').textContent", empty),
+               expect(formShown, false), noErrors()});
     }
 
     // A department with sub-departments lists them in the page itself.
