@@ -1,6 +1,7 @@
 #!<<1-perl_path>>
 # Order script of the shop: receives the customer's data and the cart from
-# the order page and mails them to the shop's own address.
+# the order page and mails them to the shop's own address, every line priced
+# from the price list the build leaves beside this script.
 # Only core Perl modules; every request value is treated as plain data.
 use strict;
 use warnings;
