@@ -78,6 +78,16 @@ std::optional<double> optionalNumber(const Record& r, const QString& column)
     return r.number(column);
 }
 
+// The rate as the page shows it, in plain decimals (never an exponent): 0.22 gives "22".
+QString vatPercent(float vat)
+{
+    if (!(vat > 0)) return QStringLiteral("0");
+    QString t = QString::number(std::round(double(vat) * 1000000.0) / 10000.0, 'f', 4);
+    while (t.endsWith(u'0')) t.chop(1);
+    if (t.endsWith(u'.')) t.chop(1);
+    return t;
+}
+
 } // namespace
 
 QString orderPricesName(const QString& siteCode)
@@ -183,7 +193,7 @@ std::vector<OrderPriceArticle> orderPriceArticles(BuildContext& ctx, VariantSets
             o.code = shownText(a.text(QStringLiteral("codice")));
             o.title = shownText(a.text(QStringLiteral("titolo")));
             o.price = shownAmount(prices.price, *ctx.prices);
-            o.vat = vat > 0 ? vb::strNoBlank(vat * 100.0f) : QStringLiteral("0");
+            o.vat = vatPercent(vat);
             for (const QString& c : opzione) {
                 if (a.isNull(c)) continue;
                 const qint64 id = std::llround(a.number(c));
