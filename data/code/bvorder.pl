@@ -373,14 +373,14 @@ sub leggi_prezzi {
             push @{ length $codice ? $codici{$codice} : $titoli{$titolo} }, $articolo;
         } elsif ($tipo eq 'V') {
             return undef unless $articolo && @f >= 3 && @f % 2;
-            shift @f;
+            my $nome = visto(shift @f);
             my @voci;
             while (@f) {
                 my ($voce, $diff) = (visto(shift @f), centesimi(shift @f));
                 return undef unless defined $diff;
                 push @voci, [$voce, $diff];
             }
-            push @{ $articolo->{varianti} }, \@voci;
+            push @{ $articolo->{varianti} }, { nome => $nome, voci => \@voci };
         } else {
             return undef;
         }
@@ -424,19 +424,24 @@ sub prezza_riga {
 
 # The sum of the price differences of the chosen entries, one of every list of the article in
 # its order, as the cart writes them ("List: entry, List: entry"); undef when the text is not
-# such a choice.
+# such a choice. A list without a name is shown under the language's word for variants.
 sub scegli_varianti {
-    my ($testo, $liste, $i) = @_;
+    my ($testo, $liste, $i, $visti) = @_;
     return length $testo ? undef : 0 if $i == @$liste;
+    # Every rest of the text is tried once per list, so no posted text makes this slow.
+    $visti //= {};
+    return undef if $visti->{ $i . ':' . length $testo }++;
     my $ultima = $i == $#$liste;
-    for my $v (@{ $liste->[$i] }) {
+    my $nome = $liste->[$i]{nome};
+    for my $v (@{ $liste->[$i]{voci} }) {
         my ($voce, $diff) = @$v;
         my $fine = ": $voce";
         my $pos = -1;
         while (($pos = index($testo, $fine, $pos + 1)) >= 0) {
+            next if length $nome && substr($testo, 0, $pos) ne $nome;
             my $dopo = substr($testo, $pos + length $fine);
             next unless $ultima ? $dopo eq '' : $dopo =~ s/\A, //;
-            my $resto = scegli_varianti($dopo, $liste, $i + 1);
+            my $resto = scegli_varianti($dopo, $liste, $i + 1, $visti);
             return $diff + $resto if defined $resto;
         }
     }

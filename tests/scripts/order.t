@@ -19,13 +19,17 @@ my $out = "$dir/mail.txt";
 my $SHOP = 'ordini@bottega.example';
 
 # The price list the build writes beside the order script: the cart below at the catalogue's
-# prices, a T-shirt whose sizes cost more, a sofa above a thousand.
+# prices, a T-shirt whose sizes cost more, a sofa above a thousand, a scarf with two lists whose
+# entries hold the cart's own separator.
 my $PRICES = join '', map { "$_\r\n" }
     "prezzi\t1",
     "A\tA1\tBlu T-shirt\t10.20\t22",
     "V\tTaglia\tS\t0.00\tM\t2.00\tXL\t3.50",
     "A\tB7\tTazza “Caffè”\t8.50\t22",
-    "A\tC3\tDivano, tre posti\t1234.50\t22";
+    "A\tC3\tDivano, tre posti\t1234.50\t22",
+    "A\tF5\tSciarpa\t10.00\t22",
+    "V\tColore\tRosso\t0.00\tRosso, Blu\t1.00",
+    "V\tTaglia\tM\t0.00\tXL\t2.00";
 
 # The order script of site 33E; prices => undef: without a price list.
 sub script {
@@ -202,6 +206,13 @@ for my $c (
          ['2 x [A1] Blu T-shirt (Taglia: XXL) - EUR 10,20 = EUR 20,40 (IVA 22%)',
           '   ATTENZIONE: varianti non riconosciute nel catalogo, prezzo senza supplementi delle varianti'],
          '28,90', 1],
+        ['entries holding the separator', [righe => 1, art_codice_1 => 'F5', art_titolo_1 => 'Sciarpa',
+                       art_varianti_1 => 'Colore: Rosso, Blu, Taglia: XL', art_qta_1 => 1, art_prezzo_1 => '13.00'],
+         ['1 x [F5] Sciarpa (Colore: Rosso, Blu, Taglia: XL) - EUR 13,00 = EUR 13,00 (IVA 22%)'], '13,00', 0],
+        ['one list left out', [righe => 1, art_codice_1 => 'F5', art_titolo_1 => 'Sciarpa',
+                       art_varianti_1 => 'Colore: Rosso, Blu', art_qta_1 => 1, art_prezzo_1 => '11.00'],
+         ['   ATTENZIONE: varianti non riconosciute nel catalogo, prezzo senza supplementi delle varianti',
+          '   ' . sprintf($forged, '11,00', '10,00')], '10,00', 1],
         ['thousands', [righe => 1, art_codice_1 => 'C3', art_titolo_1 => 'Divano, tre posti',
                        art_varianti_1 => '', art_prezzo_1 => '1234.50'],
          ['2 x [C3] Divano, tre posti - EUR 1.234,50 = EUR 2.469,00 (IVA 22%)'], '2.469,00', 0],
