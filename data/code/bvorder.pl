@@ -1,13 +1,15 @@
 #!<<1-perl_path>>
 # Order script of the shop: receives the customer's data and the cart from
-# the order page and mails them to the shop's own address.
+# the order page and mails them to the shop's own address, every line priced
+# from the price list the build leaves beside this script.
 # Only core Perl modules; every request value is treated as plain data.
 use strict;
 use warnings;
-use feature 'unicode_strings';
+use feature qw(unicode_strings state);
 use Encode ();
 use MIME::Base64 ();
 use MIME::QuotedPrint ();
+use FindBin ();
 
 # Values written by the build, kept in quoted here-documents so that nothing
 # the shop typed can ever be run as Perl code.
@@ -18,7 +20,14 @@ my %CONF = leggi_elenco(<<'BV_FINE_CONF');
 ::valuta::<<1-valuta>>
 ::ivacompresa::<<1-java_ivacompresa>>
 ::firma::<<1-perl_mailend>>
+::sito::<<1-IDnegozio>>
 BV_FINE_CONF
+
+# The shop's number notation, as statements made by the build for the pages: only the quoted
+# separators and the decimals flag are taken.
+my $NOTAZIONE = <<'BV_FINE_NOTAZIONE';
+<<1-java_valuta>>
+BV_FINE_NOTAZIONE
 
 # The thank-you page; the blanks around the address let the build give it
 # the language suffix.
@@ -178,7 +187,13 @@ sub componi_mail {
     my $valuta = $CONF{valuta} // '';
     my $ivacompresa = ($CONF{ivacompresa} // '') =~ /1/;
 
+    # Every line priced from the catalogue's list; the browser's prices are only compared.
+    my $listino = leggi_prezzi();
+    my @voci = map { prezza_riga($listino, $_) } @$righe;
+    my $da_verificare = !$listino || grep { @{ $_->{avvisi} } } @voci;
+
     my $oggetto = join(' - ', grep { length } ($T{oggetto} // ''), $negozio, "$c->{nome} $c->{cognome}");
+    $oggetto .= ' - PREZZI DA VERIFICARE' if @$righe && $da_verificare;
     # Language texts may span lines; a subject never does.
     $oggetto =~ s/[\r\n]+/ /g;
     my @testa = (
@@ -200,26 +215,43 @@ sub componi_mail {
     }
     if (@$righe) {
         push @c, '', "== " . ($T{articoli} // '') . " ==";
-        my ($netto, $imposta) = (0, 0);
-        for my $r (@$righe) {
-            my $importo = $r->{qta} * $r->{prezzo};
-            my $iva_riga = $ivacompresa ? $importo - $importo / (1 + $r->{iva} / 100) : $importo * $r->{iva} / 100;
-            $netto += $ivacompresa ? $importo - $iva_riga : $importo;
-            $imposta += $iva_riga;
+        # Amounts in cents; the VAT share in fractions of a cent until it is written.
+        my ($netto, $imposta, $esclusi) = (0, 0, 0);
+        for my $v (@voci) {
+            my $r = $v->{riga};
             my $riga = "$r->{qta} x ";
             $riga .= "[$r->{codice}] " if length $r->{codice};
             $riga .= $r->{titolo};
             $riga .= " ($r->{varianti})" if length $r->{varianti};
-            $riga .= ' - ' . importo($valuta, $r->{prezzo}) . ' = ' . importo($valuta, $importo);
-            $riga .= " (" . ($T{iva} // '') . " $r->{iva}%)" if $r->{iva} > 0;
-            push @c, $riga;
+            if (defined $v->{prezzo}) {
+                my $importo = $r->{qta} * $v->{prezzo};
+                my $iva_riga = $ivacompresa ? $importo - $importo / (1 + $v->{iva} / 100) : $importo * $v->{iva} / 100;
+                $netto += $ivacompresa ? $importo - $iva_riga : $importo;
+                $imposta += $iva_riga;
+                $riga .= ' - ' . importo($valuta, $v->{prezzo}) . ' = ' . importo($valuta, $importo);
+                $riga .= " (" . ($T{iva} // '') . " " . numero_iva($v->{iva}) . "%)" if $v->{iva} > 0;
+            } else {
+                $esclusi++;
+            }
+            push @c, $riga, map { "   ATTENZIONE: $_" } @{ $v->{avvisi} };
         }
         push @c, '';
         # Prices that include VAT at an unknown rate: the total alone.
         push @c, ($T{imponibile} // '') . ': ' . importo($valuta, $netto),
                  ($T{iva} // '') . ': ' . importo($valuta, $imposta)
             unless $ivacompresa && $imposta == 0;
-        push @c, ($T{totale} // '') . ': ' . importo($valuta, $netto + $imposta), $T{nota_prezzi} // '';
+        push @c, ($T{totale} // '') . ': ' . importo($valuta, $netto + $imposta);
+        push @c, "ATTENZIONE: $esclusi " . ($esclusi == 1 ? 'riga non compresa' : 'righe non comprese')
+               . ' nel totale: articolo assente dal catalogo.' if $esclusi;
+        if ($listino) {
+            push @c, 'Importi calcolati con i prezzi del catalogo pubblicato.';
+            push @c, "ATTENZIONE: l'ordine contiene righe diverse dal catalogo: verificarle prima di confermare."
+                if $da_verificare;
+        } else {
+            push @c, "ATTENZIONE: non \x{e8} stato possibile verificare i prezzi con il catalogo "
+                   . "(elenco dei prezzi assente o illeggibile sul server): importi come inviati dal browser.",
+                 $T{nota_prezzi} // '';
+        }
     }
     if ($note =~ /\S/) {
         push @c, '', "== " . ($T{note} // '') . " ==", $note;
@@ -256,10 +288,164 @@ sub testo_perl {
     return $t;
 }
 
+# An amount in cents as the pages write it: thousands grouped, the shop's decimal separator.
 sub importo {
-    my ($valuta, $n) = @_;
-    my $t = sprintf('%.2f', $n + 0);
+    my ($valuta, $centesimi) = @_;
+    my $t = cifre($centesimi);
     return $valuta =~ /\S/ ? "$valuta$t" : $t;
+}
+
+sub cifre {
+    my ($centesimi) = @_;
+    my ($sd, $sm, $decimali) = notazione();
+    my $meno = $centesimi < 0;
+    my $t = sprintf('%.*f', $decimali ? 2 : 0, abs($centesimi) / 100);
+    my ($intera, $parte) = split /\./, $t;
+    1 while $intera =~ s/^(\d+)(\d{3})/$1\x00$2/;
+    $intera =~ s/\x00/$sm/g;
+    return ($meno && $t =~ /[1-9]/ ? '-' : '') . $intera . (defined $parte ? "$sd$parte" : '');
+}
+
+# The separators and decimals of the pages' price texts; what the pages' scripts take when the
+# build gave none.
+sub notazione {
+    state $n = do {
+        my %v;
+        for my $nome (qw(sepdec sepmigl)) {
+            $v{$nome} = $1 if $NOTAZIONE =~ /\bvar\s+$nome\s*=\s*"((?:[^"\\\r\n]|\\.)*)"\s*;/;
+        }
+        my ($dec) = $NOTAZIONE =~ /\bvar\s+PutDec\s*=\s*(\d)\s*;/;
+        my $sd = testo_perl(decodifica($v{sepdec} // ','));
+        my $sm = testo_perl(decodifica($v{sepmigl} // '.'));
+        [length $sd ? $sd : '.', length $sm ? $sm : ',', ($dec // 1) ? 1 : 0];
+    };
+    return @$n;
+}
+
+sub numero_iva {
+    my ($iva) = @_;
+    my $t = sprintf('%.2f', $iva);
+    $t =~ s/\.?0+\z//;
+    my ($sd) = notazione();
+    $t =~ s/\./$sd/;
+    return $t;
+}
+
+# A price written with "." as cents; undef when it is none.
+sub centesimi {
+    my ($t) = @_;
+    return undef unless defined $t && $t =~ /\A(-?)(\d{1,9})(?:\.(\d{1,4}))?\z/;
+    my ($meno, $intera, $dec) = ($1, $2, ($3 // '') . '0000');
+    my $c = $intera * 100 + substr($dec, 0, 2) + (substr($dec, 2, 1) >= 5 ? 1 : 0);
+    return $meno ? -$c : $c;
+}
+
+# A text as the pages show it to the cart: blanks run together.
+sub visto {
+    my ($t) = @_;
+    $t = '' unless defined $t;
+    $t =~ s/\s+/ /g;
+    $t =~ s/\A | \z//g;
+    return $t;
+}
+
+# The build's price list beside this script ("prezzi", site code, ".csv"): for every article
+# on the pages its code, title, price and VAT rate and its variant lists with their price
+# differences. Undef when there is none or it cannot be read whole.
+sub leggi_prezzi {
+    my $sito = $CONF{sito} // '';
+    $sito =~ s/\A\s+|\s+\z//g;
+    return undef unless $sito =~ /\A[A-Za-z0-9_]{1,40}\z/;
+    my $percorso = "$FindBin::Bin/prezzi$sito.csv";
+    open(my $fh, '<:raw', $percorso) or return undef;
+    my $testa = <$fh>;
+    return undef unless defined $testa && $testa =~ /\Aprezzi\t1\r?\n\z/;
+    my (%codici, %titoli, $articolo);
+    while (my $riga = <$fh>) {
+        $riga =~ s/\r?\n\z//;
+        my @f = split /\t/, decodifica($riga), -1;
+        my $tipo = shift @f;
+        if ($tipo eq 'A') {
+            return undef unless @f == 4;
+            my ($codice, $titolo, $prezzo, $iva) = (visto($f[0]), visto($f[1]), centesimi($f[2]), $f[3]);
+            return undef unless defined $prezzo && $iva =~ /\A\d{1,3}(?:\.\d{1,4})?\z/;
+            $articolo = { prezzo => $prezzo, iva => $iva + 0, varianti => [] };
+            push @{ length $codice ? $codici{$codice} : $titoli{$titolo} }, $articolo;
+        } elsif ($tipo eq 'V') {
+            return undef unless $articolo && @f >= 3 && @f % 2;
+            my $nome = visto(shift @f);
+            my @voci;
+            while (@f) {
+                my ($voce, $diff) = (visto(shift @f), centesimi(shift @f));
+                return undef unless defined $diff;
+                push @voci, [$voce, $diff];
+            }
+            push @{ $articolo->{varianti} }, { nome => $nome, voci => \@voci };
+        } else {
+            return undef;
+        }
+    }
+    close $fh or return undef;
+    return { codici => \%codici, titoli => \%titoli };
+}
+
+# A cart line priced from the list: {riga, prezzo (cents, undef for an article the list does
+# not hold), iva, avvisi}. Without a list the browser's figures stand.
+sub prezza_riga {
+    my ($listino, $r) = @_;
+    my $inviato = centesimi($r->{prezzo});
+    return { riga => $r, prezzo => $inviato, iva => $r->{iva}, avvisi => [] } unless $listino;
+    my @candidati = length $r->{codice}
+        ? @{ $listino->{codici}{ visto($r->{codice}) } // [] }
+        : @{ $listino->{titoli}{ visto($r->{titolo}) } // [] };
+    unless (@candidati) {
+        return { riga => $r, prezzo => undef, iva => 0, avvisi => [
+            (length $r->{codice} ? "codice articolo $r->{codice} assente dal catalogo"
+                                 : 'articolo assente dal catalogo')
+            . ', prezzo inviato ' . cifre($inviato) . ' non verificato' ] };
+    }
+    # The same code may stand for several articles: the one whose variants and price match.
+    my ($scelto, $prezzo, $trovate, $migliore);
+    for my $a (@candidati) {
+        my $diff = scegli_varianti(visto($r->{varianti}), $a->{varianti}, 0);
+        my $p = $a->{prezzo} + ($diff // 0);
+        my $rango = !defined $diff ? 0 : $p == $inviato ? 2 : 1;
+        ($scelto, $prezzo, $trovate, $migliore) = ($a, $p, defined $diff, $rango)
+            if !$scelto || $rango > $migliore;
+        last if $rango == 2;
+    }
+    my @avvisi;
+    push @avvisi, 'varianti non riconosciute nel catalogo, prezzo senza supplementi delle varianti'
+        unless $trovate;
+    push @avvisi, 'prezzo inviato ' . cifre($inviato) . ' diverso dal prezzo del catalogo ' . cifre($prezzo)
+        if $inviato != $prezzo;
+    return { riga => $r, prezzo => $prezzo, iva => $scelto->{iva}, avvisi => \@avvisi };
+}
+
+# The sum of the price differences of the chosen entries, one of every list of the article in
+# its order, as the cart writes them ("List: entry, List: entry"); undef when the text is not
+# such a choice. A list without a name is shown under the language's word for variants.
+sub scegli_varianti {
+    my ($testo, $liste, $i, $visti) = @_;
+    return length $testo ? undef : 0 if $i == @$liste;
+    # Every rest of the text is tried once per list, so no posted text makes this slow.
+    $visti //= {};
+    return undef if $visti->{ $i . ':' . length $testo }++;
+    my $ultima = $i == $#$liste;
+    my $nome = $liste->[$i]{nome};
+    for my $v (@{ $liste->[$i]{voci} }) {
+        my ($voce, $diff) = @$v;
+        my $fine = ": $voce";
+        my $pos = -1;
+        while (($pos = index($testo, $fine, $pos + 1)) >= 0) {
+            next if length $nome && substr($testo, 0, $pos) ne $nome;
+            my $dopo = substr($testo, $pos + length $fine);
+            next unless $ultima ? $dopo eq '' : $dopo =~ s/\A, //;
+            my $resto = scegli_varianti($dopo, $liste, $i + 1, $visti);
+            return $diff + $resto if defined $resto;
+        }
+    }
+    return undef;
 }
 
 # A header line: as it is when it is short plain ASCII, otherwise RFC 2047 encoded words of

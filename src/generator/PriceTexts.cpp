@@ -69,6 +69,34 @@ QString CreaOpzione(const VariantSet* set, float scontorep, float ivarep, bool i
     return MettiVirgolette(out);
 }
 
+std::vector<VariantEntry> shownVariantEntries(const VariantSet* set, float scontorep, float ivarep,
+                                              bool ivacomp, bool nodiff, const PriceSettings& settings)
+{
+    std::vector<VariantEntry> out;
+    if (!set || set->id == 1) return out;
+    // The same rules as CreaOpzione: a difference the page hides is one the cart never adds.
+    const bool words = set->nome.contains(QStringLiteral("|*2"));
+    const bool shown = words || (nodiff && !set->nome.contains(QStringLiteral("|*1")));
+    for (size_t i = 0; i < set->opzione.size(); ++i) {
+        const QString entry = trimBlanks(set->opzione[i]);
+        if (entry.isEmpty()) continue;
+        Currency d = timesFactor(set->prezzo[i].value_or(Currency()), scontorep);
+        d = withVat(d, ivarep, ivacomp);
+        Currency applied;
+        if (shown && !d.isZero()) {
+            applied = shownAmount(d < Currency() ? -d : d, settings);
+            if (d < Currency()) applied = -applied;
+        }
+        out.push_back({MettiVirgolette(entry), applied});
+    }
+    return out;
+}
+
+Currency shownAmount(Currency amount, const PriceSettings& settings)
+{
+    return Currency::fromString(vb::format(amount, settings.formatoPrezzo1));
+}
+
 QString CreaNomeOpzione(const VariantSet* set)
 {
     if (!set || set->id == 1) return QString();

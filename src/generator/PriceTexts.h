@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace orv::generator {
 
@@ -44,6 +45,19 @@ struct VariantSet {
 // (set == nullptr).
 QString CreaOpzione(const VariantSet* set, float scontorep, float ivarep, bool ivacomp,
                     bool nodiff, const PriceSettings& settings);
+// The entries of a set as the page's cart applies them: the entry text as CreaOpzione writes it
+// and the price difference as the page shows it (rounded to the shown decimals; zero when the
+// page shows none). Empty for set 1 and for a missing set.
+struct VariantEntry {
+    QString text;
+    vb::Currency difference;
+};
+std::vector<VariantEntry> shownVariantEntries(const VariantSet* set, float scontorep, float ivarep,
+                                              bool ivacomp, bool nodiff, const PriceSettings& settings);
+// An amount as the price text shows it, read back as a number: rounded to FormatoPrezzo1's
+// decimals, halves away from zero.
+vb::Currency shownAmount(vb::Currency amount, const PriceSettings& settings);
+
 // The name of the set as shown: up to its first "|"; empty for set 1 and for a missing set.
 QString CreaNomeOpzione(const VariantSet* set);
 // Eight JavaScript statements telling the cart scripts the currencies, the rate and the notation.

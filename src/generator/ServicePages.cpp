@@ -3,6 +3,7 @@
 #include "generator/JavaSearch.h"
 #include "generator/LanguageModules.h"
 #include "generator/Make.h"
+#include "generator/OrderPrices.h"
 #include "generator/ScratchPages.h"
 #include "generator/TemplatePool.h"
 #include "platform/fs/Fs.h"
@@ -184,6 +185,10 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
         const QString out = ctx.scriptPath(name);
         if (!ctx.merge(ctx.poolScriptFolder + u'/' + f, out, 0)) return StepResult::MergeFailed;
         ctx.uploads.add(out);
+        // The order script prices the orders from the catalogue, never from the browser; an
+        // offline catalogue keeps no order script.
+        if (f == QStringLiteral("bvorder.pl") && !ctx.offline)
+            ctx.uploads.add(writeOrderPrices(ctx));
     }
     for (const QString& f : fs::names(ctx.poolScriptFolder, fs::Filter::Files, QStringLiteral("*.asp"))) {
         if (ctx.cancelPoint()) return StepResult::Cancelled;

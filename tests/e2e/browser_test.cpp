@@ -588,9 +588,12 @@ private slots:
                  qPrintable(answer + perl.readAllStandardError()));
 
         const QString mail = readMail(s.env.root() + "/sendmail.mail");
-        // The signature keeps its lines; amounts in the mail are written with a point.
+        // The signature keeps its lines; amounts in the mail are written in the shop's notation,
+        // priced from the build's price list, which agrees with what the page put in the cart.
+        QVERIFY2(!mail.contains("ATTENZIONE"), qPrintable(mail));
         for (const QString& part :
-             QStringList{"2 x [CU-PAD-01] Padella antiaderente (Diametro: 24 cm)", "EUR 67.80",
+             QStringList{"2 x [CU-PAD-01] Padella antiaderente (Diametro: 24 cm) - EUR 33,90 = EUR 67,80",
+                         "Totale: EUR 67,80", "Importi calcolati con i prezzi del catalogo pubblicato.",
                          "Nome: Mario", "Cognome: Rossi", "mario.rossi@example.com",
                          "Consegna al mattino", "Grazie per il vostro ordine!",
                          "\nCasa Lucenti - casalinghi dal 1968\nVia dei Mille 12, 00100 Roma\n"})

@@ -197,7 +197,8 @@ private slots:
                 for (const QString& f : QDir(kData + "/code").entryList({"*.asp"}, QDir::Files))
                     site << orv::generator::MettiSuffisso(f, sfx);
                 scripts << "search" + code + sfx + ".csv" << "results" + code + sfx + ".htm"
-                        << "bvsearch" + code + sfx + ".pl" << "bvorder" + code + sfx + ".pl";
+                        << "bvsearch" + code + sfx + ".pl" << "bvorder" + code + sfx + ".pl"
+                        << "prezzi" + code + sfx + ".csv";
             }
         }
         for (const QString& f : QDir(kData + "/demo/work").entryList(QDir::Files))
@@ -392,6 +393,46 @@ private slots:
         QVERIFY(homeEn.contains("Enamelled cast iron casserole"));
         QVERIFY(home.contains("index_l2.htm"));
         QVERIFY(homeEn.contains("index.htm"));
+    }
+
+    // The order script's price list lies beside it in the scripts folder, one per language, never
+    // among the published pages, and holds the prices the pages show: an offer with its variant
+    // differences VAT included, a department's discount, a book at its own VAT rate.
+    void orderPriceListBesideTheScripts_data() { perTemplate_data(); }
+    void orderPriceListBesideTheScripts()
+    {
+        QFETCH(QString, name);
+        DemoSite& s = site(name);
+        const bool offline = QFileInfo::exists(kData + "/template/" + name + "/_cdrom.dat");
+        const QString code = QString::fromLatin1(DemoSite::kSiteCode);
+        for (const QString& f : DemoSite::files(s.site))
+            QVERIFY2(!f.startsWith("prezzi"), qPrintable(f + " among the pages"));
+        struct Expected {
+            QString suffix;
+            QStringList lines;  // each followed by the next in the file
+        };
+        const QList<Expected> languages{
+            {"",
+             {"A\tCU-PAD-02\tPadella in ferro\t27.90\t22\r\nV\tDiametro\t20 cm\t0.00\t24 cm\t4.00\t28 cm\t8.00\r\n",
+              "A\tRE-COL-01\tConfezione regalo colazione\t35.91\t22\r\n",
+              "A\tRE-LIB-01\tLa cucina di casa\t18.00\t4\r\n"}},
+            {"_l2",
+             {"A\tCU-PAD-02\tCarbon steel pan\t27.90\t22\r\nV\tDiameter\t20 cm\t0.00\t24 cm\t4.00\t28 cm\t8.00\r\n",
+              "A\tRE-COL-01\tBreakfast gift box\t35.91\t22\r\n"}},
+        };
+        for (const Expected& l : languages) {
+            const QString path = s.scripts + "/prezzi" + code + l.suffix + ".csv";
+            if (offline) {
+                QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+                continue;
+            }
+            const QString list = DemoSite::read(path);
+            QVERIFY2(list.startsWith("prezzi\t1\r\n"), qPrintable(path));
+            for (const QString& line : l.lines)
+                QVERIFY2(("\n" + list).contains("\n" + line), qPrintable(line + " not in " + path));
+            QCOMPARE(list.count(QRegularExpression("^A\t", QRegularExpression::MultilineOption)), 40);
+            QVERIFY(DemoSite::read(s.program + "/bvftp.dat").contains("#" + path + "#"));
+        }
     }
 
 private:

@@ -1,5 +1,8 @@
 #include "generator/PriceTexts.h"
 
+#include "platform/vb/Vb.h"
+
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace orv::generator;
@@ -139,6 +142,41 @@ private slots:
         QFETCH(PriceSettings, settings);
         QFETCH(QString, expected);
         QCOMPARE(CreaOpzione(&set, discount, vat, vatIncluded, nodiff, settings), expected);
+    }
+
+    // The price list of the order script holds, for every entry of a set, what the cart reads
+    // from the page's list: the entry's text and the difference it shows (none when hidden).
+    void shownVariantEntries_data() { creaOpzione_data(); }
+    void shownVariantEntries()
+    {
+        QFETCH(VariantSet, set);
+        QFETCH(float, discount);
+        QFETCH(float, vat);
+        QFETCH(bool, vatIncluded);
+        QFETCH(bool, nodiff);
+        QFETCH(PriceSettings, settings);
+        QFETCH(QString, expected);
+        static const QRegularExpression difference(
+            QStringLiteral("^(.*?)\\s*\\(\\s*(\\+|-|piu'|meno)\\s+(.*?)\\s*\\)$"));
+        QStringList page;
+        for (const QString& line : expected.split(QStringLiteral("<br>"), Qt::SkipEmptyParts)) {
+            const auto m = difference.match(line);
+            if (!m.hasMatch()) {
+                page << line + QStringLiteral(" = 0.00");
+                continue;
+            }
+            QString amount = m.captured(3);
+            amount.remove(QRegularExpression(QStringLiteral("^[^0-9]*|[^0-9]*$")));
+            amount.remove(settings.separatoreMigliaia).replace(settings.separatoreDecimali, ".");
+            const bool minus = m.captured(2) == "-" || m.captured(2) == "meno";
+            page << m.captured(1) + QStringLiteral(" = ") + (minus ? "-" : "")
+                        + orv::vb::format(Currency::fromString(amount), "0.00");
+        }
+        QStringList list;
+        for (const VariantEntry& e :
+             orv::generator::shownVariantEntries(&set, discount, vat, vatIncluded, nodiff, settings))
+            list << e.text + QStringLiteral(" = ") + orv::vb::format(e.difference, "0.00");
+        QCOMPARE(list, page);
     }
 
     void creaNomeOpzione()

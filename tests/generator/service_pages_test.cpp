@@ -1,6 +1,7 @@
 // The end of a language: template pages over the home row with their language links, the results
 // page served from the scripts folder with absolute links, scripts named with the site code, the
 // template's plain files, and their upload-list entries.
+#include "generator/OrderPrices.h"
 #include "generator/ServicePages.h"
 #include "generator/SiteSteps.h"
 #include "StepsFixture.h"
@@ -81,14 +82,16 @@ private slots:
                  (QStringList{"bvcarrello_l2.js", "bvsearch_l2.asp", "bvxo_menu_l2.ini", "index_l2.htm",
                               "info_l2.html", "logo_l2.gif", "stile_l2.css", "thankyou_l2.htm"}));
         QCOMPARE(names(t.f.ctx.scriptFolder),
-                 (QStringList{"bvorder33E_l2.pl", "bvsearch33E_l2.pl", "extra.pl", "results33E_l2.htm"}));
+                 (QStringList{"bvorder33E_l2.pl", "bvsearch33E_l2.pl", "extra.pl", "prezzi33E_l2.csv",
+                              "results33E_l2.htm"}));
         QCOMPARE(readFile(t.scripts("bvsearch33E_l2.pl")), QStringLiteral("33E_l2\r\n"));
 
         QCOMPARE(t.entries(),
                  (QStringList{t.site("index_l2.htm"), t.site("info_l2.html"), t.site("results_l2.htm"),
                               t.site("thankyou_l2.htm"),
                               t.scripts("results33E_l2.htm"), t.site("bvcarrello_l2.js"),
-                              t.scripts("bvorder33E_l2.pl"), t.scripts("bvsearch33E_l2.pl"), t.scripts("extra.pl"),
+                              t.scripts("bvorder33E_l2.pl"), t.scripts("prezzi33E_l2.csv"),
+                              t.scripts("bvsearch33E_l2.pl"), t.scripts("extra.pl"),
                               t.site("bvsearch_l2.asp"), t.site("bvxo_menu_l2.ini"), t.site("logo_l2.gif"),
                               t.site("stile_l2.css")}));
     }
@@ -166,6 +169,48 @@ private slots:
         t.pool("info.html", "###ERROR###");
         QCOMPARE(t.run(), StepResult::MergeFailed);
         QCOMPARE(t.entries(), QStringList{t.site("index_l2.htm")});
+    }
+
+    // The order script's price list goes beside it, with its entry, and is rewritten only when it
+    // changes; an offline catalogue keeps no order script and gets none.
+    void orderPriceList()
+    {
+        Template t;
+        QCOMPARE(t.run(), StepResult::Done);
+        const QString list = t.scripts("prezzi33E_l2.csv");
+        QCOMPARE(readFile(list), QStringLiteral("prezzi\t1\r\n"));
+        const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+        QFile f(list);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(t.run(), StepResult::Done);
+        QCOMPARE(QFileInfo(list).lastModified(), old);
+
+        Template offline;
+        offline.f.ctx.offline = true;
+        QCOMPARE(offline.run(), StepResult::Done);
+        QVERIFY(!QFile::exists(offline.scripts("prezzi33E_l2.csv")));
+        QVERIFY(!offline.entries().contains(offline.scripts("prezzi33E_l2.csv")));
+    }
+
+    // The list names articles by what their page shows, as the cart reads it from the page.
+    void orderPriceTexts_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "A1" << "A1";
+        QTest::newRow("blanks run together") << "  Tazza \t grande\r\n blu " << "Tazza grande blu";
+        QTest::newRow("markup out") << "<b>Tazza</b> <i>blu</i>" << "Tazza blu";
+        QTest::newRow("entities") << "Caff&egrave; &amp; t&#232; &lt;3&gt; &#x41;&nbsp;B" << "Caffè & tè <3> A B";
+        QTest::newRow("a lone sign is text") << "2 < 3 & 4 > 1" << "2 < 3 & 4 > 1";
+        QTest::newRow("unknown reference is text") << "&bogus; &#xZZ;" << "&bogus; &#xZZ;";
+        QTest::newRow("tabs never reach the list") << "a\tb" << "a b";
+    }
+    void orderPriceTexts()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, shown);
+        QCOMPARE(shownText(html), shown);
     }
 
     // The offline results page around its block reaches the tail of the search file.

@@ -60,7 +60,8 @@ private slots:
 
         QCOMPARE(files(f.scripts),
                  (QStringList{"bvorder647C.pl", "bvorder647C_l2.pl", "bvsearch647C.pl", "bvsearch647C_l2.pl",
-                              "results647C.htm", "results647C_l2.htm", "search647C.csv", "search647C_l2.csv"}));
+                              "prezzi647C.csv", "prezzi647C_l2.csv", "results647C.htm", "results647C_l2.htm",
+                              "search647C.csv", "search647C_l2.csv"}));
         QVERIFY(f.read(f.scripts + "/results647C.htm").contains("<a href=\"http://www.esempio.it/negozio/index.htm\">"));
         QVERIFY(!QFile::exists(f.site + "/results.htm"));
 

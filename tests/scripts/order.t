@@ -11,18 +11,34 @@ use MIME::Base64 qw(decode_base64);
 use MIME::QuotedPrint qw(decode_qp);
 use Test::More;
 binmode(Test::More->builder->$_, ':encoding(UTF-8)') for qw(output failure_output todo_output);
-use BvScripts qw(install_script run_cgi page_values form_body fake_sendmail read_file pool_rewrite);
+use BvScripts qw(install_script run_cgi page_values form_body fake_sendmail read_file write_file pool_rewrite);
 
 my $dir = tempdir(CLEANUP => 1);
 my $sendmail = fake_sendmail($dir);
 my $out = "$dir/mail.txt";
 my $SHOP = 'ordini@bottega.example';
 
+# The price list the build writes beside the order script: the cart below at the catalogue's
+# prices, a T-shirt whose sizes cost more, a sofa above a thousand, a scarf with two lists whose
+# entries hold the cart's own separator.
+my $PRICES = join '', map { "$_\r\n" }
+    "prezzi\t1",
+    "A\tA1\tBlu T-shirt\t10.20\t22",
+    "V\tTaglia\tS\t0.00\tM\t2.00\tXL\t3.50",
+    "A\tB7\tTazza “Caffè”\t8.50\t22",
+    "A\tC3\tDivano, tre posti\t1234.50\t22",
+    "A\tF5\tSciarpa\t10.00\t22",
+    "V\tColore\tRosso\t0.00\tRosso, Blu\t1.00",
+    "V\tTaglia\tM\t0.00\tXL\t2.00";
+
+# The order script of site 33E; prices => undef: without a price list.
 sub script {
     my (%over) = @_;
+    my $prices = exists $over{prices} ? delete $over{prices} : $PRICES;
     my $d = tempdir(DIR => $dir);
-    return install_script(script => 'bvorder.pl', dir => $d,
-                          values => page_values(perl_sendmail => $sendmail, %over));
+    my $values = page_values(perl_sendmail => $sendmail, %over);
+    write_file("$d/prezzi$values->{IDnegozio}.csv", encode('UTF-8', $prices)) if defined $prices;
+    return install_script(script => 'bvorder.pl', dir => $d, values => $values);
 }
 
 my @customer = (
@@ -82,10 +98,10 @@ my $s = script();
     like($r->{head}, qr{^Content-Type: text/plain; charset=UTF-8$}m, 'plain text in UTF-8');
     unlike($r->{head}, qr{^(?:Bcc|Cc):}mi, 'no other recipients');
     like($r->{mailbody}, qr{^Nome: Mario$}m, 'customer data');
-    like($r->{mailbody}, qr{^2 x \[A1\] Blu T-shirt \(Taglia: M\) - EUR 12\.20 = EUR 24\.40 \(IVA 22%\)$}m, 'first line of the cart');
-    like($r->{mailbody}, qr{^1 x \[B7\] Tazza “Caffè” - EUR 8\.50 = EUR 8\.50}m, 'second line, non-ASCII kept');
-    like($r->{mailbody}, qr{^Totale: EUR 32\.90$}m, 'total of the cart');
-    like($r->{mailbody}, qr{^IVA: EUR 5\.93$}m, 'VAT share of prices that include VAT');
+    like($r->{mailbody}, qr{^2 x \[A1\] Blu T-shirt \(Taglia: M\) - EUR 12,20 = EUR 24,40 \(IVA 22%\)$}m, 'first line of the cart');
+    like($r->{mailbody}, qr{^1 x \[B7\] Tazza “Caffè” - EUR 8,50 = EUR 8,50}m, 'second line, non-ASCII kept');
+    like($r->{mailbody}, qr{^Totale: EUR 32,90$}m, 'total of the cart');
+    like($r->{mailbody}, qr{^IVA: EUR 5,93$}m, 'VAT share of prices that include VAT');
     like($r->{mailbody}, qr{Gentile cliente,\ngrazie per l'ordine\.}, 'confirmation text taken from the statements');
     like($r->{mailbody}, qr{Bottega Verde - ordini\@bottega\.example\n\z}, 'signature with its at sign');
 }
@@ -149,16 +165,99 @@ for my $c (
 # Prices without VAT: VAT is added to the total.
 {
     my $r = order(script(java_ivacompresa => '0'));
-    like($r->{mailbody}, qr{^Imponibile: EUR 32\.90$}m, 'net amount');
-    like($r->{mailbody}, qr{^IVA: EUR 7\.24$}m, 'VAT added');
-    like($r->{mailbody}, qr{^Totale: EUR 40\.14$}m, 'total with VAT');
+    like($r->{mailbody}, qr{^Imponibile: EUR 32,90$}m, 'net amount');
+    like($r->{mailbody}, qr{^IVA: EUR 7,24$}m, 'VAT added');
+    like($r->{mailbody}, qr{^Totale: EUR 40,14$}m, 'total with VAT');
 }
 
 # Prices with VAT included but no rate known: the total alone.
 {
-    my $r = order($s, art_iva_1 => '', art_iva_2 => '0');
-    like($r->{mailbody}, qr{^Totale: EUR 32\.90$}m, 'total');
+    (my $norate = $PRICES) =~ s/\t22\r/\t0\r/g;
+    my $r = order(script(prices => $norate), art_iva_1 => '', art_iva_2 => '0');
+    like($r->{mailbody}, qr{^Totale: EUR 32,90$}m, 'total');
     unlike($r->{mailbody}, qr{^(?:IVA|Imponibile):}m, 'no VAT lines without rates');
+}
+
+# Every line is priced from the build's price list: the browser's price is only compared. A line
+# that differs from the catalogue still reaches the shop, marked, and the subject says so.
+{
+    my $forged = 'ATTENZIONE: prezzo inviato %s diverso dal prezzo del catalogo %s';
+    for my $c (
+        # what, fields of the order, lines that must be in the mail, the total, marked
+        ['correct order', [],
+         ['2 x [A1] Blu T-shirt (Taglia: M) - EUR 12,20 = EUR 24,40 (IVA 22%)',
+          '1 x [B7] Tazza “Caffè” - EUR 8,50 = EUR 8,50 (IVA 22%)'], '32,90', 0],
+        ['forged price', [art_prezzo_1 => '0.01'],
+         ['2 x [A1] Blu T-shirt (Taglia: M) - EUR 12,20 = EUR 24,40 (IVA 22%)',
+          '   ' . sprintf($forged, '0,01', '12,20')], '32,90', 1],
+        ['forged price, VAT rate left out', [art_prezzo_2 => '1', art_iva_2 => '0'],
+         ['1 x [B7] Tazza “Caffè” - EUR 8,50 = EUR 8,50 (IVA 22%)',
+          '   ' . sprintf($forged, '1,00', '8,50')], '32,90', 1],
+        ['unknown code', [art_codice_2 => 'ZZ9', art_prezzo_2 => '0.50'],
+         ['1 x [ZZ9] Tazza “Caffè”',
+          '   ATTENZIONE: codice articolo ZZ9 assente dal catalogo, prezzo inviato 0,50 non verificato',
+          'ATTENZIONE: 1 riga non compresa nel totale: articolo assente dal catalogo.'], '24,40', 1],
+        ['variant surcharge', [art_varianti_1 => 'Taglia: XL', art_prezzo_1 => '13.70'],
+         ['2 x [A1] Blu T-shirt (Taglia: XL) - EUR 13,70 = EUR 27,40 (IVA 22%)'], '35,90', 0],
+        ['variant without its surcharge', [art_varianti_1 => 'Taglia: XL'],
+         ['2 x [A1] Blu T-shirt (Taglia: XL) - EUR 13,70 = EUR 27,40 (IVA 22%)',
+          '   ' . sprintf($forged, '12,20', '13,70')], '35,90', 1],
+        ['variant not in the catalogue', [art_varianti_1 => 'Taglia: XXL', art_prezzo_1 => '10.20'],
+         ['2 x [A1] Blu T-shirt (Taglia: XXL) - EUR 10,20 = EUR 20,40 (IVA 22%)',
+          '   ATTENZIONE: varianti non riconosciute nel catalogo, prezzo senza supplementi delle varianti'],
+         '28,90', 1],
+        ['entries holding the separator', [righe => 1, art_codice_1 => 'F5', art_titolo_1 => 'Sciarpa',
+                       art_varianti_1 => 'Colore: Rosso, Blu, Taglia: XL', art_qta_1 => 1, art_prezzo_1 => '13.00'],
+         ['1 x [F5] Sciarpa (Colore: Rosso, Blu, Taglia: XL) - EUR 13,00 = EUR 13,00 (IVA 22%)'], '13,00', 0],
+        ['one list left out', [righe => 1, art_codice_1 => 'F5', art_titolo_1 => 'Sciarpa',
+                       art_varianti_1 => 'Colore: Rosso, Blu', art_qta_1 => 1, art_prezzo_1 => '11.00'],
+         ['   ATTENZIONE: varianti non riconosciute nel catalogo, prezzo senza supplementi delle varianti',
+          '   ' . sprintf($forged, '11,00', '10,00')], '10,00', 1],
+        ['thousands', [righe => 1, art_codice_1 => 'C3', art_titolo_1 => 'Divano, tre posti',
+                       art_varianti_1 => '', art_prezzo_1 => '1234.50'],
+         ['2 x [C3] Divano, tre posti - EUR 1.234,50 = EUR 2.469,00 (IVA 22%)'], '2.469,00', 0],
+    ) {
+        my ($what, $fields, $lines, $total, $marked) = @$c;
+        my $r = order($s, @$fields);
+        is($r->{code}, 303, "$what: order sent") or diag $r->{text}, $r->{stderr};
+        my @body = split /\n/, $r->{mailbody} // '';
+        for my $l (@$lines) {
+            ok((grep { $_ eq $l } @body), "$what: '$l'") or diag $r->{mailbody};
+        }
+        ok((grep { $_ eq "Totale: EUR $total" } @body), "$what: total $total from the catalogue")
+            or diag $r->{mailbody};
+        is(scalar(grep { /ATTENZIONE/ } @body) > 0, !!$marked, "$what: " . ($marked ? 'marked' : 'not marked'));
+        is($r->{subject} =~ /PREZZI DA VERIFICARE/ ? 1 : 0, $marked, "$what: subject");
+        ok((grep { $_ eq 'Importi calcolati con i prezzi del catalogo pubblicato.' } @body),
+           "$what: says the prices were checked");
+    }
+}
+
+# Without the price list (not sent to the server, unreadable, another form) the order still
+# reaches the shop with the browser's figures, and the mail says they could not be checked.
+for my $c (
+    ['no price list',        undef],
+    ['empty price list',     ''],
+    ['price list of another form', "prezzi\t2\r\nA\tA1\tBlu T-shirt\t12.20\t22\r\n"],
+    ['broken price list',    "prezzi\t1\r\nA\tA1\tBlu T-shirt\tdodici\t22\r\n"],
+) {
+    my ($what, $prices) = @$c;
+    my $r = order(script(prices => $prices), art_prezzo_1 => '0.01');
+    is($r->{code}, 303, "$what: order sent") or diag $r->{text}, $r->{stderr};
+    like($r->{mailbody}, qr{^2 x \[A1\] Blu T-shirt \(Taglia: M\) - EUR 0,01 = EUR 0,02 \(IVA 22%\)$}m,
+         "$what: the browser's price");
+    like($r->{mailbody}, qr{^Totale: EUR 8,52$}m, "$what: the browser's total");
+    like($r->{mailbody}, qr{^ATTENZIONE: non è stato possibile verificare i prezzi con il catalogo}m,
+         "$what: prices not checked");
+    like($r->{subject}, qr{PREZZI DA VERIFICARE}, "$what: subject");
+}
+
+# The amounts follow the notation the build gives the pages.
+{
+    my $r = order(script(java_valuta => qq{var sepmigl=",";\r\nvar sepdec=".";\r\nvar PutDec= 1;\r\n}),
+                  righe => 1, art_codice_1 => 'C3', art_titolo_1 => 'Divano', art_varianti_1 => '',
+                  art_prezzo_1 => '1234.50', art_qta_1 => 3);
+    like($r->{mailbody}, qr{^3 x \[C3\] Divano - EUR 1,234\.50 = EUR 3,703\.50 }m, 'thousands and decimals of the shop');
 }
 
 # The recipient never comes from the form.

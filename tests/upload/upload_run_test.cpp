@@ -168,6 +168,10 @@ private slots:
                  BuildFixture::read(s.f.site + "/index.htm"));
         QVERIFY(QFileInfo(s.remote("cgi-bin/bvsearch647C.pl")).permissions() & QFileDevice::ExeOther);
         QVERIFY(BuildFixture::read(s.log(2)).contains("SITE chmod 755 bvsearch647C.pl\r\n"));
+        // The order script's price list goes beside it, as it is.
+        QVERIFY(BuildFixture::read(s.f.scripts + "/prezzi647C.csv").startsWith("prezzi\t1\r\n"));
+        QCOMPARE(BuildFixture::read(s.remote("cgi-bin/prezzi647C.csv")),
+                 BuildFixture::read(s.f.scripts + "/prezzi647C.csv"));
 
         // Keys are the bare host, the normalised folder and the name.
         const QString mdb = s.f.catalogue + "/bvftp.mdb";
@@ -199,12 +203,14 @@ private slots:
         QVERIFY(rewrittenSite.contains("cat001.htm"));
         QVERIFY(!rewrittenSite.contains("cat004.htm"));
         QVERIFY(rewrittenScripts.contains("search647C.csv"));
+        QVERIFY(rewrittenScripts.contains("prezzi647C.csv"));
         QVERIFY(!rewrittenScripts.contains("bvsearch647C.pl"));
 
         QVERIFY(s.upload());
         QCOMPARE(storedNames(s.log(1)), rewrittenSite);
         QCOMPARE(storedNames(s.log(2)), rewrittenScripts);
         QVERIFY(BuildFixture::read(s.remote("negozio/cat001.htm")).contains("Maglia di lana"));
+        QVERIFY(BuildFixture::read(s.remote("cgi-bin/prezzi647C.csv")).contains("\tMaglia di lana\t"));
 
         // The logs never hold the password; the second pass works on the first one's login.
         QVERIFY2(BuildFixture::read(s.log(1)).contains("\r\nPASS (hidden)\r\n230 "),

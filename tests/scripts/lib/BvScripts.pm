@@ -124,6 +124,8 @@ sub page_values {
         perl_shopURL     => 'http://www.bottega.example/negozio',
         valuta           => 'EUR ',
         java_ivacompresa => '1',
+        java_valuta      => qq{var valuta="EUR ";\r\nvar valuta2="";\r\nvar exch= 1;\r\nvar SecVal= 0;\r\n}
+                          . qq{var sepmigl=".";\r\nvar sepdec=",";\r\nvar PutDec= 1;\r\nvar PutDec2= 1;\r\n},
         perl_mailend     => 'Bottega Verde - ordini\@bottega.example',
         perl_testo_email => "\$info .= \"Gentile cliente,\\n\";\r\n\$info .= \"grazie per l'ordine.\\n\";\r\n",
         ric_pagina => '$arg1', ric_codice => '$arg2', ric_titolo => '$arg3',

@@ -1,0 +1,246 @@
+#include "generator/OrderPrices.h"
+
+#include "generator/ArticleDigests.h"
+#include "generator/ArticleValues.h"
+#include "generator/Make.h"
+#include "platform/db/Database.h"
+#include "platform/db/LanguageColumns.h"
+#include "platform/fs/Fs.h"
+#include "platform/vb/Vb.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace orv::generator {
+
+using vb::Currency;
+
+namespace {
+
+QString amount(Currency c)
+{
+    return vb::format(c, QStringLiteral("0.00"));
+}
+
+// A field never holds the file's separators.
+QString field(const QString& text)
+{
+    QString t = text;
+    for (QChar& c : t)
+        if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
+    return t;
+}
+
+QString entity(const QString& name)
+{
+    if (name.startsWith(u'#')) {
+        bool ok = false;
+        const uint code = name.startsWith(QStringLiteral("#x"), Qt::CaseInsensitive)
+                              ? name.mid(2).toUInt(&ok, 16)
+                              : name.mid(1).toUInt(&ok, 10);
+        if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+            const char32_t c = code;
+            return QString::fromUcs4(&c, 1);
+        }
+        return QString();
+    }
+    // The named references of Latin-1 and the few others a shop types.
+    static const QHash<QString, QString> named = [] {
+        QHash<QString, QString> n;
+        const QStringList latin1 = QStringLiteral(
+            "nbsp iexcl cent pound curren yen brvbar sect uml copy ordf laquo not shy reg macr deg "
+            "plusmn sup2 sup3 acute micro para middot cedil sup1 ordm raquo frac14 frac12 frac34 "
+            "iquest Agrave Aacute Acirc Atilde Auml Aring AElig Ccedil Egrave Eacute Ecirc Euml "
+            "Igrave Iacute Icirc Iuml ETH Ntilde Ograve Oacute Ocirc Otilde Ouml times Oslash "
+            "Ugrave Uacute Ucirc Uuml Yacute THORN szlig agrave aacute acirc atilde auml aring "
+            "aelig ccedil egrave eacute ecirc euml igrave iacute icirc iuml eth ntilde ograve "
+            "oacute ocirc otilde ouml divide oslash ugrave uacute ucirc uuml yacute thorn yuml")
+                                       .split(u' ');
+        for (qsizetype i = 0; i < latin1.size(); ++i)
+            n.insert(latin1.at(i), QString(QChar(char16_t(0xA0 + i))));
+        const std::pair<const char*, char16_t> others[] = {
+            {"amp", u'&'},       {"lt", u'<'},        {"gt", u'>'},        {"quot", u'"'},
+            {"apos", u'\''},     {"euro", u'\u20AC'}, {"hellip", u'\u2026'}, {"ndash", u'\u2013'},
+            {"mdash", u'\u2014'}, {"lsquo", u'\u2018'}, {"rsquo", u'\u2019'}, {"ldquo", u'\u201C'},
+            {"rdquo", u'\u201D'}};
+        for (const auto& [name, c] : others)
+            n.insert(QString::fromLatin1(name), QString(QChar(c)));
+        return n;
+    }();
+    return named.value(name);
+}
+
+std::optional<double> optionalNumber(const Record& r, const QString& column)
+{
+    if (r.isNull(column)) return std::nullopt;
+    return r.number(column);
+}
+
+// The rate as the page shows it, in plain decimals (never an exponent): 0.22 gives "22".
+QString vatPercent(float vat)
+{
+    if (!(vat > 0)) return QStringLiteral("0");
+    QString t = QString::number(std::round(double(vat) * 1000000.0) / 10000.0, 'f', 4);
+    while (t.endsWith(u'0')) t.chop(1);
+    if (t.endsWith(u'.')) t.chop(1);
+    return t;
+}
+
+} // namespace
+
+QString orderPricesName(const QString& siteCode)
+{
+    return QStringLiteral("prezzi") + siteCode + QStringLiteral(".csv");
+}
+
+QString shownText(const QString& html)
+{
+    QString out;
+    out.reserve(html.size());
+    bool blank = false;
+    const auto put = [&](const QString& s) {
+        for (const QChar c : s) {
+            if (c.isSpace()) {
+                blank = !out.isEmpty();
+                continue;
+            }
+            if (blank) out += u' ';
+            blank = false;
+            out += c;
+        }
+    };
+    const qsizetype n = html.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = html.at(i);
+        if (c == u'<') {
+            const qsizetype end = html.indexOf(u'>', i + 1);
+            // A "<" that opens no tag is text, as a browser reads it.
+            if (end > i + 1 && (html.at(i + 1).isLetter() || html.at(i + 1) == u'/'
+                                || html.at(i + 1) == u'!')) {
+                i = end;
+                continue;
+            }
+        } else if (c == u'&') {
+            const qsizetype end = html.indexOf(u';', i + 1);
+            if (end > i + 1 && end - i <= 10) {
+                const QString e = entity(html.mid(i + 1, end - i - 1));
+                if (!e.isEmpty()) {
+                    put(e);
+                    i = end;
+                    continue;
+                }
+            }
+        }
+        put(QString(c));
+    }
+    return out;
+}
+
+QByteArray orderPricesText(const std::vector<OrderPriceArticle>& articles)
+{
+    QString t = QStringLiteral("prezzi\t1\r\n");
+    for (const OrderPriceArticle& a : articles) {
+        t += QStringLiteral("A\t") + field(a.code) + u'\t' + field(a.title) + u'\t' + amount(a.price)
+             + u'\t' + a.vat + QStringLiteral("\r\n");
+        for (const OrderPriceVariant& v : a.variants) {
+            t += QStringLiteral("V\t") + field(v.name);
+            for (const VariantEntry& e : v.entries)
+                t += u'\t' + field(e.text) + u'\t' + amount(e.difference);
+            t += QStringLiteral("\r\n");
+        }
+    }
+    return t.toUtf8();
+}
+
+std::vector<OrderPriceArticle> orderPriceArticles(BuildContext& ctx, VariantSets& variants)
+{
+    std::vector<OrderPriceArticle> out;
+    if (!ctx.db || !ctx.prices) return out;
+    const RunSettings& s = ctx.settings;
+    db::Statement stmt(*ctx.db, departmentArticlesQuery(
+                                    db::selectColumnList(QStringLiteral("articoli"), ctx.lang.number)));
+    QStringList names;
+    for (int i = 0; i < stmt.columnCount(); ++i)
+        names << stmt.columnName(i);
+    const auto columns = Record::columnsOf(names);
+    const QString opzione[3] = {QStringLiteral("opzione1"), QStringLiteral("opzione2"),
+                                QStringLiteral("opzione3")};
+    for (int d = 0; d < ctx.departments.size(); ++d) {
+        const Record& dep = ctx.departments.at(d);
+        const float vat = vatFactor(optionalNumber(dep, QStringLiteral("iva")));
+        const float discount = discountFactor(optionalNumber(dep, QStringLiteral("sconto")), s.scontoNegozio);
+        stmt.bind({dep.text(QStringLiteral("ID"))});
+        while (stmt.next()) {
+            QVariantList values;
+            for (int i = 0; i < names.size(); ++i)
+                values << stmt.value(i);
+            const Record a(columns, std::move(values));
+            // An article without a price has no page either (the build stops on it).
+            if (a.isNull(QStringLiteral("prezzo"))) continue;
+            ArticlePriceInput pi;
+            pi.prezzo = Currency::fromDouble(a.number(QStringLiteral("prezzo")));
+            if (!a.isNull(QStringLiteral("offertaprezzo")))
+                pi.offertaprezzo = Currency::fromDouble(a.number(QStringLiteral("offertaprezzo")));
+            pi.offerta = a.flag(QStringLiteral("offerta"));
+            pi.vatFactor = vat;
+            pi.discountFactor = discount;
+            pi.ivaCompresa = s.ivaCompresa;
+            const ArticlePrices prices = articlePrices(pi, *ctx.prices);
+
+            OrderPriceArticle o;
+            o.code = shownText(a.text(QStringLiteral("codice")));
+            o.title = shownText(a.text(QStringLiteral("titolo")));
+            o.price = shownAmount(prices.price, *ctx.prices);
+            o.vat = vatPercent(vat);
+            for (const QString& c : opzione) {
+                if (a.isNull(c)) continue;
+                const qint64 id = std::llround(a.number(c));
+                const VariantSet* set = id == 1 ? nullptr : variants.find(id);
+                OrderPriceVariant v;
+                v.name = shownText(CreaNomeOpzione(set));
+                v.entries = shownVariantEntries(set, prices.optionDiscount, vat, s.ivaCompresa,
+                                                s.nodiff, *ctx.prices);
+                // The page makes no list of a set without entries.
+                for (VariantEntry& e : v.entries)
+                    e.text = shownText(e.text);
+                std::erase_if(v.entries, [](const VariantEntry& e) { return e.text.isEmpty(); });
+                if (!v.entries.empty()) o.variants.push_back(std::move(v));
+            }
+            out.push_back(std::move(o));
+        }
+        stmt.reset();
+    }
+    return out;
+}
+
+QString writeOrderPrices(BuildContext& ctx)
+{
+    const QString target = ctx.scriptPath(orderPricesName(ctx.lang.siteCode));
+    VariantSets variants;
+    if (ctx.db) variants.load(*ctx.db, ctx.lang.number);
+    const QByteArray bytes = orderPricesText(orderPriceArticles(ctx, variants));
+    const auto failed = [] { throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file")); };
+    if (!ctx.staging) {
+        if (text::writeBytesIfChanged(target, bytes) == text::WriteResult::Failed) failed();
+        return target;
+    }
+    // As the served results page: the new file starts as a copy of the current one, so that an
+    // equal list keeps its time and is not sent again.
+    FileStaging& staging = *ctx.staging;
+    const QString temp = staging.newName(target);
+    if (!staging.readCurrent(target, [&](const QString& name) { return fs::copyFile(name, temp); })
+        && QFileInfo::exists(staging.current(target)))
+        failed();
+    const text::WriteResult r = text::writeBytesIfChanged(temp, bytes);
+    if (r == text::WriteResult::Written) {
+        staging.keep(target, temp, PlaceFailure::Merged);
+        return target;
+    }
+    QFile::remove(temp);
+    if (r == text::WriteResult::Failed) failed();
+    return target;
+}
+
+} // namespace orv::generator
