@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -273,7 +274,11 @@ private slots:
         });
         script.then("QFileDialog", [&](QWidget* w) {
             auto* dialog = static_cast<QFileDialog*>(w);
-            dialog->selectFile(qx2);
+            // Typed as a person does: selectFile() leaves the name field alone while it has the
+            // focus, and the list selects only once its folder is read.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(qx2);
             QMetaObject::invokeMethod(dialog, "accept");
         });
         script.then("frmImportaQX", optionsOk(false));
