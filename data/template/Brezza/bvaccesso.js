@@ -41,7 +41,12 @@
       if (l && a) a.setAttribute("lang", l[1]);
       return l ? l[0] : flag[1];
     }
-    if (img.closest(".logo, .logo-piccolo")) return negozio();
+    if (img.closest(".logo, .logo-piccolo")) {
+      // The logo names the link once: the written name beside it is left to the eyes.
+      var nome = img.closest(".marchio") && img.closest(".marchio").querySelector(".nome-negozio");
+      if (nome) nome.setAttribute("aria-hidden", "true");
+      return negozio();
+    }
     if (img.closest(".immagine-reparto")) return testo(document.querySelector("h1"));
     var link = img.closest("a");
     if (link && paroleLink(link)) return "";
