@@ -292,7 +292,7 @@ private slots:
         QFETCH(QString, name);
         DemoSite& s = site(name);
         static const QRegularExpression skip(
-            QStringLiteral("<body[^>]*>\\s*<a class=\"salta\" href=[\"']#contenuto[\"']>[^<]+</a>"));
+            QStringLiteral("<body[^>]*>\\s*(?:<!--.*?-->\\s*)?<a class=\"salta\" href=[\"']#contenuto[\"']>[^<]+</a>"));
         QStringList wrong;
         int pages = 0;
         for (const QString& folder : {s.site, s.scripts}) {
