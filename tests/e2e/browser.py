@@ -10,6 +10,8 @@ intercept (an order sent to the shop's server) is answered here without leaving 
 
 The steps file holds a list; each step is an object with one action:
   {"open": "page.htm"}              load a page of the site and wait for its load event
+  {"viewport": [390, 844]}          show the pages that follow in a window of that size, as a
+                                    phone (touch, no scroll bars) when narrower than 600 pixels
   {"do": "js"}                      run statements in the page
   {"wait": "js", "timeout": 5}      wait until the expression is true (errors count as false;
                                     the page may be changing meanwhile)
@@ -171,8 +173,7 @@ class Browser:
                 d = p['exceptionDetails']
                 errors.append((d.get('exception', {}).get('description') or d.get('text', ''))
                               + ' at ' + str(d.get('url', '')) + ':' + str(d.get('lineNumber')))
-            elif e['method'] == 'Network.responseReceived' and p['response']['status'] >= 400 \
-                    and not p['response']['url'].endswith('/favicon.ico'):  # the browser's own
+            elif e['method'] == 'Network.responseReceived' and p['response']['status'] >= 400:
                 errors.append('%d %s' % (p['response']['status'], p['response']['url']))
             elif e['method'] == 'Network.loadingFailed' and not p.get('canceled') \
                     and p.get('errorText') != 'net::ERR_ABORTED':
@@ -209,6 +210,11 @@ def run(site, steps, total):
                                 'location.href === %s && (performance.getEntriesByType('
                                 '"navigation")[0] || {}).loadEventEnd > 0' % json.dumps(url)):
                             break
+                elif 'viewport' in step:
+                    width, height = step['viewport']
+                    browser.call('Emulation.setDeviceMetricsOverride', {
+                        'width': width, 'height': height, 'deviceScaleFactor': 1,
+                        'mobile': width < 600})
                 elif 'do' in step:
                     browser.evaluate(step['do'])
                 elif 'wait' in step:

@@ -32,6 +32,7 @@ QJsonObject expect(const QString& js, const QJsonValue& value)
     return {{"eval", js}, {"expect", value}};
 }
 QJsonObject noErrors() { return {{"noerrors", true}}; }
+QJsonObject viewport(int width, int height) { return {{"viewport", QJsonArray{width, height}}}; }
 
 // The mail as the shop reads it: the body travels quoted-printable (soft breaks, =XX bytes).
 QString readMail(const QString& path)
@@ -622,6 +623,76 @@ private slots:
         steps.append(run("document.querySelector('a[onclick*=\"PopupImage\"]').click()"));
         steps.append(expect("document.querySelector('.bv-popup img').getAttribute('src')",
                             "cu-pad-01-g.jpg"));
+        steps.append(noErrors());
+        drive(this->site(site), steps);
+    }
+
+    // On a phone every page of the shop reads out and starts with what it sells: each picture
+    // has a text alternative and each link a name once the page has run, a skip link leads to
+    // the content, the page's icon is there, and the header stays one short row (the search
+    // opens from its button) so the first article shows without scrolling.
+    void pagesServeAPhone_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("ready");  // true once the page has shown what it shows
+        QTest::addColumn<QString>("first");  // what must show in the first screen, if anything
+        const QString shown = "true";
+        QTest::newRow("Brezza home") << "Brezza" << "index.htm" << shown << ".vetrina-contenuto td";
+        QTest::newRow("Brezza department") << "Brezza" << "cat021.htm" << shown << ".bv-articolo";
+        QTest::newRow("Brezza cart") << "Brezza" << "carrello.htm" << shown << "";
+        QTest::newRow("Bottega English home") << "Bottega" << "index_l2.htm" << shown
+                                              << ".vetrina-contenuto td";
+        QTest::newRow("Bottega department") << "Bottega" << "cat016.htm" << shown << ".bv-articolo";
+        QTest::newRow("CatalogoCD department") << "CatalogoCD" << "cat022_l2.htm" << shown
+                                               << ".bv-articolo";
+        QTest::newRow("CatalogoCD search results")
+            << "CatalogoCD" << "cerca.htm?q=moka"
+            << "document.querySelectorAll('div.risultato').length > 0" << "div.risultato";
+    }
+    void pagesServeAPhone()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, page);
+        QFETCH(QString, ready);
+        QFETCH(QString, first);
+        QJsonArray steps = {
+            viewport(390, 844), open(page), waitFor(ready, "page shown"), noErrors(),
+            expect("[...document.images].filter(i => !i.hasAttribute('alt'))"
+                   ".map(i => i.getAttribute('src'))",
+                   QJsonArray{}),
+            expect("[...document.querySelectorAll('a[href]')].filter(a => !a.textContent.trim()"
+                   " && ![...a.querySelectorAll('img')].some(i => i.alt.trim()))"
+                   ".map(a => a.getAttribute('href'))",
+                   QJsonArray{}),
+            expect("(() => { const a = document.querySelector('a[href], button, input, select');"
+                   " return a.getAttribute('href') === '#contenuto' && a.textContent.trim() !== ''"
+                   " && document.querySelector('main#contenuto') !== null; })()",
+                   true),
+            expect("(async () => { const l = document.querySelector('link[rel=icon]');"
+                   " const r = l && await fetch(l.href);"
+                   " return !!r && r.ok && r.headers.get('Content-Type').startsWith('image/'); })()",
+                   true),
+            // The shop's header, menu and cart, on the offline search's results as on every page.
+            expect("!!document.querySelector('.testata .link-carrello[href]')"
+                   " && !!document.querySelector('#reparti a[href]')",
+                   true),
+            expect("(h => h <= 120 ? 'ok' : h)(document.querySelector('.testata')"
+                   ".getBoundingClientRect().height)",
+                   "ok"),
+        };
+        if (!first.isEmpty())
+            steps.append(expect(QStringLiteral("document.querySelector('%1').getBoundingClientRect()"
+                                               ".top < innerHeight")
+                                    .arg(first),
+                                true));
+        // The search, folded on a phone, opens from its button.
+        steps.append(expect("getComputedStyle(document.getElementById('cerca')).display", "none"));
+        steps.append(run("document.querySelector('.cerca-apri').click()"));
+        steps.append(expect("getComputedStyle(document.getElementById('cerca')).display !== 'none'"
+                            " && document.querySelector('.cerca-apri')"
+                            ".getAttribute('aria-expanded') === 'true'",
+                            true));
         steps.append(noErrors());
         drive(this->site(site), steps);
     }

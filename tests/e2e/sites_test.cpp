@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -81,21 +82,27 @@ private:
         return result;
     }
 
-    // The names and ids a page gives its places, read once per page.
+    // The names and ids a page's text gives its places.
+    static QSet<QString> places(const QString& html)
+    {
+        static const QRegularExpression place(
+            QStringLiteral("\\b(?:name|id)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"),
+            QRegularExpression::CaseInsensitiveOption);
+        QSet<QString> names;
+        for (auto it = place.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            names << m.captured(1) + m.captured(2) + m.captured(3);
+        }
+        return names;
+    }
+
+    // The places of a page file, read once per page.
     const QSet<QString>& anchors(const QString& page)
     {
         auto found = anchors_.find(page);
         if (found != anchors_.end())
             return *found;
-        static const QRegularExpression place(
-            QStringLiteral("\\b(?:name|id)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"),
-            QRegularExpression::CaseInsensitiveOption);
-        QSet<QString> names;
-        for (auto it = place.globalMatch(DemoSite::read(page)); it.hasNext();) {
-            const auto m = it.next();
-            names << m.captured(1) + m.captured(2) + m.captured(3);
-        }
-        return *anchors_.insert(page, names);
+        return *anchors_.insert(page, places(DemoSite::read(page)));
     }
 
     // Checks every address of html (a file of folder) that points into the built site or its
@@ -104,8 +111,17 @@ private:
                    QStringList& broken)
     {
         int checked = 0;
+        std::optional<QSet<QString>> own;  // the places of html itself, when first asked for
         for (QString address : localAddresses(html)) {
             address = address.trimmed().replace("&amp;", "&");
+            if (address.size() > 1 && address.startsWith('#')) {  // a place in the page itself
+                ++checked;
+                if (!own)
+                    own = places(html);
+                if (!own->contains(address.mid(1)))
+                    broken << file + " -> " + address + " (no such place in the page)";
+                continue;
+            }
             QString base = folder;
             if (address.startsWith(kShop + "cgi-bin/")) {
                 base = s.scripts;
@@ -266,6 +282,34 @@ private slots:
         broken.removeDuplicates();
         QVERIFY2(broken.isEmpty(), qPrintable(broken.mid(0, 40).join('\n')));
         QVERIFY(checked > 500);
+    }
+
+    // Every page with a content area opens with a link that skips to it, in the page itself:
+    // also the results page that the search serves from the scripts folder, whose addresses the
+    // build makes absolute.
+    void skipLinkLeadsToTheContent_data() { perTemplate_data(); }
+    void skipLinkLeadsToTheContent()
+    {
+        QFETCH(QString, name);
+        DemoSite& s = site(name);
+        static const QRegularExpression skip(
+            QStringLiteral("<body[^>]*>\\s*(?:<!--.*?-->\\s*)?<a class=\"salta\" href=[\"']#contenuto[\"']>[^<]+</a>"));
+        QStringList wrong;
+        int pages = 0;
+        for (const QString& folder : {s.site, s.scripts}) {
+            for (const QString& f : DemoSite::files(folder)) {
+                if (!f.endsWith(".htm"))
+                    continue;
+                const QString html = DemoSite::read(folder + "/" + f);
+                if (!html.contains("<main id=\"contenuto\""))
+                    continue;
+                ++pages;
+                if (!skip.match(html).hasMatch())
+                    wrong << f;
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(' ')));
+        QVERIFY(pages > 50);
     }
 
     // The built search script, run as the web server runs a CGI program, finds the articles and
