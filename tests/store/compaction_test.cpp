@@ -64,14 +64,21 @@ QStringList wholeRows(const QString& path)
     return rowsOf(db);
 }
 
+bool isStop(const QString& stopAt, const QString& to)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(stopAt))
+        .match(QFileInfo(to).fileName())
+        .hasMatch();
+}
+
 // Runs the compaction in a child process that dies (as at a crash or a power cut) just before the
-// rename or link whose new name contains stopAt; true when it died there.
+// rename or link whose new name matches the pattern stopAt; true when it died there.
 bool compactAndDieBefore(const QString& folder, const QString& stopAt)
 {
     const pid_t child = ::fork();
     if (child == 0) {
         orv::fs::testing::setRenameHook([stopAt](const QString&, const QString& to) {
-            if (QFileInfo(to).fileName().contains(stopAt))
+            if (isStop(stopAt, to))
                 ::_exit(42);
             return true;
         });
@@ -162,15 +169,17 @@ private slots:
     // catalogue whole, with every article, and asks nothing.
     void cutShortCompactionOpensWhole_data()
     {
-        QTest::addColumn<QString>("stopAt");  // the new name whose rename or link is cut
+        QTest::addColumn<QString>("stopAt");  // pattern of the new name whose rename or link is cut
         QTest::addColumn<bool>("dies");       // the process dies there; else that step fails
         QTest::addColumn<bool>("tmpLeft");
         QTest::addColumn<bool>("tm0Left");
         QTest::newRow("killed after the copy, nothing renamed")
-            << ".catalog.tmp-link" << true << false << true;
+            << "\\.catalog\\.tmp-link-.*" << true << false << true;
+        QTest::newRow("killed between the link and its name")
+            << "catalog\\.tmp" << true << false << true;
         QTest::newRow("killed between keeping the old and the new name")
-            << "catalog.mdb" << true << true << true;
-        QTest::newRow("the replacing rename fails") << "catalog.mdb" << false << true << false;
+            << "catalog\\.mdb" << true << true << true;
+        QTest::newRow("the replacing rename fails") << "catalog\\.mdb" << false << true << false;
     }
     void cutShortCompactionOpensWhole()
     {
@@ -189,7 +198,7 @@ private slots:
             QVERIFY(compactAndDieBefore(folder, stopAt));
         } else {
             orv::fs::testing::setRenameHook([stopAt](const QString&, const QString& to) {
-                return !QFileInfo(to).fileName().contains(stopAt);
+                return !isStop(stopAt, to);
             });
             const bool compacted = CompattaDB(folder);
             orv::fs::testing::setRenameHook({});
@@ -202,7 +211,16 @@ private slots:
         QCOMPARE(f->window.loadAnswers, QList<int>{1});
         QCOMPARE(f->ui.texts(), QStringList{});
         QCOMPARE(rowsOf(*catalogState().dbCatalogo), articles);
-        QVERIFY(QFile::exists(mdb));
+
+        // The next compaction completes and leaves nothing of the one cut short behind.
+        f->window.unload();
+        setTimes("9");
+        QVERIFY(CompattaDB(folder));
+        QCOMPARE(wholeRows(mdb), articles);
+        QCOMPARE(wholeRows(file("catalog.tmp")), articles);
+        QCOMPARE(QDir(folder).entryList({"*catalog*"}, QDir::Files | QDir::Hidden),
+                 (QStringList{"catalog.mdb", "catalog.tmp"}));
+        QCOMPARE(f->ui.texts(), QStringList{});
     }
 
     // The copy kept by the previous compaction is replaced only by a whole catalogue.

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orv::fs {
@@ -247,8 +248,41 @@ bool replaceDurably(const QString& from, const QString& to, QString* error)
     return true;
 }
 
+namespace {
+
+bool sameFile(const struct stat& a, const QString& path)
+{
+    struct stat b {};
+    return ::stat(QFile::encodeName(path).constData(), &b) == 0 && a.st_dev == b.st_dev
+           && a.st_ino == b.st_ino;
+}
+
+// Link names left by a run cut short before their rename: removed only when they name file or
+// copy too, which keep the data.
+void removeStrayLinks(const QString& file, const QString& copy)
+{
+    const QFileInfo info(copy);
+    const QDir dir(info.absolutePath());
+    const QStringList found =
+        dir.entryList({QStringLiteral(".%1-link-*").arg(info.fileName())},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : found) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat st {};
+        if (::stat(path.constData(), &st) == 0 && (sameFile(st, file) || sameFile(st, copy)))
+            ::unlink(path.constData());
+    }
+}
+
+}  // namespace
+
 bool keepAs(const QString& file, const QString& copy, QString* error)
 {
+    removeStrayLinks(file, copy);
+    struct stat st {};
+    // Already two names of one file (a rename between them would do nothing and keep the link).
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && sameFile(st, copy))
+        return true;
     const QString link = besideName(copy, "link");
     if (!hookAllows(file, link, error))
         return false;
