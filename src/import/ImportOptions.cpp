@@ -1,8 +1,9 @@
 #include "import/ImportOptions.h"
 
+#include "platform/fs/Fs.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace orv::importing {
 
@@ -34,11 +35,8 @@ QString optionFileName(bool edition3)
 
 bool writeOptionFile(const QString& catalogueFolder, bool edition3, const QString& options)
 {
-    QSaveFile file(QDir(catalogueFolder).filePath(optionFileName(edition3)));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(options.toUtf8() + "\r\n");
-    return file.commit();
+    return orv::fs::replaceFile(QDir(catalogueFolder).filePath(optionFileName(edition3)),
+                                options.toUtf8() + "\r\n", nullptr, orv::fs::Sync::Yes);
 }
 
 QString readOptionFile(const QString& catalogueFolder, bool edition3)

@@ -6,6 +6,7 @@
 #include "platform/sys/SystemServices.h"
 #include "platform/text/Text.h"
 #include "store/CatalogState.h"
+#include "store/CatalogueRecovery.h"
 #include "store/CatalogueCheck.h"
 #include "store/CopiaCartella.h"
 #include "store/Ports.h"
@@ -143,8 +144,12 @@ std::optional<QString> readServerPath()
 
 bool writeServerPath(const QString& folder, QString* error)
 {
-    return orv::text::writeTextFile(serverPathFile(), folder + QStringLiteral("\r\n"), {}, nullptr,
-                                    error);
+    const orv::text::WriteOptions options;
+    return orv::fs::replaceFile(serverPathFile(),
+                                orv::text::encode(folder + QStringLiteral("\r\n"), options.encoding,
+                                                  options.unmappable, options.utf8Bom)
+                                    .bytes,
+                                error, orv::fs::Sync::Yes);
 }
 
 bool CambiaCatalogo(const QString& argument)
@@ -170,6 +175,12 @@ bool CambiaCatalogo(const QString& argument)
         if (folder.isEmpty())
             return false;
         folder = QDir::cleanPath(folder);
+        const Recovery recovery = recoverCatalogue(folder, ui);
+        if (recovery.outcome == Recovery::Outcome::Failed) {
+            ui.warning(recovery.problem);
+            state.CartelleVerificate = true;
+            return false;
+        }
 
         bool valid = true;
         QString refusal = QStringLiteral("La cartella selezionata non contiene un catalogo\n"

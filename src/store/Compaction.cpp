@@ -4,6 +4,7 @@
 #include "platform/fs/Fs.h"
 #include "platform/sys/Settings.h"
 #include "platform/vb/Vb.h"
+#include "store/CatalogueCheck.h"
 #include "store/ChooseCatalog.h"
 #include "store/Ports.h"
 
@@ -29,6 +30,36 @@ void failed(const QString& description)
         + description);
 }
 
+// Compacts mdb into tm0 and flushes it to the disk. mdb is checked first: only a whole
+// catalogue may go on to replace the copy kept by the previous compaction. Tells the user of a
+// failure and answers false, leaving mdb, catalog.tmp and a tm0 it did not make as they were.
+bool compactInto(const QString& mdb, const QString& tm0)
+{
+    bool writing = false;
+    try {
+        // Exclusive, so a catalogue held by someone else is refused rather than copied midway.
+        orv::db::Database db;
+        db.open(mdb, orv::db::OpenMode::Exclusive);
+        checkCatalogue(db);
+        writing = true;
+        QFile::remove(tm0);  // left by an earlier attempt; catalog.mdb is whole
+        db.vacuumInto(tm0);
+        db.close();
+    } catch (const orv::db::Error& e) {
+        if (writing)
+            QFile::remove(tm0);  // a half copy is of no use
+        failed(databaseErrorText(e));
+        return false;
+    }
+    QString why;
+    if (!orv::fs::syncFile(tm0, &why)) {
+        QFile::remove(tm0);
+        failed(QStringLiteral("Impossibile scrivere su disco il database compattato: ") + why);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CompattaDB(const QString& folder)
@@ -52,28 +83,20 @@ bool CompattaDB(const QString& folder)
     const QDir dir(folder);
     const QString tmp = dir.filePath(QStringLiteral("catalog.tmp"));
     const QString tm0 = dir.filePath(QStringLiteral("catalog.tm0"));
-    QFile::remove(tmp);
-    QFile::remove(tm0);
+    if (!compactInto(mdb, tm0))
+        return false;
 
-    try {
-        // Exclusive, so a catalogue held by someone else is refused rather than copied midway.
-        orv::db::Database db;
-        db.open(mdb, orv::db::OpenMode::Exclusive);
-        db.vacuumInto(tm0);
-        db.close();
-    } catch (const orv::db::Error& e) {
-        QFile::remove(tm0);  // a half copy is of no use
-        failed(databaseErrorText(e));
+    // The previous file is kept before the compacted one takes its name, so catalog.mdb names a
+    // whole catalogue at every moment and a crash leaves at worst a spare copy.
+    QString why;
+    if (!orv::fs::keepAs(mdb, tmp, &why)) {
+        QFile::remove(tm0);  // catalog.mdb is whole and unchanged
+        failed(QStringLiteral("Impossibile conservare la copia del catalogo (catalog.tmp): ")
+               + why);
         return false;
     }
-    QFile old(mdb);
-    if (!old.rename(tmp)) {
-        QFile::remove(tm0);
-        failed(old.errorString());
-        return false;
-    }
-    if (!QFile::rename(tm0, dir.filePath(QStringLiteral("catalog.mdb"))))
-        QFile::rename(tmp, mdb);
+    if (!orv::fs::replaceDurably(tm0, mdb))
+        QFile::remove(tm0);  // catalog.mdb is still the file as it was
     mainWindow().hideCompactionNotice();
     return true;
 }

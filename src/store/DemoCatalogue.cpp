@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/fs/Fs.h"
+#include "store/CatalogueRecovery.h"
 #include "store/EmptyCatalogue.h"
 
 #include <QDir>
@@ -65,6 +66,10 @@ bool ensureDemoCatalogue(const QString& programFolder, const QString& demoFolder
     const QDir home(programFolder);
     const QString target = home.filePath(QString::fromLatin1(kCatalogue));
     if (!orv::fs::findName(programFolder, QString::fromLatin1(kCatalogue)).isEmpty())
+        return true;
+    // A copy left by a compaction holds the person's own catalogue: the opening puts it back, and
+    // a demo in its place would let the next compaction replace it.
+    if (hasCompactionCopy(programFolder))
         return true;
 
     QString why;

@@ -5,7 +5,8 @@
 
 namespace orv::store {
 
-// When programFolder holds no catalog.mdb, makes the demo catalogue there: the databases and
+// When programFolder holds no catalog.mdb and no copy left by a compaction (the person's own
+// catalogue, put back by recoverCatalogue), makes the demo catalogue there: the databases and
 // folders of programFolder/new (only those it lacks; catalog.mdb always anew), the content of
 // demoFolder/catalog.sql applied to catalog.mdb in one transaction and the pictures of
 // demoFolder/work copied into work (only those it lacks). catalog.mdb is made under a temporary

@@ -5,6 +5,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/Settings.h"
 #include "store/CatalogState.h"
+#include "store/CatalogueRecovery.h"
 #include "store/ChooseCatalog.h"
 #include "store/Compaction.h"
 #include "store/Languages.h"
@@ -30,16 +31,19 @@ int MainSession::load()
     if (const auto recorded = readServerPath()) {
         if (!recorded->isEmpty())
             state.CartellaCatalogo = *recorded;
+        const Recovery recovery = recoverCatalogue(state.CartellaCatalogo, messaggi());
         const QString mdb =
             orv::fs::findPath(state.CartellaCatalogo, QStringLiteral("catalog.mdb"));
         if (mdb.isEmpty() || !QFileInfo(mdb).isFile()) {
             const QString folder = state.CartellaCatalogo;
             state.CartellaCatalogo.clear();
-            if (messaggi().askYesNo(
-                    QStringLiteral("La cartella '%1' non contiene un catalogo valido.\n"
-                                   "Si desidera aprire un altro catalogo?")
-                        .arg(folder),
-                    orv::sys::Messaggi::Button::Yes, orv::sys::Messaggi::Icon::Critical)) {
+            const QString why =
+                recovery.outcome == Recovery::Outcome::Failed
+                    ? recovery.problem
+                    : QStringLiteral("La cartella '%1' non contiene un catalogo valido.").arg(folder);
+            if (messaggi().askYesNo(why + QStringLiteral("\nSi desidera aprire un altro catalogo?"),
+                                    orv::sys::Messaggi::Button::Yes,
+                                    orv::sys::Messaggi::Icon::Critical)) {
                 // An accepted folder has reloaded the window by now; nothing chosen ends as a No.
                 if (CambiaCatalogo(QStringLiteral("*")))
                     return kOtherCatalogue;

@@ -4,6 +4,7 @@
 #include "platform/db/RecordCursor.h"
 #include "platform/fs/Fs.h"
 #include "store/CatalogState.h"
+#include "store/CatalogueRecovery.h"
 #include "store/CatalogueCheck.h"
 #include "store/ChooseCatalog.h"
 #include "store/DepartmentTree.h"
@@ -149,6 +150,7 @@ int ApriCatalogo()
 
     // Our own hold on a catalogue still open would refuse the upgrade and the open.
     closeCatalogue();
+    const Recovery recovery = recoverCatalogue(folder, messaggi());
     // A catalogue that will be refused is checked before the upgrade writes to it, so that the
     // refusal leaves it as it was.
     std::optional<orv::db::Error> refused;
@@ -208,6 +210,9 @@ int ApriCatalogo()
     } catch (const orv::db::Error& e) {
         // Leave nothing half open: the lock would refuse the same catalogue if chosen again.
         closeCatalogue();
+        // A folder whose copies from a compaction could not be put back says why.
+        const bool unrecovered = e.kind() == orv::db::ErrorKind::Missing
+                                 && recovery.outcome == Recovery::Outcome::Failed;
         switch (e.kind()) {
         case orv::db::ErrorKind::InUse:
             text = QStringLiteral("Il database è utilizzato da un altro utente.");
@@ -245,8 +250,9 @@ int ApriCatalogo()
             }
             break;
         default:
-            text = QStringLiteral("Il database è corrotto, oppure sono stati cancellati alcuni "
-                                  "file del programma.");
+            text = unrecovered ? recovery.problem
+                               : QStringLiteral("Il database è corrotto, oppure sono stati "
+                                                "cancellati alcuni file del programma.");
             break;
         }
     } catch (const std::exception&) {

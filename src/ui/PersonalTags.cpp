@@ -1,13 +1,10 @@
 #include "ui/PersonalTags.h"
 
+#include "platform/fs/Fs.h"
 #include "platform/text/Text.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace personaltags {
 
@@ -65,8 +62,7 @@ bool write(const QString& folder, const std::vector<Tag>& tags, QString* error)
         QFile::copy(tagPath, bakPath);
         QFile::setPermissions(bakPath, QFile::ReadOwner | QFile::WriteOwner);
     }
-    if (std::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(tagPath).constData()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (!orv::fs::replaceDurably(newPath, tagPath, error)) {
         QFile::remove(newPath);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "import/ImportPort.h"
 #include "platform/sys/ProgramFolder.h"
+#include "store/CatalogueRecovery.h"
 #include "store/DemoCatalogue.h"
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
@@ -40,6 +41,9 @@ bool preparaCartellaProgramma(orv::sys::Messaggi& messaggi, const QString& shipp
         messaggi.warning(QStringLiteral("Impossibile preparare la cartella del programma:\n") + error);
         return false;
     }
+    // A catalogue a compaction left under another name is put back before anything else: it is
+    // the person's own, not a first start.
+    orv::store::recoverCatalogue(orv::sys::programFolder(), messaggi);
     // Without a catalogue of its own the program folder becomes the demo shop; without it the
     // start asks for another catalogue, so a failure here only warns.
     if (!orv::store::ensureDemoCatalogue(orv::sys::programFolder(),

@@ -1,5 +1,6 @@
 #include "upload/KeyValueFile.h"
 
+#include "platform/fs/Fs.h"
 #include "platform/text/Text.h"
 
 namespace orv::upload {
@@ -23,7 +24,13 @@ bool writeKeyValueFile(const QString& path, const QList<KeyValue>& lines, QStrin
     QStringList text;
     for (const KeyValue& kv : lines)
         text << kv.first + QLatin1Char(' ') + kv.second;
-    return orv::text::writeTextFile(path, orv::text::joinCrLf(text, true), {}, nullptr, error);
+    // The person's own settings: flushed to the disk before they take the old file's place.
+    const orv::text::WriteOptions options;
+    return orv::fs::replaceFile(path,
+                                orv::text::encode(orv::text::joinCrLf(text, true), options.encoding,
+                                                  options.unmappable, options.utf8Bom)
+                                    .bytes,
+                                error, orv::fs::Sync::Yes);
 }
 
 } // namespace orv::upload

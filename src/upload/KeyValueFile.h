@@ -14,8 +14,8 @@ using KeyValue = QPair<QString, QString>;
 // skipped. A missing or unreadable file gives nothing (the defaults).
 QList<KeyValue> readKeyValueFile(const QString& path);
 
-// Writes the lines through a temporary file renamed over the old one, so a failed write leaves
-// the old file whole. error receives a description on failure.
+// Writes the lines through a temporary file, flushed to the disk and renamed over the old one, so
+// neither a failed write nor a power loss leaves a half file. error receives a description on failure.
 bool writeKeyValueFile(const QString& path, const QList<KeyValue>& lines, QString* error);
 
 } // namespace orv::upload

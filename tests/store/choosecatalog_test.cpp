@@ -105,6 +105,47 @@ private slots:
         QCOMPARE(f->window.shows, 0);
     }
 
+    // A chosen folder that a compaction left without catalog.mdb: its kept copy is put back and
+    // the folder accepted; a torn copy is told and the folder refused, the copy left as it was.
+    void copyLeftByACompaction_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("whole") << true;
+        QTest::newRow("torn") << false;
+    }
+    void copyLeftByACompaction()
+    {
+        QFETCH(bool, whole);
+        const QString folder = f->makeCatalogue("shop");
+        withTemplate(folder);
+        const QString mdb = StoreFixture::mdb(folder);
+        const QString tmp = QDir(folder).filePath("catalog.tmp");
+        QVERIFY(QFile::rename(mdb, tmp));
+        if (!whole) {
+            QFile half(tmp);
+            QVERIFY(half.resize(half.size() / 2));
+        }
+        const QByteArray kept = testfiles::readFile(tmp);
+
+        QCOMPARE(CambiaCatalogo(folder), whole);
+        QCOMPARE(testfiles::readFile(tmp), kept);
+        if (whole) {
+            QCOMPARE(f->ui.texts(),
+                     QStringList{"Il catalogo non era presente: è stato ripristinato dalla copia "
+                                 "lasciata dall'ultima compattazione (catalog.tmp)."});
+            QCOMPARE(f->window.loadAnswers, QList<int>{1});
+            QCOMPARE(catalogState().CartellaCatalogo, folder);
+        } else {
+            QCOMPARE(f->ui.texts(),
+                     QStringList{"Il catalogo non è presente e la copia lasciata dall'ultima "
+                                 "compattazione (catalog.tmp) è danneggiata: non è stato "
+                                 "possibile ripristinarlo."});
+            QVERIFY(!QFile::exists(mdb));
+            QVERIFY(!QFile::exists(serverPath));
+            QCOMPARE(f->window.shows, 0);
+        }
+    }
+
     void missingFolderAsksForAnother_data()
     {
         QTest::addColumn<QString>("sub");

@@ -1,5 +1,7 @@
 #include "platform/db/Database.h"
+#include "platform/fs/Fs.h"
 #include "platform/sys/Settings.h"
+#include "store/CatalogueCheck.h"
 #include "store/Compaction.h"
 
 #include "support/StoreFixture.h"
@@ -9,6 +11,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orv::store;
 
@@ -26,6 +31,65 @@ void setTimes(const QString& value)
     orv::sys::SettingsStore().setValue("AppIni", "Times", value);
 }
 
+// Articles to keep and articles deleted, so that the compaction has space to give back.
+void fillWithArticles(const QString& mdb)
+{
+    catalogue_folder::sql(mdb, QStringLiteral(
+        "INSERT INTO categorie (ID, genitore, livello, ordinamento, titolo) "
+        "VALUES ('cat001', '###', 1, 100, 'Vini');"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
+        "INSERT INTO articoli (catID, ordinamento, codice, titolo) "
+        "SELECT 'cat001', i, printf('COD%04d', i), printf('Articolo %d %0300d', i, i) FROM n;"
+        "DELETE FROM articoli WHERE ordinamento % 3 = 0;"));
+}
+
+// Without the order numbers, which every opening renumbers.
+const QString kArticles = QStringLiteral(
+    "SELECT ID || '|' || catID || '|' || codice || '|' || titolo FROM articoli ORDER BY ID");
+
+QStringList rowsOf(orv::db::Database& db)
+{
+    QStringList rows;
+    for (const QVariantList& row : db.query(kArticles).rows)
+        rows << row.value(0).toString();
+    return rows;
+}
+
+// Every article of a database file, checked whole (the catalogue's tables, every page sound).
+QStringList wholeRows(const QString& path)
+{
+    orv::db::Database db;
+    db.open(path, orv::db::OpenMode::ReadOnly);
+    orv::store::checkCatalogue(db);
+    return rowsOf(db);
+}
+
+bool isStop(const QString& stopAt, const QString& to)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(stopAt))
+        .match(QFileInfo(to).fileName())
+        .hasMatch();
+}
+
+// Runs the compaction in a child process that dies (as at a crash or a power cut) just before the
+// rename or link whose new name matches the pattern stopAt; true when it died there.
+bool compactAndDieBefore(const QString& folder, const QString& stopAt)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        orv::fs::testing::setRenameHook([stopAt](const QString&, const QString& to) {
+            if (isStop(stopAt, to))
+                ::_exit(42);
+            return true;
+        });
+        CompattaDB(folder);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+           && WEXITSTATUS(status) == 42;
+}
+
 }  // namespace
 
 class CompactionTest : public QObject {
@@ -35,6 +99,11 @@ class CompactionTest : public QObject {
     QString folder;
 
     QString file(const QString& name) const { return QDir(folder).filePath(name); }
+    void withTemplate(const QString& shop)
+    {
+        testfiles::writeFile(QDir(f->home()).filePath("template/T1/modello1.htm"), "<html></html>");
+        catalogue_folder::sql(StoreFixture::mdb(shop), "UPDATE generale SET template='T1'");
+    }
 
 private slots:
     void init()
@@ -70,6 +139,167 @@ private slots:
         QVERIFY(QFileInfo(StoreFixture::mdb(folder)).size() < before.size());
         QCOMPARE(catalogue_folder::value(StoreFixture::mdb(folder), "SELECT versione FROM generale"),
                  QStringLiteral("206"));
+        // Both files are whole catalogues, each with every article.
+        const QStringList kept = wholeRows(file("catalog.tmp"));
+        QCOMPARE(wholeRows(StoreFixture::mdb(folder)), kept);
+    }
+
+    void normalCompactionKeepsBothWhole()
+    {
+        fillWithArticles(StoreFixture::mdb(folder));
+        const QStringList articles = wholeRows(StoreFixture::mdb(folder));
+        QCOMPARE(articles.size(), 600);
+        // An older copy is replaced: the catalogue it would protect is whole.
+        f->makeCatalogue("older");
+        QVERIFY(QFile::copy(StoreFixture::mdb(QDir(f->env.root()).filePath("older")),
+                            file("catalog.tmp")));
+
+        setTimes("9");
+        QVERIFY(CompattaDB(folder));
+        QCOMPARE(wholeRows(StoreFixture::mdb(folder)), articles);
+        QCOMPARE(wholeRows(file("catalog.tmp")), articles);
+        QVERIFY(!QFile::exists(file("catalog.tm0")));
+        // Two files, not two names of one: the next edit of the catalogue leaves the copy alone.
+        catalogue_folder::sql(StoreFixture::mdb(folder), "DELETE FROM articoli");
+        QCOMPARE(wholeRows(file("catalog.tmp")), articles);
+        QVERIFY(f->ui.shown().isEmpty());
+    }
+
+    // A compaction cut short at each step, or whose last rename fails: the next start opens the
+    // catalogue whole, with every article, and asks nothing.
+    void cutShortCompactionOpensWhole_data()
+    {
+        QTest::addColumn<QString>("stopAt");  // pattern of the new name whose rename or link is cut
+        QTest::addColumn<bool>("dies");       // the process dies there; else that step fails
+        QTest::addColumn<bool>("tmpLeft");
+        QTest::addColumn<bool>("tm0Left");
+        QTest::newRow("killed after the copy, nothing renamed")
+            << "\\.catalog\\.tmp-link-.*" << true << false << true;
+        QTest::newRow("killed between the link and its name")
+            << "catalog\\.tmp" << true << false << true;
+        QTest::newRow("killed between keeping the old and the new name")
+            << "catalog\\.mdb" << true << true << true;
+        QTest::newRow("the replacing rename fails") << "catalog\\.mdb" << false << true << false;
+    }
+    void cutShortCompactionOpensWhole()
+    {
+        QFETCH(QString, stopAt);
+        QFETCH(bool, dies);
+        QFETCH(bool, tmpLeft);
+        QFETCH(bool, tm0Left);
+        const QString mdb = StoreFixture::mdb(folder);
+        fillWithArticles(mdb);
+        const QStringList articles = wholeRows(mdb);
+        withTemplate(folder);
+        testfiles::writeFile(f->home() + "/serverpath.net", folder.toUtf8() + "\r\n");
+
+        setTimes("9");
+        if (dies) {
+            QVERIFY(compactAndDieBefore(folder, stopAt));
+        } else {
+            orv::fs::testing::setRenameHook([stopAt](const QString&, const QString& to) {
+                return !isStop(stopAt, to);
+            });
+            const bool compacted = CompattaDB(folder);
+            orv::fs::testing::setRenameHook({});
+            QVERIFY(compacted);
+        }
+        QCOMPARE(QFile::exists(file("catalog.tmp")), tmpLeft);
+        QCOMPARE(QFile::exists(file("catalog.tm0")), tm0Left);
+
+        f->window.show();
+        QCOMPARE(f->window.loadAnswers, QList<int>{1});
+        QCOMPARE(f->ui.texts(), QStringList{});
+        QCOMPARE(rowsOf(*catalogState().dbCatalogo), articles);
+
+        // The next compaction completes and leaves nothing of the one cut short behind.
+        f->window.unload();
+        setTimes("9");
+        QVERIFY(CompattaDB(folder));
+        QCOMPARE(wholeRows(mdb), articles);
+        QCOMPARE(wholeRows(file("catalog.tmp")), articles);
+        QCOMPARE(QDir(folder).entryList({"*catalog*"}, QDir::Files | QDir::Hidden),
+                 (QStringList{"catalog.mdb", "catalog.tmp"}));
+        QCOMPARE(f->ui.texts(), QStringList{});
+    }
+
+    // The copy kept by the previous compaction is replaced only by a whole catalogue.
+    void damagedCatalogueKeepsTheOlderCopy()
+    {
+        const QString mdb = StoreFixture::mdb(folder);
+        QVERIFY(QFile::copy(mdb, file("catalog.tmp")));
+        const QByteArray older = testfiles::readFile(file("catalog.tmp"));
+        catalogue_folder::damageIndexPage(mdb, "articoli_catID");
+        const QByteArray damaged = testfiles::readFile(mdb);
+
+        setTimes("9");
+        QVERIFY(!CompattaDB(folder));
+        QCOMPARE(f->ui.texts(),
+                 QStringList{"Impossibile compattare il database a causa del seguente errore:\n"
+                             "Il file non è un database valido oppure è danneggiato."});
+        QCOMPARE(testfiles::readFile(file("catalog.tmp")), older);
+        QCOMPARE(testfiles::readFile(mdb), damaged);
+        QVERIFY(!QFile::exists(file("catalog.tm0")));
+    }
+
+    // A folder a compaction left without catalog.mdb (as an older program's crash between its two
+    // renames did): the opening puts back the newest whole copy and says so; nothing is deleted.
+    void keptCopyIsPutBackAtOpening_data()
+    {
+        QTest::addColumn<QStringList>("copies");  // the catalogue's file under these names
+        QTest::addColumn<QString>("torn");        // this one of them cut in half
+        QTest::addColumn<QString>("from");        // the one put back; empty: none
+        QTest::newRow("catalog.tmp only") << QStringList{"catalog.tmp"} << "" << "catalog.tmp";
+        QTest::newRow("catalog.tm0 only") << QStringList{"catalog.tm0"} << "" << "catalog.tm0";
+        QTest::newRow("both, the newer torn")
+            << QStringList{"catalog.tmp", "catalog.tm0"} << "catalog.tm0" << "catalog.tmp";
+        QTest::newRow("only a torn one") << QStringList{"catalog.tmp"} << "catalog.tmp" << "";
+    }
+    void keptCopyIsPutBackAtOpening()
+    {
+        QFETCH(QStringList, copies);
+        QFETCH(QString, torn);
+        QFETCH(QString, from);
+        const QString mdb = StoreFixture::mdb(folder);
+        fillWithArticles(mdb);
+        const QStringList articles = wholeRows(mdb);
+        withTemplate(folder);
+        testfiles::writeFile(f->home() + "/serverpath.net", folder.toUtf8() + "\r\n");
+        QDateTime when = QDateTime::currentDateTime().addSecs(-600);
+        for (const QString& name : copies) {
+            QVERIFY(QFile::copy(mdb, file(name)));
+            testfiles::setTime(file(name), when = when.addSecs(60));  // the later, the newer
+        }
+        QVERIFY(QFile::remove(mdb));
+        if (!torn.isEmpty()) {
+            QFile half(file(torn));
+            QVERIFY(half.resize(half.size() / 2));
+        }
+        QMap<QString, QByteArray> before;
+        for (const QString& name : copies)
+            before.insert(name, testfiles::readFile(file(name)));
+        if (from.isEmpty())
+            f->ui.no();
+
+        f->window.show();
+        for (const QString& name : copies)
+            QCOMPARE(testfiles::readFile(file(name)), before.value(name));
+        if (from.isEmpty()) {
+            QCOMPARE(f->ui.texts(),
+                     QStringList{"Il catalogo non è presente e la copia lasciata dall'ultima "
+                                 "compattazione (catalog.tmp) è danneggiata: non è stato "
+                                 "possibile ripristinarlo.\nSi desidera aprire un altro catalogo?"});
+            QCOMPARE(f->window.loadAnswers, QList<int>{0});
+            QVERIFY(!QFile::exists(mdb));
+            return;
+        }
+        QCOMPARE(f->ui.texts(),
+                 QStringList{"Il catalogo non era presente: è stato ripristinato dalla copia "
+                             "lasciata dall'ultima compattazione ("
+                             + from + ")."});
+        QCOMPARE(f->ui.last().icon, orv::sys::Messaggi::Icon::Information);
+        QCOMPARE(f->window.loadAnswers, QList<int>{1});
+        QCOMPARE(rowsOf(*catalogState().dbCatalogo), articles);
     }
 
     void storedCount_data()

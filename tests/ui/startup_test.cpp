@@ -2,9 +2,11 @@
 
 #include "platform/sys/ProgramFolder.h"
 #include "store/CatalogState.h"
+#include "support/CatalogueFolder.h"
 #include "support/FirstStart.h"
 #include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 #include "ui/StartUp.h"
 #include "ui/frmAbout.h"
 #include "ui/frmMain.h"
@@ -93,6 +95,48 @@ private slots:
         QVERIFY(shownWindows().isEmpty());
         QVERIFY(windowsOf<frmAbout>().isEmpty() && windowsOf<frmMain>().isEmpty());
         QVERIFY(!catalogState().dbCatalogo);
+    }
+
+    // The program folder's catalogue left by a compaction as catalog.tmp only: the first start
+    // puts it back instead of making the demo shop there, and never plants the demo over a copy.
+    void aCatalogueLeftByACompactionIsNotCoveredByTheDemo_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("whole copy") << true;
+        QTest::newRow("torn copy") << false;
+    }
+    void aCatalogueLeftByACompactionIsNotCoveredByTheDemo()
+    {
+        QFETCH(bool, whole);
+        TestEnv env;
+        ScriptedMessaggi messaggi;
+        const QString home = env.home();
+        const QString own = env.root() + "/own";
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(catalogue_folder::make(home, own));
+        catalogue_folder::sql(own + "/catalog.mdb",
+                              "INSERT INTO articoli (catID, codice, titolo) "
+                              "VALUES ('###', 'MIO1', 'Il mio articolo')");
+        QVERIFY(QFile::copy(own + "/catalog.mdb", home + "/catalog.tmp"));
+        if (!whole) {
+            QFile half(home + "/catalog.tmp");
+            QVERIFY(half.resize(half.size() / 2));
+        }
+        const QByteArray kept = testfiles::readFile(home + "/catalog.tmp");
+
+        QVERIFY(preparaCartellaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR)));
+        QCOMPARE(testfiles::readFile(home + "/catalog.tmp"), kept);
+        if (!whole) {
+            QCOMPARE(messaggi.texts(), QStringList{});
+            QVERIFY(!QFile::exists(home + "/catalog.mdb"));
+            return;
+        }
+        QCOMPARE(messaggi.texts(),
+                 QStringList{"Il catalogo non era presente: è stato ripristinato dalla copia "
+                             "lasciata dall'ultima compattazione (catalog.tmp)."});
+        QCOMPARE(catalogue_folder::value(home + "/catalog.mdb",
+                                         "SELECT group_concat(codice) FROM articoli"),
+                 QStringLiteral("MIO1"));
     }
 
     void theSplashOpensTheCatalogueWindowAndGoes()

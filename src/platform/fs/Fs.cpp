@@ -8,10 +8,15 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::fs {
 
@@ -87,59 +92,106 @@ QString findPath(const QString& folder, const QString& name)
 
 namespace {
 
+testing::RenameHook& renameHook()
+{
+    static testing::RenameHook hook;
+    return hook;
+}
+
+QString systemError(const QString& path, int error)
+{
+    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool fail(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// The hook's refusal reads like the file system's own.
+bool hookAllows(const QString& from, const QString& to, QString* error)
+{
+    if (!renameHook() || renameHook()(from, to))
+        return true;
+    return fail(error, systemError(to, EIO));
+}
+
+// rename(2) replaces the target in one step.
+bool renameOver(const QString& from, const QString& to, QString* error)
+{
+    if (!hookAllows(from, to, error))
+        return false;
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return fail(error, systemError(to, errno));
+    return true;
+}
+
+bool syncPath(const QString& path, int flags, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return fail(error, systemError(path, errno));
+    // Some file systems cannot sync a folder (EINVAL): nothing more can be done there.
+    const bool ok = ::fsync(fd) == 0 || ((flags & O_DIRECTORY) && errno == EINVAL);
+    const int e = errno;
+    ::close(fd);
+    return ok || fail(error, systemError(path, e));
+}
+
+// A name beside target for a file being made, kept out of every listing by its dot.
+QString besideName(const QString& target, const char* purpose)
+{
+    static std::atomic<unsigned> serial{0};
+    const QFileInfo info(target);
+    return info.absolutePath()
+           + QStringLiteral("/.%1-%2-%3-%4")
+                 .arg(info.fileName(), QLatin1String(purpose))
+                 .arg(::getpid())
+                 .arg(serial++);
+}
+
 // Fills a temporary file beside target and renames it over target once complete, so a failure
 // never leaves a half file; fill writes the data and sets what else the file takes.
-bool writeBeside(const QString& target, QString* error,
+bool writeBeside(const QString& target, QString* error, Sync sync,
                  const std::function<bool(QTemporaryFile& out, QString& why)>& fill)
 {
     const QFileInfo dstInfo(target);
-    if (dstInfo.isDir()) {
-        if (error)
-            *error = QStringLiteral("%1: is a folder").arg(target);
-        return false;
-    }
+    if (dstInfo.isDir())
+        return fail(error, QStringLiteral("%1: is a folder").arg(target));
     // A dot name keeps the half-made file out of every listing.
     QTemporaryFile out(dstInfo.absolutePath() + QStringLiteral("/.orvcopy-XXXXXX"));
     QString why;
     if (!out.open())
         why = QStringLiteral("%1: %2").arg(target, out.errorString());
     else if (fill(out, why)) {
+        if (sync == Sync::Yes && why.isEmpty() && ::fsync(out.handle()) != 0)
+            why = systemError(target, errno);
         out.close();
-        if (out.error() != QFileDevice::NoError)
+        if (why.isEmpty() && out.error() != QFileDevice::NoError)
             why = QStringLiteral("%1: %2").arg(target, out.errorString());
     }
-    // rename(2) replaces the target in one step.
-    if (why.isEmpty()
-        && std::rename(QFile::encodeName(out.fileName()).constData(),
-                       QFile::encodeName(dstInfo.absoluteFilePath()).constData())
-               != 0)
-        why = QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-    if (!why.isEmpty()) {
-        if (error)
-            *error = why;
-        return false;
+    if (why.isEmpty() && renameOver(out.fileName(), dstInfo.absoluteFilePath(), &why)) {
+        out.setAutoRemove(false);
+        if (sync == Sync::Yes)
+            syncFolder(dstInfo.absolutePath());  // the data is whole under its name already
+        return true;
     }
-    out.setAutoRemove(false);
-    return true;
+    return fail(error, why);
 }
 
 }  // namespace
 
-bool copyFile(const QString& source, const QString& target, QString* error)
+bool copyFile(const QString& source, const QString& target, QString* error, Sync sync)
 {
     const QFileInfo srcInfo(source);
-    if (!srcInfo.isFile()) {
-        if (error)
-            *error = QStringLiteral("%1: not a file").arg(source);
-        return false;
-    }
+    if (!srcInfo.isFile())
+        return fail(error, QStringLiteral("%1: not a file").arg(source));
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(source, in.errorString());
-        return false;
-    }
-    return writeBeside(target, error, [&](QTemporaryFile& out, QString& why) {
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("%1: %2").arg(source, in.errorString()));
+    return writeBeside(target, error, sync, [&](QTemporaryFile& out, QString& why) {
         char buffer[64 * 1024];
         for (;;) {
             const qint64 n = in.read(buffer, sizeof buffer);
@@ -163,10 +215,10 @@ bool copyFile(const QString& source, const QString& target, QString* error)
     });
 }
 
-bool replaceFile(const QString& target, const QByteArray& bytes, QString* error)
+bool replaceFile(const QString& target, const QByteArray& bytes, QString* error, Sync sync)
 {
     const QFile::Permissions permissions = QFile::permissions(target);
-    return writeBeside(target, error, [&](QTemporaryFile& out, QString& why) {
+    return writeBeside(target, error, sync, [&](QTemporaryFile& out, QString& why) {
         if (out.write(bytes) != bytes.size() || !out.flush()) {
             why = QStringLiteral("%1: %2").arg(target, out.errorString());
             return false;
@@ -175,6 +227,77 @@ bool replaceFile(const QString& target, const QByteArray& bytes, QString* error)
             out.setPermissions(permissions);
         return true;
     });
+}
+
+bool syncFile(const QString& path, QString* error)
+{
+    return syncPath(path, O_RDONLY, error);
+}
+
+bool syncFolder(const QString& folder, QString* error)
+{
+    return syncPath(folder, O_RDONLY | O_DIRECTORY, error);
+}
+
+bool replaceDurably(const QString& from, const QString& to, QString* error)
+{
+    if (!syncFile(from, error) || !renameOver(from, to, error))
+        return false;
+    // The rename has happened; a folder that cannot be synced leaves it to the system's own flush.
+    syncFolder(QFileInfo(to).absolutePath());
+    return true;
+}
+
+namespace {
+
+bool sameFile(const struct stat& a, const QString& path)
+{
+    struct stat b {};
+    return ::stat(QFile::encodeName(path).constData(), &b) == 0 && a.st_dev == b.st_dev
+           && a.st_ino == b.st_ino;
+}
+
+// Link names left by a run cut short before their rename: removed only when they name file or
+// copy too, which keep the data.
+void removeStrayLinks(const QString& file, const QString& copy)
+{
+    const QFileInfo info(copy);
+    const QDir dir(info.absolutePath());
+    const QStringList found =
+        dir.entryList({QStringLiteral(".%1-link-*").arg(info.fileName())},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : found) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat st {};
+        if (::stat(path.constData(), &st) == 0 && (sameFile(st, file) || sameFile(st, copy)))
+            ::unlink(path.constData());
+    }
+}
+
+}  // namespace
+
+bool keepAs(const QString& file, const QString& copy, QString* error)
+{
+    removeStrayLinks(file, copy);
+    struct stat st {};
+    // Already two names of one file (a rename between them would do nothing and keep the link).
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && sameFile(st, copy))
+        return true;
+    const QString link = besideName(copy, "link");
+    if (!hookAllows(file, link, error))
+        return false;
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()) != 0) {
+        const int e = errno;
+        // No links on this file system (or not between these names): a synced copy instead.
+        if (e == EPERM || e == EXDEV || e == EOPNOTSUPP || e == EMLINK || e == ENOSYS)
+            return copyFile(file, copy, error, Sync::Yes);
+        return fail(error, systemError(copy, e));
+    }
+    if (!replaceDurably(link, copy, error)) {
+        ::unlink(QFile::encodeName(link).constData());  // a name only: file keeps the data
+        return false;
+    }
+    return true;
 }
 
 bool isPlainFileName(const QString& name)
@@ -187,5 +310,14 @@ bool isPlainFileName(const QString& name)
         return false;
     return true;
 }
+
+namespace testing {
+
+void setRenameHook(RenameHook hook)
+{
+    renameHook() = std::move(hook);
+}
+
+}  // namespace testing
 
 } // namespace orv::fs

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace orv::fs {
 
 enum class Filter {
@@ -37,18 +39,50 @@ QString findName(const QString& folder, const QString& name);
 // folder + "/" + the real name, or empty when there is none.
 QString findPath(const QString& folder, const QString& name);
 
+// Whether a replacing write waits for the disk. A rename is atomic but not durable: after a power
+// loss the new name may point at a file whose data never reached the disk (empty or torn). The
+// person's own data (the catalogue, the settings the program writes) is synced; files made again
+// by every run (the built pages) are not.
+enum class Sync {
+    No,
+    Yes,  // the new file's data is flushed before the rename, the folder after it
+};
+
 // Copies a regular file, replacing the target, and gives the copy the source's modification time
 // and permissions. The data goes to a temporary file in the target's folder that is renamed over
 // the target only when complete, so a failed copy never leaves a half file. error (optional)
 // receives a description on failure.
-bool copyFile(const QString& source, const QString& target, QString* error = nullptr);
+bool copyFile(const QString& source, const QString& target, QString* error = nullptr,
+              Sync sync = Sync::No);
 
-// Replaces target's content with bytes the same way (target keeps its permissions), without
-// waiting for the disk: for files made again by every run.
-bool replaceFile(const QString& target, const QByteArray& bytes, QString* error = nullptr);
+// Replaces target's content with bytes the same way (target keeps its permissions). Without
+// Sync::Yes it does not wait for the disk: for files made again by every run.
+bool replaceFile(const QString& target, const QByteArray& bytes, QString* error = nullptr,
+                 Sync sync = Sync::No);
+
+// Flushes a file's data to the disk (fsync).
+bool syncFile(const QString& path, QString* error = nullptr);
+// Flushes a folder's entries to the disk, so that renames and new names in it last.
+bool syncFolder(const QString& folder, QString* error = nullptr);
+
+// Renames from over to in one step, so to always names a whole file, the old or the new one:
+// from's data is flushed first and the folder after. Both must be in the same folder.
+bool replaceDurably(const QString& from, const QString& to, QString* error = nullptr);
+
+// Makes copy a second name of file, replacing an existing copy in one step (the older copy stays
+// until then): a hard link, or a synced copy where the file system has no links. file keeps its
+// name and data; copy then shares them until file is replaced by a rename.
+bool keepAs(const QString& file, const QString& copy, QString* error = nullptr);
 
 // True only for a single file-name component: not empty, no "/" or "\", not "." or "..", no NUL,
 // not a drive form such as "C:" or "C:x".
 bool isPlainFileName(const QString& name);
+
+namespace testing {
+// Called with both names before every rename and link made here (replaceDurably, keepAs and the
+// replacing writes); answering false fails that step as the file system would. Empty: no hook.
+using RenameHook = std::function<bool(const QString& from, const QString& to)>;
+void setRenameHook(RenameHook hook);
+}  // namespace testing
 
 } // namespace orv::fs
