@@ -61,6 +61,10 @@ int avviaProgramma(orv::sys::Messaggi& messaggi, const QString& shippedData)
     std::unique_ptr<ProgramWindows> main;
     QPointer<frmAbout> splash = new frmAbout;
     splash->setAttribute(Qt::WA_DeleteOnClose);
+    // The splash never keeps the program running: where the desktop does not activate the
+    // catalogue window (focus-stealing prevention, no window manager) it stays up, and closing
+    // the catalogue window must still end the program.
+    splash->setAttribute(Qt::WA_QuitOnClose, false);
     bool opened = false;
     splash->setStartUp([&] {
         main = std::make_unique<ProgramWindows>(messaggi);

@@ -54,6 +54,44 @@ QList<T*> windowsOf()
 class StartUpTest : public QObject {
     Q_OBJECT
 private slots:
+    // A desktop that never activates the catalogue window (focus-stealing prevention) leaves the
+    // splash up; closing the catalogue window still ends the program. First, while no window of
+    // an earlier case has had the focus (the offscreen platform then activates new windows).
+    void closingAWindowNeverActivatedEndsTheProgram()
+    {
+        TestEnv env;
+        ScriptedMessaggi messaggi;
+        QTimer probe;
+        probe.setInterval(100);
+        int waited = 0;
+        bool closed = false;
+        bool splashUp = false;
+        connect(&probe, &QTimer::timeout, [&] {
+            if (++waited > 150) {  // never hang the suite
+                for (QWidget* w : shownWindows())
+                    w->close();
+                return;
+            }
+            if (closed)
+                return;
+            for (frmMain* main : windowsOf<frmMain>())
+                if (main->isVisible() && main->isLoaded()) {
+                    splashUp = !windowsOf<frmAbout>().isEmpty();
+                    closed = true;
+                    main->close();
+                    return;
+                }
+        });
+        probe.start();
+        const int code = avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR));
+        probe.stop();
+        QVERIFY(closed);
+        QVERIFY(splashUp);
+        QVERIFY2(waited <= 150, "the program went on after its window was closed");
+        QCOMPARE(code, ExitNormal);
+        QVERIFY(shownWindows().isEmpty());
+    }
+
     void aCatalogueThatCannotOpenEndsTheProgram()
     {
         TestEnv env;
