@@ -74,5 +74,9 @@ int main(int argc, char** argv)
     state.releaseCursors();
     state.dbCatalogo.reset();
     orv::store::setMessaggi(nullptr);
-    return messaggi.texts == QStringList{QStringLiteral("Importazione completata")} ? 0 : 1;
+    // The closing message may go on to name the articles left out.
+    return messaggi.texts.size() == 1
+                   && messaggi.texts.first().startsWith(QStringLiteral("Importazione completata"))
+               ? 0
+               : 1;
 }

@@ -34,6 +34,8 @@ using orv::vb::Currency;
 const QString kNotFound = QStringLiteral("Ordalis non è stato trovato");
 const QString kFailed = QStringLiteral("Non è stato possibile importare i dati");
 const QString kDone = QStringLiteral("Importazione completata");
+// Articles named in the closing message; the rest are counted.
+constexpr int kNamedLeftOut = 10;
 
 // A failure of the run, with where it happened.
 struct ImportFailure : std::exception {
@@ -134,15 +136,31 @@ private:
     QSet<QString> departmentPass(const AccessFile& source);
     void articlePass(const AccessFile& source, const QSet<QString>& departments);
     QString sourcePathOfCompany();
-    // False, with the failure told, when the source database is damaged or incomplete.
+    // False, with the failure told, when the source database is no Access database of the
+    // edition, or is damaged or incomplete.
     bool sourceIsWhole();
+    QString notAccess(const QString& path, const QString& why) const;
+    void noteLeftOut(const QString& code, const QString& title);
+    QString closingText() const;
 
     const Edition& edition_;
     QString optionText_;
     ImportOptions options_;
     QString where_;
     qint32 created_ = 0;
+    // Articles left out because their department is missing or unknown.
+    qint32 leftOut_ = 0;
+    QStringList leftOutNames_;
 };
+
+// The source tables of the edition, each read through with its key checked.
+void checkSource(const AccessFile& source, const QStringList& tables)
+{
+    for (const QString& name : tables)
+        source.table(name).checkRows(QStringLiteral("Id"));
+}
+
+const QStringList kArticleTables{QStringLiteral("Categoria"), QStringLiteral("Articoli")};
 
 // Steps before the source is read: the option file and the backup. False when the run ends.
 bool Run::prepare()
@@ -167,26 +185,51 @@ bool Run::prepare()
                                       orv::sys::Messaggi::Button::No);
 }
 
-// A damaged source is refused before the option file, the backup or the catalogue is touched;
-// a missing one takes its usual way. The multi-company editions check the company list here and
-// the company's own file when it is read, inside the import's transaction.
+QString Run::notAccess(const QString& path, const QString& why) const
+{
+    return QStringLiteral("%1 non è un database Access di %2 (%3)")
+        .arg(path, QString::fromUtf8(edition_.text), why);
+}
+
+// A source that is no Access database of the edition, or a damaged one, is refused before the
+// option file, the backup or the catalogue is touched; a missing one takes its usual way. The
+// multi-company editions check the company list here and the company's own file when it is
+// read, before the import's transaction.
 bool Run::sourceIsWhole()
 {
-    const QString path = resolveSourcePath(editionDatabasePath(QString::fromLatin1(edition_.key)), {});
-    if (path.isEmpty())
-        return true;
+    const QString setting = editionDatabasePath(QString::fromLatin1(edition_.key)).trimmed();
+    const QString path = resolveSourcePath(setting, {});
+    if (path.isEmpty()) {
+        // Only looked at, never opened: a pipe or a device would block or read without end.
+        const QFileInfo info(setting);
+        if (setting.isEmpty() || !info.exists() || info.isFile())
+            return true;
+        tellFailure(notAccess(setting, info.isDir() ? QStringLiteral("è una cartella")
+                                                    : QStringLiteral("non è un file ordinario")));
+        return false;
+    }
+    const QStringList tables =
+        edition_.multiCompany ? QStringList{QStringLiteral("Nomi")} : kArticleTables;
     try {
         AccessFile source;
-        source.open(path);
-        const QStringList tables = edition_.multiCompany
-                                       ? QStringList{QStringLiteral("Nomi")}
-                                       : QStringList{QStringLiteral("Categoria"), QStringLiteral("Articoli")};
+        try {
+            source.open(path);
+        } catch (const orv::access::Error& e) {
+            if (e.damaged())
+                throw;
+            tellFailure(notAccess(path, QStringLiteral("formato non riconosciuto")));
+            return false;
+        }
         for (const QString& name : tables)
-            if (source.hasTable(name))
-                source.table(name).checkRows();
+            if (!source.hasTable(name)) {
+                tellFailure(notAccess(path, QStringLiteral("manca la tabella %1").arg(name)));
+                return false;
+            }
+        if (edition_.multiCompany)
+            source.table(tables.first()).checkRows();
+        else
+            checkSource(source, tables);
     } catch (const orv::access::Error& e) {
-        if (!e.damaged())
-            return true;
         tellFailure(e.message());
         return false;
     }
@@ -284,10 +327,13 @@ void Run::importFrom(const QString& path)
     const editing::Selection before = editing::currentSelection();
     where_.clear();
     created_ = 0;
+    leftOut_ = 0;
+    leftOutNames_.clear();
     try {
         editing::savePendingEdits();
         AccessFile source;
         source.open(path);
+        checkSource(source, kArticleTables);
         orv::db::Transaction tx(db);
         const QSet<QString> departments = departmentPass(source);
         articlePass(source, departments);
@@ -307,7 +353,35 @@ void Run::importFrom(const QString& path)
     } catch (...) {
     }
     importPort().closeProgress();
-    store::messaggi().information(kDone);
+    store::messaggi().information(closingText());
+}
+
+void Run::noteLeftOut(const QString& code, const QString& title)
+{
+    ++leftOut_;
+    if (leftOutNames_.size() >= kNamedLeftOut)
+        return;
+    constexpr int kTitleShown = 60;
+    QString shown = title.size() > kTitleShown ? title.left(kTitleShown) + QChar(0x2026) : title;
+    leftOutNames_ << (shown.isEmpty() ? code : QStringLiteral("%1 (%2)").arg(code, shown));
+}
+
+QString Run::closingText() const
+{
+    if (leftOut_ == 0)
+        return kDone;
+    QString text = kDone + QStringLiteral("\n\n")
+                   + (leftOut_ == 1
+                          ? QStringLiteral("1 articolo non importato (reparto mancante):")
+                          : QStringLiteral("%1 articoli non importati (reparto mancante):").arg(leftOut_));
+    for (const QString& name : leftOutNames_)
+        text += QStringLiteral("\n") + name;
+    const qint32 more = leftOut_ - qint32(leftOutNames_.size());
+    if (more == 1)
+        text += QStringLiteral("\n\u2026 e un altro");
+    else if (more > 1)
+        text += QStringLiteral("\n\u2026 e altri %1").arg(more);
+    return text;
 }
 
 QSet<QString> Run::departmentPass(const AccessFile& source)
@@ -460,11 +534,16 @@ void Run::articlePass(const AccessFile& source, const QSet<QString>& departments
         const QString department =
             t.isNull(c.department) ? QString()
                                    : QStringLiteral("pqf%1").arg(t.value(c.department).toLongLong());
-        if (taken && !department.isEmpty() && departments.contains(department)) {
-            QString code = t.text(c.code);
+        QString code;
+        if (taken) {
+            code = t.text(c.code);
             if (code.isEmpty())
                 code = QStringLiteral("QX%1").arg(t.value(c.id).toLongLong(), 5, 10,
                                                  QLatin1Char('0'));
+        }
+        if (taken && (department.isEmpty() || !departments.contains(department))) {
+            noteLeftOut(code, t.text(c.description));
+        } else if (taken) {
             QString title = t.text(c.description).left(199);
             if (options_.marker)
                 title.prepend(QLatin1Char('*'));

@@ -1,9 +1,12 @@
 #pragma once
-// The importers of the invoicing program's databases into the open catalogue. Each records its
-// option string, makes the backup when asked (closing and reopening the catalogue), finds the
-// source database, and then imports departments and articles in one transaction: a failure
-// leaves the catalogue as it was before the import and tells what failed and where. Every
-// outcome is told through the store's Messaggi port; the progress goes through importPort().
+// The importers of the invoicing program's databases into the open catalogue. Each first checks
+// the source database (a file that is no Access database of the edition, or a damaged one, is
+// refused before anything is written), records its option string, makes the backup when asked
+// (closing and reopening the catalogue), and then imports departments and articles in one
+// transaction: a failure leaves the catalogue as it was before the import and tells what failed
+// and where. The closing message counts and names the articles left out for want of their
+// department. Every outcome is told through the store's Messaggi port; the progress goes through
+// importPort().
 #include <QString>
 
 namespace orv::importing {

@@ -13,6 +13,7 @@
 #include "support/AccessFixtures.h"
 
 #include <clocale>
+#include <sys/stat.h>
 
 using namespace orv::importing;
 
@@ -29,6 +30,16 @@ const QString kT1 = QString::fromUtf8(
 const QString kT2 = QStringLiteral(
     "Giardinaggio e irrigazione: tubi, raccordi, irrigatori, programmatori, accessori per orto e "
     "balcone");
+// The closing messages of qx2.mdb and qx3.mdb (every Vista class taken) and of az1.mdb: the
+// articles whose department is missing or unknown are counted and named.
+const QString kQx2Done = QString::fromUtf8(
+    "Importazione completata\n\n2 articoli non importati (reparto mancante):\n"
+    "FE-TASS-8 (Tasselli in nylon 8 mm, conf. 50 pz)\n"
+    "AL-OLIO-1L (Olio extravergine di oliva 1 l)");
+const QString kAz1Done = QString::fromUtf8(
+    "Importazione completata\n\n1 articolo non importato (reparto mancante):\n"
+    "R-SCALA-5 (Scala in alluminio 5 gradini)");
+
 const QString kT3 = QString::fromUtf8(
     "Pulizia e igiene: detersivi per bucato e stoviglie, prodotti per il corpo, carta cucina e più "
     "novità");
@@ -271,7 +282,8 @@ private slots:
         openShop();
         setSource("quarzo2000", sourceFile("qx2.mdb"));
         ImportaQX2(options, "quarzo2000");
-        QCOMPARE(f->ui().texts(), QStringList{"Importazione completata"});
+        QCOMPARE(f->ui().texts(), QStringList{kQx2Done});
+        QCOMPARE(f->ui().last().icon, orv::sys::Messaggi::Icon::Information);
         const QStringList want{
             "pqf4|pqf4|*Ferramenta||###|1",
             "pqf1|pqf1|*Cancelleria e ufficio||###|2",
@@ -304,7 +316,7 @@ private slots:
         openShop();
         setSource("QXCASSA2002", sourceFile("qx2.mdb"));
         ImportaQX2("025010", "QXCASSA2002");
-        QCOMPARE(f->ui().texts(), QStringList{"Importazione completata"});
+        QCOMPARE(f->ui().texts(), QStringList{kQx2Done});
         QCOMPARE(f->db().scalar("SELECT titolo FROM categorie WHERE ID='pqf4'").toString(),
                  QString("Ferramenta"));
         const auto r = f->db().query(
@@ -337,18 +349,21 @@ private slots:
         QTest::addColumn<QString>("options");
         QTest::addColumn<bool>("duplicateTaken");
         QTest::addColumn<QStringList>("kept");  // empty: every article
+        QTest::addColumn<QString>("done");
         QTest::newRow("1100") << "1110101100" << false
                               << QStringList{"FE-MART-500", "FE-VIT-M6", "QX00042", "QX123456",
                                              "CAN 07", "AL-PASTA-500", "FE-MORSA-125",
                                              "AL-CAFFE-250", "AL-BISC-350", "AL-LATTE-1L",
                                              "VAR-001", "VAR-002", "UT-003", "UT-004",
-                                             "FE-CHIO-40", "CAN-COLLA", "AL-ZUCC-1K", "QUAD'5MM"};
-        QTest::newRow("all") << "1110101111" << true << QStringList{};
+                                             "FE-CHIO-40", "CAN-COLLA", "AL-ZUCC-1K", "QUAD'5MM"}
+                              << kQx2Done;
+        QTest::newRow("all") << "1110101111" << true << QStringList{} << kQx2Done;
         // Only Vista Null, 0, 5, -1, 4.4, 0.6 and 4.6.
         QTest::newRow("none") << "1110100000" << false
                               << QStringList{"QX00042", "QX123456", "AL-PASTA-500", "FE-MORSA-125",
                                              "AL-CAFFE-250", "AL-BISC-350", "AL-LATTE-1L",
-                                             "UT-004"};
+                                             "UT-004"}
+                              << "Importazione completata";  // the two have Vista 1: not taken
     }
 
     void edition3Switches()
@@ -356,10 +371,11 @@ private slots:
         QFETCH(QString, options);
         QFETCH(bool, duplicateTaken);
         QFETCH(QStringList, kept);
+        QFETCH(QString, done);
         openShop();
         setSource("QXV3", sourceFile("qx3.mdb"));
         ImportaQX3(options, "QXV3");
-        QCOMPARE(f->ui().texts(), QStringList{"Importazione completata"});
+        QCOMPARE(f->ui().texts(), QStringList{done});
         QCOMPARE(departments().size(), 7);
         QList<Article> want;
         for (const Article& a : qx2Articles(false, duplicateTaken))
@@ -427,11 +443,25 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<qint64>("cut");
         QTest::addColumn<int>("zeroed");
-        QTest::newRow("large cut at 454,656 bytes") << 0 << "qx2_large.mdb" << qint64(454656) << -1;
-        QTest::newRow("cut in the articles' page") << 0 << "qx2.mdb" << qint64(32 * 4096 + 2000) << -1;
-        QTest::newRow("articles page zeroed") << 0 << "qx2.mdb" << qint64(-1) << 32;
-        QTest::newRow("departments page zeroed") << 3 << "qx3.mdb" << qint64(-1) << 30;
-        QTest::newRow("company list page zeroed") << 2 << "qxma_main.mdb" << qint64(-1) << 26;
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("large cut at 454,656 bytes") << 0 << "qx2_large.mdb" << qint64(454656) << -1
+                                                    << "tabella Articoli: 2828 righe lette su 30000";
+        QTest::newRow("cut in the articles' page") << 0 << "qx2.mdb" << qint64(32 * 4096 + 2000) << -1
+                                                   << "la lunghezza di 133072 byte non è un "
+                                                      "multiplo della pagina di 4096 byte";
+        QTest::newRow("articles page zeroed") << 0 << "qx2.mdb" << qint64(-1) << 32
+                                              << "tabella Articoli: 0 righe lette su 25";
+        QTest::newRow("departments page zeroed") << 3 << "qx3.mdb" << qint64(-1) << 30
+                                                 << "tabella Categoria: 0 righe lette su 7";
+        QTest::newRow("company list page zeroed") << 2 << "qxma_main.mdb" << qint64(-1) << 26
+                                                  << "tabella Nomi: 0 righe lette su 4";
+        // Both keep every row count. The first makes IdCategoria read Null in every row, the
+        // second reads its first row as Id 0 and its last with no Id.
+        QTest::newRow("az1, articles' definition") << 0 << "az1_damaged_tdef.mdb" << qint64(-1) << -1
+                                                   << "tabella Articoli: la definizione della "
+                                                      "colonna IdCategoria non è valida";
+        QTest::newRow("az1, articles' page header") << 1 << "az1_damaged_rows.mdb" << qint64(-1) << -1
+                                                    << "tabella Articoli, riga 1: Id uguale a 0";
     }
 
     // Through the File menu's command, as the window runs it.
@@ -441,6 +471,7 @@ private slots:
         QFETCH(QString, source);
         QFETCH(qint64, cut);
         QFETCH(int, zeroed);
+        QFETCH(QString, detail);
         QTemporaryDir dir;
         const QString path = testaccess::damagedCopy(dir, source, cut, zeroed);
         QVERIFY(!path.isEmpty());
@@ -459,6 +490,8 @@ private slots:
         QVERIFY2(text.startsWith("Non è stato possibile importare i dati:\nil database " + path
                                  + " è danneggiato o incompleto ("),
                  qPrintable(text));
+        QCOMPARE(text, "Non è stato possibile importare i dati:\nil database " + path
+                           + " è danneggiato o incompleto (" + detail + ")");
         QCOMPARE(f->ui().last().icon, orv::sys::Messaggi::Icon::Warning);
         QCOMPARE(f->dump(), before);
         QCOMPARE(f->state().NumArticoli, count);
@@ -468,21 +501,122 @@ private slots:
         QVERIFY(!port.events.contains("choose"));
     }
 
+    // What is no Access database of the chosen edition is refused before the option file, the
+    // backup or the catalogue is touched, and named. A pipe or a device is never opened: it would
+    // block, or read without end.
+    void nonAccessSourceRefused_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("unknown version byte") << 0 << "version" << "formato non riconosciuto";
+        QTest::newRow("text file") << 3 << "text" << "formato non riconosciuto";
+        QTest::newRow("folder") << 0 << "folder" << "è una cartella";
+        QTest::newRow("pipe") << 4 << "pipe" << "non è un file ordinario";
+        QTest::newRow("link to /dev/zero") << 0 << "zero" << "non è un file ordinario";
+        QTest::newRow("company list a pipe") << 2 << "pipe" << "non è un file ordinario";
+        QTest::newRow("company list as articles") << 0 << "qxma_main.mdb"
+                                                  << "manca la tabella Categoria";
+        QTest::newRow("articles as company list") << 5 << "qx3.mdb" << "manca la tabella Nomi";
+    }
+
+    void nonAccessSourceRefused()
+    {
+        QFETCH(int, edition);
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("gestionale.mdb");
+        if (kind == "version") {
+            QByteArray bytes = testfiles::readFile(sourceFile("qx2.mdb"));
+            bytes[0x14] = '\x09';
+            testfiles::writeFile(path, bytes);
+        } else if (kind == "text") {
+            testfiles::writeFile(path, QByteArray(8192, 'x'));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "pipe") {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "zero") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else {
+            QVERIFY(QFile::copy(sourceFile(kind), path));
+        }
+        openShop(true);
+        f->select(f->B);
+        const auto files = testfiles::tree(f->folder);
+        const QString before = f->dump();
+        const Edition* e = editionByCode(edition);
+        setSource(e->key, path);
+        port.edition = edition;
+        port.options = e->edition3 ? "1110111111" : "111011";
+        port.company = 1;
+        ImportaQX();
+        QCOMPARE(f->ui().texts(),
+                 QStringList{"Non è stato possibile importare i dati:\n" + path
+                             + " non è un database Access di " + QString::fromUtf8(e->text) + " ("
+                             + why + ")"});
+        QCOMPARE(f->ui().last().icon, orv::sys::Messaggi::Icon::Warning);
+        QCOMPARE(testfiles::tree(f->folder), files);
+        QCOMPARE(f->dump(), before);
+        QCOMPARE(orv::editing::currentDepartment(), f->B);
+        QVERIFY(!port.events.contains("show"));
+        QVERIFY(!port.events.contains("choose"));
+    }
+
+    // Beyond ten, the articles left out are counted and not named; the others are imported.
+    void leftOutNamedUpToTen()
+    {
+        openShop();
+        setSource("quarzo2000", sourceFile("qx2_large.mdb"));
+        ImportaQX2("111010", "quarzo2000");
+        QCOMPARE(f->ui().texts(),
+                 QStringList{QString::fromUtf8("Importazione completata\n\n"
+                                               "50 articoli non importati (reparto mancante):\n"
+                                               "QX01000 (Faretto da incasso maxi conf. 50 pz)\n"
+                                               "SE-001499 (Cilindro europeo economico 25 mm)\n"
+                                               "QX02000 (Sapone liquido in offerta 500 ml)\n"
+                                               "FE-002998 (Martello maxi conf. 50 pz)\n"
+                                               "QX03000 (Pennello piatto serie Pro conf. 10 pz)\n"
+                                               "QX04000 (Crocchette per gatti ecologico 1 l)\n"
+                                               "LA-004497 (Grana grattugiato senza glutine conf. 6 pz)\n"
+                                               "QX05000 (Matita HB verde conf. 50 pz)\n"
+                                               "EL-005996 (Nastro isolante serie Pro 25 mm)\n"
+                                               "QX06000 (Staffa a L serie Pro 25 mm)\n"
+                                               "… e altri 40")});
+        QCOMPARE(f->db().scalar("SELECT COUNT(*) FROM articoli").toInt(), 29950);
+    }
+
     // The company's own file is read inside the import: a damaged one leaves the catalogue as it
     // was.
+    void damagedCompanyRefused_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("zeroed");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("articles page zeroed") << "az1.mdb" << 32 << "tabella Articoli: 0 righe lette su 7";
+        QTest::newRow("articles' definition") << "az1_damaged_tdef.mdb" << -1
+                                              << "tabella Articoli: la definizione della colonna "
+                                                 "IdCategoria non è valida";
+        QTest::newRow("articles' page header") << "az1_damaged_rows.mdb" << -1
+                                               << "tabella Articoli, riga 1: Id uguale a 0";
+    }
+
     void damagedCompanyRefused()
     {
+        QFETCH(QString, source);
+        QFETCH(int, zeroed);
+        QFETCH(QString, detail);
         QTemporaryDir dir;
         QVERIFY(QFile::copy(sourceFile("qxma_main.mdb"), dir.filePath("qxma_main.mdb")));
-        QVERIFY(!testaccess::damagedCopy(dir, "az1.mdb", -1, 32, "az1.mdb").isEmpty());
+        QVERIFY(!testaccess::damagedCopy(dir, source, -1, zeroed, "az1.mdb").isEmpty());
         openShop(true);
         const QString before = f->dump();
         setSource("QXMA2002", dir.filePath("qxma_main.mdb"));
         port.company = 1;
         ImportaQXMA2("111010");
         QCOMPARE(f->ui().texts().size(), 1);
-        QVERIFY2(f->ui().last().text.contains(" è danneggiato o incompleto (tabella Articoli: 0 "
-                                              "righe lette su 7)"),
+        QVERIFY2(f->ui().last().text.contains(" è danneggiato o incompleto (" + detail + ")"),
                  qPrintable(f->ui().last().text));
         QCOMPARE(f->dump(), before);
         QCOMPARE(port.events.last(), QString("close"));
@@ -522,7 +656,7 @@ private slots:
         setSource("quarzo2000", path);
         ImportaQX2(options, "quarzo2000");
         if (!refused) {
-            QCOMPARE(f->ui().last().text, QString("Importazione completata"));
+            QCOMPARE(f->ui().last().text, kQx2Done);
             QCOMPARE(f->dump(), before);
             return;
         }
@@ -551,7 +685,6 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::newRow("unset") << "";
         QTest::newRow("missing") << "/nonexistent/qx.mdb";
-        QTest::newRow("folder") << testaccess::folder();
     }
 
     void sourceNotFound()
@@ -575,7 +708,7 @@ private slots:
         QCOMPARE(f->ui().texts(),
                  (QStringList{"E' stato creato un backup del file \"catalog.mdb\" col nome \"" + copy
                                   + "\"",
-                              "Importazione completata"}));
+                              kQx2Done}));
         QCOMPARE(articles().size(), 22);
         QVERIFY(f->state().AvvioCompletato);
         // The copy is the catalogue as it was before the import.
@@ -605,15 +738,19 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("company");
         QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("done");
         QTest::newRow("first row's path") << "QXMA2002" << 1
                                           << QStringList{"R-PINZA-180", "R-CACC-SET6", "R-BULL-M8",
-                                                         "QX00004", "R-NAST-ISO", "R-LAMP-E27"};
+                                                         "QX00004", "R-NAST-ISO", "R-LAMP-E27"}
+                                          << kAz1Done;
         QTest::newRow("windows path") << "QXMA2002" << 2
                                       << QStringList{"B-ZAINO-01", "B-ASTUC-3Z", "b-racc-a4",
-                                                     "QX00014", "B-CART-A3"};
+                                                     "QX00014", "B-CART-A3"}
+                                      << "Importazione completata";
         QTest::newRow("edition 3") << "QXMA2002V3" << 3
                                    << QStringList{"E-RISO-CARN", "E-PENNE-500", "E-ACQUA-6X15",
-                                                  "E-VINO-ROS", "E-MOZZ-125", "QX00008"};
+                                                  "E-VINO-ROS", "E-MOZZ-125", "QX00008"}
+                                   << "Importazione completata";
     }
 
     void companies()
@@ -621,6 +758,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, company);
         QFETCH(QStringList, codes);
+        QFETCH(QString, done);
         openShop();
         setSource(qPrintable(key), sourceFile("qxma_main.mdb"));
         port.company = company;
@@ -628,7 +766,7 @@ private slots:
             ImportaQXMA2("111010");
         else
             ImportaQXMA3("1110101100");
-        QCOMPARE(f->ui().texts(), QStringList{"Importazione completata"});
+        QCOMPARE(f->ui().texts(), QStringList{done});
         QCOMPARE(port.offered.size(), 4);
         QCOMPARE(port.offered[0].nome, QString("Ferramenta Rossi S.r.l."));
         QCOMPARE(port.offered[1].nome, QString());

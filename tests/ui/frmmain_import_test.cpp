@@ -25,6 +25,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Answers the chooser and the option dialog; the progress is not shown.
@@ -161,6 +163,16 @@ ModalScript::Act optionsOk(bool backup)
     };
 }
 
+// The closing messages of qx2.mdb and qx3.mdb and of az1.mdb: the articles whose department is
+// missing are named.
+const QString kQx2Done = QString::fromUtf8(
+    "Importazione completata\n\n2 articoli non importati (reparto mancante):\n"
+    "FE-TASS-8 (Tasselli in nylon 8 mm, conf. 50 pz)\n"
+    "AL-OLIO-1L (Olio extravergine di oliva 1 l)");
+const QString kAz1Done = QString::fromUtf8(
+    "Importazione completata\n\n1 articolo non importato (reparto mancante):\n"
+    "R-SCALA-5 (Scala in alluminio 5 gradini)");
+
 QString catalogueFolder()
 {
     return orv::store::catalogState().CartellaCatalogo;
@@ -181,7 +193,7 @@ private slots:
     void initTestCase()
     {
         const QString missing = testaccess::missing({"qx2.mdb", "qx2_large.mdb", "qxma_main.mdb",
-                                                     "az1.mdb", "az2.mdb"});
+                                                     "az1.mdb", "az2.mdb", "az1_damaged_tdef.mdb"});
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
@@ -199,7 +211,7 @@ private slots:
         const int before = w.tvwCategorie->topLevelItem(0)->childCount();
         item->trigger();
         orv::importing::setImportPort(nullptr);
-        QCOMPARE(app.messaggi.texts(), QStringList{"Importazione completata"});
+        QCOMPARE(app.messaggi.texts(), QStringList{kQx2Done});
         QCOMPARE(w.tvwCategorie->topLevelItem(0)->childCount(), before + 7);
         QVERIFY(w.lblTotaleArticoli->text().endsWith(" 62"));
     }
@@ -246,7 +258,7 @@ private slots:
         QCOMPARE(script.pending(), 0);
         QCOMPARE(topDepartments(app), before + departments);
         if (departments) {
-            QCOMPARE(app.messaggi.texts(), QStringList{"Importazione completata"});
+            QCOMPARE(app.messaggi.texts(), QStringList{kQx2Done});
             QVERIFY(app.window->isVisible());
         } else {
             QVERIFY(app.messaggi.texts().isEmpty());
@@ -284,7 +296,7 @@ private slots:
         script.then("frmImportaQX", optionsOk(false));
         QCOMPARE(script.run([&] { importItem(app)->trigger(); }),
                  (QStringList{"frmQXChoose", "QFileDialog", "frmImportaQX"}));
-        QCOMPARE(app.messaggi.texts(), QStringList{"Importazione completata"});
+        QCOMPARE(app.messaggi.texts(), QStringList{kQx2Done});
         QCOMPARE(orv::sys::getSetting("QXCASSA2002", "pathRete", "pathRete"), qx2);
 
         // The next time: the file is shown and the dialog opens in its folder; cancelled, the
@@ -340,6 +352,61 @@ private slots:
         QVERIFY(app.window->isVisible());
     }
 
+    // A file that keeps its row counts but not its table definition, and a pipe named as the
+    // database, chosen in the window with the backup ticked: refused and named, and the catalogue
+    // folder (rows, option file, backup) and the tree stay as they were.
+    void refusedThroughTheWindow_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");  // {path} stands for the file
+        QTest::newRow("az1, articles' definition")
+            << 0 << "az1_damaged_tdef.mdb"
+            << "il database {path} è danneggiato o incompleto (tabella Articoli: la definizione "
+               "della colonna IdCategoria non è valida)";
+        QTest::newRow("pipe") << 3 << "pipe"
+                              << "{path} non è un database Access di Ordalis 3 (non è un file "
+                                 "ordinario)";
+    }
+
+    void refusedThroughTheWindow()
+    {
+        QFETCH(int, edition);
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("gestionale.mdb");
+        if (kind == "pipe")
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::copy(testaccess::file(kind), path));
+        FirstStart app;
+        const char* key = edition == 3 ? "QXV3" : "quarzo2000";
+        QVERIFY(orv::sys::saveSetting(key, "pathRete", "pathRete", path));
+        const int before = topDepartments(app);
+        const auto files = testfiles::tree(catalogueFolder());
+        const QString stored = app.stored("SELECT COUNT(*) FROM articoli").toString();
+        ModalScript script;
+        script.then("frmQXChoose", [&](QWidget* w) {
+            selectEdition(w, edition);
+            click(w, "cmdOK");
+        });
+        const QString options = edition == 3 ? "frmImportaQX3" : "frmImportaQX";
+        script.then(options, [&](QWidget* w) {
+            QVERIFY(child<QCheckBox>(w, "chkBackup")->isChecked());
+            click(w, "cmdOK");
+        });
+        QCOMPARE(script.run([&] { importItem(app)->trigger(); }),
+                 (QStringList{"frmQXChoose", options}));
+        QCOMPARE(app.messaggi.texts(),
+                 QStringList{"Non è stato possibile importare i dati:\n"
+                             + QString(why).replace("{path}", path)});
+        QCOMPARE(testfiles::tree(catalogueFolder()), files);
+        QCOMPARE(app.stored("SELECT COUNT(*) FROM articoli").toString(), stored);
+        QCOMPARE(topDepartments(app), before);
+        QVERIFY(app.window->isVisible());
+    }
+
     // The company chooser of the multi-company edition: its list in table order with the first
     // entry selected, over the main window still shown; the chosen company is imported, Annulla
     // ends the run silently.
@@ -347,15 +414,17 @@ private slots:
     {
         QTest::addColumn<int>("entry");  // -1: Annulla
         QTest::addColumn<QString>("code");
-        QTest::newRow("second company") << 1 << "B-ZAINO-01";
-        QTest::newRow("first company") << 0 << "R-PINZA-180";
-        QTest::newRow("Annulla") << -1 << "";
+        QTest::addColumn<QString>("done");
+        QTest::newRow("second company") << 1 << "B-ZAINO-01" << "Importazione completata";
+        QTest::newRow("first company") << 0 << "R-PINZA-180" << kAz1Done;
+        QTest::newRow("Annulla") << -1 << "" << "";
     }
 
     void companyChooser()
     {
         QFETCH(int, entry);
         QFETCH(QString, code);
+        QFETCH(QString, done);
         FirstStart app;
         QVERIFY(orv::sys::saveSetting("QXMA2002", "pathRete", "pathRete",
                                       testaccess::file("qxma_main.mdb")));
@@ -391,7 +460,7 @@ private slots:
             QCOMPARE(topDepartments(app), before);
             return;
         }
-        QCOMPARE(app.messaggi.texts(), QStringList{"Importazione completata"});
+        QCOMPARE(app.messaggi.texts(), QStringList{done});
         QCOMPARE(app.stored("SELECT COUNT(*) FROM articoli WHERE codice='" + code + "'").toInt(), 1);
         QVERIFY(topDepartments(app) > before);
     }

@@ -1,6 +1,7 @@
 #include "platform/access/AccessFile.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
 
 #include <mdbtools.h>
@@ -185,9 +186,30 @@ bool Table::next()
     return false;
 }
 
-void Table::checkRows()
+void Table::checkRows(const QString& key)
 {
-    checkRowCount(d_->table, d_->path);
+    const int k = key.isEmpty() ? -1 : column(key);
+    rewind();
+    qint64 n = 0;
+    while (next()) {
+        ++n;
+        if (k < 0)
+            continue;
+        // The key numbers every row from 1: a row read without it, or with 0, is a page
+        // read wrong.
+        if (isNull(k))
+            throw damagedFile(d_->path, QStringLiteral("tabella %1, riga %2: %3 mancante")
+                                            .arg(name())
+                                            .arg(n)
+                                            .arg(d_->names[k]));
+        const QVariant v = value(k);
+        if ((v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+            && v.toDouble() == 0)
+            throw damagedFile(d_->path, QStringLiteral("tabella %1, riga %2: %3 uguale a 0")
+                                            .arg(name())
+                                            .arg(n)
+                                            .arg(d_->names[k]));
+    }
     rewind();
 }
 
@@ -348,6 +370,30 @@ QList<MdbCatalogEntry*> userTables(MdbHandle* mdb)
     return out;
 }
 
+// The count of column numbers the table has ever given out (deleted columns included), from the
+// header of its definition page: every column's number lies below it.
+int columnNumbers(MdbHandle* mdb)
+{
+    return mdb_get_int16(mdb->pg_buf, mdb->fmt->tab_num_cols_offset - 4);
+}
+
+// A column's number places its bit in each row's null mask. One outside the definition's own
+// count, or given twice, reads a bit that belongs to no column: libmdb would then answer Null (or
+// a neighbour's value) in every row without a word.
+void checkColumnNumbers(const MdbTableDef* table, int numbers, const QString& path)
+{
+    QSet<int> seen;
+    for (guint i = 0; i < table->num_cols; ++i) {
+        const auto* c = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
+        if (c->col_num < 0 || c->col_num >= numbers || seen.contains(c->col_num))
+            throw damagedFile(path, QStringLiteral("tabella %1: la definizione della colonna %2 "
+                                                   "non è valida")
+                                        .arg(QString::fromUtf8(table->name),
+                                             QString::fromUtf8(c->name)));
+        seen.insert(c->col_num);
+    }
+}
+
 MdbCatalogEntry* findTable(MdbHandle* mdb, const QString& name)
 {
     for (MdbCatalogEntry* e : userTables(mdb))
@@ -384,8 +430,13 @@ Table AccessFile::table(const QString& name) const
     d->handle = handle_;
     d->path = path_;
     d->table = mdb_read_table(entry);
-    if (!d->table || !mdb_read_columns(d->table))
+    if (!d->table)
         throw damagedFile(path_, QStringLiteral("tabella %1 non leggibile").arg(name));
+    // Read while the definition's first page is the current one.
+    const int numbers = columnNumbers(handle_->mdb);
+    if (!mdb_read_columns(d->table))
+        throw damagedFile(path_, QStringLiteral("tabella %1 non leggibile").arg(name));
+    checkColumnNumbers(d->table, numbers, path_);
     for (guint i = 0; i < d->table->num_cols; ++i) {
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(d->table->columns, i));
         d->names << QString::fromUtf8(c->name);

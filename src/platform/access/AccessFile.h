@@ -5,7 +5,8 @@
 // read as null; Currency is exact (ten-thousandths); numbers never depend on the locale.
 // Every failure throws orv::access::Error. A file whose size is no whole number of pages, or a
 // table that yields another number of rows than it records, is damaged: libmdb would only stop
-// reading at the first page it cannot read.
+// reading at the first page it cannot read. A table whose definition gives a column a number
+// outside its own count is damaged too: its values would read as Null in every row.
 #include "platform/vb/Currency.h"
 
 #include <QString>
@@ -53,8 +54,9 @@ public:
     // False after the last row; throws a damaged Error when the rows read are more or fewer
     // than rowCount().
     bool next();
-    // Reads every row once (damage throws as in next()) and rewinds.
-    void checkRows();
+    // Reads every row once (damage throws as in next()) and rewinds. With a key column, a row
+    // whose key is Null or 0 is damage too.
+    void checkRows(const QString& key = {});
 
     bool isNull(int column) const;
     // Integers as qlonglong, Single/Double as double, Currency as double (use currency() for the

@@ -242,6 +242,47 @@ private slots:
                                               << "tabella Articoli: 0 righe lette su 25";
         QTest::newRow("less than a page") << "qx2.mdb" << qint64(4095) << -1
                                           << "la lunghezza di 4095 byte non è un multiplo";
+        // IdCategoria numbered 52 in a table that has given out 9 numbers: Null in every row.
+        QTest::newRow("column outside its definition") << "az1_damaged_tdef.mdb" << qint64(-1) << -1
+                                                       << "tabella Articoli: la definizione della "
+                                                          "colonna IdCategoria non è valida";
+    }
+
+    // The rows' key checked: a row read with no key or key 0 is a page read wrong.
+    void keyOfEveryRow_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("detail");  // empty: every row has its key
+        QTest::newRow("intact") << "az1.mdb" << "Articoli" << "";
+        QTest::newRow("Id 0 in the first row") << "az1_damaged_rows.mdb" << "Articoli"
+                                               << "tabella Articoli, riga 1: Id uguale a 0";
+        QTest::newRow("other table whole") << "az1_damaged_rows.mdb" << "Categoria" << "";
+    }
+
+    void keyOfEveryRow()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, table);
+        QFETCH(QString, detail);
+        AccessFile f;
+        f.open(fixture(source));
+        Table t = f.table(table);
+        QString got;
+        try {
+            t.checkRows("Id");
+        } catch (const orv::access::Error& e) {
+            QVERIFY(e.damaged());
+            got = e.message();
+        }
+        QCOMPARE(got, detail.isEmpty() ? QString()
+                                       : "il database " + fixture(source)
+                                             + " è danneggiato o incompleto (" + detail + ")");
+        // Rewound: the rows read again from the first.
+        if (detail.isEmpty()) {
+            QVERIFY(t.next());
+            QCOMPARE(t.text(t.column("Id")), QString("1"));
+        }
     }
 
     void damagedFileRefused()
