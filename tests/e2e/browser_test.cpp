@@ -116,6 +116,9 @@ private:
             s->sql("UPDATE generale SET ivacompresa = 0");
         if (flags.contains("sconto"))  // 20% off the tablecloths
             s->sql("UPDATE categorie SET sconto = 20 WHERE ID = 'cat016'");
+        if (flags.contains("markup"))  // an entry with markup that runs a handler of its own
+            s->sql("UPDATE opzioni SET opzione2 = 'Rosso <img src=\"data:,\" alt=\"\" "
+                   "onerror=\"window.bvVolte = (window.bvVolte || 0) + 1\">' WHERE ID = 3");
         if (flags.contains("path"))  // department titles with their path and sub-departments
             s->sql("UPDATE generale SET vis_percrep = 1");
         if (flags.contains("mail")) {
@@ -250,11 +253,12 @@ private slots:
         QTest::newRow("VAT included")
             << "Brezza" << "carrello.htm"
             << QJsonObject{{"Totale", "EUR 194,90 (USD 211,85)"}};
-        // The same without VAT: 24,51 + 3,28 and 2 x (64,75 + 1,23), VAT 22% added.
+        // The same without VAT: 24,51 + 3,28 and 2 x (64,75 + 1,23), VAT 22% added: 35,145 is
+        // 35,15 in whole cents, and the total's dollars are those of the total shown.
         QTest::newRow("VAT added") << "Bottega-net" << "carrello.htm"
                                    << QJsonObject{{"Imponibile", "EUR 159,75"},
                                                   {"IVA", "EUR 35,15"},
-                                                  {"Totale", "EUR 194,90 (USD 211,84)"}};
+                                                  {"Totale", "EUR 194,90 (USD 211,85)"}};
         QTest::newRow("offline catalogue")
             << "CatalogoCD" << "carrello.htm"
             << QJsonObject{{"Totale", "EUR 194,90 (USD 211,85)"}};
@@ -398,6 +402,30 @@ private slots:
                expect(price, "EUR 39,01"), expect(struck, "EUR 48,76"), expect(agrees, 20),
                run(chooseVariant("TE-TOV-01", 0, 0)), run(chooseVariant("TE-TOV-01", 1, 0)),
                expect(price, "EUR 32,13"), expect(struck, "EUR 40,16"), noErrors()});
+    }
+
+    // The variant lists are made from the nodes the page has: an entry's markup is never parsed
+    // again (its handler would run once more), and each option's label is the entry's text.
+    void variantEntriesReadAsText()
+    {
+        const QString list = "[...document.querySelectorAll('.bv-articolo')].find(x => "
+                             "x.querySelector('.bv-codice').textContent.trim() === 'TE-TOV-01')"
+                             ".querySelectorAll('select.bv-scelta')[1]";
+        drive(site("Brezza-markup"),
+              {QJsonObject{{"init",
+                            "(() => { const d = Object.getOwnPropertyDescriptor(Element.prototype,"
+                            " 'innerHTML'); Object.defineProperty(Element.prototype, 'innerHTML',"
+                            " {configurable: true, get: d.get, set(v) {"
+                            " if (String(v).includes('bvVolte'))"
+                            " window.bvRiletture = (window.bvRiletture || 0) + 1;"
+                            " d.set.call(this, v); }}); })()"}},
+               open("cat016.htm"),
+               waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
+                       "variant lists made"),
+               expect("window.bvRiletture || 0", 0),
+               expect("[..." + list + ".options].map(o => o.textContent + '=' + "
+                      "o.getAttribute('data-voce')).join('|')",
+                      "Bianco=Bianco|Rosso=Rosso|Blu=Blu|Verde salvia ( + EUR 1,50 )=Verde salvia")});
     }
 
     // A cart filled in both languages, ordered from either language's cart page: each line is
