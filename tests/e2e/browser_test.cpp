@@ -2,7 +2,8 @@
 // articles with their variants and shows the total with VAT (included in the prices or added
 // to them), an offer's struck price follows the chosen variants, one cart serves every language,
 // an empty cart shows no order form, the offline catalogue's search finds an article, and the
-// pages run without script errors. tests/e2e/browser.py drives the browser over a loopback
+// pages run without script errors. Orders are sent through the built order script: a cart filled
+// in both languages and an article without a code reach the shop at the cart's total, unmarked. tests/e2e/browser.py drives the browser over a loopback
 // HTTP server; the test skips only when Chromium is not installed.
 #include "e2e/DemoSite.h"
 
@@ -119,6 +120,9 @@ private:
         if (flags.contains("markup"))  // an entry with markup that runs a handler of its own
             s->sql("UPDATE opzioni SET opzione2 = 'Rosso <img src=\"data:,\" alt=\"\" "
                    "onerror=\"window.bvVolte = (window.bvVolte || 0) + 1\">' WHERE ID = 3");
+        if (flags.contains("calice"))  // a new article: no code yet, a title with a reference
+            s->sql("UPDATE articoli SET codice = NULL, titolo = 'Calice&trade; rosso' "
+                   "WHERE codice = 'CU-PAD-02'");
         if (flags.contains("path"))  // department titles with their path and sub-departments
             s->sql("UPDATE generale SET vis_percrep = 1");
         if (flags.contains("mail")) {
@@ -426,6 +430,44 @@ private slots:
                expect("[..." + list + ".options].map(o => o.textContent + '=' + "
                       "o.getAttribute('data-voce')).join('|')",
                       "Bianco=Bianco|Rosso=Rosso|Blu=Blu|Verde salvia ( + EUR 1,50 )=Verde salvia")});
+    }
+
+    // An article without a code, its title written with a character reference, is ordered as
+    // any other: the cart posts the title the page shows, the list holds the same, and the
+    // order reaches the shop at the catalogue's price, unmarked.
+    void articleWithoutCodeIsOrdered()
+    {
+        DemoSite& s = site("Brezza-mail-calice");
+        QTemporaryDir folder;
+        const QString request = folder.filePath("request.json");
+        QFile::remove(s.env.root() + "/sendmail.mail");
+        const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
+                                "x.querySelector('.bv-titolo').textContent.trim() === "
+                                "'Calice\u2122 rosso')";
+        drive(s, {open("cat021.htm"), run("localStorage.clear()"),
+                  waitFor(article + ".querySelector('select.bv-scelta') !== null",
+                          "variant list made"),
+                  expect(article + ".querySelector('.bv-codice').textContent", ""),
+                  run(article + ".querySelector('.bv-aggiungi').click()"), open("carrello.htm"),
+                  waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                  run("(() => { const f = document.getElementById('bv-ordine');"
+                      " const v = {nome: 'Mario', cognome: 'Rossi', indirizzo: 'Via Roma 1',"
+                      " cap: '00100', citta: 'Roma', email: 'mario.rossi@example.com'};"
+                      " for (const k in v) f.elements[k].value = v[k];"
+                      " f.elements.privacy.checked = true; })()"),
+                  QJsonObject{{"intercept", "*bvorder*"}},
+                  run("document.getElementById('bv-ordine').requestSubmit()"),
+                  QJsonObject{{"request", request}}});
+        const QString answer = runOrderScript(s, sentRequest(request));
+        QVERIFY2(answer.startsWith("Status: 303"), qPrintable(answer));
+        const QString mail = readMail(s.env.root() + "/sendmail.mail");
+        QVERIFY2(!mail.contains("ATTENZIONE") && !mail.contains("PREZZI DA VERIFICARE"),
+                 qPrintable(mail));
+        for (const QString& part :
+             QStringList{QString::fromUtf8("1 x Calice\u2122 rosso (Diametro: 20 cm) - EUR 27,90 = "
+                                           "EUR 27,90"),
+                         "Totale: EUR 27,90"})
+            QVERIFY2(mail.contains(part), qPrintable(part + " not in:\n" + mail));
     }
 
     // A cart filled in both languages, ordered from either language's cart page: each line is
