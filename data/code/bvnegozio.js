@@ -201,9 +201,9 @@
   }
 
   // The discount of an article whose struck price is no offer's (an offer shows its badge), in
-  // hundredths of a percent: the simplest percentage (whole, then tenths, then hundredths) that
-  // turns the struck price the page was built with into its price, within the rounding of both
-  // amounts; null when none does.
+  // hundredths of a percent: the simplest percentage (whole, then tenths, as a shop types them)
+  // that turns the struck price the page was built with into its price, within the rounding of
+  // both amounts; null when none does (an offer's price seldom falls on one).
   function scontoArticolo(art) {
     if (art.querySelector("img[src*='bvxo_offerta']")) return null;
     var l = Math.round(parseFloat(art.getAttribute("data-bv-listino")) * 100);
@@ -212,7 +212,7 @@
     var mezzo = Number(globale("PutDec", 1)) ? 0.5 : 50;
     var min = (1 - (p + mezzo) / Math.max(l - mezzo, 1)) * 10000;
     var max = (1 - (p - mezzo) / (l + mezzo)) * 10000;
-    for (var passo = 100; passo >= 1; passo /= 10) {
+    for (var passo = 100; passo >= 10; passo /= 10) {
       var h = Math.ceil(min / passo - 1e-9) * passo;
       if (h <= max + 1e-9 && h > 0 && h < 10000) return h;
     }

@@ -3,8 +3,9 @@
 // to them), an offer's struck price follows the chosen variants, one cart serves every language,
 // an empty cart shows no order form, the offline catalogue's search finds an article, and the
 // pages run without script errors. Orders are sent through the built order script: a cart filled
-// in both languages and an article without a code reach the shop at the cart's total, unmarked. tests/e2e/browser.py drives the browser over a loopback
-// HTTP server; the test skips only when Chromium is not installed.
+// in both languages and an article without a code reach the shop at the cart's total, unmarked.
+// tests/e2e/browser.py drives the browser over a loopback HTTP server; the test skips only when
+// Chromium is not installed.
 #include "e2e/DemoSite.h"
 
 #include <QJsonArray>
