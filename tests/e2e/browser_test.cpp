@@ -118,9 +118,17 @@ private:
             s->sql("UPDATE generale SET ivacompresa = 0");
         if (flags.contains("sconto"))  // 20% off the tablecloths
             s->sql("UPDATE categorie SET sconto = 20 WHERE ID = 'cat016'");
-        if (flags.contains("markup"))  // an entry with markup that runs a handler of its own
+        if (flags.contains("markup")) {
+            // An entry with markup that runs a handler of its own, titles as a shop may write them.
             s->sql("UPDATE opzioni SET opzione2 = 'Rosso <img src=\"data:,\" alt=\"\" "
                    "onerror=\"window.bvVolte = (window.bvVolte || 0) + 1\">' WHERE ID = 3");
+            s->sql("UPDATE articoli SET titolo = 'Padella &copy 2024 &notit; &ampx &#0;|&#x9D;|&#65"
+                   "|&#128;' WHERE codice = 'CU-PAD-01'");
+            s->sql("UPDATE articoli SET titolo = 'Ferro <!-- nota > x --> <b title=\"a>b\">grande"
+                   "</b> &NotEqualTilde; &Amp;' WHERE codice = 'CU-PAD-02'");
+            s->sql("UPDATE articoli SET titolo = 'Ghisa&nbsp;&nbsp;&emsp;piccola &lt;b&gt; "
+                   "<i>26</i>cm&trade;' WHERE codice = 'CU-PAD-03'");
+        }
         if (flags.contains("calice"))  // a new article: no code yet, a title with a reference
             s->sql("UPDATE articoli SET codice = NULL, titolo = 'Calice&trade; rosso' "
                    "WHERE codice = 'CU-PAD-02'");
@@ -469,6 +477,27 @@ private slots:
                                            "EUR 27,90"),
                          "Totale: EUR 27,90"})
             QVERIFY2(mail.contains(part), qPrintable(part + " not in:\n" + mail));
+    }
+
+    // The price list names the articles with the very texts the cart reads from their page,
+    // whatever references and markup their titles hold.
+    void priceListTextsAreThePageTexts()
+    {
+        DemoSite& s = site("Brezza-markup");
+        QVERIFY2(s.exit == orv::generator::BuildExit::Finished, "the site was not built");
+        QStringList listed;
+        for (const QString& line :
+             DemoSite::read(s.scripts + "/prezzi" + DemoSite::kSiteCode + ".csv").split("\r\n")) {
+            const QStringList f = line.split('\t');
+            if (f.size() == 5 && f[0] == "A" && f[1].startsWith("CU-PAD-"))
+                listed << f[1] + "=" + f[2];
+        }
+        QCOMPARE(listed.size(), 3);
+        drive(s, {open("cat021.htm"),
+                  expect("[...document.querySelectorAll('.bv-articolo')].map(a => "
+                         "['.bv-codice', '.bv-titolo'].map(c => a.querySelector(c).textContent"
+                         ".replace(/\\s+/g, ' ').trim()).join('=')).join('\\n')",
+                         listed.join('\n'))});
     }
 
     // A cart filled in both languages, ordered from either language's cart page: each line is
