@@ -257,7 +257,7 @@ sub componi_mail {
         if ($non_verificate < @voci) {
             push @c, 'Importi calcolati con i prezzi del catalogo pubblicato.';
             push @c, "ATTENZIONE: l'ordine contiene righe diverse dal catalogo: verificarle prima di confermare."
-                if $da_verificare;
+                if grep { $_->{verificata} && @{ $_->{avvisi} } } @voci;
         }
         if ($non_verificate) {
             push @c, "ATTENZIONE: non \x{e8} stato possibile verificare i prezzi con il catalogo "
@@ -465,7 +465,13 @@ sub prezza_riga {
         @lingue = length $r->{lingua} ? ($r->{lingua}) : ($p, grep { $_ != $p } 1 .. 4);
         @lingue = grep { $listini->{$_} } @lingue;
     }
-    return { %riga, prezzo => $inviato, iva => $r->{iva}, verificata => 0 } unless @lingue;
+    unless (@lingue) {
+        # Marked when other lines could be checked; without any list the mail says it once.
+        my @avvisi = $listini && grep({ $listini->{$_} } 1 .. 4)
+            ? ('prezzo inviato non verificato: elenco dei prezzi della sua lingua assente o illeggibile sul server')
+            : ();
+        return { %riga, prezzo => $inviato, iva => $r->{iva}, verificata => 0, avvisi => \@avvisi };
+    }
 
     my ($codice, $titolo) = (visto($r->{codice}), visto($r->{titolo}));
     my @candidati = map {

@@ -330,6 +330,8 @@ for my $c (
     my @body = split /\n/, $r->{mailbody} // '';
     ok((grep { $_ eq '2 x [A1] Blue T-shirt (Size: M) - EUR 0,01 = EUR 0,02 (IVA 22%)' } @body),
        "list of a language missing: the browser's price") or diag $r->{mailbody};
+    ok((grep { $_ eq '   ATTENZIONE: prezzo inviato non verificato: elenco dei prezzi della sua lingua assente o illeggibile sul server' } @body),
+       'list of a language missing: the line is marked') or diag $r->{mailbody};
     ok((grep { $_ eq '1 x [B7] Tazza “Caffè” - EUR 8,50 = EUR 8,50 (IVA 22%)' } @body),
        'list of a language missing: the other line checked');
     ok((grep { /^ATTENZIONE: non è stato possibile verificare i prezzi con il catalogo .*righe segnate/ } @body),
