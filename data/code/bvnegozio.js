@@ -18,6 +18,12 @@
   function codiceNegozio() {
     return typeof bvNegozio !== "undefined" ? String(bvNegozio).replace(/_l[2-4]$/, "") : "";
   }
+  // The number of the page's language (1 ... 4): each cart line keeps the one it was added in, so
+  // the order script prices it from that language's list.
+  function linguaPagina() {
+    var m = typeof bvNegozio !== "undefined" ? /_l([2-4])$/.exec(String(bvNegozio)) : null;
+    return m ? Number(m[1]) : 1;
+  }
   function chiaveCarrello() {
     return "bvcarrello:" + (codiceNegozio() || location.pathname);
   }
@@ -87,6 +93,7 @@
       if (!c) c = leggiRighe(m, chiaveCarrello());
       leggiRighe(m, vecchia).forEach(function (r) {
         if (!r || typeof r.id !== "string") return;
+        if (!r.lingua) r.lingua = n;
         var gia = c.filter(function (x) { return x.id === r.id; })[0];
         if (gia) gia.qta = Math.min(999, gia.qta + r.qta);
         else c.push(r);
@@ -120,19 +127,27 @@
     }
   }
 
-  // Totals of the cart: prices as shown, VAT added when they exclude it.
+  // The VAT in whole cents of an amount in cents at a rate in hundredths of a percent: the share
+  // of a price that includes it or the tax added to one that does not, half a cent away from
+  // zero. The order script computes it the same way.
+  function quotaIva(importo, punti, compresa) {
+    if (!(punti > 0) || !importo) return 0;
+    var meno = importo < 0, den = compresa ? 10000 + punti : 10000;
+    var q = Math.floor((2 * Math.abs(importo) * punti + den) / (2 * den));
+    return meno ? -q : q;
+  }
+
+  // Totals of the cart: prices as shown, VAT added when they exclude it; one VAT sum per rate.
   function totali(c) {
-    var netto = 0, iva = 0;
+    var lordo = 0, perAliquota = {}, iva = 0, compresa = bvIvaCompresaAttiva();
     c.forEach(function (r) {
-      var imp = r.prezzo * r.qta;
-      if (bvIvaCompresaAttiva()) {
-        var parte = r.iva ? imp - imp / (1 + r.iva / 100) : 0;
-        netto += imp - parte; iva += parte;
-      } else {
-        netto += imp; iva += imp * r.iva / 100;
-      }
+      var imp = Math.round(r.prezzo * 100) * r.qta, punti = Math.round((r.iva || 0) * 100);
+      lordo += imp;
+      perAliquota[punti] = (perAliquota[punti] || 0) + imp;
     });
-    return { netto: netto, iva: iva, totale: netto + iva };
+    Object.keys(perAliquota).forEach(function (p) { iva += quotaIva(perAliquota[p], Number(p), compresa); });
+    var netto = compresa ? lordo - iva : lordo;
+    return { netto: netto / 100, iva: iva / 100, totale: (netto + iva) / 100 };
   }
   function bvIvaCompresaAttiva() {
     return typeof bvIvaCompresa !== "undefined" ? bvIvaCompresa : true;
@@ -167,8 +182,10 @@
     return Math.round((base + scelte(art).diff) * 100) / 100;
   }
 
-  // The struck price before the offer follows the choice as well: the regular price of the
-  // chosen variants, with the differences the lists show.
+  // The struck price follows the choice as well: the full price of the chosen variants. Before
+  // an offer the lists show the full differences; under a department's or the shop's discount
+  // they show them discounted, and the struck price is the one the discount turns into the
+  // shown price.
   function listinoScelto(art) {
     var el = art.querySelector(".listino");
     if (!el || !el.textContent.trim()) return null;
@@ -177,7 +194,29 @@
       base = leggiPrezzo(el.textContent);
       art.setAttribute("data-bv-listino", String(base));
     }
-    return Math.round((base + scelte(art).diff) * 100) / 100;
+    var diff = Math.round(scelte(art).diff * 100), sconto = scontoArticolo(art);
+    if (sconto === null) return (Math.round(base * 100) + diff) / 100;
+    var pieno = Math.round(Math.abs(diff) * 10000 / (10000 - sconto));
+    return (Math.round(base * 100) + (diff < 0 ? -pieno : pieno)) / 100;
+  }
+
+  // The discount of an article whose struck price is no offer's (an offer shows its badge), in
+  // hundredths of a percent: the simplest percentage (whole, then tenths, as a shop types them)
+  // that turns the struck price the page was built with into its price, within the rounding of
+  // both amounts; null when none does (an offer's price seldom falls on one).
+  function scontoArticolo(art) {
+    if (art.querySelector("img[src*='bvxo_offerta']")) return null;
+    var l = Math.round(parseFloat(art.getAttribute("data-bv-listino")) * 100);
+    var p = Math.round(parseFloat(art.getAttribute("data-bv-prezzo")) * 100);
+    if (!(l > 0 && p >= 0 && p < l)) return null;
+    var mezzo = Number(globale("PutDec", 1)) ? 0.5 : 50;
+    var min = (1 - (p + mezzo) / Math.max(l - mezzo, 1)) * 10000;
+    var max = (1 - (p - mezzo) / (l + mezzo)) * 10000;
+    for (var passo = 100; passo >= 10; passo /= 10) {
+      var h = Math.ceil(min / passo - 1e-9) * passo;
+      if (h <= max + 1e-9 && h > 0 && h < 10000) return h;
+    }
+    return null;
   }
 
   function mostraPrezzoScelto(art) {
@@ -218,7 +257,8 @@
       varianti: varianti.join(", "),
       prezzo: prezzoScelto(art),
       iva: ivaTesto ? parseFloat(ivaTesto[1].replace(",", ".")) : 0,
-      qta: qta
+      qta: qta,
+      lingua: linguaPagina()
     };
     riga.id = riga.codice + "|" + riga.titolo + "|" + riga.varianti;
     var c = carrello(), trovata = false;
@@ -393,6 +433,8 @@
       aggiungiNascosto(f, "art_qta_" + n, String(r.qta));
       aggiungiNascosto(f, "art_prezzo_" + n, r.prezzo.toFixed(2));
       aggiungiNascosto(f, "art_iva_" + n, String(r.iva || 0));
+      // Lines kept before the language was post none: the script looks for them in every list.
+      aggiungiNascosto(f, "art_lingua_" + n, /^[1-4]$/.test(String(r.lingua)) ? String(r.lingua) : "");
     });
     var m = memoria();
     if (m) {
@@ -476,17 +518,30 @@
     return false;
   };
 
+  // The texts of the variant lines, one per line break, as the page shows them: read from the
+  // nodes the page already has, never parsed again (an entry's markup runs once).
+  function righeVarianti(voci) {
+    var righe = [], t = "";
+    function chiudi() {
+      t = t.replace(/\s+/g, " ").trim();
+      if (t) righe.push(t);
+      t = "";
+    }
+    for (var n = voci.firstChild; n; n = n.nextSibling) {
+      if (n.nodeType === 1 && n.nodeName.toUpperCase() === "BR") chiudi();
+      else if (n.nodeType === 1 || n.nodeType === 3) t += n.textContent;
+    }
+    chiudi();
+    return righe;
+  }
+
   // Turns the variant lines of an article into a drop-down list.
   function preparaVarianti(scope) {
     var gruppi = scope.querySelectorAll(".bv-variante"), articoli = [];
     for (var i = 0; i < gruppi.length; i++) {
       var g = gruppi[i], voci = g.querySelector(".bv-variante-voci");
       if (!voci) continue;
-      var righe = voci.innerHTML.split(/<br\s*\/?>/i).map(function (h) {
-        var d = document.createElement("div");
-        d.innerHTML = h;
-        return d.textContent.replace(/\s+/g, " ").trim();
-      }).filter(function (t) { return t.length > 0; });
+      var righe = righeVarianti(voci);
       if (!righe.length) { g.hidden = true; continue; }
       var nome = testoDi(g, ".bv-variante-nome") || testo("varianti");
       var sel = document.createElement("select");

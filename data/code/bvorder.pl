@@ -148,8 +148,13 @@ sub main {
     return errore('400 Bad Request', $err) if $err;
     return errore('400 Bad Request', $T{vuoto}) unless @$righe || $note =~ /\S/;
 
-    # A mail that cannot be made is reported, never a script that stops without an answer.
-    my $mail = eval { componi_mail($negozio_email, \%c, $note, $righe) };
+    # A mail that cannot be made is reported, never a script that stops without an answer. Nothing
+    # that goes wrong in the price check stops an order: it goes with the browser's prices.
+    my $mail = eval { componi_mail($negozio_email, \%c, $note, $righe, 1) };
+    unless (defined $mail) {
+        warn "bvorder: prezzi non verificati: $@" if $@;
+        $mail = eval { componi_mail($negozio_email, \%c, $note, $righe, 0) };
+    }
     return errore('500 Internal Server Error', $T{invio}) unless defined $mail;
     return errore('500 Internal Server Error', $T{invio}) unless spedisci($sendmail, $negozio_email, $mail);
     redirigi();
@@ -162,7 +167,7 @@ sub leggi_righe {
     my @righe;
     for my $i (1 .. $n) {
         my %r;
-        for my $k (qw(codice titolo varianti qta prezzo iva)) {
+        for my $k (qw(codice titolo varianti qta prezzo iva lingua)) {
             my $v = $f->{"art_${k}_$i"} // '';
             return ([], $T{caratteri}) if $v =~ /[\x00-\x1F\x7F]/;
             $v =~ s/\A\s+|\s+\z//g;
@@ -174,23 +179,27 @@ sub leggi_righe {
         return ([], $T{righe}) unless $r{prezzo} =~ /\A\d{1,9}(?:\.\d{1,4})?\z/;
         $r{iva} = 0 unless length $r{iva};
         return ([], $T{righe}) unless $r{iva} =~ /\A\d{1,2}(?:\.\d{1,2})?\z/;
+        # The language the line was added in; carts made before it was kept post none.
+        $r{lingua} = '' unless $r{lingua} =~ /\A[1-4]\z/;
         push @righe, \%r;
     }
     return (\@righe, undef);
 }
 
 sub componi_mail {
-    my ($indirizzo, $c, $note, $righe) = @_;
+    my ($indirizzo, $c, $note, $righe, $verifica) = @_;
     my $negozio = $CONF{negozio} // '';
     $negozio =~ s/\\\@/\@/g;
     $negozio =~ s/[\r\n]+/ /g;
     my $valuta = $CONF{valuta} // '';
     my $ivacompresa = ($CONF{ivacompresa} // '') =~ /1/;
 
-    # Every line priced from the catalogue's list; the browser's prices are only compared.
-    my $listino = leggi_prezzi();
-    my @voci = map { prezza_riga($listino, $_) } @$righe;
-    my $da_verificare = !$listino || grep { @{ $_->{avvisi} } } @voci;
+    # Every line priced from the catalogue's list of its language; the browser's prices are only
+    # compared. Without the check every line keeps the browser's figures.
+    my $listini = $verifica ? listini() : undef;
+    my @voci = map { prezza_riga($listini, $_) } @$righe;
+    my $non_verificate = grep { !$_->{verificata} } @voci;
+    my $da_verificare = $non_verificate || grep { @{ $_->{avvisi} } } @voci;
 
     my $oggetto = join(' - ', grep { length } ($T{oggetto} // ''), $negozio, "$c->{nome} $c->{cognome}");
     $oggetto .= ' - PREZZI DA VERIFICARE' if @$righe && $da_verificare;
@@ -215,19 +224,18 @@ sub componi_mail {
     }
     if (@$righe) {
         push @c, '', "== " . ($T{articoli} // '') . " ==";
-        # Amounts in cents; the VAT share in fractions of a cent until it is written.
-        my ($netto, $imposta, $esclusi) = (0, 0, 0);
+        # Amounts in whole cents; the VAT of every rate from the sum of its lines.
+        my ($lordo, $esclusi, %per_aliquota) = (0, 0);
         for my $v (@voci) {
             my $r = $v->{riga};
             my $riga = "$r->{qta} x ";
-            $riga .= "[$r->{codice}] " if length $r->{codice};
-            $riga .= $r->{titolo};
+            $riga .= "[$v->{codice}] " if length $v->{codice};
+            $riga .= $v->{titolo};
             $riga .= " ($r->{varianti})" if length $r->{varianti};
             if (defined $v->{prezzo}) {
                 my $importo = $r->{qta} * $v->{prezzo};
-                my $iva_riga = $ivacompresa ? $importo - $importo / (1 + $v->{iva} / 100) : $importo * $v->{iva} / 100;
-                $netto += $ivacompresa ? $importo - $iva_riga : $importo;
-                $imposta += $iva_riga;
+                $lordo += $importo;
+                $per_aliquota{ punti_base($v->{iva}) } += $importo;
                 $riga .= ' - ' . importo($valuta, $v->{prezzo}) . ' = ' . importo($valuta, $importo);
                 $riga .= " (" . ($T{iva} // '') . " " . numero_iva($v->{iva}) . "%)" if $v->{iva} > 0;
             } else {
@@ -235,6 +243,9 @@ sub componi_mail {
             }
             push @c, $riga, map { "   ATTENZIONE: $_" } @{ $v->{avvisi} };
         }
+        my $imposta = 0;
+        $imposta += quota_iva($per_aliquota{$_}, $_, $ivacompresa) for keys %per_aliquota;
+        my $netto = $ivacompresa ? $lordo - $imposta : $lordo;
         push @c, '';
         # Prices that include VAT at an unknown rate: the total alone.
         push @c, ($T{imponibile} // '') . ': ' . importo($valuta, $netto),
@@ -243,13 +254,16 @@ sub componi_mail {
         push @c, ($T{totale} // '') . ': ' . importo($valuta, $netto + $imposta);
         push @c, "ATTENZIONE: $esclusi " . ($esclusi == 1 ? 'riga non compresa' : 'righe non comprese')
                . ' nel totale: articolo assente dal catalogo.' if $esclusi;
-        if ($listino) {
+        if ($non_verificate < @voci) {
             push @c, 'Importi calcolati con i prezzi del catalogo pubblicato.';
             push @c, "ATTENZIONE: l'ordine contiene righe diverse dal catalogo: verificarle prima di confermare."
-                if $da_verificare;
-        } else {
+                if grep { $_->{verificata} && @{ $_->{avvisi} } } @voci;
+        }
+        if ($non_verificate) {
             push @c, "ATTENZIONE: non \x{e8} stato possibile verificare i prezzi con il catalogo "
-                   . "(elenco dei prezzi assente o illeggibile sul server): importi come inviati dal browser.",
+                   . "(elenco dei prezzi assente o illeggibile sul server): "
+                   . ($non_verificate == @voci ? 'importi come inviati dal browser.'
+                                               : 'le righe segnate hanno gli importi inviati dal browser.'),
                  $T{nota_prezzi} // '';
         }
     }
@@ -299,7 +313,9 @@ sub cifre {
     my ($centesimi) = @_;
     my ($sd, $sm, $decimali) = notazione();
     my $meno = $centesimi < 0;
-    my $t = sprintf('%.*f', $decimali ? 2 : 0, abs($centesimi) / 100);
+    # Whole cents; without decimals the half unit goes away from zero, as in the pages.
+    my $c = int(abs($centesimi) + 0.5);
+    my $t = $decimali ? sprintf('%d.%02d', int($c / 100), $c % 100) : sprintf('%d', int(($c + 50) / 100));
     my ($intera, $parte) = split /\./, $t;
     1 while $intera =~ s/^(\d+)(\d{3})/$1\x00$2/;
     $intera =~ s/\x00/$sm/g;
@@ -331,6 +347,25 @@ sub numero_iva {
     return $t;
 }
 
+# A VAT rate in hundredths of a percent.
+sub punti_base {
+    my ($iva) = @_;
+    return int($iva * 100 + 0.5);
+}
+
+# The VAT in whole cents of the amount (cents) of the lines at one rate (hundredths of a
+# percent): the share of a price that includes it, or the tax added to one that does not;
+# half a cent goes away from zero, as in the cart.
+sub quota_iva {
+    my ($importo, $punti, $compresa) = @_;
+    return 0 unless $punti > 0 && $importo;
+    my $meno = $importo < 0;
+    $importo = abs $importo;
+    my ($num, $den) = $compresa ? ($importo * $punti, 10000 + $punti) : ($importo * $punti, 10000);
+    my $q = int((2 * $num + $den) / (2 * $den));
+    return $meno ? -$q : $q;
+}
+
 # A price written with "." as cents; undef when it is none.
 sub centesimi {
     my ($t) = @_;
@@ -340,23 +375,43 @@ sub centesimi {
     return $meno ? -$c : $c;
 }
 
-# A text as the pages show it to the cart: blanks run together.
+# A text as the pages show it to the cart: blanks run together (the blanks of the pages' scripts).
 sub visto {
     my ($t) = @_;
+    state $bianchi = qr/[\t\n\x{0B}\f\r \x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF}]+/;
     $t = '' unless defined $t;
-    $t =~ s/\s+/ /g;
+    $t =~ s/$bianchi/ /g;
     $t =~ s/\A | \z//g;
     return $t;
 }
 
-# The build's price list beside this script ("prezzi", site code, ".csv"): for every article
-# on the pages its code, title, price and VAT rate and its variant lists with their price
-# differences. Undef when there is none or it cannot be read whole.
-sub leggi_prezzi {
+# The shop's code without the language suffix, and the number of this script's language.
+sub codice_sito {
     my $sito = $CONF{sito} // '';
     $sito =~ s/\A\s+|\s+\z//g;
-    return undef unless $sito =~ /\A[A-Za-z0-9_]{1,40}\z/;
-    my $percorso = "$FindBin::Bin/prezzi$sito.csv";
+    return () unless $sito =~ /\A([A-Za-z0-9_]{1,40}?)(?:_l([2-4]))?\z/;
+    return ($1, $2 // 1);
+}
+
+# The price lists of every language of the shop, read once: {numero => list or undef, propria =>
+# the number of this script's language}.
+sub listini {
+    my ($codice, $propria) = codice_sito();
+    my %l = (propria => $propria // 1);
+    return \%l unless defined $codice;
+    for my $n (1 .. 4) {
+        my $percorso = "$FindBin::Bin/prezzi$codice" . ($n > 1 ? "_l$n" : '') . '.csv';
+        $l{$n} = eval { leggi_prezzi($percorso) };
+        warn "bvorder: $percorso: $@" if $@;
+    }
+    return \%l;
+}
+
+# One language's price list made by the build ("prezzi", site code, ".csv"): for every article
+# on its pages its code, title, price and VAT rate and its variant lists with their price
+# differences. Undef when there is none or it cannot be read whole.
+sub leggi_prezzi {
+    my ($percorso) = @_;
     open(my $fh, '<:raw', $percorso) or return undef;
     my $testa = <$fh>;
     return undef unless defined $testa && $testa =~ /\Aprezzi\t1\r?\n\z/;
@@ -364,13 +419,19 @@ sub leggi_prezzi {
     while (my $riga = <$fh>) {
         $riga =~ s/\r?\n\z//;
         my @f = split /\t/, decodifica($riga), -1;
-        my $tipo = shift @f;
+        my $tipo = shift(@f) // '';
         if ($tipo eq 'A') {
             return undef unless @f == 4;
             my ($codice, $titolo, $prezzo, $iva) = (visto($f[0]), visto($f[1]), centesimi($f[2]), $f[3]);
             return undef unless defined $prezzo && $iva =~ /\A\d{1,3}(?:\.\d{1,4})?\z/;
-            $articolo = { prezzo => $prezzo, iva => $iva + 0, varianti => [] };
-            push @{ length $codice ? $codici{$codice} : $titoli{$titolo} }, $articolo;
+            # An article without a code is known by its title.
+            $articolo = { codice => $codice, titolo => $titolo, prezzo => $prezzo, iva => $iva + 0,
+                          varianti => [] };
+            if (length $codice) {
+                push @{ $codici{$codice} }, $articolo;
+            } else {
+                push @{ $titoli{$titolo} }, $articolo;
+            }
         } elsif ($tipo eq 'V') {
             return undef unless $articolo && @f >= 3 && @f % 2;
             my $nome = visto(shift @f);
@@ -389,37 +450,61 @@ sub leggi_prezzi {
     return { codici => \%codici, titoli => \%titoli };
 }
 
-# A cart line priced from the list: {riga, prezzo (cents, undef for an article the list does
-# not hold), iva, avvisi}. Without a list the browser's figures stand.
+# A cart line priced from the lists: {riga, codice and titolo as the catalogue names it, prezzo
+# (cents, undef for an article the list does not hold), iva, avvisi, verificata}. A line keeps
+# the browser's figures when no list of its language can be read.
 sub prezza_riga {
-    my ($listino, $r) = @_;
+    my ($listini, $r) = @_;
     my $inviato = centesimi($r->{prezzo});
-    return { riga => $r, prezzo => $inviato, iva => $r->{iva}, avvisi => [] } unless $listino;
-    my @candidati = length $r->{codice}
-        ? @{ $listino->{codici}{ visto($r->{codice}) } // [] }
-        : @{ $listino->{titoli}{ visto($r->{titolo}) } // [] };
+    my %riga = (riga => $r, codice => $r->{codice}, titolo => $r->{titolo}, avvisi => []);
+    # The list of the line's language; a line of a cart kept before the language was, in every
+    # list, this script's own first.
+    my @lingue;
+    if ($listini) {
+        my $p = $listini->{propria};
+        @lingue = length $r->{lingua} ? ($r->{lingua}) : ($p, grep { $_ != $p } 1 .. 4);
+        @lingue = grep { $listini->{$_} } @lingue;
+    }
+    unless (@lingue) {
+        # Marked when other lines could be checked; without any list the mail says it once.
+        my @avvisi = $listini && grep({ $listini->{$_} } 1 .. 4)
+            ? ('prezzo inviato non verificato: elenco dei prezzi della sua lingua assente o illeggibile sul server')
+            : ();
+        return { %riga, prezzo => $inviato, iva => $r->{iva}, verificata => 0, avvisi => \@avvisi };
+    }
+
+    my ($codice, $titolo) = (visto($r->{codice}), visto($r->{titolo}));
+    my @candidati = map {
+        length $codice ? @{ $listini->{$_}{codici}{$codice} // [] }
+                       : @{ $listini->{$_}{titoli}{$titolo} // [] }
+    } @lingue;
     unless (@candidati) {
-        return { riga => $r, prezzo => undef, iva => 0, avvisi => [
-            (length $r->{codice} ? "codice articolo $r->{codice} assente dal catalogo"
-                                 : 'articolo assente dal catalogo')
+        return { %riga, prezzo => undef, iva => 0, verificata => 1, avvisi => [
+            (length $codice ? "codice articolo $r->{codice} assente dal catalogo"
+                            : 'articolo assente dal catalogo')
             . ', prezzo inviato ' . cifre($inviato) . ' non verificato' ] };
     }
-    # The same code may stand for several articles: the one whose variants and price match.
+    # The same code may stand for several articles: the one whose title, variants and price
+    # match, in this order.
     my ($scelto, $prezzo, $trovate, $migliore);
     for my $a (@candidati) {
         my $diff = scegli_varianti(visto($r->{varianti}), $a->{varianti}, 0);
         my $p = $a->{prezzo} + ($diff // 0);
-        my $rango = !defined $diff ? 0 : $p == $inviato ? 2 : 1;
+        my $rango = ($a->{titolo} eq $titolo ? 4 : 0) + (defined $diff ? 2 : 0) + ($p == $inviato ? 1 : 0);
         ($scelto, $prezzo, $trovate, $migliore) = ($a, $p, defined $diff, $rango)
             if !$scelto || $rango > $migliore;
-        last if $rango == 2;
+        last if $rango == 7;
     }
     my @avvisi;
+    push @avvisi, "titolo inviato \"$r->{titolo}\" diverso dal titolo del catalogo"
+        unless $scelto->{titolo} eq $titolo;
     push @avvisi, 'varianti non riconosciute nel catalogo, prezzo senza supplementi delle varianti'
         unless $trovate;
     push @avvisi, 'prezzo inviato ' . cifre($inviato) . ' diverso dal prezzo del catalogo ' . cifre($prezzo)
         if $inviato != $prezzo;
-    return { riga => $r, prezzo => $prezzo, iva => $scelto->{iva}, avvisi => \@avvisi };
+    # The line named as the catalogue names it.
+    return { %riga, codice => $scelto->{codice}, titolo => $scelto->{titolo}, prezzo => $prezzo,
+             iva => $scelto->{iva}, avvisi => \@avvisi, verificata => 1 };
 }
 
 # The sum of the price differences of the chosen entries, one of every list of the article in

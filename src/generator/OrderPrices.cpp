@@ -2,6 +2,7 @@
 
 #include "generator/ArticleDigests.h"
 #include "generator/ArticleValues.h"
+#include "generator/HtmlEntities.h"
 #include "generator/Make.h"
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
@@ -11,7 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace orv::generator {
 
@@ -33,43 +37,128 @@ QString field(const QString& text)
     return t;
 }
 
-QString entity(const QString& name)
+// The blanks the pages' scripts run together (JavaScript's \s).
+bool isScriptBlank(char32_t c)
 {
-    if (name.startsWith(u'#')) {
-        bool ok = false;
-        const uint code = name.startsWith(QStringLiteral("#x"), Qt::CaseInsensitive)
-                              ? name.mid(2).toUInt(&ok, 16)
-                              : name.mid(1).toUInt(&ok, 10);
-        if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
-            const char32_t c = code;
-            return QString::fromUcs4(&c, 1);
-        }
-        return QString();
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
     }
-    // The named references of Latin-1 and the few others a shop types.
-    static const QHash<QString, QString> named = [] {
-        QHash<QString, QString> n;
-        const QStringList latin1 = QStringLiteral(
-            "nbsp iexcl cent pound curren yen brvbar sect uml copy ordf laquo not shy reg macr deg "
-            "plusmn sup2 sup3 acute micro para middot cedil sup1 ordm raquo frac14 frac12 frac34 "
-            "iquest Agrave Aacute Acirc Atilde Auml Aring AElig Ccedil Egrave Eacute Ecirc Euml "
-            "Igrave Iacute Icirc Iuml ETH Ntilde Ograve Oacute Ocirc Otilde Ouml times Oslash "
-            "Ugrave Uacute Ucirc Uuml Yacute THORN szlig agrave aacute acirc atilde auml aring "
-            "aelig ccedil egrave eacute ecirc euml igrave iacute icirc iuml eth ntilde ograve "
-            "oacute ocirc otilde ouml divide oslash ugrave uacute ucirc uuml yacute thorn yuml")
-                                       .split(u' ');
-        for (qsizetype i = 0; i < latin1.size(); ++i)
-            n.insert(latin1.at(i), QString(QChar(char16_t(0xA0 + i))));
-        const std::pair<const char*, char16_t> others[] = {
-            {"amp", u'&'},       {"lt", u'<'},        {"gt", u'>'},        {"quot", u'"'},
-            {"apos", u'\''},     {"euro", u'\u20AC'}, {"hellip", u'\u2026'}, {"ndash", u'\u2013'},
-            {"mdash", u'\u2014'}, {"lsquo", u'\u2018'}, {"rsquo", u'\u2019'}, {"ldquo", u'\u201C'},
-            {"rdquo", u'\u201D'}};
-        for (const auto& [name, c] : others)
-            n.insert(QString::fromLatin1(name), QString(QChar(c)));
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiAlnum(QChar c)
+{
+    return isAsciiLetter(c) || (c >= u'0' && c <= u'9');
+}
+
+bool isHtmlBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+}
+
+// What a numeric reference stands for in a browser: nothing valid gives U+FFFD, the C1 controls
+// are read as Windows-1252.
+char32_t numericCharacter(quint64 code)
+{
+    static const char16_t c1[32] = {
+        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFD;
+    if (code >= 0x80 && code <= 0x9F) return c1[code - 0x80];
+    return char32_t(code);
+}
+
+// The character reference at h[i] == '&' as a browser reads it in text: what it stands for goes
+// to out and its length is returned; 0 when there is none (the "&" is then text).
+qsizetype characterReference(QStringView h, qsizetype i, QString& out)
+{
+    const qsizetype n = h.size();
+    qsizetype j = i + 1;
+    if (j < n && h[j] == u'#') {
+        ++j;
+        const bool hex = j < n && (h[j] == u'x' || h[j] == u'X');
+        if (hex) ++j;
+        quint64 code = 0;
+        const qsizetype digits = j;
+        for (; j < n; ++j) {
+            const char16_t c = h[j].unicode();
+            int d = -1;
+            if (c >= u'0' && c <= u'9') d = c - u'0';
+            else if (hex && c >= u'a' && c <= u'f') d = c - u'a' + 10;
+            else if (hex && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+            if (d < 0) break;
+            code = std::min<quint64>(code * (hex ? 16 : 10) + quint64(d), 0x110000);
+        }
+        if (j == digits) return 0;
+        if (j < n && h[j] == u';') ++j;
+        const char32_t c = numericCharacter(code);
+        out = QString::fromUcs4(&c, 1);
+        return j - i;
+    }
+    // The longest name of the list, with or without its ";".
+    qsizetype run = 0;
+    while (j + run < n && run < 32 && isAsciiAlnum(h[j + run])) ++run;
+    if (run == 0) return 0;
+    std::string name;
+    for (qsizetype k = 0; k < run; ++k) name += char(h[j + k].unicode());
+    if (j + run < n && h[j + run] == u';') name += ';';
+    const HtmlEntity* end = kHtmlEntities + kHtmlEntityCount;
+    for (; !name.empty(); name.pop_back()) {
+        const HtmlEntity* e = std::lower_bound(kHtmlEntities, end, name, [](const HtmlEntity& x, const std::string& v) {
+            return std::strcmp(x.name, v.c_str()) < 0;
+        });
+        if (e == end || name != e->name) continue;
+        out = QString::fromUcs4(&e->first, e->second ? 2 : 1);
+        return 1 + qsizetype(name.size());
+    }
+    return 0;
+}
+
+// The end of the tag that starts at h[i] == '<' (after its ">"), quoted attribute values read
+// whole; n when the text ends inside it (a browser then drops it).
+qsizetype tagEnd(QStringView h, qsizetype i)
+{
+    const qsizetype n = h.size();
+    for (qsizetype j = i + 1; j < n; ++j) {
+        if (h[j] == u'>') return j + 1;
+        if (h[j] != u'=') continue;
+        qsizetype k = j + 1;
+        while (k < n && isHtmlBlank(h[k])) ++k;
+        if (k < n && (h[k] == u'"' || h[k] == u'\'')) {
+            const qsizetype close = h.indexOf(h[k], k + 1);
+            if (close < 0) return n;
+            j = close;
+        } else {
+            j = k - 1;
+        }
+    }
+    return n;
+}
+
+// The end of a comment or of what a browser reads as one, from h[i] == '<'.
+qsizetype commentEnd(QStringView h, qsizetype i)
+{
+    const qsizetype n = h.size();
+    if (h.mid(i, 4) == QLatin1StringView("<!--")) {
+        if (h.mid(i + 4, 1) == QLatin1StringView(">")) return i + 5;
+        if (h.mid(i + 4, 2) == QLatin1StringView("->")) return i + 6;
+        for (qsizetype j = i + 4; j < n; ++j) {
+            if (h.mid(j, 3) == QLatin1StringView("-->")) return j + 3;
+            if (h.mid(j, 4) == QLatin1StringView("--!>")) return j + 4;
+        }
         return n;
-    }();
-    return named.value(name);
+    }
+    const qsizetype close = h.indexOf(u'>', i + 1);
+    return close < 0 ? n : close + 1;
 }
 
 std::optional<double> optionalNumber(const Record& r, const QString& column)
@@ -100,40 +189,86 @@ QString shownText(const QString& html)
     QString out;
     out.reserve(html.size());
     bool blank = false;
-    const auto put = [&](const QString& s) {
-        for (const QChar c : s) {
-            if (c.isSpace()) {
-                blank = !out.isEmpty();
-                continue;
-            }
-            if (blank) out += u' ';
-            blank = false;
-            out += c;
+    const auto put = [&](char32_t c) {
+        if (c == 0) return;
+        if (isScriptBlank(c)) {
+            blank = !out.isEmpty();
+            return;
+        }
+        if (blank) out += u' ';
+        blank = false;
+        if (QChar::requiresSurrogates(c)) {
+            out += QChar(QChar::highSurrogate(c));
+            out += QChar(QChar::lowSurrogate(c));
+        } else {
+            out += QChar(char16_t(c));
         }
     };
-    const qsizetype n = html.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = html.at(i);
-        if (c == u'<') {
-            const qsizetype end = html.indexOf(u'>', i + 1);
-            // A "<" that opens no tag is text, as a browser reads it.
-            if (end > i + 1 && (html.at(i + 1).isLetter() || html.at(i + 1) == u'/'
-                                || html.at(i + 1) == u'!')) {
-                i = end;
+    const QStringView h(html);
+    const qsizetype n = h.size();
+    // Inside an element whose content is text (script, style, ...): its name; title and
+    // textarea read references there too.
+    QString raw;
+    bool rawReferences = false;
+    QString ref;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = h[i];
+        if (!raw.isEmpty()) {
+            if (c == u'<' && h.mid(i + 1, 1) == QLatin1StringView("/")
+                && h.mid(i + 2, raw.size()).compare(raw, Qt::CaseInsensitive) == 0
+                && (i + 2 + raw.size() == n || isHtmlBlank(h[i + 2 + raw.size()])
+                    || h[i + 2 + raw.size()] == u'/' || h[i + 2 + raw.size()] == u'>')) {
+                raw.clear();
+                i = tagEnd(h, i);
                 continue;
             }
-        } else if (c == u'&') {
-            const qsizetype end = html.indexOf(u';', i + 1);
-            if (end > i + 1 && end - i <= 10) {
-                const QString e = entity(html.mid(i + 1, end - i - 1));
-                if (!e.isEmpty()) {
-                    put(e);
-                    i = end;
-                    continue;
+        } else if (c == u'<') {
+            const QChar next = i + 1 < n ? h[i + 1] : QChar();
+            if (isAsciiLetter(next)) {
+                qsizetype e = i + 1;
+                while (e < n && !isHtmlBlank(h[e]) && h[e] != u'/' && h[e] != u'>') ++e;
+                const QString name = h.mid(i + 1, e - i - 1).toString().toLower();
+                static const QStringList rawText{
+                    QStringLiteral("script"),  QStringLiteral("style"),   QStringLiteral("xmp"),
+                    QStringLiteral("iframe"),  QStringLiteral("noembed"), QStringLiteral("noframes"),
+                    QStringLiteral("noscript"), QStringLiteral("title"),  QStringLiteral("textarea")};
+                i = tagEnd(h, i);
+                if (rawText.contains(name)) {
+                    raw = name;
+                    rawReferences = name == QLatin1StringView("title") || name == QLatin1StringView("textarea");
                 }
+                continue;
+            }
+            if (next == u'/') {
+                if (i + 2 >= n) {
+                    put(u'<');
+                    put(u'/');
+                    break;
+                }
+                i = h[i + 2] == u'>' ? i + 3 : isAsciiLetter(h[i + 2]) ? tagEnd(h, i) : commentEnd(h, i);
+                continue;
+            }
+            if (next == u'!' || next == u'?') {
+                i = commentEnd(h, i);
+                continue;
             }
         }
-        put(QString(c));
+        if (c == u'&' && (raw.isEmpty() || rawReferences)) {
+            const qsizetype len = characterReference(h, i, ref);
+            if (len > 0) {
+                for (const char32_t r : ref.toUcs4())
+                    put(r);
+                i += len;
+                continue;
+            }
+        }
+        if (c.isHighSurrogate() && i + 1 < n && h[i + 1].isLowSurrogate()) {
+            put(QChar::surrogateToUcs4(c, h[i + 1]));
+            i += 2;
+            continue;
+        }
+        put(c.unicode());
+        ++i;
     }
     return out;
 }

@@ -21,8 +21,10 @@ class VariantSets;
 // "prezzi" site code ".csv": beside the order script, in the scripts folder.
 QString orderPricesName(const QString& siteCode);
 
-// What a page shows of a catalogue text: markup out, entities read, blanks run together and
-// trimmed, as the cart script reads it from the page.
+// What a page shows of a catalogue text, as the cart script reads it from the page: markup and
+// comments out (the content of script, style and the like kept as text), character references
+// read as a browser reads them in text (every named one, the legacy names without ";", numeric
+// ones with their replacements), the blanks of the pages' scripts run together and trimmed.
 QString shownText(const QString& html);
 
 struct OrderPriceVariant {

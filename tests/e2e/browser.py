@@ -13,6 +13,8 @@ The steps file holds a list; each step is an object with one action:
   {"viewport": [390, 844]}          show the pages that follow in a window of that size, as a
                                     phone (touch, no scroll bars) when narrower than 600 pixels
   {"do": "js"}                      run statements in the page
+  {"init": "js"}                    run statements in every page opened from now on, before its
+                                    own scripts
   {"wait": "js", "timeout": 5}      wait until the expression is true (errors count as false;
                                     the page may be changing meanwhile)
   {"eval": "js", "expect": value}   the expression's value must equal value
@@ -217,6 +219,8 @@ def run(site, steps, total):
                         'mobile': width < 600})
                 elif 'do' in step:
                     browser.evaluate(step['do'])
+                elif 'init' in step:
+                    browser.call('Page.addScriptToEvaluateOnNewDocument', {'source': step['init']})
                 elif 'wait' in step:
                     deadline = time.monotonic() + step.get('timeout', 10)
                     while True:

@@ -2,8 +2,10 @@
 // articles with their variants and shows the total with VAT (included in the prices or added
 // to them), an offer's struck price follows the chosen variants, one cart serves every language,
 // an empty cart shows no order form, the offline catalogue's search finds an article, and the
-// pages run without script errors. tests/e2e/browser.py drives the browser over a loopback
-// HTTP server; the test skips only when Chromium is not installed.
+// pages run without script errors. Orders are sent through the built order script: a cart filled
+// in both languages and an article without a code reach the shop at the cart's total, unmarked.
+// tests/e2e/browser.py drives the browser over a loopback HTTP server; the test skips only when
+// Chromium is not installed.
 #include "e2e/DemoSite.h"
 
 #include <QJsonArray>
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <map>
 
@@ -110,11 +113,28 @@ private:
             return *found->second;
         // key: the template name, and "-net" for prices shown without VAT.
         auto s = std::make_unique<DemoSite>(key.section('-', 0, 0));
-        if (key.endsWith("-net"))
+        const QStringList flags = key.split('-').mid(1);
+        if (flags.contains("net"))
             s->sql("UPDATE generale SET ivacompresa = 0");
-        if (key.endsWith("-path"))  // department titles with their path and sub-departments
+        if (flags.contains("sconto"))  // 20% off the tablecloths
+            s->sql("UPDATE categorie SET sconto = 20 WHERE ID = 'cat016'");
+        if (flags.contains("markup")) {
+            // An entry with markup that runs a handler of its own, titles as a shop may write them.
+            s->sql("UPDATE opzioni SET opzione2 = 'Rosso <img src=\"data:,\" alt=\"\" "
+                   "onerror=\"window.bvVolte = (window.bvVolte || 0) + 1\">' WHERE ID = 3");
+            s->sql("UPDATE articoli SET titolo = 'Padella &copy 2024 &notit; &ampx &#0;|&#x9D;|&#65"
+                   "|&#128;' WHERE codice = 'CU-PAD-01'");
+            s->sql("UPDATE articoli SET titolo = 'Ferro <!-- nota > x --> <b title=\"a>b\">grande"
+                   "</b> &NotEqualTilde; &Amp;' WHERE codice = 'CU-PAD-02'");
+            s->sql("UPDATE articoli SET titolo = 'Ghisa&nbsp;&nbsp;&emsp;piccola &lt;b&gt; "
+                   "<i>26</i>cm&trade;' WHERE codice = 'CU-PAD-03'");
+        }
+        if (flags.contains("calice"))  // a new article: no code yet, a title with a reference
+            s->sql("UPDATE articoli SET codice = NULL, titolo = 'Calice&trade; rosso' "
+                   "WHERE codice = 'CU-PAD-02'");
+        if (flags.contains("path"))  // department titles with their path and sub-departments
             s->sql("UPDATE generale SET vis_percrep = 1");
-        if (key.endsWith("-mail")) {
+        if (flags.contains("mail")) {
             // A mail program that keeps the message and its arguments beside itself.
             const QString fake = s->env.root() + "/sendmail";
             QFile f(fake);
@@ -128,6 +148,36 @@ private:
         if (!s->build() || s->exit != orv::generator::BuildExit::Finished)
             qWarning("the demo with %s was not built", qPrintable(key));
         return *sites_.emplace(key, std::move(s)).first->second;
+    }
+
+    // The request the order page sent, as browser.py wrote it.
+    static QJsonObject sentRequest(const QString& path)
+    {
+        QFile f(path);
+        return QJsonDocument::fromJson(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray())
+            .object();
+    }
+
+    // Runs the built order script that the request was sent to, as the web server runs it, with
+    // the request's body; its answer, with what it wrote on its error output.
+    static QString runOrderScript(DemoSite& s, const QJsonObject& sent)
+    {
+        const QByteArray body = sent["body"].toString().toUtf8();
+        QProcess perl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("GATEWAY_INTERFACE", "CGI/1.1");
+        env.insert("REQUEST_METHOD", "POST");
+        env.insert("CONTENT_TYPE", "application/x-www-form-urlencoded");
+        env.insert("CONTENT_LENGTH", QString::number(body.size()));
+        perl.setProcessEnvironment(env);
+        perl.start("perl", {s.scripts + "/" + QUrl(sent["url"].toString()).fileName()});
+        if (!perl.waitForStarted(10000))
+            return QStringLiteral("perl does not start");
+        perl.write(body);
+        perl.closeWriteChannel();
+        if (!perl.waitForFinished(60000))
+            return QStringLiteral("perl does not end");
+        return QString::fromUtf8(perl.readAllStandardOutput() + perl.readAllStandardError());
     }
 
     // Runs the steps in Chromium on the site; fails the test with the driver's report.
@@ -216,11 +266,12 @@ private slots:
         QTest::newRow("VAT included")
             << "Brezza" << "carrello.htm"
             << QJsonObject{{"Totale", "EUR 194,90 (USD 211,85)"}};
-        // The same without VAT: 24,51 + 3,28 and 2 x (64,75 + 1,23), VAT 22% added.
+        // The same without VAT: 24,51 + 3,28 and 2 x (64,75 + 1,23), VAT 22% added: 35,145 is
+        // 35,15 in whole cents, and the total's dollars are those of the total shown.
         QTest::newRow("VAT added") << "Bottega-net" << "carrello.htm"
                                    << QJsonObject{{"Imponibile", "EUR 159,75"},
                                                   {"IVA", "EUR 35,15"},
-                                                  {"Totale", "EUR 194,90 (USD 211,84)"}};
+                                                  {"Totale", "EUR 194,90 (USD 211,85)"}};
         QTest::newRow("offline catalogue")
             << "CatalogoCD" << "carrello.htm"
             << QJsonObject{{"Totale", "EUR 194,90 (USD 211,85)"}};
@@ -336,6 +387,172 @@ private slots:
                open(cart),
                waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
                expect("document.querySelector('.bv-c-prezzo').textContent", offer), noErrors()});
+    }
+
+    // Under a department's discount the struck price after a variant choice is the full price of
+    // that choice, the one the discount turns into the price shown, and the discount's badge
+    // agrees with both. Prices without VAT, 20% off the tablecloths: 160 x 300 cm in sage green
+    // is 56,14 in full, 44,91 discounted; 140 x 240 cm in sage green 39,01, 20% off 48,76.
+    void discountStruckPriceFollowsVariants()
+    {
+        const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
+                                "x.querySelector('.bv-codice').textContent.trim() === 'TE-TOV-01')";
+        const QString struck = article + ".querySelector('.listino strike').textContent";
+        const QString price = article + ".querySelector('.bv-prezzo').textContent";
+        const QString badge = article + ".querySelector('.badge').textContent.trim()";
+        const QString agrees =
+            "(() => { const n = t => parseFloat(t.replace(/[^0-9,]/g, '').replace(',', '.'));"
+            " return Math.round((1 - n(" + price + ") / n(" + struck + ")) * 100); })()";
+        drive(site("Bottega-net-sconto"),
+              {open("cat016.htm"), run("localStorage.clear()"),
+               waitFor(article + ".querySelectorAll('select.bv-scelta').length === 2",
+                       "variant lists made"),
+               expect(struck, "EUR 40,16"), expect(price, "EUR 32,13"), expect(badge, "- 20%"),
+               run(chooseVariant("TE-TOV-01", 0, 2)), run(chooseVariant("TE-TOV-01", 1, 3)),
+               expect(price, "EUR 44,91"), expect(struck, "EUR 56,14"), expect(badge, "- 20%"),
+               expect(agrees, 20),
+               run(chooseVariant("TE-TOV-01", 0, 1)),
+               expect(price, "EUR 39,01"), expect(struck, "EUR 48,76"), expect(agrees, 20),
+               run(chooseVariant("TE-TOV-01", 0, 0)), run(chooseVariant("TE-TOV-01", 1, 0)),
+               expect(price, "EUR 32,13"), expect(struck, "EUR 40,16"), noErrors()});
+    }
+
+    // The variant lists are made from the nodes the page has: an entry's markup is never parsed
+    // again (its handler would run once more), and each option's label is the entry's text.
+    void variantEntriesReadAsText()
+    {
+        const QString list = "[...document.querySelectorAll('.bv-articolo')].find(x => "
+                             "x.querySelector('.bv-codice').textContent.trim() === 'TE-TOV-01')"
+                             ".querySelectorAll('select.bv-scelta')[1]";
+        drive(site("Brezza-markup"),
+              {QJsonObject{{"init",
+                            "(() => { const d = Object.getOwnPropertyDescriptor(Element.prototype,"
+                            " 'innerHTML'); Object.defineProperty(Element.prototype, 'innerHTML',"
+                            " {configurable: true, get: d.get, set(v) {"
+                            " if (String(v).includes('bvVolte'))"
+                            " window.bvRiletture = (window.bvRiletture || 0) + 1;"
+                            " d.set.call(this, v); }}); })()"}},
+               open("cat016.htm"),
+               waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
+                       "variant lists made"),
+               expect("window.bvRiletture || 0", 0),
+               expect("[..." + list + ".options].map(o => o.textContent + '=' + "
+                      "o.getAttribute('data-voce')).join('|')",
+                      "Bianco=Bianco|Rosso=Rosso|Blu=Blu|Verde salvia ( + EUR 1,50 )=Verde salvia")});
+    }
+
+    // An article without a code, its title written with a character reference, is ordered as
+    // any other: the cart posts the title the page shows, the list holds the same, and the
+    // order reaches the shop at the catalogue's price, unmarked.
+    void articleWithoutCodeIsOrdered()
+    {
+        DemoSite& s = site("Brezza-mail-calice");
+        QTemporaryDir folder;
+        const QString request = folder.filePath("request.json");
+        QFile::remove(s.env.root() + "/sendmail.mail");
+        const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
+                                "x.querySelector('.bv-titolo').textContent.trim() === "
+                                "'Calice\u2122 rosso')";
+        drive(s, {open("cat021.htm"), run("localStorage.clear()"),
+                  waitFor(article + ".querySelector('select.bv-scelta') !== null",
+                          "variant list made"),
+                  expect(article + ".querySelector('.bv-codice').textContent", ""),
+                  run(article + ".querySelector('.bv-aggiungi').click()"), open("carrello.htm"),
+                  waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                  run("(() => { const f = document.getElementById('bv-ordine');"
+                      " const v = {nome: 'Mario', cognome: 'Rossi', indirizzo: 'Via Roma 1',"
+                      " cap: '00100', citta: 'Roma', email: 'mario.rossi@example.com'};"
+                      " for (const k in v) f.elements[k].value = v[k];"
+                      " f.elements.privacy.checked = true; })()"),
+                  QJsonObject{{"intercept", "*bvorder*"}},
+                  run("document.getElementById('bv-ordine').requestSubmit()"),
+                  QJsonObject{{"request", request}}});
+        const QString answer = runOrderScript(s, sentRequest(request));
+        QVERIFY2(answer.startsWith("Status: 303"), qPrintable(answer));
+        const QString mail = readMail(s.env.root() + "/sendmail.mail");
+        QVERIFY2(!mail.contains("ATTENZIONE") && !mail.contains("PREZZI DA VERIFICARE"),
+                 qPrintable(mail));
+        for (const QString& part :
+             QStringList{QString::fromUtf8("1 x Calice\u2122 rosso (Diametro: 20 cm) - EUR 27,90 = "
+                                           "EUR 27,90"),
+                         "Totale: EUR 27,90"})
+            QVERIFY2(mail.contains(part), qPrintable(part + " not in:\n" + mail));
+    }
+
+    // The price list names the articles with the very texts the cart reads from their page,
+    // whatever references and markup their titles hold.
+    void priceListTextsAreThePageTexts()
+    {
+        DemoSite& s = site("Brezza-markup");
+        QVERIFY2(s.exit == orv::generator::BuildExit::Finished, "the site was not built");
+        QStringList listed;
+        for (const QString& line :
+             DemoSite::read(s.scripts + "/prezzi" + DemoSite::kSiteCode + ".csv").split("\r\n")) {
+            const QStringList f = line.split('\t');
+            if (f.size() == 5 && f[0] == "A" && f[1].startsWith("CU-PAD-"))
+                listed << f[1] + "=" + f[2];
+        }
+        QCOMPARE(listed.size(), 3);
+        drive(s, {open("cat021.htm"),
+                  expect("[...document.querySelectorAll('.bv-articolo')].map(a => "
+                         "['.bv-codice', '.bv-titolo'].map(c => a.querySelector(c).textContent"
+                         ".replace(/\\s+/g, ' ').trim()).join('=')).join('\\n')",
+                         listed.join('\n'))});
+    }
+
+    // A cart filled in both languages, ordered from either language's cart page: each line is
+    // priced from the list of the language it was added in, so the mail's total is the cart's
+    // and nothing is marked.
+    void cartInBothLanguagesOrdersAtItsTotal_data()
+    {
+        QTest::addColumn<QString>("cart");
+        QTest::addColumn<QString>("total");  // the mail's total, in the cart page's language
+        QTest::newRow("from the Italian cart") << "carrello.htm" << "Totale: EUR 125,30";
+        QTest::newRow("from the English cart") << "carrello_l2.htm" << "Total: EUR 125,30";
+    }
+    void cartInBothLanguagesOrdersAtItsTotal()
+    {
+        QFETCH(QString, cart);
+        QFETCH(QString, total);
+        DemoSite& s = site("Brezza-mail");
+        QTemporaryDir folder;
+        const QString request = folder.filePath("request.json");
+        QFile::remove(s.env.root() + "/sendmail.mail");
+        drive(s, {open("cat016.htm"), run("localStorage.clear()"),
+                  waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
+                          "variant lists made"),
+                  run(chooseVariant("TE-TOV-01", 0, 1)), run(chooseVariant("TE-TOV-01", 1, 3)),
+                  run(addToCart("TE-TOV-01", 1)), open("cat014_l2.htm"),
+                  waitFor("document.querySelectorAll('select.bv-scelta').length >= 1",
+                          "variant lists made"),
+                  run(chooseVariant("CT-CAF-01", 0, 2)), run(addToCart("CT-CAF-01", 2)),
+                  open(cart),
+                  waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                  expect("[...document.querySelectorAll('.bv-c-articolo strong')]"
+                         ".map(x => x.textContent).join('|')",
+                         "Tovaglia in lino|Aluminium stovetop coffee maker"),
+                  expect("document.querySelector('.bv-totale td').textContent.split(' (')[0]",
+                         "EUR 125,30"),
+                  run("(() => { const f = document.getElementById('bv-ordine');"
+                      " const v = {nome: 'Mario', cognome: 'Rossi', indirizzo: 'Via Roma 1',"
+                      " cap: '00100', citta: 'Roma', email: 'mario.rossi@example.com'};"
+                      " for (const k in v) f.elements[k].value = v[k];"
+                      " f.elements.privacy.checked = true; })()"),
+                  QJsonObject{{"intercept", "*bvorder*"}},
+                  run("document.getElementById('bv-ordine').requestSubmit()"),
+                  QJsonObject{{"request", request}}});
+        const QString answer = runOrderScript(s, sentRequest(request));
+        QVERIFY2(answer.startsWith("Status: 303"), qPrintable(answer));
+        const QString mail = readMail(s.env.root() + "/sendmail.mail");
+        QVERIFY2(!mail.contains("ATTENZIONE") && !mail.contains("PREZZI DA VERIFICARE"),
+                 qPrintable(mail));
+        for (const QString& part :
+             QStringList{"1 x [TE-TOV-01] Tovaglia in lino (Misura: 140 x 240 cm, Colore: Verde "
+                         "salvia) - EUR 59,50 = EUR 59,50",
+                         "2 x [CT-CAF-01] Aluminium stovetop coffee maker (Cups: 6 cups) - "
+                         "EUR 32,90 = EUR 65,80",
+                         total, "Importi calcolati con i prezzi del catalogo pubblicato."})
+            QVERIFY2(mail.contains(part), qPrintable(part + " not in:\n" + mail));
     }
 
     // One cart for the shop in every language: a line added in one language is in the cart
@@ -569,24 +786,10 @@ private slots:
                  QStringLiteral("http://www.example.com/cgi-bin/bvorder%1.pl")
                      .arg(DemoSite::kSiteCode));
         QCOMPARE(sent["method"].toString(), QStringLiteral("POST"));
-        const QByteArray body = sent["body"].toString().toUtf8();
-
-        QProcess perl;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("GATEWAY_INTERFACE", "CGI/1.1");
-        env.insert("REQUEST_METHOD", "POST");
-        env.insert("CONTENT_TYPE", "application/x-www-form-urlencoded");
-        env.insert("CONTENT_LENGTH", QString::number(body.size()));
-        perl.setProcessEnvironment(env);
-        perl.start("perl", {s.scripts + QStringLiteral("/bvorder%1.pl").arg(DemoSite::kSiteCode)});
-        QVERIFY(perl.waitForStarted(10000));
-        perl.write(body);
-        perl.closeWriteChannel();
-        QVERIFY(perl.waitForFinished(60000));
-        const QString answer = QString::fromUtf8(perl.readAllStandardOutput());
+        const QString answer = runOrderScript(s, sent);
         QVERIFY2(answer.startsWith("Status: 303")
                      && answer.contains("Location: http://www.example.com/thankyou.htm\r\n"),
-                 qPrintable(answer + perl.readAllStandardError()));
+                 qPrintable(answer));
 
         const QString mail = readMail(s.env.root() + "/sendmail.mail");
         // The signature keeps its lines; amounts in the mail are written in the shop's notation,

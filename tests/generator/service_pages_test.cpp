@@ -205,6 +205,24 @@ private slots:
         QTest::newRow("a lone sign is text") << "2 < 3 & 4 > 1" << "2 < 3 & 4 > 1";
         QTest::newRow("unknown reference is text") << "&bogus; &#xZZ;" << "&bogus; &#xZZ;";
         QTest::newRow("tabs never reach the list") << "a\tb" << "a b";
+        // As a browser reads them: every named reference, the legacy ones without ";", the
+        // numeric ones with their replacements, comments and quoted ">" out, script text kept.
+        QTest::newRow("any named reference") << "Calice&trade; rosso" << "Calice\u2122 rosso";
+        QTest::newRow("two characters") << "&NotEqualTilde;" << "\u2242\u0338";
+        QTest::newRow("legacy names without semicolon")
+            << "&copy 2024 &notit; &ampx" << "\u00a9 2024 \u00acit; &x";
+        QTest::newRow("names are exact") << "&Amp; &AMP;" << "&Amp; &";
+        QTest::newRow("numeric replacements")
+            << "&#0;|&#x110000;|&#xD800;|&#128;|&#x9D;|&#65|&#x1F600;"
+            << QString::fromUtf8("\xef\xbf\xbd|\xef\xbf\xbd|\xef\xbf\xbd|\xe2\x82\xac|\xc2\x9d|A|"
+                                 "\xf0\x9f\x98\x80");
+        QTest::newRow("quoted > and comments")
+            << "<a title=\"x>y\">Tazza</a> <!-- a > b --> <!--> blu<?x>" << "Tazza blu";
+        QTest::newRow("text of script and style kept, not read")
+            << "<style>b{}</style>Tazza<script>1 &lt; 2</script>" << "b{}Tazza1 &lt; 2";
+        QTest::newRow("a tag the text ends in is dropped") << "Tazza <b class=\"x" << "Tazza";
+        QTest::newRow("the blanks of the pages' scripts")
+            << "a\u2003b\uFEFFc\u0085d" << "a b c\u0085d";
     }
     void orderPriceTexts()
     {

@@ -20,7 +20,8 @@ my $SHOP = 'ordini@bottega.example';
 
 # The price list the build writes beside the order script: the cart below at the catalogue's
 # prices, a T-shirt whose sizes cost more, a sofa above a thousand, a scarf with two lists whose
-# entries hold the cart's own separator.
+# entries hold the cart's own separator, an article without a code (its title read from
+# "Calice&trade; rosso"), one code on two articles, and prices whose VAT falls on half a cent.
 my $PRICES = join '', map { "$_\r\n" }
     "prezzi\t1",
     "A\tA1\tBlu T-shirt\t10.20\t22",
@@ -29,15 +30,32 @@ my $PRICES = join '', map { "$_\r\n" }
     "A\tC3\tDivano, tre posti\t1234.50\t22",
     "A\tF5\tSciarpa\t10.00\t22",
     "V\tColore\tRosso\t0.00\tRosso, Blu\t1.00",
-    "V\tTaglia\tM\t0.00\tXL\t2.00";
+    "V\tTaglia\tM\t0.00\tXL\t2.00",
+    "A\t\tCalice™ rosso\t6.50\t22",
+    "A\tD4\tPiatto piano\t5.00\t22",
+    "A\tD4\tPiatto fondo\t6.00\t22",
+    "A\tR1\tSpezie\t11.25\t10",
+    "A\tR2\tLibro\t6.37\t4",
+    "A\tR3\tMatita\t0.75\t22";
 
-# The order script of site 33E; prices => undef: without a price list.
+# The list of the shop's second language: the same T-shirt under its English names.
+my $PRICES_L2 = join '', map { "$_\r\n" }
+    "prezzi\t1",
+    "A\tA1\tBlue T-shirt\t10.20\t22",
+    "V\tSize\tS\t0.00\tM\t2.00\tXL\t3.50",
+    "A\t\tRed goblet\t6.50\t22";
+
+# The order script of site 33E (IDnegozio names the language's script); prices => undef: without
+# a price list; prices_l2: the second language's list.
 sub script {
     my (%over) = @_;
     my $prices = exists $over{prices} ? delete $over{prices} : $PRICES;
+    my $prices2 = delete $over{prices_l2};
     my $d = tempdir(DIR => $dir);
     my $values = page_values(perl_sendmail => $sendmail, %over);
-    write_file("$d/prezzi$values->{IDnegozio}.csv", encode('UTF-8', $prices)) if defined $prices;
+    (my $shop = $values->{IDnegozio}) =~ s/_l[2-4]\z//;
+    write_file("$d/prezzi$shop.csv", encode('UTF-8', $prices)) if defined $prices;
+    write_file("$d/prezzi${shop}_l2.csv", encode('UTF-8', $prices2)) if defined $prices2;
     return install_script(script => 'bvorder.pl', dir => $d, values => $values);
 }
 
@@ -233,6 +251,129 @@ for my $c (
     }
 }
 
+# Lines that differ from the list reach the shop named as the catalogue names them, marked when
+# what was posted is not what the catalogue's page shows; a line is priced from the list of the
+# language it was added in, and a line of a cart kept before the language was posted is found in
+# whichever list holds it.
+{
+    my $two = script(prices_l2 => $PRICES_L2);
+    my $two_from_l2 = script(prices_l2 => $PRICES_L2, IDnegozio => '33E_l2');
+    my $title = '   ATTENZIONE: titolo inviato "%s" diverso dal titolo del catalogo';
+    my @line = (righe => 1, art_varianti_1 => '', art_qta_1 => 1, art_iva_1 => '22');
+    for my $c (
+        # what, script, fields, lines that must be in the mail, the total, marked
+        ['article without a code, by its title', $s,
+         [@line, art_codice_1 => '', art_titolo_1 => 'Calice™ rosso', art_prezzo_1 => '6.50'],
+         ['1 x Calice™ rosso - EUR 6,50 = EUR 6,50 (IVA 22%)'], '6,50', 0],
+        ['article without a code, title written as markup', $s,
+         [@line, art_codice_1 => '', art_titolo_1 => 'Calice&trade; rosso', art_prezzo_1 => '6.50'],
+         ['1 x Calice&trade; rosso',
+          '   ATTENZIONE: articolo assente dal catalogo, prezzo inviato 6,50 non verificato'], '0,00', 1],
+        ['title of another article on a code', $s,
+         [@line, art_codice_1 => 'B7', art_titolo_1 => 'Divano, tre posti', art_prezzo_1 => '8.50'],
+         ['1 x [B7] Tazza “Caffè” - EUR 8,50 = EUR 8,50 (IVA 22%)',
+          sprintf($title, 'Divano, tre posti')], '8,50', 1],
+        ['title with other blanks', $s,
+         [@line, art_codice_1 => 'B7', art_titolo_1 => "Tazza\x{a0} “Caffè” ", art_prezzo_1 => '8.50'],
+         ['1 x [B7] Tazza “Caffè” - EUR 8,50 = EUR 8,50 (IVA 22%)'], '8,50', 0],
+        ['one code, two articles: the second by its title', $s,
+         [@line, art_codice_1 => 'D4', art_titolo_1 => 'Piatto fondo', art_prezzo_1 => '6.00'],
+         ['1 x [D4] Piatto fondo - EUR 6,00 = EUR 6,00 (IVA 22%)'], '6,00', 0],
+        ['one code, two articles: a title of neither', $s,
+         [@line, art_codice_1 => 'D4', art_titolo_1 => 'Servizio da tavola', art_prezzo_1 => '6.00'],
+         ['1 x [D4] Piatto fondo - EUR 6,00 = EUR 6,00 (IVA 22%)',
+          sprintf($title, 'Servizio da tavola')], '6,00', 1],
+        ['line of language 2 sent to language 1', $two,
+         [@line, art_codice_1 => 'A1', art_titolo_1 => 'Blue T-shirt', art_varianti_1 => 'Size: M',
+          art_prezzo_1 => '12.20', art_lingua_1 => '2'],
+         ['1 x [A1] Blue T-shirt (Size: M) - EUR 12,20 = EUR 12,20 (IVA 22%)'], '12,20', 0],
+        ['both languages in one cart, from language 2', $two_from_l2,
+         [righe => 2, art_codice_1 => 'A1', art_titolo_1 => 'Blue T-shirt', art_varianti_1 => 'Size: XL',
+          art_qta_1 => 2, art_prezzo_1 => '13.70', art_iva_1 => '22', art_lingua_1 => '2',
+          art_codice_2 => '', art_titolo_2 => 'Calice™ rosso', art_varianti_2 => '',
+          art_qta_2 => 1, art_prezzo_2 => '6.50', art_iva_2 => '22', art_lingua_2 => '1'],
+         ['2 x [A1] Blue T-shirt (Size: XL) - EUR 13,70 = EUR 27,40 (IVA 22%)',
+          '1 x Calice™ rosso - EUR 6,50 = EUR 6,50 (IVA 22%)'], '33,90', 0],
+        ['a language 2 line as language 1 is the other title', $two,
+         [@line, art_codice_1 => 'A1', art_titolo_1 => 'Blue T-shirt', art_varianti_1 => 'Size: M',
+          art_prezzo_1 => '12.20', art_lingua_1 => '1'],
+         ['1 x [A1] Blu T-shirt (Size: M) - EUR 10,20 = EUR 10,20 (IVA 22%)',
+          sprintf($title, 'Blue T-shirt')], '10,20', 1],
+        ['line kept without its language, found in the other list', $two,
+         [@line, art_codice_1 => 'A1', art_titolo_1 => 'Blue T-shirt', art_varianti_1 => 'Size: M',
+          art_prezzo_1 => '12.20'],
+         ['1 x [A1] Blue T-shirt (Size: M) - EUR 12,20 = EUR 12,20 (IVA 22%)'], '12,20', 0],
+        ['line kept without its language, code-less, in the other list', $two,
+         [@line, art_codice_1 => '', art_titolo_1 => 'Red goblet', art_prezzo_1 => '6.50'],
+         ['1 x Red goblet - EUR 6,50 = EUR 6,50 (IVA 22%)'], '6,50', 0],
+    ) {
+        my ($what, $script, $fields, $lines, $total, $marked) = @$c;
+        my $r = order($script, @$fields);
+        is($r->{code}, 303, "$what: order sent") or diag $r->{text}, $r->{stderr};
+        my @body = split /\n/, $r->{mailbody} // '';
+        for my $l (@$lines) {
+            ok((grep { $_ eq $l } @body), "$what: '$l'") or diag $r->{mailbody};
+        }
+        ok((grep { $_ eq "Totale: EUR $total" } @body), "$what: total $total") or diag $r->{mailbody};
+        is(scalar(grep { /ATTENZIONE/ } @body) > 0, !!$marked, "$what: " . ($marked ? 'marked' : 'not marked'));
+        is(($r->{subject} // '') =~ /PREZZI DA VERIFICARE/ ? 1 : 0, $marked, "$what: subject");
+        is($r->{stderr}, '', "$what: no warnings");
+    }
+}
+
+# A line whose language has no list on the server keeps the browser's price and says so; the
+# lines of the other language are checked.
+{
+    my $r = order(script(), righe => 2, art_titolo_1 => 'Blue T-shirt', art_varianti_1 => 'Size: M',
+                  art_lingua_1 => '2', art_prezzo_1 => '0.01', art_lingua_2 => '1');
+    is($r->{code}, 303, 'list of a language missing: order sent') or diag $r->{text}, $r->{stderr};
+    my @body = split /\n/, $r->{mailbody} // '';
+    ok((grep { $_ eq '2 x [A1] Blue T-shirt (Size: M) - EUR 0,01 = EUR 0,02 (IVA 22%)' } @body),
+       "list of a language missing: the browser's price") or diag $r->{mailbody};
+    ok((grep { $_ eq '   ATTENZIONE: prezzo inviato non verificato: elenco dei prezzi della sua lingua assente o illeggibile sul server' } @body),
+       'list of a language missing: the line is marked') or diag $r->{mailbody};
+    ok((grep { $_ eq '1 x [B7] Tazza “Caffè” - EUR 8,50 = EUR 8,50 (IVA 22%)' } @body),
+       'list of a language missing: the other line checked');
+    ok((grep { /^ATTENZIONE: non è stato possibile verificare i prezzi con il catalogo .*righe segnate/ } @body),
+       'list of a language missing: says which were not checked') or diag $r->{mailbody};
+    like($r->{subject}, qr{PREZZI DA VERIFICARE}, 'list of a language missing: subject');
+}
+
+# An article without a code never stops an order, with a cart or with a note alone.
+{
+    my $r = order($s, righe => 0, note => 'Avete il calice in blu?');
+    is($r->{code}, 303, 'note alone with an article without a code in the list') or diag $r->{text}, $r->{stderr};
+    like($r->{mailbody}, qr{Avete il calice in blu\?}, 'the note reaches the shop');
+}
+
+# VAT in whole cents, half a cent away from zero, one sum per rate, as the cart shows it; the
+# mail's figures add up.
+for my $c (
+    # what, VAT included, lines [code, title, price, VAT, quantity], net, VAT, total
+    ['11,25 at 10% added', 0, [['R1', 'Spezie', '11.25', '10', 1]], '11,25', '1,13', '12,38'],
+    ['0,75 at 22% added', 0, [['R3', 'Matita', '0.75', '22', 1]], '0,75', '0,17', '0,92'],
+    ['two rates added', 0, [['R1', 'Spezie', '11.25', '10', 1], ['R3', 'Matita', '0.75', '22', 3]],
+     '13,50', '1,63', '15,13'],
+    ['6,37 at 4% included', 1, [['R2', 'Libro', '6.37', '4', 1]], '6,12', '0,25', '6,37'],
+    ['0,75 at 22% included, three', 1, [['R3', 'Matita', '0.75', '22', 3]], '1,84', '0,41', '2,25'],
+) {
+    my ($what, $included, $lines, $net, $vat, $total) = @$c;
+    my @fields = (righe => scalar @$lines);
+    my $i = 0;
+    for my $l (@$lines) {
+        $i++;
+        push @fields, "art_codice_$i" => $l->[0], "art_titolo_$i" => $l->[1], "art_varianti_$i" => '',
+                      "art_prezzo_$i" => $l->[2], "art_iva_$i" => $l->[3], "art_qta_$i" => $l->[4];
+    }
+    my $r = order(script(java_ivacompresa => $included), @fields);
+    is($r->{code}, 303, "$what: order sent") or diag $r->{text}, $r->{stderr};
+    my @body = split /\n/, $r->{mailbody} // '';
+    ok((grep { $_ eq "Imponibile: EUR $net" } @body), "$what: net $net") or diag $r->{mailbody};
+    ok((grep { $_ eq "IVA: EUR $vat" } @body), "$what: VAT $vat") or diag $r->{mailbody};
+    ok((grep { $_ eq "Totale: EUR $total" } @body), "$what: total $total") or diag $r->{mailbody};
+    unlike($r->{mailbody}, qr/ATTENZIONE/, "$what: not marked");
+}
+
 # Without the price list (not sent to the server, unreadable, another form) the order still
 # reaches the shop with the browser's figures, and the mail says they could not be checked.
 for my $c (
@@ -255,9 +396,9 @@ for my $c (
 # The amounts follow the notation the build gives the pages.
 {
     my $r = order(script(java_valuta => qq{var sepmigl=",";\r\nvar sepdec=".";\r\nvar PutDec= 1;\r\n}),
-                  righe => 1, art_codice_1 => 'C3', art_titolo_1 => 'Divano', art_varianti_1 => '',
+                  righe => 1, art_codice_1 => 'C3', art_titolo_1 => 'Divano, tre posti', art_varianti_1 => '',
                   art_prezzo_1 => '1234.50', art_qta_1 => 3);
-    like($r->{mailbody}, qr{^3 x \[C3\] Divano - EUR 1,234\.50 = EUR 3,703\.50 }m, 'thousands and decimals of the shop');
+    like($r->{mailbody}, qr{^3 x \[C3\] Divano, tre posti - EUR 1,234\.50 = EUR 3,703\.50 }m, 'thousands and decimals of the shop');
 }
 
 # The recipient never comes from the form.
