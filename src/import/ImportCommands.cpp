@@ -31,11 +31,11 @@ void ImportaQX()
 bool invoicingProgramNamed()
 {
     bool named = false;
-    for (const Edition& e : editions())
-        named = !orv::sys::getSetting(QString::fromLatin1(e.key), QStringLiteral("AppPath"),
-                                      QStringLiteral("AppPath"))
-                     .isEmpty()
-                || named;
+    for (const Edition& e : editions())  // all six are read, in their order
+        if (!orv::sys::getSetting(QString::fromLatin1(e.key), QStringLiteral("AppPath"),
+                                  QStringLiteral("AppPath"))
+                 .isEmpty())
+            named = true;
     return named;
 }
 

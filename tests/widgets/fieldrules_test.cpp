@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -260,6 +261,14 @@ private slots:
         QTest::keyClick(&code, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(code.text(), "CO-B-01xy");
         QCOMPARE(code.cursorPosition(), 4);
+        QMimeData dropped;  // dragged in and dropped at the end
+        dropped.setText("[d]");
+        const QPoint codeEnd(code.width() - 2, code.height() / 2);
+        QDragEnterEvent enterCode(codeEnd, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(&code, &enterCode);
+        QDropEvent dropOnCode(QPointF(codeEnd), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(&code, &dropOnCode);
+        QCOMPARE(code.text(), "CO-B-01xyd");
 
         QPlainTextEdit notes;
         install(&notes, departmentText());
@@ -275,6 +284,12 @@ private slots:
         QApplication::clipboard()->setText(" [nuovo]");
         QTest::keyClick(&notes, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(notes.toPlainText(), "Prezzi in £ | offerte [2024]! nuovo");
+        const QPoint notesEnd = notes.viewport()->rect().bottomRight();
+        QDragEnterEvent enterNotes(notesEnd, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(notes.viewport(), &enterNotes);
+        QDropEvent dropOnNotes(QPointF(notesEnd), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(notes.viewport(), &dropOnNotes);
+        QCOMPARE(notes.toPlainText(), "Prezzi in £ | offerte [2024]! nuovod");
         // A text set by the program otherwise is no stored one: the rule applies.
         notes.setPlainText("a|b");
         QCOMPARE(notes.toPlainText(), "ab");
