@@ -792,7 +792,7 @@ private slots:
         }
         QCOMPARE(shown(), after);
         w.grab().save(QDir::temp().filePath(QString("frmMain-riservati-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
-        w.tvwCategorie->setFocus();  // leaving the field saves it
+        app.click(w.tvwCategorie->topLevelItem(0));  // leaving the record saves what was typed
         QCOMPARE(app.stored("SELECT " + name + " FROM " + table + " WHERE ID='" + id.toString() + "'").toString(),
                  after);
         QVERIFY(app.messaggi.shown().isEmpty());
