@@ -5,6 +5,7 @@
 #include "import/ImportPort.h"
 #include "import/Importer.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/sys/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,17 @@ void ImportaQX()
     importPort().setBusy(true);
     importEdition(edition->code, options);
     importPort().setBusy(false);
+}
+
+bool invoicingProgramNamed()
+{
+    bool named = false;
+    for (const Edition& e : editions())  // all six are read, in their order
+        if (!orv::sys::getSetting(QString::fromLatin1(e.key), QStringLiteral("AppPath"),
+                                  QStringLiteral("AppPath"))
+                 .isEmpty())
+            named = true;
+    return named;
 }
 
 QString externalImporter()

@@ -268,10 +268,13 @@ void FieldBinder::show(Binding& b, const QVariant& value)
         w->setCursorPosition(0);
         break;
     }
-    case Kind::Plain:
+    case Kind::Plain: {
+        // Shown as stored: the typing rule's reserved characters stay in a stored text.
+        const fieldrules::ShownAsStored stored(b.widget);
         static_cast<QPlainTextEdit*>(b.widget)->setPlainText(
             toWidgetLineEnds(value.isNull() ? QString() : value.toString()));
         break;
+    }
     case Kind::Check:
         static_cast<QCheckBox*>(b.widget)->setChecked(truthOf(value));
         break;

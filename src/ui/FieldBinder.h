@@ -31,7 +31,8 @@ public:
     ~FieldBinder() override;
 
     // `label` names the field in messages ("Prezzo"). Numeric columns take the text in Italian or
-    // plain notation ("7,90", "7.90"); multi-line texts are stored with CR LF line ends.
+    // plain notation ("7,90", "7.90", "1.234,50"); multi-line texts are stored with CR LF line ends
+    // and shown as stored (ShownAsStored).
     void bind(QLineEdit* widget, const QString& column, const QString& label);
     void bind(QPlainTextEdit* widget, const QString& column, const QString& label);
     void bind(QCheckBox* widget, const QString& column, const QString& label);

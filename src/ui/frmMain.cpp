@@ -443,14 +443,14 @@ void frmMain::buildFileMenu()
     addItem(file, QStringLiteral("mnuCostruisci"), QStringLiteral("&Costruisci il catalogo"), 50);
     addItem(file, QStringLiteral("mnuAggiornaSito"), QStringLiteral("Aggiorna il &sito..."), 51);
     file->addSeparator();
-    // Enabled: the edition chooser lets the person pick the invoicing program's database.
+    // Both import items are decided by every load (show).
     addItem(file, indexed("mnuImporta", 0), QStringLiteral("&Importa da Ordalis..."));
     connect(menuItem(indexed("mnuImporta", 0)), &QAction::triggered, this, [this] {
         if (flushPendingEdits())
             orv::importing::ImportaQX();
     });
     addItem(file, indexed("mnuImporta", 1), QStringLiteral("&Importa da Vastigogest..."))
-        ->setVisible(!orv::importing::externalImporter().isEmpty());
+        ->setVisible(false);
     connect(menuItem(indexed("mnuImporta", 1)), &QAction::triggered, this, [this] {
         if (flushPendingEdits())
             orv::importing::ImportaVastigo();
@@ -1988,6 +1988,10 @@ void frmMain::show()
     menuItem(QStringLiteral("mnuGuidaTemplate"))
         ->setVisible(!fs::findPath(program, QStringLiteral("template_catalogo.rtf")).isEmpty()
                      || !fs::findPath(program, QStringLiteral("template_catalogo.pdf")).isEmpty());
+    // The imports are offered when there is something to import with: an installed edition of
+    // the invoicing program, the external importer.
+    menuItem(indexed("mnuImporta", 0))->setEnabled(orv::importing::invoicingProgramNamed());
+    menuItem(indexed("mnuImporta", 1))->setVisible(!orv::importing::externalImporter().isEmpty());
     QMainWindow::show();
     store::setLanguageView(this);
     if (!loadCatalogue()) {

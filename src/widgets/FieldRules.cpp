@@ -13,7 +13,9 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace fieldrules {
 
@@ -21,6 +23,51 @@ namespace {
 
 const QString Reserved = QStringLiteral("|[]");
 const QString DepartmentReserved = QStringLiteral("|[]£");
+
+// Set on a field while a stored text is put into it (ShownAsStored).
+constexpr char ShownAsStoredProperty[] = "fieldrules.shownAsStored";
+
+// The part of `after` an edit of `before` brought, guessed from the texts alone: after the
+// longest common beginning and before the longest common end.
+std::pair<qsizetype, qsizetype> insertedRange(const QString& before, const QString& after)
+{
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype from = 0;
+    while (from < shorter && before.at(from) == after.at(from))
+        ++from;
+    qsizetype common = 0;
+    while (common < shorter - from
+           && before.at(before.size() - 1 - common) == after.at(after.size() - 1 - common))
+        ++common;
+    return {from, after.size() - common};
+}
+
+// The part of `after` an edit of `before` brought, when the edit put it at `start` (where the
+// caret or the selection began) and left the caret at `end` (typing, pasting, dropping); else
+// (an undo, say) guessed from the texts.
+std::pair<qsizetype, qsizetype> insertedRange(const QString& before, const QString& after,
+                                              qsizetype start, qsizetype end)
+{
+    const qsizetype kept = after.size() - end;
+    if (0 <= start && start <= end && end <= after.size() && start + kept <= before.size()
+        && QStringView(after).left(start) == QStringView(before).left(start)
+        && QStringView(after).right(kept) == QStringView(before).right(kept))
+        return {start, end};
+    return insertedRange(before, after);
+}
+
+// The reserved characters of `text` in [from, to).
+QList<qsizetype> reservedIn(const Rule& rule, const QString& text, qsizetype from, qsizetype to)
+{
+    QList<qsizetype> found;
+    for (qsizetype i = from; i < to; ++i)
+        if (rule.reserved.contains(text.at(i)))
+            found.append(i);
+    return found;
+}
+
+// The mends of numbers and limits (mendText without the reserved characters).
+QString mendNumbers(const Rule& rule, QString t, bool byPerson);
 
 // VB text of a number with the program's separator.
 QString numberText(double value)
@@ -37,11 +84,21 @@ bool isEditingShortcut(const QKeyEvent* key)
 // Applies a rule's key filter, mends and cut to one line edit.
 class LineRule : public QObject {
 public:
-    LineRule(QLineEdit* field, Rule rule) : QObject(field), field_(field), rule_(std::move(rule))
+    LineRule(QLineEdit* field, Rule rule)
+        : QObject(field), field_(field), rule_(std::move(rule)), shown_(field->text()),
+          editStart_(field->cursorPosition())
     {
         field->installEventFilter(this);
-        connect(field, &QLineEdit::textChanged, this, [this] { mend(false); });
+        // A line edit tells the person's edits (textEdited) from the texts the program sets.
+        // textEdited comes first, then textChanged, then the caret and selection signals: at
+        // textEdited, shown_ is the text before the edit and editStart_ where it began.
+        connect(field, &QLineEdit::textChanged, this, [this] {
+            mend(false);
+            shown_ = field_->text();
+        });
         connect(field, &QLineEdit::textEdited, this, [this] { mend(true); });
+        connect(field, &QLineEdit::selectionChanged, this, [this] { noteEditStart(); });
+        connect(field, &QLineEdit::cursorPositionChanged, this, [this] { noteEditStart(); });
     }
 
 protected:
@@ -93,17 +150,26 @@ private:
         return false;
     }
 
+    void noteEditStart()
+    {
+        editStart_ = field_->hasSelectedText() ? field_->selectionStart() : field_->cursorPosition();
+    }
+
     void mend(bool byPerson)
     {
         if (busy_)
             return;
-        const QString mended = mendText(rule_, field_->text(), byPerson);
-        if (mended == field_->text())
+        const QString text = field_->text();
+        int caret = field_->cursorPosition();
+        const auto [from, to] = insertedRange(shown_, text, editStart_, caret);
+        const QString mended = byPerson ? mendEdit(rule_, text, from, to) : mendText(rule_, text, false);
+        if (mended == text)
             return;
         busy_ = true;
-        const int caret = field_->cursorPosition();
+        if (byPerson)  // the reserved characters taken out before the caret move it back
+            caret -= int(reservedIn(rule_, text, from, std::min<qsizetype>(to, caret)).size());
         field_->setText(mended);
-        field_->setCursorPosition(std::min<int>(caret, mended.size()));
+        field_->setCursorPosition(std::clamp<int>(caret, 0, int(mended.size())));
         if (byPerson)
             emit field_->textEdited(mended);
         busy_ = false;
@@ -124,6 +190,8 @@ private:
 
     QLineEdit* field_;
     Rule rule_;
+    QString shown_;
+    int editStart_ = 0;
     bool busy_ = false;
 };
 
@@ -131,9 +199,21 @@ private:
 // single-line fields and do not apply.
 class TextRule : public QObject {
 public:
-    TextRule(QPlainTextEdit* field, Rule rule) : QObject(field), field_(field), rule_(std::move(rule))
+    TextRule(QPlainTextEdit* field, Rule rule)
+        : QObject(field), field_(field), rule_(std::move(rule))
     {
         field->installEventFilter(this);
+        // The document says where each change put its text; textChanged follows.
+        connect(field->document(), &QTextDocument::contentsChange, this,
+                [this](int position, int, int added) {
+                    if (busy_ || field_->property(ShownAsStoredProperty).toBool())
+                        return;
+                    changed_ = changed_.second < changed_.first
+                                   ? std::pair<qsizetype, qsizetype>{position, position + added}
+                                   : std::pair<qsizetype, qsizetype>{
+                                         std::min<qsizetype>(changed_.first, position),
+                                         std::max<qsizetype>(changed_.second, position + added)};
+                });
         connect(field, &QPlainTextEdit::textChanged, this, [this] { takeOutReserved(); });
     }
 
@@ -153,15 +233,17 @@ protected:
     }
 
 private:
+    // Out of what the change brought, unless it is a stored text being shown.
     void takeOutReserved()
     {
         if (busy_)
             return;
+        const auto [from, to] = std::exchange(changed_, NoChange);
+        if (field_->property(ShownAsStoredProperty).toBool())
+            return;
         const QString text = field_->toPlainText();
-        QList<qsizetype> found;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            if (rule_.reserved.contains(text.at(i)))
-                found.append(i);
+        const QList<qsizetype> found =
+            reservedIn(rule_, text, std::max<qsizetype>(from, 0), std::min(to, text.size()));
         if (found.isEmpty())
             return;
         busy_ = true;
@@ -177,8 +259,10 @@ private:
         busy_ = false;
     }
 
+    static constexpr std::pair<qsizetype, qsizetype> NoChange{0, -1};
     QPlainTextEdit* field_;
     Rule rule_;
+    std::pair<qsizetype, qsizetype> changed_ = NoChange;  // what the changes since textChanged brought
     bool busy_ = false;
 };
 
@@ -196,6 +280,11 @@ protected:
 } // namespace
 
 QChar decimalSeparator() { return QLatin1Char(','); }
+
+QChar thousandsSeparator(QChar decimal)
+{
+    return decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+}
 
 Rule articleCode() { return {Keys::Any, Reserved, 50}; }
 Rule articleTitle() { return {Keys::Any, Reserved, 200}; }
@@ -256,12 +345,29 @@ QString acceptKey(const Rule& rule, const QString& key, const QString& text,
 
 bool readNumber(const QString& text, double* value)
 {
-    static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    return readNumber(text, decimalSeparator(), value);
+}
+
+bool readNumber(const QString& text, QChar decimal, double* value)
+{
+    static const QRegularExpression plainForm(
+        QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    // Groups of three after a first group that starts with a digit other than 0.
+    static const QRegularExpression groupedComma(
+        QStringLiteral("^[+-]?[1-9][0-9]{0,2}(\\.[0-9]{3})+(,[0-9]*)?$"));
+    static const QRegularExpression groupedPoint(
+        QStringLiteral("^[+-]?[1-9][0-9]{0,2}(,[0-9]{3})+(\\.[0-9]*)?$"));
     const QString t = text.trimmed();
-    if (!form.match(t).hasMatch())
-        return false;
+    const bool comma = decimal == QLatin1Char(',');
     QString plain = t;
-    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    if ((comma ? groupedComma : groupedPoint).match(t).hasMatch()) {
+        plain.remove(thousandsSeparator(decimal));
+        plain.replace(decimal, QLatin1Char('.'));
+    } else if (plainForm.match(t).hasMatch()) {
+        plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    } else {
+        return false;
+    }
     bool ok = false;
     *value = plain.toDouble(&ok);
     return ok && std::isfinite(*value);
@@ -269,9 +375,25 @@ bool readNumber(const QString& text, double* value)
 
 QString mendText(const Rule& rule, const QString& text, bool byPerson)
 {
-    QString t = text;
-    for (QChar c : rule.reserved)
-        t.remove(c);
+    return byPerson ? mendEdit(rule, text, 0, text.size()) : mendNumbers(rule, text, false);
+}
+
+QString mendEdit(const Rule& rule, const QString& text, qsizetype from, qsizetype to)
+{
+    from = std::clamp<qsizetype>(from, 0, text.size());
+    to = std::clamp<qsizetype>(to, from, text.size());
+    QString t = text.left(from);
+    for (qsizetype i = from; i < to; ++i)
+        if (!rule.reserved.contains(text.at(i)))
+            t += text.at(i);
+    t += text.mid(to);
+    return mendNumbers(rule, t, true);
+}
+
+namespace {
+
+QString mendNumbers(const Rule& rule, QString t, bool byPerson)
+{
     if (rule.keys == Keys::Digits || rule.wholeLeadingNumber) {
         if (byPerson && rule.wholeLeadingNumber) {
             static const QRegularExpression lead(QStringLiteral("^\\s*(\\d*)"));
@@ -295,6 +417,8 @@ QString mendText(const Rule& rule, const QString& text, bool byPerson)
     return t;
 }
 
+} // namespace
+
 QString reciprocalText(double rate)
 {
     double r = rate > 0 ? 1.0 / rate : 0.0;
@@ -302,6 +426,18 @@ QString reciprocalText(double rate)
         r = 1936.27;
     r = orv::vb::round(r, 9);
     return numberText(r);
+}
+
+ShownAsStored::ShownAsStored(QWidget* field)
+    : field_(field), before_(field->property(ShownAsStoredProperty).toBool())
+{
+    field->setProperty(ShownAsStoredProperty, true);
+}
+
+ShownAsStored::~ShownAsStored()
+{
+    if (field_)
+        field_->setProperty(ShownAsStoredProperty, before_);
 }
 
 void install(QLineEdit* field, const Rule& rule)

@@ -1,20 +1,26 @@
 #pragma once
 // The typing rules of the catalogue window's detail fields: which keys a field takes, what is
 // mended when its text changes (negative numbers, a discount above 100, the articles per page)
-// and what is cut when it is left. Pasted text gets the same treatment as typed text.
+// and what is cut when it is left. Pasted and dropped text gets the same treatment as typed text.
+// Reserved characters are kept out of what the person types, pastes or drops only: a stored text
+// that holds some (an import, an older catalogue) is shown and saved as it is.
 //
 // Install a rule before binding the field (FieldBinder), so the cut on leave comes before the save.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
 
 namespace fieldrules {
 
 // The program's decimal separator: the interface is Italian whatever the system says.
 QChar decimalSeparator();
+// The thousands separator of the same notation: "." with the decimal comma, "," with the point.
+QChar thousandsSeparator(QChar decimal = decimalSeparator());
 
 enum class Keys {
     Any,
@@ -53,19 +59,43 @@ Rule shopDiscount();      // the shop's sconto
 // would replace.
 QString acceptKey(const Rule& rule, const QString& key, const QString& text,
                   const QString& selected, QString* replacement);
-// The text after the change mends (reserved characters out, negatives, limit); unchanged when
-// nothing applies.
+// The text after the change mends (negatives, limit, and when the person made the whole text,
+// its reserved characters out); unchanged when nothing applies. A change the person did not make
+// (a stored text shown) keeps its reserved characters.
 QString mendText(const Rule& rule, const QString& text, bool byPerson);
+// The text after a person's edit that brought text[from, to): the reserved characters out of what
+// the edit brought (never out of what was there before), then the mends of mendText.
+QString mendEdit(const Rule& rule, const QString& text, qsizetype from, qsizetype to);
 // The reciprocal of an exchange rate as the reciprocal box shows it.
 QString reciprocalText(double rate);
-// A number as the person types it, in either notation; false when the text is not one.
+// A number as the person types or pastes it: with a decimal comma or point ("7,90", "7.90"), or
+// grouped by thousands as the window writes numbers ("1.234,50", "1.234.567"); false when the
+// text is not one ("12.34.5"). A thousands separator before exactly three digits groups them,
+// as the grid writes a price without decimals ("1.234" is 1234); a text that is no such grouping
+// reads as a plain decimal number ("1.5", "0.125"). The second form reads the grouping of the
+// notation whose decimal separator is `decimal`.
 bool readNumber(const QString& text, double* value);
+bool readNumber(const QString& text, QChar decimal, double* value);
 
 // Applies a rule to a line edit (key filter, mends on change, cut on leave, select on focus).
 void install(QLineEdit* field, const Rule& rule);
 // Applies a rule's reserved characters to a text of several lines: refused as keys, taken out of
 // whatever else arrives (paste, drop).
 void install(QPlainTextEdit* field, const Rule& rule);
+// While one lives, what the program puts into the field is a stored text being shown: the rule
+// of a text of several lines leaves it as it is (a line edit's rule tells the person's edits by
+// itself).
+class ShownAsStored {
+public:
+    explicit ShownAsStored(QWidget* field);
+    ~ShownAsStored();
+    ShownAsStored(const ShownAsStored&) = delete;
+    ShownAsStored& operator=(const ShownAsStored&) = delete;
+
+private:
+    QPointer<QWidget> field_;
+    bool before_ = false;
+};
 // A list that changes with the mouse only.
 void mouseOnly(QComboBox* list);
 // An editable list with a rule for its text.

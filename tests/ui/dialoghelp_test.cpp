@@ -6,6 +6,7 @@
 #include "platform/sys/Settings.h"
 
 #include "platform/sys/SystemServices.h"
+#include "store/ChooseCatalog.h"
 #include "ui/frmLingue.h"
 #include "ui/frmReplica.h"
 #include "ui/frmTags.h"
@@ -141,6 +142,9 @@ private slots:
         QVERIFY2(testaccess::missing({database}).isEmpty(), qPrintable(testaccess::missing({database})));
         FirstStart app;
         QVERIFY(orv::sys::saveSetting(key, "pathRete", "pathRete", testaccess::file(database)));
+        // The import is offered once the settings name the invoicing program.
+        QVERIFY(orv::sys::saveSetting(key, "AppPath", "AppPath", "/opt/ordalis"));
+        orv::store::RicaricaCatalogo();
         QList<QUrl> opened;
         orv::sys::setDocumentOpener([&](const QUrl& url) {
             opened << url;

@@ -225,7 +225,10 @@ private slots:
         QTest::newRow("negative") << "-3" << true << QVariant(qlonglong(-3));
         QTest::newRow("leading mark") << ",5" << true << QVariant(0.5);
         QTest::newRow("empty is null") << "" << true << QVariant();
-        QTest::newRow("grouping") << "1.234,5" << false << QVariant();
+        // The thousands grouped as the window writes them.
+        QTest::newRow("grouping") << "1.234,5" << true << QVariant(1234.5);
+        QTest::newRow("two groups") << "-1.234.567,89" << true << QVariant(-1234567.89);
+        QTest::newRow("bad grouping") << "12.34.5" << false << QVariant();
         QTest::newRow("exponent") << "1e5" << false << QVariant();
         QTest::newRow("sign only") << "-" << false << QVariant();
         QTest::newRow("blank inside") << "1 000" << false << QVariant();

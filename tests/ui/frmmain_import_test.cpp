@@ -6,7 +6,9 @@
 #include "import/frmImportaQX.h"
 #include "import/frmImportaQXProg.h"
 #include "import/frmQXChoose.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/sys/Settings.h"
+#include "store/ChooseCatalog.h"
 #include "support/AccessFixtures.h"
 #include "support/FirstStart.h"
 #include "support/TestFiles.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -178,6 +181,14 @@ QString catalogueFolder()
     return orv::store::catalogState().CartellaCatalogo;
 }
 
+// The invoicing program as its installation leaves the settings: the window's next load (here
+// the program's reload) offers the import.
+void installInvoicingProgram()
+{
+    QVERIFY(orv::sys::saveSetting("quarzo2000", "AppPath", "AppPath", "/opt/ordalis"));
+    orv::store::RicaricaCatalogo();
+}
+
 }  // namespace
 
 class FrmMainImportTest : public QObject {
@@ -200,6 +211,7 @@ private slots:
     void menuImportsIntoTheShownCatalogue()
     {
         FirstStart app;
+        installInvoicingProgram();
         frmMain& w = *app.window;
         AnsweringImportPort port;
         orv::importing::setImportPort(&port);
@@ -214,6 +226,64 @@ private slots:
         QCOMPARE(app.messaggi.texts(), QStringList{kQx2Done});
         QCOMPARE(w.tvwCategorie->topLevelItem(0)->childCount(), before + 7);
         QVERIFY(w.lblTotaleArticoli->text().endsWith(" 62"));
+    }
+
+    // Every load decides the import items: the first is enabled when the settings name one of the
+    // invoicing program's six editions, the second shown when the external importer is there.
+    void importItemsDecidedAtEveryLoad_data()
+    {
+        QTest::addColumn<QString>("application");  // empty: nothing stored
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("importer");  // vastigoimp.exe in the program folder
+        QTest::addColumn<bool>("enabled");
+
+        QTest::newRow("nothing installed") << "" << "" << "" << false << false;
+        QTest::newRow("first edition") << "quarzo2000" << "AppPath" << "/opt/ordalis" << false << true;
+        QTest::newRow("last edition") << "QXMA2002V3" << "AppPath" << "/opt/ordalis3" << false << true;
+        QTest::newRow("edition 3") << "QXV3" << "AppPath" << "/opt/ordalis3" << true << true;
+        QTest::newRow("empty path") << "QXCASSA2002" << "AppPath" << "" << false << false;
+        QTest::newRow("only a remembered database") << "quarzo2000" << "pathRete" << "/tmp/qx2.mdb"
+                                                    << false << false;
+        QTest::newRow("another program") << "QXMA2003" << "AppPath" << "/opt/altro" << false << false;
+        QTest::newRow("only the external importer") << "" << "" << "" << true << false;
+    }
+
+    void importItemsDecidedAtEveryLoad()
+    {
+        QFETCH(QString, application);
+        QFETCH(QString, section);
+        QFETCH(QString, value);
+        QFETCH(bool, importer);
+        QFETCH(bool, enabled);
+        FirstStart app;
+        QAction* first = app.window->findChild<QAction*>("mnuImporta(0)");
+        QAction* second = app.window->findChild<QAction*>("mnuImporta(1)");
+        QVERIFY(!first->isEnabled());
+        QVERIFY(!second->isVisible());
+        if (!application.isEmpty())
+            QVERIFY(orv::sys::saveSetting(application, section, section, value));
+        const QString exe = orv::sys::programFolder() + "/vastigoimp.exe";
+        if (importer)
+            testfiles::writeFile(exe, "MZ");
+        orv::store::RicaricaCatalogo();
+        QCOMPARE(first->isEnabled(), enabled);
+        QCOMPARE(second->isVisible(), importer);
+        if (auto* menu = app.window->findChild<QMenu*>("mnuFile")) {
+            menu->popup(app.window->mapToGlobal(QPoint(0, 20)));
+            menu->grab().save(QDir::temp().filePath(
+                QString("frmMain-importa-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
+            menu->hide();
+        }
+
+        // The next load follows what is there then.
+        if (!application.isEmpty())
+            QVERIFY(orv::sys::saveSetting(application, section, section, ""));
+        QFile::remove(exe);
+        orv::store::RicaricaCatalogo();
+        QVERIFY(!first->isEnabled());
+        QVERIFY(!second->isVisible());
+        QVERIFY(app.messaggi.shown().isEmpty());
     }
 
     // The edition chooser as the program shows it: OK without a choice and Annulla end the
@@ -235,6 +305,7 @@ private slots:
         QFETCH(QStringList, windows);
         QFETCH(int, departments);
         FirstStart app;
+        installInvoicingProgram();
         QVERIFY(orv::sys::saveSetting("quarzo2000", "pathRete", "pathRete", testaccess::file("qx2.mdb")));
         QVERIFY(orv::sys::saveSetting("QXV3", "pathRete", "pathRete", testaccess::file("qx3.mdb")));
         const int before = topDepartments(app);
@@ -271,6 +342,7 @@ private slots:
     void databaseButtonRemembersTheFile()
     {
         FirstStart app;
+        installInvoicingProgram();
         const QString qx2 = QFileInfo(testaccess::file("qx2.mdb")).absoluteFilePath();
         QString shownDirectory;
         ModalScript script;
@@ -328,6 +400,7 @@ private slots:
         const QString cut = testaccess::damagedCopy(dir, "qx2_large.mdb", 454656, -1);
         QVERIFY(!cut.isEmpty());
         FirstStart app;
+        installInvoicingProgram();
         QVERIFY(orv::sys::saveSetting("quarzo2000", "pathRete", "pathRete", cut));
         const int before = topDepartments(app);
         const auto files = testfiles::tree(catalogueFolder());
@@ -426,6 +499,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, done);
         FirstStart app;
+        installInvoicingProgram();
         QVERIFY(orv::sys::saveSetting("QXMA2002", "pathRete", "pathRete",
                                       testaccess::file("qxma_main.mdb")));
         const int before = topDepartments(app);

@@ -11,6 +11,7 @@
 #include "store/Ports.h"
 #include "support/FirstStart.h"
 #include "ui/DepartmentTreeWidget.h"
+#include "ui/FieldBinder.h"
 #include "ui/MainEditingPort.h"
 #include "ui/frmLingue.h"
 #include "ui/frmMain.h"
@@ -35,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextCursor>
 #include <QToolButton>
 
 using orv::store::catalogState;
@@ -699,6 +701,156 @@ private slots:
         app.click(w.tvwCategorie->topLevelItem(0));
         QCOMPARE(app.stored("SELECT descrizione || '/' || note FROM categorie WHERE ID='" + id + "'").toString(),
                  "Reparto A 99 B/Reparto A 99 B");
+    }
+
+    // A stored text with characters the fields refuse (from an import, an older catalogue, a
+    // replication) is shown as stored, and an edit at its end saves it whole; what the person
+    // types or pastes still loses them.
+    void storedTextsKeepTheirReservedCharacters_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("column");  // categorie.x or articoli.x
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("input");   // typed at the end of the text, or pasted there
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("after");
+
+        const QString offers = "Prezzi in £ | offerte [2024]";
+        QTest::newRow("department title") << "txtCategorie(14)" << "categorie.titolo"
+                                          << "Casa\\Cucina £ [2024] |" << "!" << false
+                                          << "Casa\\Cucina £ [2024] |!";
+        QTest::newRow("department description") << "txtCategorie(12)" << "categorie.descrizione"
+                                                << offers << "!" << false << offers + "!";
+        QTest::newRow("department notes") << "txtCategorie(10)" << "categorie.note"
+                                          << offers + "\r\nseconda | riga" << "!" << false
+                                          << offers + "\r\nseconda | riga!";
+        QTest::newRow("article code") << "txtArticoli(0)" << "articoli.codice"
+                                      << "CO-[BAR]-01" << "!" << false << "CO-[BAR]-01!";
+        QTest::newRow("article title") << "txtArticoli(1)" << "articoli.titolo"
+                                       << "Set | pentole [3 pezzi]" << "!" << false
+                                       << "Set | pentole [3 pezzi]!";
+        QTest::newRow("typed reserved still refused") << "txtArticoli(0)" << "articoli.codice"
+                                                      << "CO-[BAR]-01" << "|[!]" << false
+                                                      << "CO-[BAR]-01!";
+        QTest::newRow("pasted into the description") << "txtCategorie(12)" << "categorie.descrizione"
+                                                     << offers << " [nuovo] £" << true
+                                                     << offers + " nuovo ";
+        QTest::newRow("pasted into the code") << "txtArticoli(0)" << "articoli.codice"
+                                              << "CO-[BAR]-01" << "-[X]|" << true
+                                              << "CO-[BAR]-01-X";
+    }
+
+    void storedTextsKeepTheirReservedCharacters()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(QString, input);
+        QFETCH(bool, pasted);
+        QFETCH(QString, after);
+        FirstStart app;
+        frmMain& w = *app.window;
+        const bool article = column.startsWith("articoli.");
+        const QString table = column.section('.', 0, 0);
+        const QString name = column.section('.', 1);
+        QString cat;
+        QVariant id;
+        if (article) {
+            w.tabGestione->setCurrentIndex(1);
+            cat = app.clickDepartmentWithArticles();
+            id = catalogState().dataArticoli->value("ID");
+        } else {
+            cat = DepartmentTreeWidget::idOf(w.tvwCategorie->topLevelItem(0)->child(0));
+            id = cat;
+        }
+        catalogState().dbCatalogo->exec("UPDATE " + table + " SET " + name + "=? WHERE ID=?", {stored, id});
+        app.click(w.tvwCategorie->topLevelItem(0));
+        app.clickDepartment(cat);
+        QCOMPARE(catalogState().dataCategorie->value("ID").toString(), cat);
+        if (article)
+            QCOMPARE(catalogState().dataArticoli->value("ID"), id);
+
+        QWidget* box = w.findChild<QWidget*>(field);
+        auto* line = qobject_cast<QLineEdit*>(box);
+        auto* text = qobject_cast<QPlainTextEdit*>(box);
+        QVERIFY(line || text);
+        const auto shown = [&] {
+            return line ? line->text() : text->toPlainText().replace("\n", "\r\n");
+        };
+        QCOMPARE(shown(), stored);
+        box->setFocus();
+        if (line) {
+            line->end(false);
+        } else {
+            text->moveCursor(QTextCursor::End);
+        }
+        if (pasted) {
+            QApplication::clipboard()->setText(input);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(box, input);
+        }
+        QCOMPARE(shown(), after);
+        w.grab().save(QDir::temp().filePath(QString("frmMain-riservati-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
+        app.click(w.tvwCategorie->topLevelItem(0));  // leaving the record saves what was typed
+        QCOMPARE(app.stored("SELECT " + name + " FROM " + table + " WHERE ID='" + id.toString() + "'").toString(),
+                 after);
+        QVERIFY(app.messaggi.shown().isEmpty());
+    }
+
+    // A price pasted as the window writes numbers (the grid groups the thousands) is read in
+    // that notation; a pasted negative loses its sign and keeps its digits.
+    void pastedPricesInTheWindowsNotation_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");    // the field's text after the paste
+        QTest::addColumn<double>("stored");    // -1: refused as no number
+
+        QTest::newRow("grouped with decimals") << "1.234,50" << "1.234,50" << 1234.5;
+        QTest::newRow("negative, two groups") << "-1.234.567,89" << "1.234.567,89" << 1234567.89;
+        QTest::newRow("groups, no decimals") << "1.234.567" << "1.234.567" << 1234567.0;
+        QTest::newRow("bad groups") << "12.34.5" << "12.34.5" << -1.0;
+        QTest::newRow("a point as decimals") << "1.5" << "1.5" << 1.5;
+        QTest::newRow("comma as decimals") << "7,90" << "7,90" << 7.9;
+    }
+
+    void pastedPricesInTheWindowsNotation()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(double, stored);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const QString cat = app.clickDepartmentWithArticles();
+        const qint64 id = catalogState().dataArticoli->value("ID").toLongLong();
+        const double before = app.stored(QString("SELECT prezzo FROM articoli WHERE ID=%1").arg(id)).toDouble();
+        QLineEdit* price = app.line("txtArticoli(4)");
+        price->setFocus();
+        price->selectAll();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(price, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(price->text(), shown);
+        w.grab().save(QDir::temp().filePath(
+            QString("frmMain-prezzo-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
+        app.click(w.tvwCategorie->topLevelItem(0));
+        const double now = app.stored(QString("SELECT prezzo FROM articoli WHERE ID=%1").arg(id)).toDouble();
+        if (stored < 0) {
+            QVERIFY(!app.messaggi.shown().isEmpty());
+            QVERIFY2(app.messaggi.last().text.contains("\"Prezzo\"")
+                         && app.messaggi.last().text.contains("Il campo accetta solo un numero."),
+                     qPrintable(app.messaggi.last().text));
+            QCOMPARE(catalogState().dataCategorie->value("ID").toString(), cat);  // the move waits
+            QCOMPARE(now, before);
+        } else {
+            QVERIFY2(app.messaggi.shown().isEmpty(), qPrintable(app.messaggi.texts().join('\n')));
+            QCOMPARE(now, stored);
+            // Shown again from the catalogue in the window's notation.
+            app.clickDepartment(cat);
+            QCOMPARE(price->text(), FieldBinder::displayText(stored, "REAL"));
+        }
+        w.grab().save(QDir::temp().filePath(
+            QString("frmMain-prezzo-incollato-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
     }
 
     // The sets chosen in the variant editor and the article's choice are saved together or not

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -95,6 +96,88 @@ private slots:
         QTest::newRow("per page shown by the cursor") << "maxarticoli" << "" << false << "";
         QTest::newRow("pasted reserved in code") << "codice" << "A[1]|2" << true << "A12";
         QTest::newRow("pasted path in department title") << "titolo reparto" << "Casa\\Cucina £" << true << "CasaCucina ";
+        // A stored text shown in the field keeps what the person could not type.
+        QTest::newRow("stored code shown") << "codice" << "CO-[BAR]-01|" << false << "CO-[BAR]-01|";
+        QTest::newRow("stored department title shown") << "titolo reparto" << "Casa\\Cucina £" << false << "Casa\\Cucina £";
+        QTest::newRow("pasted grouped negative") << "prezzo" << "-1.234.567,89" << true << "1.234.567,89";
+        QTest::newRow("grouped discount above 100") << "sconto" << "1.000" << true << "100";
+    }
+
+    // What a person's edit brought loses the reserved characters; what was there keeps them.
+    void edits_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("from");  // what the edit brought: text[from, to)
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("mended");
+
+        QTest::newRow("typed at the end") << "codice" << "CO-[BAR]!" << 8 << 9 << "CO-[BAR]!";
+        QTest::newRow("pasted at the end") << "codice" << "CO-[BAR]-[X]|" << 8 << 13 << "CO-[BAR]-X";
+        QTest::newRow("pasted in the middle") << "titolo reparto" << "A£\\x[y]£B" << 2 << 8 << "A£xyB";
+        QTest::newRow("replaced all") << "codice" << "[new]" << 0 << 5 << "new";
+        QTest::newRow("nothing brought") << "codice" << "A[1]2" << 2 << 2 << "A[1]2";
+        QTest::newRow("range past the end") << "codice" << "A[" << 1 << 9 << "A";
+        QTest::newRow("pasted negative") << "prezzo" << "-1.234,5" << 0 << 8 << "1.234,5";
+    }
+
+    void edits()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, text);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, mended);
+        QCOMPARE(mendEdit(ruleNamed(rule), text, from, to), mended);
+    }
+
+    // Numbers as the window writes them (grouped thousands) and as people type them.
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("decimal");  // the notation: "," Italian, "." the other
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+
+        QTest::newRow("grouped") << "," << "1.234,50" << true << 1234.5;
+        QTest::newRow("two groups") << "," << "1.234.567,89" << true << 1234567.89;
+        QTest::newRow("negative groups") << "," << "-1.234.567,89" << true << -1234567.89;
+        QTest::newRow("groups, no decimals") << "," << "1.234.567" << true << 1234567.0;
+        QTest::newRow("one group, as the grid writes it") << "," << "1.234" << true << 1234.0;
+        QTest::newRow("blanks around") << "," << " 1.234,5 " << true << 1234.5;
+        QTest::newRow("bad groups") << "," << "12.34.5" << false << 0.0;
+        QTest::newRow("group of two") << "," << "1.23,4" << false << 0.0;
+        QTest::newRow("group of four") << "," << "1.2345,6" << false << 0.0;
+        QTest::newRow("the other notation's grouping") << "," << "1,234.50" << false << 0.0;
+        QTest::newRow("point as decimals") << "," << "1.5" << true << 1.5;
+        QTest::newRow("zero, point and three digits") << "," << "0.125" << true << 0.125;
+        QTest::newRow("comma as decimals") << "," << "7,90" << true << 7.9;
+        QTest::newRow("plain whole") << "," << "49" << true << 49.0;
+        QTest::newRow("two commas") << "," << "1,234,567" << false << 0.0;
+        QTest::newRow("letters") << "," << "1.234,5a" << false << 0.0;
+        QTest::newRow("other: grouped") << "." << "1,234.50" << true << 1234.5;
+        QTest::newRow("other: two groups") << "." << "-1,234,567.89" << true << -1234567.89;
+        QTest::newRow("other: one group") << "." << "1,234" << true << 1234.0;
+        QTest::newRow("other: Italian grouping") << "." << "1.234,50" << false << 0.0;
+        QTest::newRow("other: point as decimals") << "." << "1.5" << true << 1.5;
+        QTest::newRow("other: comma as decimals") << "." << "1,5" << true << 1.5;
+        QTest::newRow("other: bad groups") << "." << "12,34,5" << false << 0.0;
+    }
+
+    void numbers()
+    {
+        QFETCH(QString, decimal);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        double read = -1;
+        QCOMPARE(readNumber(text, decimal.at(0), &read), ok);
+        if (ok)
+            QCOMPARE(read, value);
+        if (decimal == ",") {  // the window's own notation
+            QCOMPARE(decimalSeparator(), QChar(','));
+            QCOMPARE(readNumber(text, &read), ok);
+        }
     }
 
     void mends()
@@ -154,6 +237,62 @@ private slots:
         perPage.selectAll();
         QTest::keyClick(&perPage, Qt::Key_Backspace);
         QCOMPARE(perPage.text(), "0");
+    }
+
+    // A text the program shows is left as it is; the rule takes the reserved characters out of
+    // what is typed or pasted into it.
+    void storedTextsShownAsTheyAre()
+    {
+        QLineEdit code;
+        install(&code, articleCode());
+        code.setText("CO-[BAR]-01");
+        QCOMPARE(code.text(), "CO-[BAR]-01");
+        code.show();
+        code.setFocus();
+        code.end(false);
+        QApplication::clipboard()->setText("[x]");
+        QTest::keyClick(&code, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(code.text(), "CO-[BAR]-01x");
+        QCOMPARE(code.cursorPosition(), 12);
+        QTest::keyClicks(&code, "|y");
+        QCOMPARE(code.text(), "CO-[BAR]-01xy");
+        code.setSelection(3, 5);  // "[BAR]" replaced by a paste
+        QApplication::clipboard()->setText("[B]");
+        QTest::keyClick(&code, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(code.text(), "CO-B-01xy");
+        QCOMPARE(code.cursorPosition(), 4);
+        QMimeData dropped;  // dragged in and dropped at the end
+        dropped.setText("[d]");
+        const QPoint codeEnd(code.width() - 2, code.height() / 2);
+        QDragEnterEvent enterCode(codeEnd, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(&code, &enterCode);
+        QDropEvent dropOnCode(QPointF(codeEnd), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(&code, &dropOnCode);
+        QCOMPARE(code.text(), "CO-B-01xyd");
+
+        QPlainTextEdit notes;
+        install(&notes, departmentText());
+        {
+            const ShownAsStored stored(&notes);
+            notes.setPlainText("Prezzi in £ | offerte [2024]");
+        }
+        QCOMPARE(notes.toPlainText(), "Prezzi in £ | offerte [2024]");
+        notes.show();
+        notes.setFocus();
+        notes.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&notes, "!£");
+        QApplication::clipboard()->setText(" [nuovo]");
+        QTest::keyClick(&notes, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(notes.toPlainText(), "Prezzi in £ | offerte [2024]! nuovo");
+        const QPoint notesEnd = notes.viewport()->rect().bottomRight();
+        QDragEnterEvent enterNotes(notesEnd, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(notes.viewport(), &enterNotes);
+        QDropEvent dropOnNotes(QPointF(notesEnd), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(notes.viewport(), &dropOnNotes);
+        QCOMPARE(notes.toPlainText(), "Prezzi in £ | offerte [2024]! nuovod");
+        // A text set by the program otherwise is no stored one: the rule applies.
+        notes.setPlainText("a|b");
+        QCOMPARE(notes.toPlainText(), "ab");
     }
 
     void pasteGetsTheSameRules()
