@@ -91,12 +91,10 @@ public:
         field->installEventFilter(this);
         // A line edit tells the person's edits (textEdited) from the texts the program sets.
         // textEdited comes first, then textChanged, then the caret and selection signals: at
-        // textEdited, shown_ is the text before the edit and editStart_ where it began.
-        connect(field, &QLineEdit::textChanged, this, [this] {
-            mend(false);
-            shown_ = field_->text();
-        });
-        connect(field, &QLineEdit::textEdited, this, [this] { mend(true); });
+        // textEdited, shown_ is the text before the edit and editStart_ where it began. A text
+        // the program sets is shown as it is stored: the mends are for what the person types.
+        connect(field, &QLineEdit::textChanged, this, [this] { shown_ = field_->text(); });
+        connect(field, &QLineEdit::textEdited, this, [this] { mend(); });
         connect(field, &QLineEdit::selectionChanged, this, [this] { noteEditStart(); });
         connect(field, &QLineEdit::cursorPositionChanged, this, [this] { noteEditStart(); });
     }
@@ -155,23 +153,22 @@ private:
         editStart_ = field_->hasSelectedText() ? field_->selectionStart() : field_->cursorPosition();
     }
 
-    void mend(bool byPerson)
+    void mend()
     {
         if (busy_)
             return;
         const QString text = field_->text();
         int caret = field_->cursorPosition();
         const auto [from, to] = insertedRange(shown_, text, editStart_, caret);
-        const QString mended = byPerson ? mendEdit(rule_, text, from, to) : mendText(rule_, text, false);
+        const QString mended = mendEdit(rule_, text, from, to);
         if (mended == text)
             return;
         busy_ = true;
-        if (byPerson)  // the reserved characters taken out before the caret move it back
-            caret -= int(reservedIn(rule_, text, from, std::min<qsizetype>(to, caret)).size());
+        // The reserved characters taken out before the caret move it back.
+        caret -= int(reservedIn(rule_, text, from, std::min<qsizetype>(to, caret)).size());
         field_->setText(mended);
         field_->setCursorPosition(std::clamp<int>(caret, 0, int(mended.size())));
-        if (byPerson)
-            emit field_->textEdited(mended);
+        emit field_->textEdited(mended);
         busy_ = false;
     }
 

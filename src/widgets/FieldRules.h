@@ -77,7 +77,8 @@ QString reciprocalText(double rate);
 bool readNumber(const QString& text, double* value);
 bool readNumber(const QString& text, QChar decimal, double* value);
 
-// Applies a rule to a line edit (key filter, mends on change, cut on leave, select on focus).
+// Applies a rule to a line edit (key filter, mends of what the person edits, cut on leave, select
+// on focus); a text the program sets is shown as it is.
 void install(QLineEdit* field, const Rule& rule);
 // Applies a rule's reserved characters to a text of several lines: refused as keys, taken out of
 // whatever else arrives (paste, drop).

@@ -798,6 +798,51 @@ private slots:
         QVERIFY(app.messaggi.shown().isEmpty());
     }
 
+    // A stored number outside what the field lets a person type (a negative price, a discount
+    // over 100 from an import) is shown as stored, and leaving the record untouched keeps it.
+    void storedNumbersShownAsStored_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("column");  // categorie.x or articoli.x
+        QTest::addColumn<double>("stored");
+
+        QTest::newRow("negative price") << "txtArticoli(4)" << "articoli.prezzo" << -12.5;
+        QTest::newRow("negative offer price") << "txtArticoli(6)" << "articoli.offertaprezzo" << -3.0;
+        QTest::newRow("discount over 100") << "txtCategorie(0)" << "categorie.sconto" << 150.0;
+    }
+
+    void storedNumbersShownAsStored()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, column);
+        QFETCH(double, stored);
+        FirstStart app;
+        frmMain& w = *app.window;
+        const bool article = column.startsWith("articoli.");
+        const QString table = column.section('.', 0, 0);
+        const QString name = column.section('.', 1);
+        QString cat;
+        QVariant id;
+        if (article) {
+            w.tabGestione->setCurrentIndex(1);
+            cat = app.clickDepartmentWithArticles();
+            id = catalogState().dataArticoli->value("ID");
+        } else {
+            cat = DepartmentTreeWidget::idOf(w.tvwCategorie->topLevelItem(0)->child(0));
+            id = cat;
+        }
+        catalogState().dbCatalogo->exec("UPDATE " + table + " SET " + name + "=? WHERE ID=?", {stored, id});
+        app.click(w.tvwCategorie->topLevelItem(0));
+        app.clickDepartment(cat);
+        QLineEdit* line = app.line(field);
+        QCOMPARE(line->text(), FieldBinder::displayText(stored, "REAL"));
+        line->setFocus();
+        app.click(w.tvwCategorie->topLevelItem(0));
+        QCOMPARE(app.stored("SELECT " + name + " FROM " + table + " WHERE ID='" + id.toString() + "'").toDouble(),
+                 stored);
+        QVERIFY(app.messaggi.shown().isEmpty());
+    }
+
     // A price pasted as the window writes numbers (the grid groups the thousands) is read in
     // that notation; a pasted negative loses its sign and keeps its digits.
     void pastedPricesInTheWindowsNotation_data()
