@@ -151,8 +151,8 @@ private slots:
         messaggi.no();
 
         // While the question waits: one catalogue window at most, also when the splash's timer
-        // ticks again (Qt holds back a timer whose tick is still running, other event loops may
-        // not: the tick is given here), and the splash ignores clicks and keys.
+        // ticks again (Qt does not run a timer again while its own tick is still running, so the
+        // tick is given here), and the splash ignores clicks and keys.
         int mainWindows = 0;
         bool ticked = false;
         bool splashStayed = false;
