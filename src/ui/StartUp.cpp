@@ -14,6 +14,21 @@
 
 #include <memory>
 
+namespace {
+
+CatalogueWindowHook& catalogueWindowHook()
+{
+    static CatalogueWindowHook hook;
+    return hook;
+}
+
+} // namespace
+
+void setCatalogueWindowHook(CatalogueWindowHook hook)
+{
+    catalogueWindowHook() = std::move(hook);
+}
+
 ProgramWindows::ProgramWindows(orv::sys::Messaggi& messaggi)
     : window(messaggi), editing(window, messaggi), imports(&window)
 {
@@ -70,6 +85,8 @@ int avviaProgramma(orv::sys::Messaggi& messaggi, const QString& shippedData)
         main = std::make_unique<ProgramWindows>(messaggi);
         // The first activation of the catalogue window ends the start-up and the splash.
         QObject::connect(&main->window, &frmMain::startUpFinished, splash.data(), &QWidget::close);
+        if (catalogueWindowHook())
+            catalogueWindowHook()(main->window);
         main->window.show();  // opens the recorded catalogue
         opened = main->window.isLoaded();
         return opened;

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace orv::sys {
 class Messaggi;
 }
@@ -18,6 +20,11 @@ inline constexpr int ExitNoProgramFolder = 2;  // the program folder could not b
 
 // shippedData: the installed data folder (or data/ of the source tree). Answers the exit code.
 int avviaProgramma(orv::sys::Messaggi& messaggi, const QString& shippedData);
+
+// Called with the catalogue window the splash made, just before it shows; tests stand in for the
+// desktop here (one that never activates the window). An empty function: nothing is called.
+using CatalogueWindowHook = std::function<void(frmMain&)>;
+void setCatalogueWindowHook(CatalogueWindowHook hook);
 
 // The program folder gets whatever shipped file it lacks before anything reads it, and the demo
 // shop when it has no catalogue of its own. False, after a warning, when the folder cannot be

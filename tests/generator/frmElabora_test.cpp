@@ -75,7 +75,8 @@ private slots:
         BuildOptions options;
         options.programFolder = f.program;
         frmElabora w(f.state, f.ui, steps, options);
-        QTimer::singleShot(30000, &w, [&] { w.done(QDialog::Rejected); });
+        // Here and below: however slow the build, the limit only ends a window that never does.
+        QTimer::singleShot(120000, &w, [&] { w.done(QDialog::Rejected); });
         w.exec();
         QVERIFY(w.Avviato);
         QVERIFY(!w.Annullato);
@@ -100,7 +101,7 @@ private slots:
         options.programFolder = f.program;
         frmElabora w(f.state, f.ui, steps, options);
         steps.atFirstArticle = [&] { QTest::mouseClick(w.cmdAnnulla, Qt::LeftButton); };
-        QTimer::singleShot(30000, &w, [&] { w.done(QDialog::Rejected); });
+        QTimer::singleShot(120000, &w, [&] { w.done(QDialog::Rejected); });
         w.exec();
         QVERIFY(w.Annullato);
         QCOMPARE(w.exit(), BuildExit::Cancelled);
@@ -117,7 +118,7 @@ private slots:
         options.programFolder = f.program;
         frmElabora w(f.state, f.ui, steps, options);
         steps.atFirstArticle = [&] { QTest::keyClick(&w, Qt::Key_Escape); };
-        QTimer::singleShot(30000, &w, [&] { w.done(QDialog::Rejected); });
+        QTimer::singleShot(120000, &w, [&] { w.done(QDialog::Rejected); });
         w.exec();
         QVERIFY(w.Annullato);
         QCOMPARE(w.exit(), BuildExit::Cancelled);
@@ -153,7 +154,7 @@ private slots:
             }
         } w(f.state, f.ui, steps, options);
         w.cancelIn = cancel ? 2 : 0;
-        QTimer::singleShot(30000, &w, [&] { w.done(QDialog::Rejected); });
+        QTimer::singleShot(120000, &w, [&] { w.done(QDialog::Rejected); });
         w.exec();
         const QString list = f.uploadList();
         if (cancel) {

@@ -44,9 +44,11 @@ public:
                                QStringList{QStringLiteral("-c"), QLatin1String(kServeUsers), QString::number(port_),
                                            QLatin1String(kUser), QLatin1String(kPassword), root}
                                    + otherUsers);
-            if (!process_.waitForStarted(5000))
+            // Python takes its time on a busy machine; the limits only end a server that never
+            // comes up.
+            if (!process_.waitForStarted(60000))
                 return false;
-            QDeadlineTimer deadline(10000);
+            QDeadlineTimer deadline(60000);
             while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
                 QTcpSocket probe;
                 probe.connectToHost(QHostAddress::LocalHost, port_);

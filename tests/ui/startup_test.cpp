@@ -19,13 +19,15 @@ using orv::store::catalogState;
 
 namespace {
 
-// Answers like a message box: the question waits in an event loop of its own, long enough for
-// the splash's timer to tick again meanwhile.
+// Answers like a message box, which waits in an event loop of its own; whileAsking runs there
+// before the answer.
 class SlowMessaggi : public ScriptedMessaggi {
 public:
+    std::function<void()> whileAsking;
     bool askYesNo(const QString& text, Button defaultButton, Icon icon) override
     {
-        QTest::qWait(2500);
+        if (whileAsking)
+            whileAsking();
         return ScriptedMessaggi::askYesNo(text, defaultButton, icon);
     }
 };
@@ -49,45 +51,87 @@ QList<T*> windowsOf()
     return found;
 }
 
+// Stands in for the desktop while the program runs: gets the catalogue window the splash made
+// before it shows. A program still running long after anything could be left to do is a fault:
+// its windows are closed so the case fails instead of hanging the suite.
+class Desktop {
+public:
+    explicit Desktop(CatalogueWindowHook onWindow)
+    {
+        setCatalogueWindowHook(std::move(onWindow));
+        safety_.setSingleShot(true);
+        safety_.setInterval(120000);
+        QObject::connect(&safety_, &QTimer::timeout, [this] {
+            hung = true;
+            for (QWidget* w : shownWindows())
+                w->close();
+        });
+        safety_.start();
+    }
+    ~Desktop() { setCatalogueWindowHook({}); }
+    bool hung = false;
+
+private:
+    QTimer safety_;
+};
+
+// Runs act once the window has loaded its catalogue, from the event loop: the splash's step that
+// shows the window has returned by then.
+void whenLoaded(frmMain& window, const std::function<void()>& act)
+{
+    QMetaObject::invokeMethod(&window, [&window, act] {
+        if (window.isVisible() && window.isLoaded())
+            act();
+        else
+            whenLoaded(window, act);
+    }, Qt::QueuedConnection);
+}
+
 } // namespace
 
 class StartUpTest : public QObject {
     Q_OBJECT
 private slots:
+    // Each case starts as the program does in a fresh process: no start-up finished yet.
+    void init() { catalogState().AvvioCompletato = false; }
+
+    // Nothing of a case stays for the next: its windows are gone, and so are their timers.
+    void cleanup()
+    {
+        setCatalogueWindowHook({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QWidget*> left = QApplication::topLevelWidgets();
+        for (QWidget* w : left)
+            delete w;
+        QVERIFY(left.isEmpty());
+        QVERIFY(!catalogState().dbCatalogo);
+    }
+
     // A desktop that never activates the catalogue window (focus-stealing prevention) leaves the
-    // splash up; closing the catalogue window still ends the program. First, while no window of
-    // an earlier case has had the focus (the offscreen platform then activates new windows).
+    // splash up; closing the catalogue window still ends the program.
     void closingAWindowNeverActivatedEndsTheProgram()
     {
         TestEnv env;
         ScriptedMessaggi messaggi;
-        QTimer probe;
-        probe.setInterval(100);
-        int waited = 0;
         bool closed = false;
         bool splashUp = false;
-        connect(&probe, &QTimer::timeout, [&] {
-            if (++waited > 150) {  // never hang the suite
-                for (QWidget* w : shownWindows())
-                    w->close();
-                return;
-            }
-            if (closed)
-                return;
-            for (frmMain* main : windowsOf<frmMain>())
-                if (main->isVisible() && main->isLoaded()) {
-                    splashUp = !windowsOf<frmAbout>().isEmpty();
-                    closed = true;
-                    main->close();
-                    return;
-                }
+        bool neverActive = false;
+        Desktop desktop([&](frmMain& main) {
+            // The window system never gets the window, so nothing ever activates it.
+            main.setAttribute(Qt::WA_DontShowOnScreen);
+            whenLoaded(main, [&] {
+                const auto splashes = windowsOf<frmAbout>();
+                splashUp = splashes.size() == 1 && splashes.first()->isVisible();
+                neverActive = !main.isActiveWindow() && !catalogState().AvvioCompletato;
+                closed = true;
+                main.close();
+            });
         });
-        probe.start();
         const int code = avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR));
-        probe.stop();
         QVERIFY(closed);
+        QVERIFY(neverActive);
         QVERIFY(splashUp);
-        QVERIFY2(waited <= 150, "the program went on after its window was closed");
+        QVERIFY2(!desktop.hung, "the program went on after its window was closed");
         QCOMPARE(code, ExitNormal);
         QVERIFY(shownWindows().isEmpty());
     }
@@ -106,28 +150,33 @@ private slots:
         recorded.close();
         messaggi.no();
 
-        // While the question waits: one catalogue window at most, and the splash ignores clicks
-        // and keys.
+        // While the question waits: one catalogue window at most, also when the splash's timer
+        // ticks again (Qt does not run a timer again while its own tick is still running, so the
+        // tick is given here), and the splash ignores clicks and keys.
         int mainWindows = 0;
+        bool ticked = false;
         bool splashStayed = false;
-        QTimer probe;
-        probe.setInterval(200);
-        connect(&probe, &QTimer::timeout, [&] {
-            mainWindows = std::max(mainWindows, int(windowsOf<frmMain>().size()));
+        bool asked = false;
+        messaggi.whileAsking = [&] {
             const auto splashes = windowsOf<frmAbout>();
-            if (splashes.size() == 1 && messaggi.shown().isEmpty() && mainWindows == 1) {
-                QTest::keyClick(splashes.first(), Qt::Key_Escape);
-                QTest::mouseClick(splashes.first(), Qt::LeftButton);
-                splashStayed = splashes.first()->isVisible();
-            }
-        });
-        probe.start();
+            if (std::exchange(asked, true) || splashes.size() != 1)
+                return;
+            frmAbout* splash = splashes.first();
+            mainWindows = int(windowsOf<frmMain>().size());
+            ticked = splash->Timer2->isActive() && QMetaObject::invokeMethod(splash->Timer2, "timeout");
+            mainWindows = std::max(mainWindows, int(windowsOf<frmMain>().size()));
+            QTest::keyClick(splash, Qt::Key_Escape);
+            QTest::mouseClick(splash, Qt::LeftButton);
+            splashStayed = splash->isVisible();
+        };
+        Desktop desktop({});
         const int code = avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR));
-        probe.stop();
 
         QCOMPARE(code, ExitNoCatalogue);
+        QVERIFY(ticked);
         QCOMPARE(mainWindows, 1);
         QVERIFY(splashStayed);
+        QVERIFY(!desktop.hung);
         QCOMPARE(messaggi.shown().size(), 1);
         QVERIFY(messaggi.last().text.endsWith("Si desidera aprire un altro catalogo?"));
         QVERIFY(shownWindows().isEmpty());
@@ -177,38 +226,31 @@ private slots:
                  QStringLiteral("MIO1"));
     }
 
+    // The desktop activates the catalogue window: the start-up ends and the splash goes.
     void theSplashOpensTheCatalogueWindowAndGoes()
     {
         TestEnv env;
         ScriptedMessaggi messaggi;
         bool splashGone = false;
-        QTimer probe;
-        probe.setInterval(100);
-        int waited = 0;
-        connect(&probe, &QTimer::timeout, [&] {
-            const auto mains = windowsOf<frmMain>();
-            if (++waited > 150) {  // never hang the suite
-                for (QWidget* w : shownWindows())
-                    w->close();
-                return;
-            }
-            if (mains.isEmpty() || !mains.first()->isVisible())
-                return;
-            if (!mains.first()->isActiveWindow()) {
-                mains.first()->activateWindow();
-                return;
-            }
-            if (!catalogState().AvvioCompletato)
-                return;
-            QCoreApplication::processEvents();
-            splashGone = windowsOf<frmAbout>().isEmpty();
-            mains.first()->close();
+        bool finished = false;
+        Desktop desktop([&](frmMain& main) {
+            frmAbout* splash = windowsOf<frmAbout>().value(0);
+            QVERIFY(splash);
+            // Looked at once the splash is deleted, from the event loop; then the person closes.
+            connect(splash, &QObject::destroyed, &main, [&] {
+                QMetaObject::invokeMethod(&main, [&] {
+                    finished = catalogState().AvvioCompletato && main.isActiveWindow();
+                    splashGone = windowsOf<frmAbout>().isEmpty();
+                    main.close();
+                }, Qt::QueuedConnection);
+            });
+            whenLoaded(main, [&main] { main.activateWindow(); });
         });
-        probe.start();
         const int code = avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR));
-        probe.stop();
         QCOMPARE(code, ExitNormal);
+        QVERIFY(finished);
         QVERIFY(splashGone);
+        QVERIFY(!desktop.hung);
         QVERIFY(messaggi.shown().isEmpty());
         QVERIFY(shownWindows().isEmpty());
     }
@@ -237,7 +279,9 @@ private slots:
             frmAbout about(app.window);
             about.Timer1->start(20);
             about.show();
-            QTRY_VERIFY(!about.isVisible());
+            QSignalSpy tick(about.Timer1, &QTimer::timeout);
+            QVERIFY(tick.wait(120000));  // the tick, however late; the limit only ends a fault
+            QVERIFY(!about.isVisible());
         }
         // From the "?" menu, modal; a key closes it.
         QString opened;

@@ -66,7 +66,8 @@ void whenBrowsing(const std::function<void(frmFolderFTP&)>& drive)
             QTest::qFail("the browser did not open", __FILE__, __LINE__);
             return;
         }
-        (void)QTest::qWaitFor([&] { return b->lstData->count() > 0 || !b->isVisible(); }, 15000);
+        // However slow the server is to list; the limit only ends one that never does.
+        (void)QTest::qWaitFor([&] { return b->lstData->count() > 0 || !b->isVisible(); }, 120000);
         drive(*b);
         // A failed check leaves the browser open: it must not hold the test.
         if (b->isVisible())

@@ -303,8 +303,9 @@ private slots:
         makeCatalogue();
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {"--hold-exclusive", path_});
-        QVERIFY(child.waitForStarted());
-        QVERIFY(child.waitForReadyRead(10000));
+        // The limits only end a child that never comes up or never ends, however busy the machine.
+        QVERIFY(child.waitForStarted(60000));
+        QVERIFY(child.waitForReadyRead(60000));
         QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
 
         const auto before = snapshot(dir_);
@@ -314,7 +315,7 @@ private slots:
 
         // A holder that dies leaves its lock file behind, but not its lock.
         child.kill();
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(60000));
         QVERIFY(QFile::exists(dir_ + "/.catalog.mdb.lock"));
         Database db;
         db.open(path_, OpenMode::Exclusive);

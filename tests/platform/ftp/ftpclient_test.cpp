@@ -39,8 +39,10 @@ struct Client {
         ftp.port = port;
         ftp.userName = user;
         ftp.password = pass;
-        ftp.controlTimeoutMs = 5000;
-        ftp.dataTimeoutMs = 5000;
+        // Longer than any answer takes on a busy machine: a time-out here is a hung server, not
+        // a slow one. The time-out's own case sets a short one where it means it.
+        ftp.controlTimeoutMs = 60000;
+        ftp.dataTimeoutMs = 60000;
         QObject::connect(&ftp, &FtpClient::traceLine, [this](const QString& l) { trace << l; });
         QObject::connect(&ftp, &FtpClient::listLine, [this](const QString& l) { list << l; });
     }
@@ -283,8 +285,8 @@ void FtpClientTest::silentServerTimesOut()
     FakeFtpServer server;
     server.replies["CWD"] = "silent";
     Client c(server.port(), "u", "p");
-    c.ftp.controlTimeoutMs = 1000;
     QVERIFY(c.login().ok());
+    c.ftp.controlTimeoutMs = 1000;  // after the login, whose answers may be slow to come
     c.ftp.changeFolder(QStringLiteral("shop"));
     const auto outcome = c.ftp.waitForOperation();
     QCOMPARE(outcome.result, int(ResultTimeout));
