@@ -454,6 +454,7 @@ private slots:
         else
             QVERIFY(QFile::copy(testaccess::file(kind), path));
         FirstStart app;
+        installInvoicingProgram();
         const char* key = edition == 3 ? "QXV3" : "quarzo2000";
         QVERIFY(orv::sys::saveSetting(key, "pathRete", "pathRete", path));
         const int before = topDepartments(app);
