@@ -56,17 +56,25 @@ QString registroMessage(const QString& path, const orv::db::Error& e)
     }
 }
 
-// The file as this system knows it: which file it is and when it last changed in any way. Any
-// write, copy over it or setting of its times changes this, so a file whose state is the one
-// recorded is the one compared or sent then. Empty when the file cannot be looked at.
-QByteArray fileState(const QString& path)
+// A local file as the comparison sees it: its time in whole seconds, its size and its state,
+// which file it is and when it last changed in any way. Any write, copy over it or setting of
+// its times changes the state, so a file whose state is the one recorded is the one compared or
+// sent then. One look at the file: a site holds thousands.
+struct LocalFile {
+    qint64 mtime = 0, size = 0;
+    QByteArray state; // empty when the file cannot be looked at
+};
+LocalFile localFile(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino))
-        + ':' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.'
-        + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        const QFileInfo info(path);
+        return {info.lastModified().toSecsSinceEpoch(), info.size(), {}};
+    }
+    return {qint64(st.st_mtim.tv_sec), qint64(st.st_size),
+            QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino))
+                + ':' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.'
+                + QByteArray::number(qlonglong(st.st_ctim.tv_nsec))};
 }
 
 struct LineEnds {
@@ -344,24 +352,22 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
             if (!CaricaFile(path))
                 continue;
             emit stepChanged(QStringLiteral("Confronto del file ") + name);
-            const QByteArray stato = fileState(path);
-            const QFileInfo info(path);
-            const qint64 mtime = info.lastModified().toSecsSinceEpoch();
+            const LocalFile local = localFile(path);
             const QString key = host_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + name;
             const auto recorded = registro_->inviato(key);
             Azione azione = Nuovo;
             if (recorded) {
                 // Copies keep their source's time, so a file replaced by another one may differ
                 // from its row in the time (older), the size, or only in its content.
-                if (!inviaTutti_ && recorded->data == mtime && recorded->peso == info.size()
-                    && sameAsSent(key, name, path, mtime, info.size(), stato, recorded->impronta,
-                                  recorded->stato))
+                if (!inviaTutti_ && recorded->data == local.mtime && recorded->peso == local.size
+                    && sameAsSent(key, name, path, local.mtime, local.size, local.state,
+                                  recorded->impronta, recorded->stato))
                     continue;
                 azione = Aggiornato;
             }
             if (makeErr_ || annullato_)
                 break;
-            sendFile(name, path, azione, mtime, info.size(), stato);
+            sendFile(name, path, azione, local.mtime, local.size, local.state);
         }
     } catch (const orv::db::Error& e) {
         if (!scriviErr_ && !annullato_)

@@ -363,7 +363,7 @@ void FtpClient::closeData()
     file_.reset();
     digest_.reset();
     sentDigest_.clear();
-    upload_ = ascii_ = lastWasCr_ = false;
+    upload_ = ascii_ = lastWasCr_ = feeding_ = false;
     dataOpen_ = preliminary_ = fileDone_ = dataClosed_ = false;
     finalCode_ = 0;
     finalText_.clear();
@@ -849,20 +849,18 @@ void FtpClient::dataReady()
 
 void FtpClient::feedData()
 {
-    if (!upload_ || !data_ || fileDone_ || !preliminary_)
+    if (!upload_ || !data_ || fileDone_ || !preliminary_ || feeding_)
         return;
+    // Writing may report bytes written, and closing the end of the data, at once: those wait
+    // until this pass is over.
+    feeding_ = true;
     while (data_->bytesToWrite() < kMaxQueued) {
-        QByteArray chunk = file_->read(kChunk);
-        if (chunk.isEmpty()) {
-            if (file_->error() != QFileDevice::NoError)
-                return finish(ResultLocalFile, tr("Impossibile leggere il file %1").arg(file_->fileName()));
-            fileDone_ = true;
-            sentDigest_ = digest_->result();
-            data_->disconnectFromHost();
-            armTimer(controlTimeoutMs);
-            return;
+        const QByteArray chunk = file_->read(kChunk);
+        if (chunk.isEmpty() && file_->error() != QFileDevice::NoError) {
+            feeding_ = false;
+            return finish(ResultLocalFile, tr("Impossibile leggere il file %1").arg(file_->fileName()));
         }
-        digest_->addData(chunk);
+        const bool last = chunk.isEmpty() || file_->atEnd();
         if (ascii_) { // lone LF becomes CR LF
             QByteArray out;
             out.reserve(chunk.size() + chunk.size() / 16);
@@ -872,14 +870,31 @@ void FtpClient::feedData()
                 out += c;
                 lastWasCr_ = c == '\r';
             }
-            chunk = out;
+            data_->write(out);
+        } else {
+            data_->write(chunk);
         }
-        data_->write(chunk);
+        // On its way before it is digested, so the digest costs the transfer no time.
+        data_->flush();
+        if (last) {
+            fileDone_ = true;
+            data_->disconnectFromHost();
+            armTimer(controlTimeoutMs);
+        }
+        digest_->addData(chunk);
+        if (last) {
+            sentDigest_ = digest_->result();
+            break;
+        }
     }
+    feeding_ = false;
+    maybeFinishTransfer();
 }
 
 void FtpClient::maybeFinishTransfer()
 {
+    if (feeding_)
+        return; // feedData calls again once its pass is over
     if (finalCode_ == 0) {
         if (upload_ && dataClosed_ && !fileDone_)
             armTimer(controlTimeoutMs); // the server dropped the data: its reply tells why

@@ -198,7 +198,7 @@ private:
     std::unique_ptr<QFile> file_;
     std::unique_ptr<QCryptographicHash> digest_;
     QByteArray sentDigest_, storedDigest_;
-    bool upload_ = false, ascii_ = false, lastWasCr_ = false;
+    bool upload_ = false, ascii_ = false, lastWasCr_ = false, feeding_ = false;
     bool dataOpen_ = false, preliminary_ = false, fileDone_ = false, dataClosed_ = false;
     int finalCode_ = 0;
     QString finalText_;
