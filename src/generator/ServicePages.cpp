@@ -34,6 +34,20 @@ bool optionsOfDepartmentList(const QString& html, qsizetype firstOption)
     return html.mid(s + select.size() + 1, 13) == QStringLiteral("bvRepartiMenu");
 }
 
+// Whether two files hold the same bytes (both of one size already).
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray chunk = fa.read(64 * 1024);
+        if (chunk.isEmpty() || fb.read(chunk.size()) != chunk)
+            return false;
+    }
+    return fb.atEnd();
+}
+
 QString languageLink(const BuildContext& ctx, const QString& page, int i)
 {
     if (page == QStringLiteral("results.htm") || page == QStringLiteral("thankyou.htm")
@@ -198,7 +212,8 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
     }
 
     // The template's plain files; a file that cannot be copied is listed all the same. A copy
-    // already in place (same size and time) is left alone, so the upload does not resend it.
+    // already in place (same size, time and bytes) is left alone, so the upload does not resend
+    // it; the bytes count since another template's file of that name may share size and time.
     for (const QString& f : fs::names(ctx.poolFolder, fs::Filter::Files)) {
         if (ctx.cancelPoint()) return StepResult::Cancelled;
         if (!CanCopy(f)) continue;
@@ -208,7 +223,8 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
             const QFileInfo to(name);
             if (!to.exists())
                 return std::nullopt;
-            return to.size() == from.size() && to.lastModified() == from.lastModified();
+            return to.size() == from.size() && to.lastModified() == from.lastModified()
+                   && sameBytes(name, from.filePath());
         });
         if (!inPlace.value_or(false))
             ctx.copyFile(from.filePath(), out);

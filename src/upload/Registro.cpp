@@ -11,7 +11,7 @@ namespace {
 const char* const kSchema =
     "PRAGMA user_version = 1;\n"
     "CREATE TABLE file (nome TEXT COLLATE NOCASE, data DATETIME, peso INTEGER, utente TEXT,"
-    " porta INTEGER);\n"
+    " porta INTEGER, impronta TEXT, stato TEXT);\n"
     "CREATE INDEX file_nome ON file (nome);\n";
 
 } // namespace
@@ -33,6 +33,13 @@ Registro::Registro(const QString& catalogueFolder, const AccountKey& account) : 
     const bool hasAccount = columns.contains(QLatin1String("utente")) && columns.contains(QLatin1String("porta"));
     if (!hasAccount)
         adoptOlderRows();
+    if (!columns.contains(QLatin1String("impronta")) || !columns.contains(QLatin1String("stato"))) {
+        orv::db::Transaction t(db_);
+        for (const char* column : {"impronta", "stato"})
+            if (!columns.contains(QLatin1String(column)))
+                db_.exec(QStringLiteral("ALTER TABLE file ADD COLUMN %1 TEXT").arg(QLatin1String(column)));
+        t.commit();
+    }
 }
 
 // The rows of an older bookkeeping name no account. They were made by the account the catalogue
@@ -70,7 +77,8 @@ void Registro::salva()
 
 std::optional<Registro::Inviato> Registro::inviato(const QString& key)
 {
-    const auto r = db_.query(QStringLiteral("SELECT data, peso FROM file WHERE nome = ?1 COLLATE NOCASE "
+    const auto r = db_.query(QStringLiteral("SELECT data, peso, impronta, stato FROM file "
+                                            "WHERE nome = ?1 COLLATE NOCASE "
                                             "AND utente = ifnull(?2, '') AND porta = ?3 LIMIT 1"),
                              {key, account_.user, account_.port});
     if (r.rows.isEmpty())
@@ -83,22 +91,28 @@ std::optional<Registro::Inviato> Registro::inviato(const QString& key)
     Inviato i;
     i.data = number(r.rows.first().value(0)).value_or(std::numeric_limits<qint64>::min());
     i.peso = number(r.rows.first().value(1));
+    i.impronta = QByteArray::fromHex(r.rows.first().value(2).toString().toLatin1());
+    i.stato = r.rows.first().value(3).toString().toLatin1();
     return i;
 }
 
-bool Registro::registra(const QString& key, qint64 data, qint64 peso)
+bool Registro::registra(const QString& key, qint64 data, qint64 peso, const QByteArray& impronta,
+                        const QByteArray& stato)
 {
+    const QVariant hex = impronta.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(impronta.toHex()));
+    const QVariant state = stato.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(stato));
     try {
         if (!pending_) {
             pending_ = std::make_unique<orv::db::Transaction>(db_);
             sincePending_.start();
         }
-        if (db_.exec(QStringLiteral("UPDATE file SET data = ?2, peso = ?3 WHERE nome = ?1 COLLATE NOCASE "
-                                    "AND utente = ifnull(?4, '') AND porta = ?5"),
-                     {key, data, peso, account_.user, account_.port}) == 0)
-            db_.exec(QStringLiteral("INSERT INTO file (nome, data, peso, utente, porta) "
-                                    "VALUES (?1, ?2, ?3, ifnull(?4, ''), ?5)"),
-                     {key, data, peso, account_.user, account_.port});
+        if (db_.exec(QStringLiteral("UPDATE file SET data = ?2, peso = ?3, impronta = ?6, stato = ?7 "
+                                    "WHERE nome = ?1 COLLATE NOCASE AND utente = ifnull(?4, '') "
+                                    "AND porta = ?5"),
+                     {key, data, peso, account_.user, account_.port, hex, state}) == 0)
+            db_.exec(QStringLiteral("INSERT INTO file (nome, data, peso, utente, porta, impronta, stato) "
+                                    "VALUES (?1, ?2, ?3, ifnull(?4, ''), ?5, ?6, ?7)"),
+                     {key, data, peso, account_.user, account_.port, hex, state});
     } catch (const orv::db::Error&) {
         return false;
     }

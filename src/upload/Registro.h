@@ -1,8 +1,10 @@
 #pragma once
 // The upload bookkeeping bvftp.mdb of the catalogue folder: one row per file sent (table file:
 // nome = host/folder/name, data = the local file's modification time in whole seconds since
-// 1970 UTC, peso = its size, utente and porta = the account that sent it). Lookups compare nome
-// without regard to case and the account exactly; values are bound.
+// 1970 UTC, peso = its size, utente and porta = the account that sent it, impronta = the digest
+// of the bytes sent, in hex, stato = the local file's identity and change time when it was last
+// sent or compared). Lookups compare nome without regard to case and the account exactly; values
+// are bound.
 #include "platform/db/Database.h"
 
 #include <QElapsedTimer>
@@ -26,12 +28,15 @@ public:
     struct Inviato {
         qint64 data = 0;
         std::optional<qint64> peso; // nullopt when unreadable
+        QByteArray impronta;        // empty for a row made before digests were kept
+        QByteArray stato;
     };
 
     // Opens catalogueFolder/bvftp.mdb as the account's bookkeeping; a missing file is made anew
     // and empty (recreated() tells). Rows made before the account was kept are taken as the
     // account's when they are of its host (it is the account of the catalogue's settings), and
-    // forgotten otherwise. Throws orv::db::Error when the file cannot be used.
+    // forgotten otherwise; having no digest, they count only once the server confirms them (see
+    // UploadRun). Throws orv::db::Error when the file cannot be used.
     Registro(const QString& catalogueFolder, const AccountKey& account);
     // Writes what is still pending.
     ~Registro();
@@ -42,7 +47,8 @@ public:
     // the earliest time (so the file is sent again).
     std::optional<Inviato> inviato(const QString& key);
     // Adds or updates the account's row of the key; false when the write failed.
-    bool registra(const QString& key, qint64 data, qint64 peso);
+    bool registra(const QString& key, qint64 data, qint64 peso, const QByteArray& impronta,
+                  const QByteArray& stato);
     // PulisciDB: deletes the rows whose key begins with prefix (letter case ignored), of every
     // account: the folder may be the same one seen through another port.
     void pulisci(const QString& prefix);

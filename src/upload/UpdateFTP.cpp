@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace orv::upload {
 
 using orv::ftp::FtpClient;
@@ -52,6 +54,50 @@ QString registroMessage(const QString& path, const orv::db::Error& e)
     default:
         return head + QStringLiteral("non può essere usato: ") + e.message();
     }
+}
+
+// A local file as the comparison sees it: its time in whole seconds, its size and its state,
+// which file it is and when it last changed in any way. Any write, copy over it or setting of
+// its times changes the state, so a file whose state is the one recorded is the one compared or
+// sent then. One look at the file: a site holds thousands.
+struct LocalFile {
+    qint64 mtime = 0, size = 0;
+    QByteArray state; // empty when the file cannot be looked at
+};
+LocalFile localFile(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        const QFileInfo info(path);
+        return {info.lastModified().toSecsSinceEpoch(), info.size(), {}};
+    }
+    return {qint64(st.st_mtim.tv_sec), qint64(st.st_size),
+            QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino))
+                + ':' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.'
+                + QByteArray::number(qlonglong(st.st_ctim.tv_nsec))};
+}
+
+struct LineEnds {
+    qint64 crLf = 0, loneLf = 0;
+};
+std::optional<LineEnds> lineEnds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    LineEnds ends;
+    bool afterCr = false;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
+            return std::nullopt;
+        for (char c : chunk) {
+            if (c == '\n')
+                ++(afterCr ? ends.crLf : ends.loneLf);
+            afterCr = c == '\r';
+        }
+    }
+    return ends;
 }
 
 bool startsWithNoCase(const QString& s, const char* prefix)
@@ -243,6 +289,7 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
         return true;
     }
     emit logFileChanged(logFileName);
+    listed_.reset();
     host_ = normalisedHost(account_.host.trimmed());
     folder_ = normalisedFolder(folder.trimmed());
     const int maximum = qMax(int(files.size()) - 1, 1);
@@ -305,19 +352,22 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
             if (!CaricaFile(path))
                 continue;
             emit stepChanged(QStringLiteral("Confronto del file ") + name);
-            const QFileInfo info(path);
-            const qint64 mtime = info.lastModified().toSecsSinceEpoch();
+            const LocalFile local = localFile(path);
             const QString key = host_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + name;
             const auto recorded = registro_->inviato(key);
             Azione azione = Nuovo;
             if (recorded) {
-                // Copies keep their source's time, so a file replaced by another one (older, or
-                // of the same time) differs from its row in either the time or the size.
-                if (!inviaTutti_ && recorded->data == mtime && recorded->peso == info.size())
+                // Copies keep their source's time, so a file replaced by another one may differ
+                // from its row in the time (older), the size, or only in its content.
+                if (!inviaTutti_ && recorded->data == local.mtime && recorded->peso == local.size
+                    && sameAsSent(key, name, path, local.mtime, local.size, local.state,
+                                  recorded->impronta, recorded->stato))
                     continue;
                 azione = Aggiornato;
             }
-            sendFile(name, path, azione, mtime, info.size());
+            if (makeErr_ || annullato_)
+                break;
+            sendFile(name, path, azione, local.mtime, local.size, local.state);
         }
     } catch (const orv::db::Error& e) {
         if (!scriviErr_ && !annullato_)
@@ -340,8 +390,61 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
     return true;
 }
 
+// A file whose time and size are those of its row: whether it holds what was sent. Untouched
+// since it was sent or last compared, it does; otherwise its digest tells. A row without a
+// digest (made before they were kept, or taken over from a bookkeeping without accounts, which
+// may be another server's) counts only when the server lists the file with the recorded size;
+// the digest is then recorded, so the next upload compares the content.
+bool UploadRun::sameAsSent(const QString& key, const QString& name, const QString& path, qint64 mtime,
+                           qint64 size, const QByteArray& state, const QByteArray& sentDigest,
+                           const QByteArray& sentState)
+{
+    if (!sentDigest.isEmpty() && !state.isEmpty() && state == sentState)
+        return true;
+    if (sentDigest.isEmpty() && !listedWithSize(name, path, size))
+        return false;
+    const QByteArray digest = orv::ftp::FileDigest(path);
+    if (digest.isEmpty() || (!sentDigest.isEmpty() && digest != sentDigest))
+        return false;
+    registro_->registra(key, mtime, size, digest, state);
+    return true;
+}
+
+// Whether the server's listing of the pass folder (taken once per pass, when first needed) shows
+// the file with that size. A listing that fails confirms nothing; one that lost the connection
+// ends the pass.
+bool UploadRun::listedWithSize(const QString& name, const QString& path, qint64 size)
+{
+    if (!listed_) {
+        listed_.emplace();
+        if (annullato_ || makeErr_)
+            return false;
+        emit stepChanged(QStringLiteral("Elenco dei file sul server"));
+        QHash<QString, qint64>& listed = *listed_;
+        const auto connection = connect(&ftp_, &FtpClient::listLine, this, [&listed](const QString& line) {
+            const orv::ftp::ListedFile f = orv::ftp::ParseListedFile(line);
+            if (!f.name.isEmpty())
+                listed.insert(f.name, f.size);
+        });
+        ftp_.listFolder();
+        const Outcome o = wait();
+        disconnect(connection);
+        if (!o.ok()) {
+            listed.clear();
+            if (!ftp_.connected())
+                failure(Cartella, o, QStringLiteral("nell'elenco dei file della cartella ") + folder_);
+        }
+    }
+    const qint64 listed = listed_->value(name, -1);
+    if (listed == size || listed < 0 || !name.endsWith(QLatin1String(".pl"), Qt::CaseInsensitive))
+        return listed == size;
+    // A script goes as text (lone LF as CR LF): the server keeps it so, or with its own line ends.
+    const auto ends = lineEnds(path);
+    return ends && (listed == size + ends->loneLf || listed == size - ends->crLf);
+}
+
 void UploadRun::sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime,
-                         qint64 size)
+                         qint64 size, const QByteArray& stato)
 {
     emit stepChanged(QStringLiteral("Invio del file ") + name);
     ftp_.fileSize = size;
@@ -354,13 +457,16 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
 
     const QString lower = name.toLower();
     bool done = false;
+    QByteArray digest; // of what went, or of the local file for the scripts' own files
     const QString sending = QStringLiteral("nell'invio del file ") + name;
     auto store = [&](int type) {
         ftp_.transferType = type;
         ftp_.storeFile(name, path);
         o = wait();
         done = o.ok();
-        if (!done)
+        if (done)
+            digest = ftp_.storedDigest();
+        else
             failure(azione, o, sending);
     };
     if (lower.endsWith(QLatin1String(".pl"))) {
@@ -381,6 +487,8 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
             ftp_.sendCommand(QStringLiteral("SITE chmod 666 ") + name);
             o = wait();
             done = o.ok();
+            if (done)
+                digest = orv::ftp::FileDigest(path);
             if (o.result == 20550 && !annullato_)
                 warning(QStringLiteral("Attenzione: il file ") + name
                         + QStringLiteral(" non è ancora presente sul server; i suoi permessi "
@@ -393,7 +501,8 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
     }
     ftp_.transferType = orv::ftp::Binary;
     if (done && !annullato_)
-        registro_->registra(host_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + name, mtime, size);
+        registro_->registra(host_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + name, mtime, size,
+                            digest, stato);
 }
 
 // The bookkeeping of the account, before anything is sent; false (with the message) when it

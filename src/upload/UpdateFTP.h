@@ -5,11 +5,13 @@
 #include "platform/ftp/FtpClient.h"
 
 #include <QFile>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace orv::sys {
 class Messaggi;
@@ -79,7 +81,12 @@ private:
     bool enterFolder();
     void CreaCartella();
     bool changeFolderQuietly(const QString& folder);
-    void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size);
+    bool sameAsSent(const QString& key, const QString& name, const QString& path, qint64 mtime,
+                    qint64 size, const QByteArray& state, const QByteArray& sentDigest,
+                    const QByteArray& sentState);
+    bool listedWithSize(const QString& name, const QString& path, qint64 size);
+    void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size,
+                  const QByteArray& stato);
     void onTrace(const QString& line);
     void hideForm();
 
@@ -93,6 +100,7 @@ private:
     bool makeErr_ = false, scriviErr_ = false, annullato_ = false;
     QString host_, folder_, cartellaLogin_;
     std::unique_ptr<Registro> registro_;
+    std::optional<QHash<QString, qint64>> listed_; // the pass folder's files by the server's LIST
     QFile log_;
     qint64 logBytes_ = 0;
 };

@@ -203,6 +203,18 @@ private slots:
         QVERIFY2(person.seen.contains("frmFTP"), qPrintable(person.seen.join(",")));
         QCOMPARE(app.messaggi.pendingAnswers(), 0);
         QCOMPARE(tree(root.path() + "/shop"), tree(site));
+        // The pictures on the server are the new template's, also those of the same size and
+        // time as the old ones' (the icons of both are the same size).
+        const auto shop = tree(root.path() + "/shop");
+        int pictures = 0;
+        for (const QString& name : QDir(templates + other).entryList({"*.png", "*.gif", "*.jpg"}, QDir::Files)) {
+            if (!shop.contains(name))
+                continue;
+            ++pictures;
+            QVERIFY2(shop.value(name) == tree(templates + other).value(name), qPrintable(name));
+        }
+        QVERIFY(pictures > 0);
+        QVERIFY(shop.contains("favicon.png"));
     }
 };
 

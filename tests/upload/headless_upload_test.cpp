@@ -10,6 +10,8 @@
 
 #include <QProcess>
 
+#include <algorithm>
+
 namespace {
 
 // Name -> content of every file directly inside folder (what an upload sends).
@@ -87,7 +89,8 @@ private slots:
                  QStringLiteral("muro"));
 
         // Another template, made from the first: its style sheet and a picture of another size
-        // with the first one's times (copies keep them).
+        // with the first one's times (copies keep them), and a picture of the same size and time
+        // with other bytes.
         const QString templates = f.program + "/template/";
         QVERIFY(QDir().mkpath(templates + "Altro"));
         orv::store::CopiaCartella(templates + "Prova", templates + "Altro");
@@ -97,10 +100,18 @@ private slots:
             testfiles::writeFile(path, testfiles::readFile(path) + "\n/* altro */\n");
             testfiles::setTime(path, time);
         }
+        const QString samePicture = templates + "Altro/bvxo_offerta.gif";
+        const QDateTime sameTime = QFileInfo(samePicture).lastModified();
+        QByteArray otherBytes = testfiles::readFile(samePicture);
+        std::reverse(otherBytes.begin() + 6, otherBytes.end());
+        QVERIFY(otherBytes != testfiles::readFile(samePicture));
+        testfiles::writeFile(samePicture, otherBytes);
+        testfiles::setTime(samePicture, sameTime);
         catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET template = 'Altro'"));
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
         QCOMPARE(tree(root.path() + "/shop"), tree(f.site));
+        QCOMPARE(tree(root.path() + "/shop").value("bvxo_offerta.gif"), otherBytes);
 
         // Another account on the same host and port: everything goes into its home.
         catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET username = 'cliente2'"));

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace orv::upload;
 
 namespace {
@@ -222,18 +224,23 @@ private slots:
             QVERIFY(!BuildFixture::read(s.log(pass)).contains(QLatin1String(PyFtpServer::kPassword)));
     }
 
-    // A file goes when its time or its size differs from its row, in either direction (copies
-    // keep their source's time, so a template file or a picture replaced by another may have an
-    // older time, or the same). Another user or port on the same host is another server, and gets
-    // everything; rows of an older program stay the account's that the catalogue is set to.
+    // A file goes when its time, its size or its content differs from what was sent, in either
+    // direction (copies keep their source's time, so a template file or a picture replaced by
+    // another may have an older time, or the same, and the same size); a file written again as
+    // it was stays. Another user or port on the same host is another server, and gets everything;
+    // rows of an older program count once the server lists their files with their sizes.
     void sendsWhatDiffersFromItsRow_data()
     {
         QTest::addColumn<QString>("change");
         QTest::newRow("same time, other size") << "size";
         QTest::newRow("older picture, same size") << "older";
+        QTest::newRow("same time, same size") << "same size";
+        QTest::newRow("written again as it was") << "rewritten";
+        QTest::newRow("page changed in the same second") << "same second";
         QTest::newRow("other user") << "user";
         QTest::newRow("other port") << "port";
         QTest::newRow("older bookkeeping") << "older bookkeeping";
+        QTest::newRow("older bookkeeping, other port") << "older bookkeeping, other port";
     }
     void sendsWhatDiffersFromItsRow()
     {
@@ -247,9 +254,10 @@ private slots:
         QTemporaryDir otherRoot;
         QVERIFY(QDir(otherRoot.path()).mkpath("www/negozio") && QDir(otherRoot.path()).mkpath("www/cgi-bin"));
         PyFtpServer other;
-        if (change == "size" || change == "older") {
-            const QString name = firstNamed(s.f.site, change == "size" ? QStringList{".css"}
-                                                                         : QStringList{".gif", ".jpg"});
+        if (change == "size" || change == "older" || change == "same size" || change == "rewritten") {
+            const QString name = firstNamed(s.f.site, change == "size" || change == "rewritten"
+                                                          ? QStringList{".css"}
+                                                          : QStringList{".gif", ".jpg"});
             QVERIFY(!name.isEmpty());
             const QString path = s.f.site + "/" + name;
             const QDateTime time = QFileInfo(path).lastModified();
@@ -257,11 +265,45 @@ private slots:
             QVERIFY(in.open(QIODevice::ReadOnly));
             const QByteArray bytes = in.readAll();
             in.close();
-            if (change == "size")
+            if (change == "size") {
                 replaceFile(path, bytes + "\n/* altro template */\n", time);
-            else
+            } else if (change == "older") {
                 replaceFile(path, QByteArray(bytes.size(), '\x47'), time.addSecs(-3600));
-            expectedSite = {name};
+            } else if (change == "same size") {
+                // Another template's picture: same name, size and time, other bytes.
+                QByteArray other = bytes;
+                std::reverse(other.begin() + 6, other.end());
+                QVERIFY(other != bytes);
+                replaceFile(path, other, time);
+            } else {
+                replaceFile(path, bytes, time);
+            }
+            if (change != "rewritten")
+                expectedSite = {name};
+        } else if (change == "same second") {
+            // The title changed for one of the same length, built again within the second of the
+            // previous build: the pages rewritten keep their time and their size.
+            const auto siteBefore = BuildFixture::times(s.f.site);
+            const auto scriptsBefore = BuildFixture::times(s.f.scripts);
+            QMap<QString, QByteArray> contentBefore;
+            for (const QString& folder : {s.f.site, s.f.scripts})
+                for (const QString& name : namesIn(folder))
+                    contentBefore.insert(folder + "/" + name, testfiles::readFile(folder + "/" + name));
+            s.f.sql("UPDATE articoli SET titolo = 'Maglie' WHERE codice = 'A1' AND titolo = 'Maglia'");
+            QVERIFY(s.build());
+            for (auto [folder, before, expected] : {std::tuple{s.f.site, siteBefore, &expectedSite},
+                                                    std::tuple{s.f.scripts, scriptsBefore, &expectedScripts}})
+                for (const QString& name : namesIn(folder)) {
+                    const QString path = folder + "/" + name;
+                    const QByteArray now = testfiles::readFile(path);
+                    if (now == contentBefore.value(path))
+                        continue;
+                    QCOMPARE(now.size(), contentBefore.value(path).size());
+                    testfiles::setTime(path, before.value(name));
+                    expected->insert(name);
+                }
+            QVERIFY2(expectedSite.contains("cat001.htm"), qPrintable(QStringList(expectedSite.values()).join(",")));
+            QVERIFY(expectedScripts.contains("prezzi647C.csv"));
         } else if (change == "user") {
             s.account.user = QLatin1String(Setup::kOtherUser);
             s.account.password = QLatin1String(Setup::kOtherPassword);
@@ -276,22 +318,38 @@ private slots:
             expectedSite = site;
             expectedScripts = scripts;
             remote = otherRoot.path() + "/www/";
+        } else if (change == "older bookkeeping, other port") {
+            // Rows of before accounts were kept, and the catalogue now set to another server
+            // that holds nothing: they say nothing of it.
+            toOlderBookkeeping(s.f.catalogue + "/bvftp.mdb");
+            QVERIFY(other.start(otherRoot.path()));
+            QString error;
+            QVERIFY(writeKeyValueFile(s.f.catalogue + "/firewall.net",
+                                      {{"MODE:", "1"}, {"FPRT:", QString::number(other.port())}}, &error));
+            expectedSite = site;
+            expectedScripts = scripts;
+            remote = otherRoot.path() + "/www/";
         } else {
             toOlderBookkeeping(s.f.catalogue + "/bvftp.mdb");
         }
         QVERIFY(s.upload());
         QCOMPARE(storedNames(s.log(1)), expectedSite);
         QCOMPARE(storedNames(s.log(2)), expectedScripts);
+        // Rows without a digest are checked against one listing of each folder.
+        for (int pass : {1, 2})
+            QCOMPARE(BuildFixture::read(s.log(pass)).count("LIST\r\n"), change.startsWith("older bookkeeping") ? 1 : 0);
         for (const QString& name : site)
             QVERIFY2(BuildFixture::read(remote + "negozio/" + name) == BuildFixture::read(s.f.site + "/" + name),
                      qPrintable(name));
         QCOMPARE(namesIn(remote + "cgi-bin"), scripts);
 
-        // The rows now hold what was sent: nothing goes again.
+        // The rows now hold what was sent: nothing goes again, and nothing is listed.
         QVERIFY(s.upload());
         QVERIFY(storedNames(s.log(1)).isEmpty());
         QVERIFY(storedNames(s.log(2)).isEmpty());
         QCOMPARE(s.rows("nome LIKE 'ftp.altrove.it/%'"), QStringLiteral("0"));
+        for (int pass : {1, 2})
+            QVERIFY(!BuildFixture::read(s.log(pass)).contains("LIST"));
     }
 
     // A missing remote folder is asked about, created from its first missing component (absolute)

@@ -1,5 +1,6 @@
 #include "platform/ftp/FtpClient.h"
 
+#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
@@ -19,6 +20,11 @@ constexpr qint64 kMaxQueued = 2 * 1024 * 1024;
 // and small enough that a broken or hostile server cannot fill the memory or the log.
 constexpr qsizetype kMaxLine = 8 * 1024;
 constexpr qsizetype kMaxReply = 64 * 1024;
+// Commands the server has not taken yet: one command waits for its reply, so a server that reads
+// keeps this near nothing; one that never reads must not make it, and the memory, grow.
+constexpr qint64 kMaxUnsent = 64 * 1024;
+// What the upload's bookkeeping compares a file's content by: fast, and far from any chance match.
+constexpr auto kDigest = QCryptographicHash::Blake2b_256;
 
 QString stripLineEnd(QString s)
 {
@@ -51,6 +57,42 @@ bool hasControlCharacter(const QString& s)
 bool validPort(int p) { return p >= 1 && p <= 65535; }
 
 } // namespace
+
+ListedFile ParseListedFile(const QString& line)
+{
+    ListedFile f;
+    const QString l = stripLineEnd(line);
+    if (l.startsWith(QLatin1Char('-'))) {
+        const QStringList fields = l.simplified().split(QLatin1Char(' '));
+        bool number = false;
+        const qint64 size = fields.value(4).toLongLong(&number);
+        if (number && fields.size() > 8) {
+            f.name = unixName(l);
+            f.size = size;
+        }
+        return f;
+    }
+    // 01-02-20  10:00AM   1234 index.htm
+    static const QRegularExpression dos(
+        QStringLiteral("^\\d\\d-\\d\\d-\\d\\d(?:\\d\\d)?\\s+\\d\\d?:\\d\\d(?:[AaPp][Mm])?\\s+(\\d+)\\s(.+)$"));
+    const auto m = dos.match(l);
+    if (m.hasMatch()) {
+        f.size = m.captured(1).toLongLong();
+        f.name = m.captured(2).trimmed();
+    }
+    return f;
+}
+
+QByteArray FileDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash digest(kDigest);
+    if (!digest.addData(&file) || file.error() != QFileDevice::NoError)
+        return {};
+    return digest.result();
+}
 
 ListEntry ParseListLine(const QString& line)
 {
@@ -155,6 +197,15 @@ void FtpClient::armTimer(int ms)
 
 void FtpClient::send(const QString& line, const ReplyHandler& handler, bool secret)
 {
+    if (control_->bytesToWrite() > kMaxUnsent) {
+        closeControl();
+        if (op_ == OpQuit)
+            finish(ResultOk, QString());
+        else if (op_ != OpNone)
+            finish(ResultUnsent, tr("Il server non riceve i comandi inviati (oltre 64 KB in attesa): "
+                                    "connessione chiusa"));
+        return;
+    }
     // Written before it is traced: a listener of the trace may abort or quit at once.
     handler_ = handler;
     control_->write(line.toUtf8() + "\r\n");
@@ -310,7 +361,9 @@ void FtpClient::closeData()
         listener_ = nullptr;
     }
     file_.reset();
-    upload_ = ascii_ = lastWasCr_ = false;
+    digest_.reset();
+    sentDigest_.clear();
+    upload_ = ascii_ = lastWasCr_ = feeding_ = false;
     dataOpen_ = preliminary_ = fileDone_ = dataClosed_ = false;
     finalCode_ = 0;
     finalText_.clear();
@@ -437,17 +490,30 @@ void FtpClient::runLogin(int stage)
         });
         return;
     }
-    // USER, then PASS and ACCT as the server asks for them.
+    // USER, then PASS and ACCT as the server asks for them, each once: a server asking again
+    // after it got them is not going to let us in, and answering each time would let it make us
+    // send without end.
     auto next = std::make_shared<ReplyHandler>();
-    *next = [this, stage, s, fail, next](int code, const QString& text) {
-        if (code == 230 || code == 202)
+    auto sentPass = std::make_shared<bool>(false), sentAcct = std::make_shared<bool>(false);
+    *next = [this, stage, s, fail, next, sentPass, sentAcct](int code, const QString& text) {
+        if (code == 230 || code == 202) {
             runLogin(stage + 1);
-        else if (code == 331)
+        } else if ((code == 331 && *sentPass) || (code == 332 && *sentAcct)) {
+            closeControl();
+            finish(ResultBadReply, code == 331
+                       ? tr("Il server ha chiesto di nuovo la password dopo averla ricevuta: "
+                            "accesso non riuscito")
+                       : tr("Il server ha chiesto di nuovo l'account dopo averlo ricevuto: "
+                            "accesso non riuscito"));
+        } else if (code == 331) {
+            *sentPass = true;
             send(QStringLiteral("PASS ") + s.pass, *next, true);
-        else if (code == 332)
+        } else if (code == 332) {
+            *sentAcct = true;
             send(QStringLiteral("ACCT ") + firewallPassword, *next, true);
-        else
+        } else {
             fail(code, text);
+        }
     };
     send(QStringLiteral("USER ") + s.user, [next](int code, const QString& text) {
         (*next)(code, text);
@@ -605,6 +671,7 @@ void FtpClient::storeFile(const QString& remoteName, const QString& localPath)
 {
     if (!start(OpStoreFile))
         return;
+    storedDigest_.clear();
     if (!checkArgument(OpStoreFile, remoteName))
         return;
     if (!connected()) {
@@ -630,6 +697,7 @@ void FtpClient::storeFile(const QString& remoteName, const QString& localPath)
                                    tr("Impossibile leggere il file %1").arg(f->fileName()));
                  upload_ = true;
                  ascii_ = ascii;
+                 digest_ = std::make_unique<QCryptographicHash>(kDigest);
                  startTransfer(QStringLiteral("STOR ") + remoteName);
              });
          });
@@ -781,18 +849,18 @@ void FtpClient::dataReady()
 
 void FtpClient::feedData()
 {
-    if (!upload_ || !data_ || fileDone_ || !preliminary_)
+    if (!upload_ || !data_ || fileDone_ || !preliminary_ || feeding_)
         return;
+    // Writing may report bytes written, and closing the end of the data, at once: those wait
+    // until this pass is over.
+    feeding_ = true;
     while (data_->bytesToWrite() < kMaxQueued) {
-        QByteArray chunk = file_->read(kChunk);
-        if (chunk.isEmpty()) {
-            if (file_->error() != QFileDevice::NoError)
-                return finish(ResultLocalFile, tr("Impossibile leggere il file %1").arg(file_->fileName()));
-            fileDone_ = true;
-            data_->disconnectFromHost();
-            armTimer(controlTimeoutMs);
-            return;
+        const QByteArray chunk = file_->read(kChunk);
+        if (chunk.isEmpty() && file_->error() != QFileDevice::NoError) {
+            feeding_ = false;
+            return finish(ResultLocalFile, tr("Impossibile leggere il file %1").arg(file_->fileName()));
         }
+        const bool last = chunk.isEmpty() || file_->atEnd();
         if (ascii_) { // lone LF becomes CR LF
             QByteArray out;
             out.reserve(chunk.size() + chunk.size() / 16);
@@ -802,14 +870,31 @@ void FtpClient::feedData()
                 out += c;
                 lastWasCr_ = c == '\r';
             }
-            chunk = out;
+            data_->write(out);
+        } else {
+            data_->write(chunk);
         }
-        data_->write(chunk);
+        // On its way before it is digested, so the digest costs the transfer no time.
+        data_->flush();
+        if (last) {
+            fileDone_ = true;
+            data_->disconnectFromHost();
+            armTimer(controlTimeoutMs);
+        }
+        digest_->addData(chunk);
+        if (last) {
+            sentDigest_ = digest_->result();
+            break;
+        }
     }
+    feeding_ = false;
+    maybeFinishTransfer();
 }
 
 void FtpClient::maybeFinishTransfer()
 {
+    if (feeding_)
+        return; // feedData calls again once its pass is over
     if (finalCode_ == 0) {
         if (upload_ && dataClosed_ && !fileDone_)
             armTimer(controlTimeoutMs); // the server dropped the data: its reply tells why
@@ -819,6 +904,8 @@ void FtpClient::maybeFinishTransfer()
         return finish(ResultDataConnection, tr("Trasferimento interrotto: %1").arg(finalText_));
     if (!upload_ && !dataClosed_)
         return; // the listing may still be arriving
+    if (upload_)
+        storedDigest_ = sentDigest_;
     finish(ResultOk, finalText_);
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QCryptographicHash;
 class QFile;
 class QTcpServer;
 class QTcpSocket;
@@ -48,7 +49,9 @@ enum LocalResult : int {
     ResultAborted = 10006,        // ended by abort()
     ResultLocalFile = 10007,      // the local file could not be read
     ResultNotConnected = 10008,
-    ResultBadReply = 10009,       // a reply line over 8 KB or a reply over 64 KB: connection closed
+    ResultBadReply = 10009,       // a reply line over 8 KB or a reply over 64 KB, or the password or
+                                  // account asked for again after it was sent: connection closed
+    ResultUnsent = 10010,         // over 64 KB of commands left unread by the server: connection closed
     ResultDataConnection = 20425, // the data connection could not be opened (as the reply 425)
 };
 
@@ -76,6 +79,18 @@ struct ListEntry {
 // lies after the eighth run of blanks. A DOS line holding "<DIR>" is a folder named by what
 // follows. Anything else is Other with an empty name.
 ListEntry ParseListLine(const QString& line);
+
+// A plain file of a LIST reply: its name and size. Unix lines starting "-" (the size is the fifth
+// field) and DOS lines without "<DIR>"; anything else gives an empty name.
+struct ListedFile {
+    QString name;
+    qint64 size = -1;
+};
+ListedFile ParseListedFile(const QString& line);
+
+// The digest of a local file's bytes, as storedDigest() gives it for a file stored; empty when
+// the file cannot be read.
+QByteArray FileDigest(const QString& path);
 
 class FtpClient : public QObject {
     Q_OBJECT
@@ -122,6 +137,9 @@ public:
     // Pumps events until the operation in progress has ended and gives its outcome.
     Outcome waitForOperation();
     const Outcome& lastOutcome() const { return last_; }
+    // The digest of the local bytes the last storeFile read and sent (before any line-end
+    // change), once it succeeded; empty otherwise.
+    QByteArray storedDigest() const { return storedDigest_; }
 
 signals:
     void operationComplete(int operation, int result, const QString& message);
@@ -178,7 +196,9 @@ private:
     QList<LoginStage> login_;
     // transfer state
     std::unique_ptr<QFile> file_;
-    bool upload_ = false, ascii_ = false, lastWasCr_ = false;
+    std::unique_ptr<QCryptographicHash> digest_;
+    QByteArray sentDigest_, storedDigest_;
+    bool upload_ = false, ascii_ = false, lastWasCr_ = false, feeding_ = false;
     bool dataOpen_ = false, preliminary_ = false, fileDone_ = false, dataClosed_ = false;
     int finalCode_ = 0;
     QString finalText_;

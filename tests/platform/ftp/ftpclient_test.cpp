@@ -62,16 +62,21 @@ qint64 residentBytes()
     return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
 }
 
-// A server that, once connected, sends the same piece again and again, up to total bytes, as fast
-// as the client takes them (never holding much of it at once itself).
+// A server that, once connected, sends head and then the same piece again and again, up to total
+// bytes, as fast as the client takes them (never holding much of it at once itself). Told not to
+// read, it takes nothing from the connection.
 class Flood : public QObject {
 public:
-    Flood(QByteArray piece, qint64 total) : piece_(std::move(piece)), left_(total)
+    Flood(QByteArray piece, qint64 total, const QByteArray& head = {}, bool reads = true)
+        : piece_(std::move(piece)), left_(total)
     {
         server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
+        connect(&server_, &QTcpServer::newConnection, this, [this, head, reads] {
             socket_ = server_.nextPendingConnection();
+            if (!reads)
+                socket_->setReadBufferSize(1);
             connect(socket_, &QTcpSocket::bytesWritten, this, &Flood::feed);
+            socket_->write(head);
             feed();
         });
     }
@@ -114,6 +119,12 @@ private slots:
     void abortEndsWaitingStore();
     void endlessReplyRefused_data();
     void endlessReplyRefused();
+    void loginAskedAgainFails_data();
+    void loginAskedAgainFails();
+    void serverThatNeverReads();
+    void parseListedFile_data();
+    void parseListedFile();
+    void storedDigestIsTheFile();
     void parseListLine_data();
     void parseListLine();
 };
@@ -467,6 +478,122 @@ void FtpClientTest::endlessReplyRefused()
     QCOMPARE(ftp.connected(), 0);
     QVERIFY2(traced <= 64 * 1024, qPrintable(QString::number(traced)));
     QVERIFY2(peak - before < 4 * 1024 * 1024, qPrintable(QString::number(peak - before)));
+}
+
+// A server that answers every login line by asking for the password (or the account) again gets
+// it once: the second request ends the login, with the reason, and nothing more is sent.
+void FtpClientTest::loginAskedAgainFails_data()
+{
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<QByteArray>("answer"); // the line sent to it, as traced
+    QTest::addColumn<QString>("message");
+    QTest::newRow("331 without end") << QByteArray("331 Password\r\n") << QByteArray("PASS ")
+                                     << QStringLiteral("Il server ha chiesto di nuovo la password dopo "
+                                                       "averla ricevuta: accesso non riuscito");
+    QTest::newRow("332 without end") << QByteArray("332 Account\r\n") << QByteArray("ACCT ")
+                                     << QStringLiteral("Il server ha chiesto di nuovo l'account dopo "
+                                                       "averlo ricevuto: accesso non riuscito");
+}
+
+void FtpClientTest::loginAskedAgainFails()
+{
+    QFETCH(QByteArray, piece);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, message);
+    Flood flood(piece.repeated(64 * 1024 / piece.size()), 2 * 1024 * 1024, "220 Pronto\r\n");
+    Client c(flood.port(), "u", "p");
+    c.ftp.controlTimeoutMs = 3000;
+    const auto outcome = c.login();
+    QCOMPARE(outcome.result, int(ResultBadReply));
+    QCOMPARE(outcome.message, message);
+    QCOMPARE(c.ftp.connected(), 0);
+    // What the client sent, line by line.
+    QStringList sent;
+    for (const QString& line : c.trace)
+        if (!line.at(0).isDigit())
+            sent << line;
+    QCOMPARE(sent, QStringList({QStringLiteral("USER u\r\n"), QString::fromLatin1(answer) + "(hidden)\r\n"}));
+}
+
+// A server that answers but never takes what is sent: once the commands it left unread pass the
+// bound, the connection is closed with the reason, so the memory does not grow with each command.
+void FtpClientTest::serverThatNeverReads()
+{
+    Flood flood(QByteArray("200 Ok\r\n").repeated(8 * 1024), 256 * 1024 * 1024,
+                "220 Pronto\r\n230 Dentro\r\n", false);
+    FtpClient ftp;
+    ftp.hostName = QStringLiteral("127.0.0.1");
+    ftp.port = flood.port();
+    ftp.userName = QStringLiteral("u");
+    ftp.controlTimeoutMs = 5000;
+    ftp.connectToServer();
+    QVERIFY(ftp.waitForOperation().ok());
+    const QString command = QStringLiteral("SITE ") + QString(1024 * 1024, QLatin1Char('x'));
+    const qint64 before = residentBytes();
+    FtpClient::Outcome outcome;
+    int sent = 0;
+    while (sent < 128 && outcome.ok()) {
+        ftp.sendCommand(command);
+        outcome = ftp.waitForOperation();
+        ++sent;
+    }
+    const qint64 grown = residentBytes() - before;
+    QCOMPARE(outcome.result, int(ResultUnsent));
+    QCOMPARE(outcome.message, QStringLiteral("Il server non riceve i comandi inviati (oltre 64 KB in "
+                                             "attesa): connessione chiusa"));
+    QCOMPARE(ftp.connected(), 0);
+    QVERIFY2(grown < 32 * 1024 * 1024, qPrintable(QString::number(grown)));
+}
+
+void FtpClientTest::parseListedFile_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("unix file") << "-rw-r--r--   1 user group  5 Jan  1 10:00 a.htm\r\n" << "a.htm" << qint64(5);
+    QTest::newRow("unix file with blanks") << "-rw-r--r-- 1 u g 1234567890123 Jan 1 2020 la mia foto.jpg"
+                                           << "la mia foto.jpg" << qint64(1234567890123);
+    QTest::newRow("unix folder") << "drwxr-xr-x 2 u g 4096 Jan 1 10:00 shop" << "" << qint64(-1);
+    QTest::newRow("unix link") << "lrwxrwxrwx 1 u g 9 Jan 1 10:00 www -> public_html" << "" << qint64(-1);
+    QTest::newRow("unix without a size") << "-rw-r--r-- 1 u g x Jan 1 10:00 a.htm" << "" << qint64(-1);
+    QTest::newRow("dos file") << "01-02-20  10:00AM                 1234 index.htm\r\n" << "index.htm"
+                              << qint64(1234);
+    QTest::newRow("dos folder") << "01-02-2020  10:00AM       <DIR>          cgi-bin" << "" << qint64(-1);
+    QTest::newRow("total") << "total 12" << "" << qint64(-1);
+}
+
+void FtpClientTest::parseListedFile()
+{
+    QFETCH(QString, line);
+    const ListedFile f = ParseListedFile(line);
+    QTEST(f.name, "name");
+    QTEST(f.size, "size");
+}
+
+// The digest of a store is that of the local bytes, also when they go as text with other line
+// ends; a failed store leaves none.
+void FtpClientTest::storedDigestIsTheFile()
+{
+    QTemporaryDir local;
+    const QByteArray text = QByteArray("riga uno\nriga due\r\n").repeated(40000);
+    writeFile(local.filePath("a.pl"), text);
+    FakeFtpServer server;
+    Client c(server.port(), "u", "p");
+    QVERIFY(c.login().ok());
+    c.ftp.transferType = Ascii;
+    c.ftp.storeFile(QStringLiteral("a.pl"), local.filePath("a.pl"));
+    QVERIFY(c.ftp.waitForOperation().ok());
+    QVERIFY(server.stored != text);
+    QCOMPARE(c.ftp.storedDigest(), FileDigest(local.filePath("a.pl")));
+    QVERIFY(!FileDigest(local.filePath("a.pl")).isEmpty());
+    writeFile(local.filePath("b.pl"), text + "x");
+    QVERIFY(FileDigest(local.filePath("b.pl")) != FileDigest(local.filePath("a.pl")));
+    QVERIFY(FileDigest(local.filePath("nessuno.pl")).isEmpty());
+
+    server.replies["STOR"] = "452 Pieno";
+    c.ftp.storeFile(QStringLiteral("a.pl"), local.filePath("a.pl"));
+    QCOMPARE(c.ftp.waitForOperation().result, 20452);
+    QVERIFY(c.ftp.storedDigest().isEmpty());
 }
 
 void FtpClientTest::parseListLine_data()
