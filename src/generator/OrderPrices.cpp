@@ -1,15 +1,10 @@
 #include "generator/OrderPrices.h"
 
-#include "generator/ArticleDigests.h"
 #include "generator/ArticleValues.h"
 #include "generator/Make.h"
-#include "platform/db/Database.h"
-#include "platform/db/LanguageColumns.h"
-#include "platform/fs/Fs.h"
+#include "generator/PageFingerprint.h"
 #include "platform/vb/Vb.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -138,108 +133,81 @@ QString shownText(const QString& html)
     return out;
 }
 
-QByteArray orderPricesText(const std::vector<OrderPriceArticle>& articles)
+QString orderPricesHead()
 {
-    QString t = QStringLiteral("prezzi\t1\r\n");
-    for (const OrderPriceArticle& a : articles) {
-        t += QStringLiteral("A\t") + field(a.code) + u'\t' + field(a.title) + u'\t' + amount(a.price)
-             + u'\t' + a.vat + QStringLiteral("\r\n");
-        for (const OrderPriceVariant& v : a.variants) {
-            t += QStringLiteral("V\t") + field(v.name);
-            for (const VariantEntry& e : v.entries)
-                t += u'\t' + field(e.text) + u'\t' + amount(e.difference);
-            t += QStringLiteral("\r\n");
-        }
-    }
-    return t.toUtf8();
+    return QStringLiteral("prezzi\t1\r\n");
 }
 
-std::vector<OrderPriceArticle> orderPriceArticles(BuildContext& ctx, VariantSets& variants)
+QString orderPriceLines(const OrderPriceArticle& a)
 {
-    std::vector<OrderPriceArticle> out;
-    if (!ctx.db || !ctx.prices) return out;
-    const RunSettings& s = ctx.settings;
-    db::Statement stmt(*ctx.db, departmentArticlesQuery(
-                                    db::selectColumnList(QStringLiteral("articoli"), ctx.lang.number)));
-    QStringList names;
-    for (int i = 0; i < stmt.columnCount(); ++i)
-        names << stmt.columnName(i);
-    const auto columns = Record::columnsOf(names);
-    const QString opzione[3] = {QStringLiteral("opzione1"), QStringLiteral("opzione2"),
-                                QStringLiteral("opzione3")};
-    for (int d = 0; d < ctx.departments.size(); ++d) {
-        const Record& dep = ctx.departments.at(d);
-        const float vat = vatFactor(optionalNumber(dep, QStringLiteral("iva")));
-        const float discount = discountFactor(optionalNumber(dep, QStringLiteral("sconto")), s.scontoNegozio);
-        stmt.bind({dep.text(QStringLiteral("ID"))});
-        while (stmt.next()) {
-            QVariantList values;
-            for (int i = 0; i < names.size(); ++i)
-                values << stmt.value(i);
-            const Record a(columns, std::move(values));
-            // An article without a price has no page either (the build stops on it).
-            if (a.isNull(QStringLiteral("prezzo"))) continue;
-            ArticlePriceInput pi;
-            pi.prezzo = Currency::fromDouble(a.number(QStringLiteral("prezzo")));
-            if (!a.isNull(QStringLiteral("offertaprezzo")))
-                pi.offertaprezzo = Currency::fromDouble(a.number(QStringLiteral("offertaprezzo")));
-            pi.offerta = a.flag(QStringLiteral("offerta"));
-            pi.vatFactor = vat;
-            pi.discountFactor = discount;
-            pi.ivaCompresa = s.ivaCompresa;
-            const ArticlePrices prices = articlePrices(pi, *ctx.prices);
-
-            OrderPriceArticle o;
-            o.code = shownText(a.text(QStringLiteral("codice")));
-            o.title = shownText(a.text(QStringLiteral("titolo")));
-            o.price = shownAmount(prices.price, *ctx.prices);
-            o.vat = vatPercent(vat);
-            for (const QString& c : opzione) {
-                if (a.isNull(c)) continue;
-                const qint64 id = std::llround(a.number(c));
-                const VariantSet* set = id == 1 ? nullptr : variants.find(id);
-                OrderPriceVariant v;
-                v.name = shownText(CreaNomeOpzione(set));
-                v.entries = shownVariantEntries(set, prices.optionDiscount, vat, s.ivaCompresa,
-                                                s.nodiff, *ctx.prices);
-                // The page makes no list of a set without entries.
-                for (VariantEntry& e : v.entries)
-                    e.text = shownText(e.text);
-                std::erase_if(v.entries, [](const VariantEntry& e) { return e.text.isEmpty(); });
-                if (!v.entries.empty()) o.variants.push_back(std::move(v));
-            }
-            out.push_back(std::move(o));
-        }
-        stmt.reset();
+    QString t = QStringLiteral("A\t") + field(a.code) + u'\t' + field(a.title) + u'\t' + amount(a.price)
+                + u'\t' + a.vat + QStringLiteral("\r\n");
+    for (const OrderPriceVariant& v : a.variants) {
+        t += QStringLiteral("V\t") + field(v.name);
+        for (const VariantEntry& e : v.entries)
+            t += u'\t' + field(e.text) + u'\t' + amount(e.difference);
+        t += QStringLiteral("\r\n");
     }
-    return out;
+    return t;
 }
 
-QString writeOrderPrices(BuildContext& ctx)
+std::optional<OrderPriceArticle> orderPriceArticle(const Record& a, const Record& dep,
+                                                   const ArticleInputs& in)
+{
+    if (a.isNull(QStringLiteral("prezzo"))) return std::nullopt;
+    const RunSettings& s = *in.settings;
+    const PriceSettings& prices = *in.prices;
+    const float vat = vatFactor(optionalNumber(dep, QStringLiteral("iva")));
+    const float discount = discountFactor(optionalNumber(dep, QStringLiteral("sconto")), s.scontoNegozio);
+    ArticlePriceInput pi;
+    pi.prezzo = Currency::fromDouble(a.number(QStringLiteral("prezzo")));
+    if (!a.isNull(QStringLiteral("offertaprezzo")))
+        pi.offertaprezzo = Currency::fromDouble(a.number(QStringLiteral("offertaprezzo")));
+    pi.offerta = a.flag(QStringLiteral("offerta"));
+    pi.vatFactor = vat;
+    pi.discountFactor = discount;
+    pi.ivaCompresa = s.ivaCompresa;
+    const ArticlePrices shown = articlePrices(pi, prices);
+
+    OrderPriceArticle o;
+    o.code = shownText(a.text(QStringLiteral("codice")));
+    o.title = shownText(a.text(QStringLiteral("titolo")));
+    o.price = shownAmount(shown.price, prices);
+    o.vat = vatPercent(vat);
+    static const QString opzione[3] = {QStringLiteral("opzione1"), QStringLiteral("opzione2"),
+                                       QStringLiteral("opzione3")};
+    for (const QString& c : opzione) {
+        if (a.isNull(c)) continue;
+        const qint64 id = std::llround(a.number(c));
+        const VariantSet* set = id == 1 || !in.variants ? nullptr : in.variants->find(id);
+        OrderPriceVariant v;
+        v.name = shownText(CreaNomeOpzione(set));
+        v.entries = shownVariantEntries(set, shown.optionDiscount, vat, s.ivaCompresa, s.nodiff, prices);
+        // The page makes no list of a set without entries.
+        for (VariantEntry& e : v.entries)
+            e.text = shownText(e.text);
+        std::erase_if(v.entries, [](const VariantEntry& e) { return e.text.isEmpty(); });
+        if (!v.entries.empty()) o.variants.push_back(std::move(v));
+    }
+    return o;
+}
+
+void OrderPriceList::open(BuildContext& ctx)
+{
+    // A place failure is reported as a merged file's is.
+    file_.stageWith(ctx.staging, PlaceFailure::Merged);
+    file_.open(ctx.scriptPath(orderPricesName(ctx.lang.siteCode)), text::Encoding::Utf8);
+    file_.write(orderPricesHead());
+}
+
+QString OrderPriceList::finish(BuildContext& ctx)
 {
     const QString target = ctx.scriptPath(orderPricesName(ctx.lang.siteCode));
-    VariantSets variants;
-    if (ctx.db) variants.load(*ctx.db, ctx.lang.number);
-    const QByteArray bytes = orderPricesText(orderPriceArticles(ctx, variants));
-    const auto failed = [] { throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file")); };
-    if (!ctx.staging) {
-        if (text::writeBytesIfChanged(target, bytes) == text::WriteResult::Failed) failed();
-        return target;
-    }
-    // As the served results page: the new file starts as a copy of the current one, so that an
-    // equal list keeps its time and is not sent again.
-    FileStaging& staging = *ctx.staging;
-    const QString temp = staging.newName(target);
-    if (!staging.readCurrent(target, [&](const QString& name) { return fs::copyFile(name, temp); })
-        && QFileInfo::exists(staging.current(target)))
-        failed();
-    const text::WriteResult r = text::writeBytesIfChanged(temp, bytes);
-    if (r == text::WriteResult::Written) {
-        staging.keep(target, temp, PlaceFailure::Merged);
-        return target;
-    }
-    QFile::remove(temp);
-    if (r == text::WriteResult::Failed) failed();
+    if (!file_.isOpen()) open(ctx);
+    file_.close();
+    if (!file_.inPlace()) throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+    // The next build copies the lines of its departments carried over from this list.
+    if (ctx.fingerprints) ctx.fingerprints->recordFile(target);
     return target;
 }
 

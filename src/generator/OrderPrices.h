@@ -11,12 +11,14 @@
 // Texts are what the page shows of them (markup taken out, blanks run together), without tabs.
 #include "generator/BuildContext.h"
 #include "generator/PriceTexts.h"
+#include "generator/SearchData.h"
 
+#include <optional>
 #include <vector>
 
 namespace orv::generator {
 
-class VariantSets;
+struct ArticleInputs;
 
 // "prezzi" site code ".csv": beside the order script, in the scripts folder.
 QString orderPricesName(const QString& siteCode);
@@ -36,15 +38,36 @@ struct OrderPriceArticle {
     std::vector<OrderPriceVariant> variants;
 };
 
-// The file's text from its articles.
-QByteArray orderPricesText(const std::vector<OrderPriceArticle>& articles);
+// The article of department as its page prices it; none for an article without a price (it has
+// no page either). Reads only its arguments, so the articles may be made on several threads.
+std::optional<OrderPriceArticle> orderPriceArticle(const Record& article, const Record& department,
+                                                   const ArticleInputs& in);
 
-// The articles of the language's departments (ctx.departments) as their pages show them.
-std::vector<OrderPriceArticle> orderPriceArticles(BuildContext& ctx, VariantSets& variants);
+// The list's head, and the lines of one article.
+QString orderPricesHead();
+QString orderPriceLines(const OrderPriceArticle& article);
 
-// Writes the language's price list into the scripts folder, only when its content changed
-// (through ctx.staging when there is one), and returns its path. Throws BuildError when it
-// cannot be written.
-QString writeOrderPrices(BuildContext& ctx);
+// The list of the language being built, made as its article rows come, in their order: its
+// bytes are compared with the list already there as they come (see SearchDataFile), so an
+// unchanged list is neither written nor touched, and a department whose rows are carried over
+// copies its lines from that list.
+class OrderPriceList {
+public:
+    // Opens the list of the language with its head. Throws BuildError when the scripts folder
+    // cannot take it.
+    void open(BuildContext& ctx);
+    bool isOpen() const { return file_.isOpen(); }
+    void write(const QString& lines) { file_.write(lines); }
+    SearchDataFile& file() { return file_; }
+    // Puts the list in place (through ctx.staging when there is one) and returns its path; a
+    // language that made no article rows gets its head alone. Throws BuildError when it cannot
+    // be written.
+    QString finish(BuildContext& ctx);
+    // Drops the unfinished list: the last build's stays.
+    void discard() { file_.discard(); }
+
+private:
+    SearchDataFile file_;
+};
 
 } // namespace orv::generator
