@@ -318,6 +318,9 @@ ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, con
     col[ColListino] = prices.listino;
     col[ColPrezzo] = prices.prezzo;
     col[ColCambio] = prices.cambio;
+    out.price = prices.price;
+    out.optionDiscount = prices.optionDiscount;
+    out.vatFactor = pi.vatFactor;
 
     col[ColDescrizione] = TestoHTML(descrizione);
     col[ColNote] = TestoHTML(note);

@@ -82,6 +82,11 @@ struct ArticleValues {
     bool inElenco = false;
     QString shopItem;     // the shop-window item when inElenco
     SearchValues search;
+    // What the price list of the order script takes of the prices: the final amount, the
+    // factor of the variants' differences and the department's VAT factor.
+    vb::Currency price;
+    float optionDiscount = 1;
+    float vatFactor = 0;
 };
 
 // The values of article, the counter-th article of its sub-page. Throws BuildError (94) for a

@@ -6,6 +6,7 @@
 #include "platform/vb/Vb.h"
 
 
+#include <bit>
 #include <cmath>
 
 namespace orv::generator {
@@ -65,12 +66,6 @@ QString entity(const QString& name)
         return n;
     }();
     return named.value(name);
-}
-
-std::optional<double> optionalNumber(const Record& r, const QString& column)
-{
-    if (r.isNull(column)) return std::nullopt;
-    return r.number(column);
 }
 
 // The rate as the page shows it, in plain decimals (never an exponent): 0.22 gives "22".
@@ -138,58 +133,89 @@ QString orderPricesHead()
     return QStringLiteral("prezzi\t1\r\n");
 }
 
+namespace {
+
+QString variantLine(const OrderPriceVariant& v)
+{
+    QString t = QStringLiteral("V\t") + field(v.name);
+    for (const VariantEntry& e : v.entries)
+        t += u'\t' + field(e.text) + u'\t' + amount(e.difference);
+    return t + QStringLiteral("\r\n");
+}
+
+// shownText, without a copy for the plain text most codes and titles are.
+QString shown(const QString& text)
+{
+    QChar before = u' ';
+    for (const QChar c : text) {
+        if (c == u'<' || c == u'&' || (c.isSpace() && (c != u' ' || before == u' ')))
+            return shownText(text);
+        before = c;
+    }
+    return before == u' ' && !text.isEmpty() ? shownText(text) : text;
+}
+
+} // namespace
+
 QString orderPriceLines(const OrderPriceArticle& a)
 {
     QString t = QStringLiteral("A\t") + field(a.code) + u'\t' + field(a.title) + u'\t' + amount(a.price)
                 + u'\t' + a.vat + QStringLiteral("\r\n");
-    for (const OrderPriceVariant& v : a.variants) {
-        t += QStringLiteral("V\t") + field(v.name);
-        for (const VariantEntry& e : v.entries)
-            t += u'\t' + field(e.text) + u'\t' + amount(e.difference);
-        t += QStringLiteral("\r\n");
-    }
+    for (const OrderPriceVariant& v : a.variants)
+        t += variantLine(v);
     return t;
 }
 
-std::optional<OrderPriceArticle> orderPriceArticle(const Record& a, const Record& dep,
-                                                   const ArticleInputs& in)
+QString OrderPriceVariantLines::line(qint64 id, const VariantSet* set, float optionDiscount, float vat,
+                                     bool ivaCompresa, bool nodiff, const PriceSettings& prices)
 {
-    if (a.isNull(QStringLiteral("prezzo"))) return std::nullopt;
+    VariantSets::EntryKey key{id, std::bit_cast<quint32>(optionDiscount), std::bit_cast<quint32>(vat),
+                              ivaCompresa, nodiff};
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = lines_.constFind(key);
+        if (it != lines_.constEnd()) return *it;
+    }
+    OrderPriceVariant v;
+    v.name = shownText(CreaNomeOpzione(set));
+    v.entries = shownVariantEntries(set, optionDiscount, vat, ivaCompresa, nodiff, prices);
+    // The page makes no list of a set without entries.
+    for (VariantEntry& e : v.entries)
+        e.text = shownText(e.text);
+    std::erase_if(v.entries, [](const VariantEntry& e) { return e.text.isEmpty(); });
+    const QString line = v.entries.empty() ? QString() : variantLine(v);
+    std::lock_guard lock(mutex_);
+    lines_.insert(key, line);
+    return line;
+}
+
+QString orderPriceLines(const Record& a, const ArticleValues& values, const ArticleInputs& in,
+                        OrderPriceVariantLines& variants)
+{
     const RunSettings& s = *in.settings;
     const PriceSettings& prices = *in.prices;
-    const float vat = vatFactor(optionalNumber(dep, QStringLiteral("iva")));
-    const float discount = discountFactor(optionalNumber(dep, QStringLiteral("sconto")), s.scontoNegozio);
-    ArticlePriceInput pi;
-    pi.prezzo = Currency::fromDouble(a.number(QStringLiteral("prezzo")));
-    if (!a.isNull(QStringLiteral("offertaprezzo")))
-        pi.offertaprezzo = Currency::fromDouble(a.number(QStringLiteral("offertaprezzo")));
-    pi.offerta = a.flag(QStringLiteral("offerta"));
-    pi.vatFactor = vat;
-    pi.discountFactor = discount;
-    pi.ivaCompresa = s.ivaCompresa;
-    const ArticlePrices shown = articlePrices(pi, prices);
-
+    // The articles of a department share their rate.
+    thread_local float lastVat = -1;
+    thread_local QString lastVatText;
+    if (std::bit_cast<quint32>(values.vatFactor) != std::bit_cast<quint32>(lastVat)) {
+        lastVatText = vatPercent(values.vatFactor);
+        lastVat = values.vatFactor;
+    }
     OrderPriceArticle o;
-    o.code = shownText(a.text(QStringLiteral("codice")));
-    o.title = shownText(a.text(QStringLiteral("titolo")));
-    o.price = shownAmount(shown.price, prices);
-    o.vat = vatPercent(vat);
+    o.code = shown(a.text(QStringLiteral("codice")));
+    o.title = shown(a.text(QStringLiteral("titolo")));
+    o.price = shownAmount(values.price, prices);
+    o.vat = lastVatText;
+    QString t = orderPriceLines(o);
     static const QString opzione[3] = {QStringLiteral("opzione1"), QStringLiteral("opzione2"),
                                        QStringLiteral("opzione3")};
     for (const QString& c : opzione) {
         if (a.isNull(c)) continue;
         const qint64 id = std::llround(a.number(c));
         const VariantSet* set = id == 1 || !in.variants ? nullptr : in.variants->find(id);
-        OrderPriceVariant v;
-        v.name = shownText(CreaNomeOpzione(set));
-        v.entries = shownVariantEntries(set, shown.optionDiscount, vat, s.ivaCompresa, s.nodiff, prices);
-        // The page makes no list of a set without entries.
-        for (VariantEntry& e : v.entries)
-            e.text = shownText(e.text);
-        std::erase_if(v.entries, [](const VariantEntry& e) { return e.text.isEmpty(); });
-        if (!v.entries.empty()) o.variants.push_back(std::move(v));
+        t += variants.line(id, set, values.optionDiscount, values.vatFactor, s.ivaCompresa, s.nodiff, prices);
     }
-    return o;
+    return t;
 }
 
 void OrderPriceList::open(BuildContext& ctx)

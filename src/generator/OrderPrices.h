@@ -9,16 +9,16 @@
 //   A <tab> code <tab> title <tab> price <tab> VAT %    an article
 //   V <tab> set name <tab> entry <tab> difference ...   one variant list of the article above
 // Texts are what the page shows of them (markup taken out, blanks run together), without tabs.
+#include "generator/ArticleValues.h"
 #include "generator/BuildContext.h"
 #include "generator/PriceTexts.h"
 #include "generator/SearchData.h"
 
-#include <optional>
+#include <mutex>
 #include <vector>
 
 namespace orv::generator {
 
-struct ArticleInputs;
 
 // "prezzi" site code ".csv": beside the order script, in the scripts folder.
 QString orderPricesName(const QString& siteCode);
@@ -38,14 +38,27 @@ struct OrderPriceArticle {
     std::vector<OrderPriceVariant> variants;
 };
 
-// The article of department as its page prices it; none for an article without a price (it has
-// no page either). Reads only its arguments, so the articles may be made on several threads.
-std::optional<OrderPriceArticle> orderPriceArticle(const Record& article, const Record& department,
-                                                   const ArticleInputs& in);
-
 // The list's head, and the lines of one article.
 QString orderPricesHead();
 QString orderPriceLines(const OrderPriceArticle& article);
+
+// The variant lines of the list, made once per set and price factors: the articles of a language
+// share a few sets. Safe on several threads at once.
+class OrderPriceVariantLines {
+public:
+    // The line of set (ID id; null: missing) for those factors; empty for a set without entries.
+    QString line(qint64 id, const VariantSet* set, float optionDiscount, float vat, bool ivaCompresa,
+                 bool nodiff, const PriceSettings& prices);
+
+private:
+    std::mutex mutex_;
+    QHash<VariantSets::EntryKey, QString> lines_;
+};
+
+// The lines of article as its page prices it (values: its page's values). Reads only its
+// arguments and the variant lines, so the articles may be made on several threads.
+QString orderPriceLines(const Record& article, const ArticleValues& values, const ArticleInputs& in,
+                        OrderPriceVariantLines& variants);
 
 // The list of the language being built, made as its article rows come, in their order: its
 // bytes are compared with the list already there as they come (see SearchDataFile), so an

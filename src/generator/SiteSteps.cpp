@@ -24,6 +24,7 @@ struct SiteSteps::Language {
     SearchForm form = SearchForm::Cgi;
     SearchDataFile file;
     OrderPriceList prices;  // open when the language makes the order script's price list
+    OrderPriceVariantLines priceVariants;
     VariantSets variants;
     ArticleInputs inputs;
     QString articoliTrovati;
@@ -81,13 +82,6 @@ QString searchRecord(SearchForm form, const SearchValues& v)
         break;
     }
     return {};
-}
-
-// The article's lines of the price list.
-QString priceLines(const Record& article, const Record& department, const ArticleInputs& in)
-{
-    const auto a = orderPriceArticle(article, department, in);
-    return a ? orderPriceLines(*a) : QString();
 }
 
 // Below this many articles a department's values are made row by row; at most this many are
@@ -252,7 +246,8 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
     l.window = w;
     l.windowFrom = from;
     l.nextMade = 0;
-    pool_->start(int(n), [w, inputs = &l.inputs, form = l.form, prices = l.prices.isOpen()](int i) {
+    OrderPriceVariantLines* prices = l.prices.isOpen() ? &l.priceVariants : nullptr;
+    pool_->start(int(n), [w, inputs = &l.inputs, form = l.form, prices](int i) {
         const auto& place = w->places[std::size_t(i)];
         QString unused;
         const DepartmentPage page{w->department, place.pageFile, place.pageAddress, place.perPage,
@@ -264,7 +259,7 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
             m.values = makeArticleValues(w->articles[std::size_t(i)], page, *inputs);
             m.searchRecord = searchRecord(form, m.values.search);
             if (prices)
-                m.priceLines = priceLines(w->articles[std::size_t(i)], w->department, *inputs);
+                m.priceLines = orderPriceLines(w->articles[std::size_t(i)], m.values, *inputs, *prices);
         } catch (...) {
             m.error = std::current_exception();
         }
@@ -352,7 +347,7 @@ void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record
         own = makeArticleValues(article, page, l.inputs);
         ownRecord = searchRecord(l.form, own.search);
         if (l.prices.isOpen())
-            ownPrices = priceLines(article, page.department, l.inputs);
+            ownPrices = orderPriceLines(article, own, l.inputs, l.priceVariants);
     }
     const ArticleValues& v = *made;
     const QString& record = *madeRecord;
