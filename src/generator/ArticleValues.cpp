@@ -331,6 +331,7 @@ ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, con
         const QVariant id = a.value(n.opzione[size_t(k)]);
         if (isNullValue(id)) invalidNull();
         const qint64 setId = std::llround(id.toDouble());
+        out.variantSets[size_t(k)] = setId;
         col[size_t(ColOpzione1 + 3 * k)] = in.variants->entries(
             setId, prices.optionDiscount, pi.vatFactor, s.ivaCompresa, s.nodiff, *in.prices);
         const VariantSet* set = setId == 1 ? nullptr : in.variants->find(setId);

@@ -159,8 +159,18 @@ QString shown(const QString& text)
 
 QString orderPriceLines(const OrderPriceArticle& a)
 {
-    QString t = QStringLiteral("A\t") + field(a.code) + u'\t' + field(a.title) + u'\t' + amount(a.price)
-                + u'\t' + a.vat + QStringLiteral("\r\n");
+    const QString code = field(a.code), title = field(a.title), price = amount(a.price);
+    QString t;
+    t.reserve(code.size() + title.size() + price.size() + a.vat.size() + 8);
+    t += u"A\t";
+    t += code;
+    t += u'\t';
+    t += title;
+    t += u'\t';
+    t += price;
+    t += u'\t';
+    t += a.vat;
+    t += u"\r\n";
     for (const OrderPriceVariant& v : a.variants)
         t += variantLine(v);
     return t;
@@ -189,7 +199,7 @@ QString OrderPriceVariantLines::line(qint64 id, const VariantSet* set, float opt
     return line;
 }
 
-QString orderPriceLines(const Record& a, const ArticleValues& values, const ArticleInputs& in,
+QString orderPriceLines(const ArticleValues& values, const ArticleInputs& in,
                         OrderPriceVariantLines& variants)
 {
     const RunSettings& s = *in.settings;
@@ -202,16 +212,12 @@ QString orderPriceLines(const Record& a, const ArticleValues& values, const Arti
         lastVat = values.vatFactor;
     }
     OrderPriceArticle o;
-    o.code = shown(a.text(QStringLiteral("codice")));
-    o.title = shown(a.text(QStringLiteral("titolo")));
+    o.code = shown(values.search.codice);
+    o.title = shown(values.search.titolo);
     o.price = shownAmount(values.price, prices);
     o.vat = lastVatText;
     QString t = orderPriceLines(o);
-    static const QString opzione[3] = {QStringLiteral("opzione1"), QStringLiteral("opzione2"),
-                                       QStringLiteral("opzione3")};
-    for (const QString& c : opzione) {
-        if (a.isNull(c)) continue;
-        const qint64 id = std::llround(a.number(c));
+    for (const qint64 id : values.variantSets) {
         const VariantSet* set = id == 1 || !in.variants ? nullptr : in.variants->find(id);
         t += variants.line(id, set, values.optionDiscount, values.vatFactor, s.ivaCompresa, s.nodiff, prices);
     }

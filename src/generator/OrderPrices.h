@@ -55,9 +55,9 @@ private:
     QHash<VariantSets::EntryKey, QString> lines_;
 };
 
-// The lines of article as its page prices it (values: its page's values). Reads only its
-// arguments and the variant lines, so the articles may be made on several threads.
-QString orderPriceLines(const Record& article, const ArticleValues& values, const ArticleInputs& in,
+// The lines of an article as its page prices it, from the values its page row was made of.
+// Reads only its arguments and the variant lines, so the articles may be made on several threads.
+QString orderPriceLines(const ArticleValues& values, const ArticleInputs& in,
                         OrderPriceVariantLines& variants);
 
 // The list of the language being built, made as its article rows come, in their order: its

@@ -259,7 +259,7 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
             m.values = makeArticleValues(w->articles[std::size_t(i)], page, *inputs);
             m.searchRecord = searchRecord(form, m.values.search);
             if (prices)
-                m.priceLines = orderPriceLines(w->articles[std::size_t(i)], m.values, *inputs, *prices);
+                m.priceLines = orderPriceLines(m.values, *inputs, *prices);
         } catch (...) {
             m.error = std::current_exception();
         }
@@ -347,7 +347,7 @@ void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record
         own = makeArticleValues(article, page, l.inputs);
         ownRecord = searchRecord(l.form, own.search);
         if (l.prices.isOpen())
-            ownPrices = orderPriceLines(article, own, l.inputs, l.priceVariants);
+            ownPrices = orderPriceLines(own, l.inputs, l.priceVariants);
     }
     const ArticleValues& v = *made;
     const QString& record = *madeRecord;
