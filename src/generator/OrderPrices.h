@@ -19,7 +19,6 @@
 
 namespace orv::generator {
 
-
 // "prezzi" site code ".csv": beside the order script, in the scripts folder.
 QString orderPricesName(const QString& siteCode);
 

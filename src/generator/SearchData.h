@@ -12,7 +12,6 @@
 
 namespace orv::generator {
 
-
 enum class SearchForm {
     Offline,  // search.js (later js6.js) in the site folder
     Asp,      // search.csv with the language suffix in the site folder
