@@ -318,6 +318,9 @@ ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, con
     col[ColListino] = prices.listino;
     col[ColPrezzo] = prices.prezzo;
     col[ColCambio] = prices.cambio;
+    out.price = prices.price;
+    out.optionDiscount = prices.optionDiscount;
+    out.vatFactor = pi.vatFactor;
 
     col[ColDescrizione] = TestoHTML(descrizione);
     col[ColNote] = TestoHTML(note);
@@ -328,6 +331,7 @@ ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, con
         const QVariant id = a.value(n.opzione[size_t(k)]);
         if (isNullValue(id)) invalidNull();
         const qint64 setId = std::llround(id.toDouble());
+        out.variantSets[size_t(k)] = setId;
         col[size_t(ColOpzione1 + 3 * k)] = in.variants->entries(
             setId, prices.optionDiscount, pi.vatFactor, s.ivaCompresa, s.nodiff, *in.prices);
         const VariantSet* set = setId == 1 ? nullptr : in.variants->find(setId);

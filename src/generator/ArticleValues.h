@@ -82,6 +82,12 @@ struct ArticleValues {
     bool inElenco = false;
     QString shopItem;     // the shop-window item when inElenco
     SearchValues search;
+    // What the price list of the order script takes of the prices: the final amount, the
+    // factor of the variants' differences, the department's VAT factor and the variant sets.
+    vb::Currency price;
+    float optionDiscount = 1;
+    float vatFactor = 0;
+    std::array<qint64, 3> variantSets{};
 };
 
 // The values of article, the counter-th article of its sub-page. Throws BuildError (94) for a

@@ -393,11 +393,20 @@ public:
     // The search data file the language's data is compared with, and the bytes written so far.
     virtual QString searchDataOldPath(BuildContext& ctx) { return {}; }
     virtual qint64 searchDataPosition(BuildContext& ctx) { return 0; }
-    // Writes again size bytes of that file from offset from; false, with nothing written, when
-    // they cannot be read.
-    virtual bool copySearchData(BuildContext& ctx, qint64 from, qint64 size) { return false; }
+    // The same of the order script's price list, whose lines the rows write beside their search
+    // records; an empty path: the language makes no list.
+    virtual QString orderPricesOldPath(BuildContext& ctx) { return {}; }
+    virtual qint64 orderPricesPosition(BuildContext& ctx) { return 0; }
+    // Writes again a department's search records (size bytes of the old search data from offset
+    // from) and, when the language makes a list, its price lines (pricesSize bytes of the old
+    // list from pricesFrom); false, with nothing written, when they cannot be read.
+    virtual bool copyDepartmentData(BuildContext& ctx, qint64 from, qint64 size, qint64 pricesFrom,
+                                    qint64 pricesSize)
+    {
+        return false;
+    }
     // Adds one row to ctx.scratch->articoli for article, its entries of the department's and the
-    // home page's lists, its shop-window item and its search record.
+    // home page's lists, its shop-window item, its search record and its lines of the price list.
     virtual void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) = 0;
     virtual ShopWindowTexts shopWindow(BuildContext& ctx) = 0;
     // The pool's other pages over the home row (ctx.scratch->categoria row 0), the results page,

@@ -721,10 +721,13 @@ std::optional<Carried> carryOver(BuildContext& ctx, LanguageSteps& steps, const 
         c.pages.push_back(*page);
     }
     const qint64 from = steps.searchDataPosition(ctx);
-    if (!steps.copySearchData(ctx, department->searchFrom, department->searchSize))
+    const qint64 pricesFrom = steps.orderPricesPosition(ctx);
+    if (!steps.copyDepartmentData(ctx, department->searchFrom, department->searchSize, department->pricesFrom,
+                                  department->pricesSize))
         return std::nullopt;
     c.department = std::move(*department);
     c.department.searchFrom = from;
+    c.department.pricesFrom = pricesFrom;
     return c;
 }
 
@@ -758,8 +761,11 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
     const bool anyList = ctx.settings.elencoFoto || ctx.settings.elencoCodice || ctx.settings.elencoTitolo;
     PageTable& page = ctx.scratch->categoria;
     const std::optional<Fingerprint> rows = languageRows(ctx, steps);
-    // The departments' search records can be copied only from the file the last build left.
-    const bool carrying = rows && ctx.fingerprints->fileCurrent(steps.searchDataOldPath(ctx));
+    // The departments' search records and price lines can be copied only from the files the last
+    // build left.
+    const QString pricesOld = rows ? steps.orderPricesOldPath(ctx) : QString();
+    const bool carrying = rows && ctx.fingerprints->fileCurrent(steps.searchDataOldPath(ctx))
+                          && (pricesOld.isEmpty() || ctx.fingerprints->fileCurrent(pricesOld));
     DepartmentsAhead ahead(ctx, ctx.threads > 1,
                            [&](int d, const DepartmentInputs& in) -> std::optional<Fingerprint> {
                                if (!rows)
@@ -816,8 +822,9 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             carrying && inputs ? carryOver(ctx, steps, *inputs, in.articlesDigest, pagina, p) : std::nullopt;
         if (!carried)
             ahead.readArticles(d, in);
-        // Where the department's search records and list entries begin, to be stored.
+        // Where the department's search records, price lines and list entries begin, to be stored.
         const qint64 searchFrom = inputs && !carried ? steps.searchDataPosition(ctx) : 0;
+        const qint64 pricesFrom = inputs && !carried ? steps.orderPricesPosition(ctx) : 0;
         const qsizetype homeFrom = ctx.lang.homeList.size();
         const qsizetype shopFrom = ctx.lang.shopWindowItems.size();
 
@@ -934,11 +941,14 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             ctx.lang.shopWindowItems << made->shopWindowItems;
         } else if (inputs) {
             const qint64 searchTo = steps.searchDataPosition(ctx);
+            const qint64 pricesTo = steps.orderPricesPosition(ctx);
             made = PageFingerprints::Department{*inputs,
                                                 in.articlesDigest,
                                                 p,
                                                 searchFrom,
                                                 searchTo - searchFrom,
+                                                pricesFrom,
+                                                pricesTo - pricesFrom,
                                                 ctx.lang.homeList.mid(homeFrom),
                                                 ctx.lang.shopWindowItems.mid(shopFrom)};
         }

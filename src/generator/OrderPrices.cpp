@@ -1,18 +1,14 @@
 #include "generator/OrderPrices.h"
 
-#include "generator/ArticleDigests.h"
 #include "generator/ArticleValues.h"
 #include "generator/HtmlEntities.h"
 #include "generator/Make.h"
-#include "platform/db/Database.h"
-#include "platform/db/LanguageColumns.h"
-#include "platform/fs/Fs.h"
+#include "generator/PageFingerprint.h"
 #include "platform/vb/Vb.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -161,12 +157,6 @@ qsizetype commentEnd(QStringView h, qsizetype i)
     return close < 0 ? n : close + 1;
 }
 
-std::optional<double> optionalNumber(const Record& r, const QString& column)
-{
-    if (r.isNull(column)) return std::nullopt;
-    return r.number(column);
-}
-
 // The rate as the page shows it, in plain decimals (never an exponent): 0.22 gives "22".
 QString vatPercent(float vat)
 {
@@ -273,108 +263,120 @@ QString shownText(const QString& html)
     return out;
 }
 
-QByteArray orderPricesText(const std::vector<OrderPriceArticle>& articles)
+QString orderPricesHead()
 {
-    QString t = QStringLiteral("prezzi\t1\r\n");
-    for (const OrderPriceArticle& a : articles) {
-        t += QStringLiteral("A\t") + field(a.code) + u'\t' + field(a.title) + u'\t' + amount(a.price)
-             + u'\t' + a.vat + QStringLiteral("\r\n");
-        for (const OrderPriceVariant& v : a.variants) {
-            t += QStringLiteral("V\t") + field(v.name);
-            for (const VariantEntry& e : v.entries)
-                t += u'\t' + field(e.text) + u'\t' + amount(e.difference);
-            t += QStringLiteral("\r\n");
-        }
-    }
-    return t.toUtf8();
+    return QStringLiteral("prezzi\t1\r\n");
 }
 
-std::vector<OrderPriceArticle> orderPriceArticles(BuildContext& ctx, VariantSets& variants)
-{
-    std::vector<OrderPriceArticle> out;
-    if (!ctx.db || !ctx.prices) return out;
-    const RunSettings& s = ctx.settings;
-    db::Statement stmt(*ctx.db, departmentArticlesQuery(
-                                    db::selectColumnList(QStringLiteral("articoli"), ctx.lang.number)));
-    QStringList names;
-    for (int i = 0; i < stmt.columnCount(); ++i)
-        names << stmt.columnName(i);
-    const auto columns = Record::columnsOf(names);
-    const QString opzione[3] = {QStringLiteral("opzione1"), QStringLiteral("opzione2"),
-                                QStringLiteral("opzione3")};
-    for (int d = 0; d < ctx.departments.size(); ++d) {
-        const Record& dep = ctx.departments.at(d);
-        const float vat = vatFactor(optionalNumber(dep, QStringLiteral("iva")));
-        const float discount = discountFactor(optionalNumber(dep, QStringLiteral("sconto")), s.scontoNegozio);
-        stmt.bind({dep.text(QStringLiteral("ID"))});
-        while (stmt.next()) {
-            QVariantList values;
-            for (int i = 0; i < names.size(); ++i)
-                values << stmt.value(i);
-            const Record a(columns, std::move(values));
-            // An article without a price has no page either (the build stops on it).
-            if (a.isNull(QStringLiteral("prezzo"))) continue;
-            ArticlePriceInput pi;
-            pi.prezzo = Currency::fromDouble(a.number(QStringLiteral("prezzo")));
-            if (!a.isNull(QStringLiteral("offertaprezzo")))
-                pi.offertaprezzo = Currency::fromDouble(a.number(QStringLiteral("offertaprezzo")));
-            pi.offerta = a.flag(QStringLiteral("offerta"));
-            pi.vatFactor = vat;
-            pi.discountFactor = discount;
-            pi.ivaCompresa = s.ivaCompresa;
-            const ArticlePrices prices = articlePrices(pi, *ctx.prices);
+namespace {
 
-            OrderPriceArticle o;
-            o.code = shownText(a.text(QStringLiteral("codice")));
-            o.title = shownText(a.text(QStringLiteral("titolo")));
-            o.price = shownAmount(prices.price, *ctx.prices);
-            o.vat = vatPercent(vat);
-            for (const QString& c : opzione) {
-                if (a.isNull(c)) continue;
-                const qint64 id = std::llround(a.number(c));
-                const VariantSet* set = id == 1 ? nullptr : variants.find(id);
-                OrderPriceVariant v;
-                v.name = shownText(CreaNomeOpzione(set));
-                v.entries = shownVariantEntries(set, prices.optionDiscount, vat, s.ivaCompresa,
-                                                s.nodiff, *ctx.prices);
-                // The page makes no list of a set without entries.
-                for (VariantEntry& e : v.entries)
-                    e.text = shownText(e.text);
-                std::erase_if(v.entries, [](const VariantEntry& e) { return e.text.isEmpty(); });
-                if (!v.entries.empty()) o.variants.push_back(std::move(v));
-            }
-            out.push_back(std::move(o));
-        }
-        stmt.reset();
-    }
-    return out;
+QString variantLine(const OrderPriceVariant& v)
+{
+    QString t = QStringLiteral("V\t") + field(v.name);
+    for (const VariantEntry& e : v.entries)
+        t += u'\t' + field(e.text) + u'\t' + amount(e.difference);
+    return t + QStringLiteral("\r\n");
 }
 
-QString writeOrderPrices(BuildContext& ctx)
+// shownText, without a copy for the plain text most codes and titles are: no markup, no
+// reference, no character it drops and no blank but single spaces inside.
+QString shown(const QString& text)
+{
+    bool blank = true;  // a leading blank is trimmed
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'<' || u == u'&' || u == 0 || (isScriptBlank(u) && (u != u' ' || blank)))
+            return shownText(text);
+        blank = u == u' ';
+    }
+    return blank && !text.isEmpty() ? shownText(text) : text;
+}
+
+} // namespace
+
+QString orderPriceLines(const OrderPriceArticle& a)
+{
+    const QString code = field(a.code), title = field(a.title), price = amount(a.price);
+    QString t;
+    t.reserve(code.size() + title.size() + price.size() + a.vat.size() + 8);
+    t += u"A\t";
+    t += code;
+    t += u'\t';
+    t += title;
+    t += u'\t';
+    t += price;
+    t += u'\t';
+    t += a.vat;
+    t += u"\r\n";
+    for (const OrderPriceVariant& v : a.variants)
+        t += variantLine(v);
+    return t;
+}
+
+QString OrderPriceVariantLines::line(qint64 id, const VariantSet* set, float optionDiscount, float vat,
+                                     bool ivaCompresa, bool nodiff, const PriceSettings& prices)
+{
+    VariantSets::EntryKey key{id, std::bit_cast<quint32>(optionDiscount), std::bit_cast<quint32>(vat),
+                              ivaCompresa, nodiff};
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = lines_.constFind(key);
+        if (it != lines_.constEnd()) return *it;
+    }
+    OrderPriceVariant v;
+    v.name = shownText(CreaNomeOpzione(set));
+    v.entries = shownVariantEntries(set, optionDiscount, vat, ivaCompresa, nodiff, prices);
+    // The page makes no list of a set without entries.
+    for (VariantEntry& e : v.entries)
+        e.text = shownText(e.text);
+    std::erase_if(v.entries, [](const VariantEntry& e) { return e.text.isEmpty(); });
+    const QString line = v.entries.empty() ? QString() : variantLine(v);
+    std::lock_guard lock(mutex_);
+    lines_.insert(key, line);
+    return line;
+}
+
+QString orderPriceLines(const ArticleValues& values, const ArticleInputs& in,
+                        OrderPriceVariantLines& variants)
+{
+    const RunSettings& s = *in.settings;
+    const PriceSettings& prices = *in.prices;
+    // The articles of a department share their rate.
+    thread_local float lastVat = -1;
+    thread_local QString lastVatText;
+    if (std::bit_cast<quint32>(values.vatFactor) != std::bit_cast<quint32>(lastVat)) {
+        lastVatText = vatPercent(values.vatFactor);
+        lastVat = values.vatFactor;
+    }
+    OrderPriceArticle o;
+    o.code = shown(values.search.codice);
+    o.title = shown(values.search.titolo);
+    o.price = shownAmount(values.price, prices);
+    o.vat = lastVatText;
+    QString t = orderPriceLines(o);
+    for (const qint64 id : values.variantSets) {
+        const VariantSet* set = id == 1 || !in.variants ? nullptr : in.variants->find(id);
+        t += variants.line(id, set, values.optionDiscount, values.vatFactor, s.ivaCompresa, s.nodiff, prices);
+    }
+    return t;
+}
+
+void OrderPriceList::open(BuildContext& ctx)
+{
+    // A place failure is reported as a merged file's is.
+    file_.stageWith(ctx.staging, PlaceFailure::Merged);
+    file_.open(ctx.scriptPath(orderPricesName(ctx.lang.siteCode)), text::Encoding::Utf8);
+    file_.write(orderPricesHead());
+}
+
+QString OrderPriceList::finish(BuildContext& ctx)
 {
     const QString target = ctx.scriptPath(orderPricesName(ctx.lang.siteCode));
-    VariantSets variants;
-    if (ctx.db) variants.load(*ctx.db, ctx.lang.number);
-    const QByteArray bytes = orderPricesText(orderPriceArticles(ctx, variants));
-    const auto failed = [] { throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file")); };
-    if (!ctx.staging) {
-        if (text::writeBytesIfChanged(target, bytes) == text::WriteResult::Failed) failed();
-        return target;
-    }
-    // As the served results page: the new file starts as a copy of the current one, so that an
-    // equal list keeps its time and is not sent again.
-    FileStaging& staging = *ctx.staging;
-    const QString temp = staging.newName(target);
-    if (!staging.readCurrent(target, [&](const QString& name) { return fs::copyFile(name, temp); })
-        && QFileInfo::exists(staging.current(target)))
-        failed();
-    const text::WriteResult r = text::writeBytesIfChanged(temp, bytes);
-    if (r == text::WriteResult::Written) {
-        staging.keep(target, temp, PlaceFailure::Merged);
-        return target;
-    }
-    QFile::remove(temp);
-    if (r == text::WriteResult::Failed) failed();
+    if (!file_.isOpen()) open(ctx);
+    file_.close();
+    if (!file_.inPlace()) throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+    // The next build copies the lines of its departments carried over from this list.
+    if (ctx.fingerprints) ctx.fingerprints->recordFile(target);
     return target;
 }
 

@@ -9,14 +9,15 @@
 //   A <tab> code <tab> title <tab> price <tab> VAT %    an article
 //   V <tab> set name <tab> entry <tab> difference ...   one variant list of the article above
 // Texts are what the page shows of them (markup taken out, blanks run together), without tabs.
+#include "generator/ArticleValues.h"
 #include "generator/BuildContext.h"
 #include "generator/PriceTexts.h"
+#include "generator/SearchData.h"
 
+#include <mutex>
 #include <vector>
 
 namespace orv::generator {
-
-class VariantSets;
 
 // "prezzi" site code ".csv": beside the order script, in the scripts folder.
 QString orderPricesName(const QString& siteCode);
@@ -38,15 +39,49 @@ struct OrderPriceArticle {
     std::vector<OrderPriceVariant> variants;
 };
 
-// The file's text from its articles.
-QByteArray orderPricesText(const std::vector<OrderPriceArticle>& articles);
+// The list's head, and the lines of one article.
+QString orderPricesHead();
+QString orderPriceLines(const OrderPriceArticle& article);
 
-// The articles of the language's departments (ctx.departments) as their pages show them.
-std::vector<OrderPriceArticle> orderPriceArticles(BuildContext& ctx, VariantSets& variants);
+// The variant lines of the list, made once per set and price factors: the articles of a language
+// share a few sets. Safe on several threads at once.
+class OrderPriceVariantLines {
+public:
+    // The line of set (ID id; null: missing) for those factors; empty for a set without entries.
+    QString line(qint64 id, const VariantSet* set, float optionDiscount, float vat, bool ivaCompresa,
+                 bool nodiff, const PriceSettings& prices);
 
-// Writes the language's price list into the scripts folder, only when its content changed
-// (through ctx.staging when there is one), and returns its path. Throws BuildError when it
-// cannot be written.
-QString writeOrderPrices(BuildContext& ctx);
+private:
+    std::mutex mutex_;
+    QHash<VariantSets::EntryKey, QString> lines_;
+};
+
+// The lines of an article as its page prices it, from the values its page row was made of.
+// Reads only its arguments and the variant lines, so the articles may be made on several threads.
+QString orderPriceLines(const ArticleValues& values, const ArticleInputs& in,
+                        OrderPriceVariantLines& variants);
+
+// The list of the language being built, made as its article rows come, in their order: its
+// bytes are compared with the list already there as they come (see SearchDataFile), so an
+// unchanged list is neither written nor touched, and a department whose rows are carried over
+// copies its lines from that list.
+class OrderPriceList {
+public:
+    // Opens the list of the language with its head. Throws BuildError when the scripts folder
+    // cannot take it.
+    void open(BuildContext& ctx);
+    bool isOpen() const { return file_.isOpen(); }
+    void write(const QString& lines) { file_.write(lines); }
+    SearchDataFile& file() { return file_; }
+    // Puts the list in place (through ctx.staging when there is one) and returns its path; a
+    // language that made no article rows gets its head alone. Throws BuildError when it cannot
+    // be written.
+    QString finish(BuildContext& ctx);
+    // Drops the unfinished list: the last build's stays.
+    void discard() { file_.discard(); }
+
+private:
+    SearchDataFile file_;
+};
 
 } // namespace orv::generator

@@ -18,7 +18,7 @@ namespace orv::generator {
 
 namespace {
 
-constexpr quint32 kMagic = 0x4f465032;  // "OFP2"
+constexpr quint32 kMagic = 0x4f465033;  // "OFP3"
 
 std::uint64_t mum(std::uint64_t x, std::uint64_t y)
 {
@@ -186,7 +186,7 @@ PageFingerprints::PageFingerprints(const QString& catalogueFolder)
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         QString path;
         Department d;
-        in >> path >> d.pageInputs.a >> d.pageInputs.b >> d.articles.a >> d.articles.b >> d.pages >> d.searchFrom >> d.searchSize >> d.homeList
+        in >> path >> d.pageInputs.a >> d.pageInputs.b >> d.articles.a >> d.articles.b >> d.pages >> d.searchFrom >> d.searchSize >> d.pricesFrom >> d.pricesSize >> d.homeList
             >> d.shopWindowItems;
         departments.insert(path, d);
     }
@@ -296,7 +296,8 @@ bool PageFingerprints::save()
         for (auto it = madeDepartments_.cbegin(); it != madeDepartments_.cend(); ++it) {
             const Department& d = it.value();
             out << it.key() << d.pageInputs.a << d.pageInputs.b << d.articles.a << d.articles.b << d.pages
-                << d.searchFrom << d.searchSize << d.homeList << d.shopWindowItems;
+                << d.searchFrom << d.searchSize << d.pricesFrom << d.pricesSize << d.homeList
+                << d.shopWindowItems;
         }
         out << quint32(files.size());
         for (const auto& [path, state] : files)

@@ -88,6 +88,7 @@ public:
         Fingerprint pageInputs, articles;
         qint32 pages = 0;
         qint64 searchFrom = 0, searchSize = 0;
+        qint64 pricesFrom = 0, pricesSize = 0;  // its lines of the order script's price list
         QString homeList;
         QStringList shopWindowItems;
     };
@@ -97,8 +98,9 @@ public:
     // What the last build stored for it, whatever this run made; safe on any thread.
     const Department* previousDepartment(const QString& path) const;
     void record(const QString& path, const Department& department);
-    // The search data file of a language: current when it is still as the last build left it
-    // (the ranges of its departments hold); recorded to be checked by the next build.
+    // The search data file or the price list of a language: current when it is still as the last
+    // build left it (the ranges of its departments hold); recorded to be checked by the next
+    // build.
     bool fileCurrent(const QString& path) const;
     void recordFile(const QString& path);
 

@@ -270,6 +270,18 @@ bool SearchDataFile::copyFromOld(qint64 from, qint64 size)
     return true;
 }
 
+void SearchDataFile::rewind(qint64 to)
+{
+    flush();
+    if (!differs_) {
+        // Everything before is equal to the old file: the comparison goes on from there.
+        equal_ = std::min(equal_, to);
+        if (old_.isOpen() && !old_.seek(equal_)) throw accessError();
+        return;
+    }
+    if (!file_.flush() || !file_.resize(to) || !file_.seek(to)) throw accessError();
+}
+
 void SearchDataFile::put(const QByteArray& bytes)
 {
     if (!differs_) {
@@ -313,7 +325,7 @@ bool SearchDataFile::close()
     ok = ok && file_.flush();
     file_.close();
     if (ok && staging_) {
-        staging_->keep(target_, file_.fileName(), PlaceFailure::Ignored);
+        staging_->keep(target_, file_.fileName(), placeFailure_);
         inPlace_ = true;
         return true;
     }

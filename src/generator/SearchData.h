@@ -4,14 +4,13 @@
 // lines per article) or for the offline JavaScript search of a disc template. No value ever
 // breaks its record: line ends inside a field become blanks, and the offline texts are escaped
 // for JavaScript strings.
+#include "generator/Make.h"
 #include "platform/text/Text.h"
 
 #include <QFile>
 #include <QString>
 
 namespace orv::generator {
-
-class FileStaging;
 
 enum class SearchForm {
     Offline,  // search.js (later js6.js) in the site folder
@@ -69,8 +68,13 @@ public:
     // empty). When they equal that file and it is not path, a file left at path is removed.
     void open(const QString& path, text::Encoding encoding, const QString& compareWith = {});
     bool isOpen() const { return open_; }
-    // Where the finished file waits for its turn; null: it takes its place at close.
-    void stageWith(FileStaging* staging) { staging_ = staging; }
+    // Where the finished file waits for its turn; null: it takes its place at close. failure:
+    // how a file that cannot take its place then is reported.
+    void stageWith(FileStaging* staging, PlaceFailure failure = PlaceFailure::Ignored)
+    {
+        staging_ = staging;
+        placeFailure_ = failure;
+    }
     // Text with its own line ends. Throws BuildError when it cannot be written.
     void write(const QString& text);
     // Puts the file in place when it differs; a failure is ignored. True when path was written.
@@ -86,6 +90,9 @@ public:
     // Writes again size bytes of that file from offset from; false, with nothing written, when
     // they cannot be read. Throws BuildError when they cannot be written.
     bool copyFromOld(qint64 from, qint64 size);
+    // Drops what was written after position to (a position() of this file). Throws BuildError
+    // when the file cannot be cut.
+    void rewind(qint64 to);
 
 private:
     void flush();
@@ -102,6 +109,7 @@ private:
     text::Encoding encoding_ = text::Encoding::Utf8;
     QString pending_;
     FileStaging* staging_ = nullptr;
+    PlaceFailure placeFailure_ = PlaceFailure::Ignored;
 };
 
 } // namespace orv::generator

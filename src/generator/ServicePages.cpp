@@ -135,7 +135,7 @@ void MakeAbsolute(const QString& nomeFileInput, const QString& nomeFileOutput, c
     AbsoluteOutput(nomeFileOutput, makeLinksAbsolute(page->text, urlSito), page->encoding, staging);
 }
 
-StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
+StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame, OrderPriceList& prices)
 {
     const QString& suffix = ctx.lang.suffix;
     PageTable& home = ctx.scratch->categoria;
@@ -202,7 +202,7 @@ StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame)
         // The order script prices the orders from the catalogue, never from the browser; an
         // offline catalogue keeps no order script.
         if (f == QStringLiteral("bvorder.pl") && !ctx.offline)
-            ctx.uploads.add(writeOrderPrices(ctx));
+            ctx.uploads.add(prices.finish(ctx));
     }
     for (const QString& f : fs::names(ctx.poolScriptFolder, fs::Filter::Files, QStringLiteral("*.asp"))) {
         if (ctx.cancelPoint()) return StepResult::Cancelled;

@@ -7,6 +7,8 @@
 
 namespace orv::generator {
 
+class OrderPriceList;
+
 // The relative link values of html (attributes SRC, HREF, BACKGROUND written with double quotes,
 // and the option values when the first option list is the department list bvRepartiMenu) with
 // urlSito and "/" in front. Values beginning with "<<" or "$arg", or with "http://", "mailto:" or
@@ -33,6 +35,7 @@ struct ResultsFrame {
 
 // The template pages, the results page, the scripts and the plain files of the language being
 // built. frame receives the merged results page's parts for an offline template.
-StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame);
+// prices: the order script's price list of the language, put in place beside the order script.
+StepResult makeServicePages(BuildContext& ctx, ResultsFrame& frame, OrderPriceList& prices);
 
 } // namespace orv::generator

@@ -3,6 +3,7 @@
 #include "generator/ArticleValues.h"
 #include "generator/JavaSearch.h"
 #include "generator/Make.h"
+#include "generator/OrderPrices.h"
 #include "generator/PageFingerprint.h"
 #include "generator/PageValues.h"
 #include "generator/PageWriter.h"
@@ -22,6 +23,8 @@ struct SiteSteps::Language {
     int number = 0;
     SearchForm form = SearchForm::Cgi;
     SearchDataFile file;
+    OrderPriceList prices;  // open when the language makes the order script's price list
+    OrderPriceVariantLines priceVariants;
     VariantSets variants;
     ArticleInputs inputs;
     QString articoliTrovati;
@@ -46,6 +49,7 @@ struct SiteSteps::Language {
         struct Made {
             ArticleValues values;
             QString searchRecord;      // the search data's record, but offline (numbered in row order)
+            QString priceLines;        // the article's lines of the price list, when it has one
             std::exception_ptr error;  // thrown when the row comes
         };
         std::vector<Made> made;
@@ -188,6 +192,10 @@ void SiteSteps::beginSearchData(BuildContext& ctx)
         break;
     }
     }
+    // The order script prices every order from it; a Windows server runs the ASP one, which has
+    // none, and an offline catalogue keeps no order script.
+    if (!ctx.offline && !ctx.settings.windowsServer)
+        l.prices.open(ctx);
 }
 
 void SiteSteps::stopMakingAhead()
@@ -238,7 +246,8 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
     l.window = w;
     l.windowFrom = from;
     l.nextMade = 0;
-    pool_->start(int(n), [w, inputs = &l.inputs, form = l.form](int i) {
+    OrderPriceVariantLines* prices = l.prices.isOpen() ? &l.priceVariants : nullptr;
+    pool_->start(int(n), [w, inputs = &l.inputs, form = l.form, prices](int i) {
         const auto& place = w->places[std::size_t(i)];
         QString unused;
         const DepartmentPage page{w->department, place.pageFile, place.pageAddress, place.perPage,
@@ -249,6 +258,8 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
         try {
             m.values = makeArticleValues(w->articles[std::size_t(i)], page, *inputs);
             m.searchRecord = searchRecord(form, m.values.search);
+            if (prices)
+                m.priceLines = orderPriceLines(m.values, *inputs, *prices);
         } catch (...) {
             m.error = std::current_exception();
         }
@@ -284,9 +295,32 @@ qint64 SiteSteps::searchDataPosition(BuildContext& ctx)
     return language(ctx).file.position();
 }
 
-bool SiteSteps::copySearchData(BuildContext& ctx, qint64 from, qint64 size)
+QString SiteSteps::orderPricesOldPath(BuildContext& ctx)
 {
-    return language(ctx).file.copyFromOld(from, size);
+    Language& l = language(ctx);
+    return l.prices.isOpen() ? l.prices.file().oldPath() : QString();
+}
+
+qint64 SiteSteps::orderPricesPosition(BuildContext& ctx)
+{
+    Language& l = language(ctx);
+    return l.prices.isOpen() ? l.prices.file().position() : 0;
+}
+
+bool SiteSteps::copyDepartmentData(BuildContext& ctx, qint64 from, qint64 size, qint64 pricesFrom,
+                                   qint64 pricesSize)
+{
+    Language& l = language(ctx);
+    if (!l.prices.isOpen())
+        return l.file.copyFromOld(from, size);
+    const qint64 at = l.prices.file().position();
+    if (!l.prices.file().copyFromOld(pricesFrom, pricesSize))
+        return false;
+    if (l.file.copyFromOld(from, size))
+        return true;
+    // Both or neither: the department is made again.
+    l.prices.file().rewind(at);
+    return false;
 }
 
 void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article)
@@ -297,9 +331,10 @@ void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record
         makeAhead(l, l.windowFrom + l.nextMade);
     // A value made ahead stays in its window, to be freed with it on a worker.
     ArticleValues own;
-    QString ownRecord;
+    QString ownRecord, ownPrices;
     const ArticleValues* made = &own;
     const QString* madeRecord = &ownRecord;
+    const QString* madePrices = &ownPrices;
     if (l.window && l.nextMade < l.window->rows.size() && l.window->rows[l.nextMade] == &article) {
         pool_->need(int(l.nextMade));
         const auto& m = l.window->made[l.nextMade++];
@@ -307,9 +342,12 @@ void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record
             std::rethrow_exception(m.error);
         made = &m.values;
         madeRecord = &m.searchRecord;
+        madePrices = &m.priceLines;
     } else {
         own = makeArticleValues(article, page, l.inputs);
         ownRecord = searchRecord(l.form, own.search);
+        if (l.prices.isOpen())
+            ownPrices = orderPriceLines(own, l.inputs, l.priceVariants);
     }
     const ArticleValues& v = *made;
     const QString& record = *madeRecord;
@@ -334,6 +372,8 @@ void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record
     } else {
         l.file.write(record);
     }
+    if (l.prices.isOpen())
+        l.prices.write(*madePrices);
 }
 
 ShopWindowTexts SiteSteps::shopWindow(BuildContext& ctx)
@@ -343,7 +383,8 @@ ShopWindowTexts SiteSteps::shopWindow(BuildContext& ctx)
 
 StepResult SiteSteps::servicePages(BuildContext& ctx)
 {
-    return makeServicePages(ctx, language(ctx).frame);
+    Language& l = language(ctx);
+    return makeServicePages(ctx, l.frame, l.prices);
 }
 
 void SiteSteps::endSearchData(BuildContext& ctx)
@@ -359,6 +400,8 @@ void SiteSteps::endSearchData(BuildContext& ctx)
             // The end of a language ignores its own failures.
         }
     }
+    // A template without the order script leaves its list unused.
+    l.prices.discard();
     l.file.close();
     // The next build copies its departments' records from this file.
     if (l.form != SearchForm::Offline && l.file.inPlace() && ctx.fingerprints)
@@ -368,7 +411,10 @@ void SiteSteps::endSearchData(BuildContext& ctx)
 void SiteSteps::closeSearchData(BuildContext& ctx)
 {
     stopMakingAhead();
-    if (lang_) lang_->file.discard();
+    if (lang_) {
+        lang_->file.discard();
+        lang_->prices.discard();
+    }
 }
 
 } // namespace orv::generator

@@ -6,8 +6,8 @@
 //
 // One object serves a whole build: MakePages calls it per language in the order LanguageSteps
 // states (a language built beside the first has one of its own, from another()). Per-language
-// data (variant sets, badges, the open search data file) is made at beginSearchData and kept
-// until the next language begins.
+// data (variant sets, badges, the open search data file and price list) is made at
+// beginSearchData and kept until the next language begins.
 #include "generator/BuildContext.h"
 
 #include <memory>
@@ -39,7 +39,10 @@ public:
     bool digestArticleInputs(BuildContext& ctx, Digest& d) override;
     QString searchDataOldPath(BuildContext& ctx) override;
     qint64 searchDataPosition(BuildContext& ctx) override;
-    bool copySearchData(BuildContext& ctx, qint64 from, qint64 size) override;
+    QString orderPricesOldPath(BuildContext& ctx) override;
+    qint64 orderPricesPosition(BuildContext& ctx) override;
+    bool copyDepartmentData(BuildContext& ctx, qint64 from, qint64 size, qint64 pricesFrom,
+                            qint64 pricesSize) override;
     void articleRow(BuildContext& ctx, DepartmentPage& page, const Record& article) override;
     ShopWindowTexts shopWindow(BuildContext& ctx) override;
     StepResult servicePages(BuildContext& ctx) override;

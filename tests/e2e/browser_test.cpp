@@ -900,6 +900,45 @@ private slots:
         drive(this->site(site), steps);
     }
 
+    // On the narrow phones too (320 to 412 pixels) the header is one row of at most 64 pixels
+    // with a two-figure count in the cart: its buttons, logo, cart and flags side by side,
+    // none over another, and the page no wider than the screen.
+    void headerFitsNarrowPhones_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<int>("width");
+        for (const char* name : {"Brezza", "Bottega", "CatalogoCD"})
+            for (const int width : {320, 360, 390, 412})
+                QTest::addRow("%s %d", name, width) << QString::fromLatin1(name) << width;
+    }
+    void headerFitsNarrowPhones()
+    {
+        QFETCH(QString, site);
+        QFETCH(int, width);
+        QJsonArray steps = {viewport(width, 700), open("cat016.htm"), run("localStorage.clear()"),
+                            run("(a => { a.querySelector('.bv-qta').value = '12';"
+                                " a.querySelector('.bv-aggiungi').click(); })"
+                                "(document.querySelector('.bv-articolo'))"),
+                            expect("document.querySelector('.bv-conta').textContent", "12")};
+        for (const char* page : {"index.htm", "cat016.htm", "carrello_l2.htm"}) {
+            steps.append(open(page));
+            steps.append(expect("(h => h <= 64 ? 'ok' : h)(document.querySelector('.testata')"
+                                ".getBoundingClientRect().height)",
+                                "ok"));
+            steps.append(expect(
+                "(() => { const r = [...document.querySelector('.testata-riga').children]"
+                ".map(e => e.getBoundingClientRect()).filter(b => b.width > 0)"
+                ".sort((a, b) => a.left - b.left);"
+                " return r.every((b, i) => i === 0 || r[i - 1].right <= b.left + 0.5)"
+                " && r.every(b => b.top < r[0].bottom && r[0].top < b.bottom)"
+                " && r[r.length - 1].right <= innerWidth; })()",
+                true));
+            steps.append(expect("document.documentElement.scrollWidth <= innerWidth", true));
+        }
+        steps.append(noErrors());
+        drive(this->site(site), steps);
+    }
+
 private:
     std::map<QString, std::unique_ptr<DemoSite>> sites_;
 };

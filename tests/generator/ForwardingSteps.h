@@ -25,9 +25,12 @@ public:
     }
     QString searchDataOldPath(BuildContext& ctx) override { return site.searchDataOldPath(ctx); }
     qint64 searchDataPosition(BuildContext& ctx) override { return site.searchDataPosition(ctx); }
-    bool copySearchData(BuildContext& ctx, qint64 from, qint64 size) override
+    QString orderPricesOldPath(BuildContext& ctx) override { return site.orderPricesOldPath(ctx); }
+    qint64 orderPricesPosition(BuildContext& ctx) override { return site.orderPricesPosition(ctx); }
+    bool copyDepartmentData(BuildContext& ctx, qint64 from, qint64 size, qint64 pricesFrom,
+                            qint64 pricesSize) override
     {
-        return site.copySearchData(ctx, from, size);
+        return site.copyDepartmentData(ctx, from, size, pricesFrom, pricesSize);
     }
     void articleRow(BuildContext& ctx, orv::generator::DepartmentPage& page,
                     const orv::generator::Record& article) override

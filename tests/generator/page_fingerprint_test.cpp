@@ -272,8 +272,8 @@ private slots:
     }
 
     // A rebuild makes the article rows of the departments whose inputs changed, and of those
-    // whose pages or search data are no longer as the last build left them; the others are
-    // carried over, and the output is always that of a build from scratch. With several threads
+    // whose pages, search data or price list are no longer as the last build left them; the
+    // others are carried over, and the output is always that of a build from scratch. With several threads
     // the articles of a department that looks unchanged are only digested ahead, and read when
     // it cannot be carried over after all.
     void rowsOfUnchangedDepartmentsAreCarriedOver_data()
@@ -304,6 +304,16 @@ private slots:
         const Change searchDataMissing = [](BuildFixture& f) {
             QVERIFY(QFile::remove(f.scripts + "/search647C_l2.csv"));
         };
+        // The same of the order script's price list, whose lines go beside the search records.
+        const Change priceListEdited = [](BuildFixture& f) {
+            const QString path = f.scripts + "/prezzi647C.csv";
+            QByteArray bytes = readFile(path);
+            QVERIFY(bytes.contains("Lampada"));
+            writeFile(path, bytes.replace("Lampada", "Lampara"));
+        };
+        const Change priceListMissing = [](BuildFixture& f) {
+            QVERIFY(QFile::remove(f.scripts + "/prezzi647C_l2.csv"));
+        };
         for (const char* threads : {"1", "8"}) {
             const auto row = [&](const char* name) -> QTestData& {
                 return QTest::addRow("%s, %s threads", name, threads) << QByteArray(threads);
@@ -314,6 +324,8 @@ private slots:
             row("a page deleted") << pageDeleted << 5;
             row("search data edited") << searchDataEdited << 8;
             row("search data missing") << searchDataMissing << 8;
+            row("price list edited") << priceListEdited << 8;
+            row("price list missing") << priceListMissing << 8;
         }
     }
 

@@ -363,6 +363,40 @@ private slots:
                  (QStringList{"js6.js", "search.js"}));
     }
 
+    // What was written after a position is dropped, whether the data still equals the old file
+    // there or already differs: the file ends as if it had never been written.
+    void rewoundFileEndsWithoutTheDroppedPart_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("dropped");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("dropped part equal to the old file") << "uno\r\n" << "tre\r\n" << "";
+        QTest::newRow("dropped part differs") << "uno\r\n" << "XXX\r\n" << "tre\r\n";
+        QTest::newRow("differs before") << "uno!\r\n" << "due\r\n" << "tre\r\n";
+        QTest::newRow("longer than the old file") << "uno\r\ntre\r\n" << "due\r\n" << "";
+    }
+    void rewoundFileEndsWithoutTheDroppedPart()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QString, dropped);
+        QFETCH(QString, rest);
+        TestEnv env;
+        const QString path = env.root() + "/prezzi.csv";
+        const QByteArray old = "uno\r\ntre\r\n";
+        testfiles::writeFile(path, old);
+        SearchDataFile file;
+        file.open(path, orv::text::Encoding::Utf8);
+        file.write(kept);
+        const qint64 at = file.position();
+        file.write(dropped);
+        QCOMPARE(file.position(), at + dropped.toUtf8().size());
+        file.rewind(at);
+        QCOMPARE(file.position(), at);
+        file.write(rest);
+        file.close();
+        QCOMPARE(testfiles::readFile(path), (kept + rest).toUtf8());
+    }
+
     // A file that cannot be made stops the build as a run-time failure.
     void searchFileThatCannotBeMade()
     {
