@@ -37,6 +37,18 @@ QJsonObject expect(const QString& js, const QJsonValue& value)
 QJsonObject noErrors() { return {{"noerrors", true}}; }
 QJsonObject viewport(int width, int height) { return {{"viewport", QJsonArray{width, height}}}; }
 
+// The cart page's order form filled in as a customer does, with the privacy box ticked.
+QJsonObject fillOrderForm(const QString& note = {})
+{
+    return run("(() => { const f = document.getElementById('bv-ordine');"
+               " const v = {nome: 'Mario', cognome: 'Rossi', indirizzo: 'Via Roma 1',"
+               " cap: '00100', citta: 'Roma', email: 'mario.rossi@example.com'"
+               + (note.isEmpty() ? QString() : ", note: '" + note + "'")
+               + "};"
+                 " for (const k in v) f.elements[k].value = v[k];"
+                 " f.elements.privacy.checked = true; })()");
+}
+
 // The mail as the shop reads it: the body travels quoted-printable (soft breaks, =XX bytes).
 QString readMail(const QString& path)
 {
@@ -459,11 +471,7 @@ private slots:
                   expect(article + ".querySelector('.bv-codice').textContent", ""),
                   run(article + ".querySelector('.bv-aggiungi').click()"), open("carrello.htm"),
                   waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
-                  run("(() => { const f = document.getElementById('bv-ordine');"
-                      " const v = {nome: 'Mario', cognome: 'Rossi', indirizzo: 'Via Roma 1',"
-                      " cap: '00100', citta: 'Roma', email: 'mario.rossi@example.com'};"
-                      " for (const k in v) f.elements[k].value = v[k];"
-                      " f.elements.privacy.checked = true; })()"),
+                  fillOrderForm(),
                   QJsonObject{{"intercept", "*bvorder*"}},
                   run("document.getElementById('bv-ordine').requestSubmit()"),
                   QJsonObject{{"request", request}}});
@@ -533,11 +541,7 @@ private slots:
                          "Tovaglia in lino|Aluminium stovetop coffee maker"),
                   expect("document.querySelector('.bv-totale td').textContent.split(' (')[0]",
                          "EUR 125,30"),
-                  run("(() => { const f = document.getElementById('bv-ordine');"
-                      " const v = {nome: 'Mario', cognome: 'Rossi', indirizzo: 'Via Roma 1',"
-                      " cap: '00100', citta: 'Roma', email: 'mario.rossi@example.com'};"
-                      " for (const k in v) f.elements[k].value = v[k];"
-                      " f.elements.privacy.checked = true; })()"),
+                  fillOrderForm(),
                   QJsonObject{{"intercept", "*bvorder*"}},
                   run("document.getElementById('bv-ordine').requestSubmit()"),
                   QJsonObject{{"request", request}}});
@@ -766,12 +770,7 @@ private slots:
                           "variant lists made"),
                   run(chooseVariant("CU-PAD-01", 0, 1)), run(addToCart("CU-PAD-01", 2)),
                   open("carrello.htm"),
-                  run("(() => { const f = document.getElementById('bv-ordine');"
-                      " const v = {nome: 'Mario', cognome: 'Rossi', indirizzo: 'Via Roma 1',"
-                      " cap: '00100', citta: 'Roma', email: 'mario.rossi@example.com',"
-                      " note: 'Consegna al mattino'};"
-                      " for (const k in v) f.elements[k].value = v[k];"
-                      " f.elements.privacy.checked = true; })()"),
+                  fillOrderForm("Consegna al mattino"),
                   QJsonObject{{"intercept", "*bvorder*"}},
                   run("document.getElementById('bv-ordine').requestSubmit()"),
                   QJsonObject{{"request", request}}, open("thankyou.htm"),

@@ -30,15 +30,6 @@ const QString kT1 = QString::fromUtf8(
 const QString kT2 = QStringLiteral(
     "Giardinaggio e irrigazione: tubi, raccordi, irrigatori, programmatori, accessori per orto e "
     "balcone");
-// The closing messages of qx2.mdb and qx3.mdb (every Vista class taken) and of az1.mdb: the
-// articles whose department is missing or unknown are counted and named.
-const QString kQx2Done = QString::fromUtf8(
-    "Importazione completata\n\n2 articoli non importati (reparto mancante):\n"
-    "FE-TASS-8 (Tasselli in nylon 8 mm, conf. 50 pz)\n"
-    "AL-OLIO-1L (Olio extravergine di oliva 1 l)");
-const QString kAz1Done = QString::fromUtf8(
-    "Importazione completata\n\n1 articolo non importato (reparto mancante):\n"
-    "R-SCALA-5 (Scala in alluminio 5 gradini)");
 
 const QString kT3 = QString::fromUtf8(
     "Pulizia e igiene: detersivi per bucato e stoviglie, prodotti per il corpo, carta cucina e più "
@@ -282,7 +273,7 @@ private slots:
         openShop();
         setSource("quarzo2000", sourceFile("qx2.mdb"));
         ImportaQX2(options, "quarzo2000");
-        QCOMPARE(f->ui().texts(), QStringList{kQx2Done});
+        QCOMPARE(f->ui().texts(), QStringList{testaccess::kQx2Done});
         QCOMPARE(f->ui().last().icon, orv::sys::Messaggi::Icon::Information);
         const QStringList want{
             "pqf4|pqf4|*Ferramenta||###|1",
@@ -316,7 +307,7 @@ private slots:
         openShop();
         setSource("QXCASSA2002", sourceFile("qx2.mdb"));
         ImportaQX2("025010", "QXCASSA2002");
-        QCOMPARE(f->ui().texts(), QStringList{kQx2Done});
+        QCOMPARE(f->ui().texts(), QStringList{testaccess::kQx2Done});
         QCOMPARE(f->db().scalar("SELECT titolo FROM categorie WHERE ID='pqf4'").toString(),
                  QString("Ferramenta"));
         const auto r = f->db().query(
@@ -356,8 +347,8 @@ private slots:
                                              "AL-CAFFE-250", "AL-BISC-350", "AL-LATTE-1L",
                                              "VAR-001", "VAR-002", "UT-003", "UT-004",
                                              "FE-CHIO-40", "CAN-COLLA", "AL-ZUCC-1K", "QUAD'5MM"}
-                              << kQx2Done;
-        QTest::newRow("all") << "1110101111" << true << QStringList{} << kQx2Done;
+                              << testaccess::kQx2Done;
+        QTest::newRow("all") << "1110101111" << true << QStringList{} << testaccess::kQx2Done;
         // Only Vista Null, 0, 5, -1, 4.4, 0.6 and 4.6.
         QTest::newRow("none") << "1110100000" << false
                               << QStringList{"QX00042", "QX123456", "AL-PASTA-500", "FE-MORSA-125",
@@ -656,7 +647,7 @@ private slots:
         setSource("quarzo2000", path);
         ImportaQX2(options, "quarzo2000");
         if (!refused) {
-            QCOMPARE(f->ui().last().text, kQx2Done);
+            QCOMPARE(f->ui().last().text, testaccess::kQx2Done);
             QCOMPARE(f->dump(), before);
             return;
         }
@@ -708,7 +699,7 @@ private slots:
         QCOMPARE(f->ui().texts(),
                  (QStringList{"E' stato creato un backup del file \"catalog.mdb\" col nome \"" + copy
                                   + "\"",
-                              kQx2Done}));
+                              testaccess::kQx2Done}));
         QCOMPARE(articles().size(), 22);
         QVERIFY(f->state().AvvioCompletato);
         // The copy is the catalogue as it was before the import.
@@ -742,7 +733,7 @@ private slots:
         QTest::newRow("first row's path") << "QXMA2002" << 1
                                           << QStringList{"R-PINZA-180", "R-CACC-SET6", "R-BULL-M8",
                                                          "QX00004", "R-NAST-ISO", "R-LAMP-E27"}
-                                          << kAz1Done;
+                                          << testaccess::kAz1Done;
         QTest::newRow("windows path") << "QXMA2002" << 2
                                       << QStringList{"B-ZAINO-01", "B-ASTUC-3Z", "b-racc-a4",
                                                      "QX00014", "B-CART-A3"}

@@ -51,6 +51,16 @@ inline QString damagedCopy(const QTemporaryDir& dir, const QString& name, qint64
     return path;
 }
 
+// The closing messages of the imports of qx2.mdb and qx3.mdb (every Vista class taken) and of
+// az1.mdb: the articles whose department is missing or unknown are counted and named.
+inline const QString kQx2Done = QString::fromUtf8(
+    "Importazione completata\n\n2 articoli non importati (reparto mancante):\n"
+    "FE-TASS-8 (Tasselli in nylon 8 mm, conf. 50 pz)\n"
+    "AL-OLIO-1L (Olio extravergine di oliva 1 l)");
+inline const QString kAz1Done = QString::fromUtf8(
+    "Importazione completata\n\n1 articolo non importato (reparto mancante):\n"
+    "R-SCALA-5 (Scala in alluminio 5 gradini)");
+
 inline const QStringList& all()
 {
     static const QStringList names{

@@ -166,15 +166,6 @@ ModalScript::Act optionsOk(bool backup)
     };
 }
 
-// The closing messages of qx2.mdb and qx3.mdb and of az1.mdb: the articles whose department is
-// missing are named.
-const QString kQx2Done = QString::fromUtf8(
-    "Importazione completata\n\n2 articoli non importati (reparto mancante):\n"
-    "FE-TASS-8 (Tasselli in nylon 8 mm, conf. 50 pz)\n"
-    "AL-OLIO-1L (Olio extravergine di oliva 1 l)");
-const QString kAz1Done = QString::fromUtf8(
-    "Importazione completata\n\n1 articolo non importato (reparto mancante):\n"
-    "R-SCALA-5 (Scala in alluminio 5 gradini)");
 
 QString catalogueFolder()
 {
@@ -223,7 +214,7 @@ private slots:
         const int before = w.tvwCategorie->topLevelItem(0)->childCount();
         item->trigger();
         orv::importing::setImportPort(nullptr);
-        QCOMPARE(app.messaggi.texts(), QStringList{kQx2Done});
+        QCOMPARE(app.messaggi.texts(), QStringList{testaccess::kQx2Done});
         QCOMPARE(w.tvwCategorie->topLevelItem(0)->childCount(), before + 7);
         QVERIFY(w.lblTotaleArticoli->text().endsWith(" 62"));
     }
@@ -329,7 +320,7 @@ private slots:
         QCOMPARE(script.pending(), 0);
         QCOMPARE(topDepartments(app), before + departments);
         if (departments) {
-            QCOMPARE(app.messaggi.texts(), QStringList{kQx2Done});
+            QCOMPARE(app.messaggi.texts(), QStringList{testaccess::kQx2Done});
             QVERIFY(app.window->isVisible());
         } else {
             QVERIFY(app.messaggi.texts().isEmpty());
@@ -368,7 +359,7 @@ private slots:
         script.then("frmImportaQX", optionsOk(false));
         QCOMPARE(script.run([&] { importItem(app)->trigger(); }),
                  (QStringList{"frmQXChoose", "QFileDialog", "frmImportaQX"}));
-        QCOMPARE(app.messaggi.texts(), QStringList{kQx2Done});
+        QCOMPARE(app.messaggi.texts(), QStringList{testaccess::kQx2Done});
         QCOMPARE(orv::sys::getSetting("QXCASSA2002", "pathRete", "pathRete"), qx2);
 
         // The next time: the file is shown and the dialog opens in its folder; cancelled, the
@@ -490,7 +481,7 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("done");
         QTest::newRow("second company") << 1 << "B-ZAINO-01" << "Importazione completata";
-        QTest::newRow("first company") << 0 << "R-PINZA-180" << kAz1Done;
+        QTest::newRow("first company") << 0 << "R-PINZA-180" << testaccess::kAz1Done;
         QTest::newRow("Annulla") << -1 << "" << "";
     }
 

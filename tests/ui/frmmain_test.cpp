@@ -82,6 +82,34 @@ QTreeWidgetItem* nodeOf(QTreeWidget* tree, const QString& id)
     return nullptr;
 }
 
+// A value written into a department's or an article's column behind the window's back (as an
+// import or an older catalogue leaves it), then the record shown again by clicking away and back.
+struct StoredValue {
+    bool article = false;
+    QString table, name, department;
+    QVariant id;
+};
+StoredValue storeAndShow(FirstStart& app, const QString& column, const QVariant& stored)
+{
+    frmMain& w = *app.window;
+    StoredValue r;
+    r.article = column.startsWith("articoli.");
+    r.table = column.section('.', 0, 0);
+    r.name = column.section('.', 1);
+    if (r.article) {
+        w.tabGestione->setCurrentIndex(1);
+        r.department = app.clickDepartmentWithArticles();
+        r.id = catalogState().dataArticoli->value("ID");
+    } else {
+        r.department = DepartmentTreeWidget::idOf(w.tvwCategorie->topLevelItem(0)->child(0));
+        r.id = r.department;
+    }
+    catalogState().dbCatalogo->exec("UPDATE " + r.table + " SET " + r.name + "=? WHERE ID=?", {stored, r.id});
+    app.click(w.tvwCategorie->topLevelItem(0));
+    app.clickDepartment(r.department);
+    return r;
+}
+
 } // namespace
 
 class FrmMainTest : public QObject {
@@ -750,22 +778,10 @@ private slots:
         QFETCH(QString, after);
         FirstStart app;
         frmMain& w = *app.window;
-        const bool article = column.startsWith("articoli.");
-        const QString table = column.section('.', 0, 0);
-        const QString name = column.section('.', 1);
-        QString cat;
-        QVariant id;
-        if (article) {
-            w.tabGestione->setCurrentIndex(1);
-            cat = app.clickDepartmentWithArticles();
-            id = catalogState().dataArticoli->value("ID");
-        } else {
-            cat = DepartmentTreeWidget::idOf(w.tvwCategorie->topLevelItem(0)->child(0));
-            id = cat;
-        }
-        catalogState().dbCatalogo->exec("UPDATE " + table + " SET " + name + "=? WHERE ID=?", {stored, id});
-        app.click(w.tvwCategorie->topLevelItem(0));
-        app.clickDepartment(cat);
+        const StoredValue r = storeAndShow(app, column, stored);
+        const bool article = r.article;
+        const QString &table = r.table, &name = r.name, &cat = r.department;
+        const QVariant& id = r.id;
         QCOMPARE(catalogState().dataCategorie->value("ID").toString(), cat);
         if (article)
             QCOMPARE(catalogState().dataArticoli->value("ID"), id);
@@ -818,27 +834,13 @@ private slots:
         QFETCH(double, stored);
         FirstStart app;
         frmMain& w = *app.window;
-        const bool article = column.startsWith("articoli.");
-        const QString table = column.section('.', 0, 0);
-        const QString name = column.section('.', 1);
-        QString cat;
-        QVariant id;
-        if (article) {
-            w.tabGestione->setCurrentIndex(1);
-            cat = app.clickDepartmentWithArticles();
-            id = catalogState().dataArticoli->value("ID");
-        } else {
-            cat = DepartmentTreeWidget::idOf(w.tvwCategorie->topLevelItem(0)->child(0));
-            id = cat;
-        }
-        catalogState().dbCatalogo->exec("UPDATE " + table + " SET " + name + "=? WHERE ID=?", {stored, id});
-        app.click(w.tvwCategorie->topLevelItem(0));
-        app.clickDepartment(cat);
+        const StoredValue r = storeAndShow(app, column, stored);
         QLineEdit* line = app.line(field);
         QCOMPARE(line->text(), FieldBinder::displayText(stored, "REAL"));
         line->setFocus();
         app.click(w.tvwCategorie->topLevelItem(0));
-        QCOMPARE(app.stored("SELECT " + name + " FROM " + table + " WHERE ID='" + id.toString() + "'").toDouble(),
+        QCOMPARE(app.stored("SELECT " + r.name + " FROM " + r.table + " WHERE ID='" + r.id.toString() + "'")
+                     .toDouble(),
                  stored);
         QVERIFY(app.messaggi.shown().isEmpty());
     }
