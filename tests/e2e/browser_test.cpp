@@ -220,6 +220,21 @@ private:
                  steps.size());
     }
 
+    // Runs the steps that fill a cart, then sends its order form, runs the order script the form
+    // posted to and reads the mail it sent.
+    void orderAndReadMail(DemoSite& s, QJsonArray steps, const QString& request, QString* mail)
+    {
+        steps.append(QJsonObject{{"intercept", "*bvorder*"}});
+        steps.append(run("document.getElementById('bv-ordine').requestSubmit()"));
+        steps.append(QJsonObject{{"request", request}});
+        drive(s, steps);
+        if (QTest::currentTestFailed())
+            return;
+        const QString answer = runOrderScript(s, sentRequest(request));
+        QVERIFY2(answer.startsWith("Status: 303"), qPrintable(answer));
+        *mail = readMail(s.env.root() + "/sendmail.mail");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -465,19 +480,17 @@ private slots:
         const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
                                 "x.querySelector('.bv-titolo').textContent.trim() === "
                                 "'Calice\u2122 rosso')";
-        drive(s, {open("cat021.htm"), run("localStorage.clear()"),
+        QString mail;
+        orderAndReadMail(s, {open("cat021.htm"), run("localStorage.clear()"),
                   waitFor(article + ".querySelector('select.bv-scelta') !== null",
                           "variant list made"),
                   expect(article + ".querySelector('.bv-codice').textContent", ""),
                   run(article + ".querySelector('.bv-aggiungi').click()"), open("carrello.htm"),
                   waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
-                  fillOrderForm(),
-                  QJsonObject{{"intercept", "*bvorder*"}},
-                  run("document.getElementById('bv-ordine').requestSubmit()"),
-                  QJsonObject{{"request", request}}});
-        const QString answer = runOrderScript(s, sentRequest(request));
-        QVERIFY2(answer.startsWith("Status: 303"), qPrintable(answer));
-        const QString mail = readMail(s.env.root() + "/sendmail.mail");
+                  fillOrderForm()},
+              request, &mail);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(!mail.contains("ATTENZIONE") && !mail.contains("PREZZI DA VERIFICARE"),
                  qPrintable(mail));
         for (const QString& part :
@@ -526,7 +539,8 @@ private slots:
         QTemporaryDir folder;
         const QString request = folder.filePath("request.json");
         QFile::remove(s.env.root() + "/sendmail.mail");
-        drive(s, {open("cat016.htm"), run("localStorage.clear()"),
+        QString mail;
+        orderAndReadMail(s, {open("cat016.htm"), run("localStorage.clear()"),
                   waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
                           "variant lists made"),
                   run(chooseVariant("TE-TOV-01", 0, 1)), run(chooseVariant("TE-TOV-01", 1, 3)),
@@ -541,13 +555,10 @@ private slots:
                          "Tovaglia in lino|Aluminium stovetop coffee maker"),
                   expect("document.querySelector('.bv-totale td').textContent.split(' (')[0]",
                          "EUR 125,30"),
-                  fillOrderForm(),
-                  QJsonObject{{"intercept", "*bvorder*"}},
-                  run("document.getElementById('bv-ordine').requestSubmit()"),
-                  QJsonObject{{"request", request}}});
-        const QString answer = runOrderScript(s, sentRequest(request));
-        QVERIFY2(answer.startsWith("Status: 303"), qPrintable(answer));
-        const QString mail = readMail(s.env.root() + "/sendmail.mail");
+                  fillOrderForm()},
+              request, &mail);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(!mail.contains("ATTENZIONE") && !mail.contains("PREZZI DA VERIFICARE"),
                  qPrintable(mail));
         for (const QString& part :
