@@ -220,6 +220,16 @@ private:
                  steps.size());
     }
 
+    // A mail that the price check found right (no line marked, no flag in the subject) and that
+    // holds each part.
+    static void expectCheckedMail(const QString& mail, const QStringList& parts)
+    {
+        QVERIFY2(!mail.contains("ATTENZIONE") && !mail.contains("PREZZI DA VERIFICARE"),
+                 qPrintable(mail));
+        for (const QString& part : parts)
+            QVERIFY2(mail.contains(part), qPrintable(part + " not in:\n" + mail));
+    }
+
     // Runs the steps that fill a cart, then sends its order form, runs the order script the form
     // posted to and reads the mail it sent.
     void orderAndReadMail(DemoSite& s, QJsonArray steps, const QString& request, QString* mail)
@@ -482,22 +492,18 @@ private slots:
                                 "'Calice\u2122 rosso')";
         QString mail;
         orderAndReadMail(s, {open("cat021.htm"), run("localStorage.clear()"),
-                  waitFor(article + ".querySelector('select.bv-scelta') !== null",
-                          "variant list made"),
-                  expect(article + ".querySelector('.bv-codice').textContent", ""),
-                  run(article + ".querySelector('.bv-aggiungi').click()"), open("carrello.htm"),
-                  waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
-                  fillOrderForm()},
-              request, &mail);
+                             waitFor(article + ".querySelector('select.bv-scelta') !== null",
+                                     "variant list made"),
+                             expect(article + ".querySelector('.bv-codice').textContent", ""),
+                             run(article + ".querySelector('.bv-aggiungi').click()"), open("carrello.htm"),
+                             waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                             fillOrderForm()},
+                         request, &mail);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(!mail.contains("ATTENZIONE") && !mail.contains("PREZZI DA VERIFICARE"),
-                 qPrintable(mail));
-        for (const QString& part :
-             QStringList{QString::fromUtf8("1 x Calice\u2122 rosso (Diametro: 20 cm) - EUR 27,90 = "
-                                           "EUR 27,90"),
-                         "Totale: EUR 27,90"})
-            QVERIFY2(mail.contains(part), qPrintable(part + " not in:\n" + mail));
+        expectCheckedMail(mail, {QString::fromUtf8("1 x Calice\u2122 rosso (Diametro: 20 cm) - "
+                                                   "EUR 27,90 = EUR 27,90"),
+                                 "Totale: EUR 27,90"});
     }
 
     // The price list names the articles with the very texts the cart reads from their page,
@@ -541,33 +547,29 @@ private slots:
         QFile::remove(s.env.root() + "/sendmail.mail");
         QString mail;
         orderAndReadMail(s, {open("cat016.htm"), run("localStorage.clear()"),
-                  waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
-                          "variant lists made"),
-                  run(chooseVariant("TE-TOV-01", 0, 1)), run(chooseVariant("TE-TOV-01", 1, 3)),
-                  run(addToCart("TE-TOV-01", 1)), open("cat014_l2.htm"),
-                  waitFor("document.querySelectorAll('select.bv-scelta').length >= 1",
-                          "variant lists made"),
-                  run(chooseVariant("CT-CAF-01", 0, 2)), run(addToCart("CT-CAF-01", 2)),
-                  open(cart),
-                  waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
-                  expect("[...document.querySelectorAll('.bv-c-articolo strong')]"
-                         ".map(x => x.textContent).join('|')",
-                         "Tovaglia in lino|Aluminium stovetop coffee maker"),
-                  expect("document.querySelector('.bv-totale td').textContent.split(' (')[0]",
-                         "EUR 125,30"),
-                  fillOrderForm()},
-              request, &mail);
+                             waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
+                                     "variant lists made"),
+                             run(chooseVariant("TE-TOV-01", 0, 1)), run(chooseVariant("TE-TOV-01", 1, 3)),
+                             run(addToCart("TE-TOV-01", 1)), open("cat014_l2.htm"),
+                             waitFor("document.querySelectorAll('select.bv-scelta').length >= 1",
+                                     "variant lists made"),
+                             run(chooseVariant("CT-CAF-01", 0, 2)), run(addToCart("CT-CAF-01", 2)),
+                             open(cart),
+                             waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                             expect("[...document.querySelectorAll('.bv-c-articolo strong')]"
+                                    ".map(x => x.textContent).join('|')",
+                                    "Tovaglia in lino|Aluminium stovetop coffee maker"),
+                             expect("document.querySelector('.bv-totale td').textContent.split(' (')[0]",
+                                    "EUR 125,30"),
+                             fillOrderForm()},
+                         request, &mail);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(!mail.contains("ATTENZIONE") && !mail.contains("PREZZI DA VERIFICARE"),
-                 qPrintable(mail));
-        for (const QString& part :
-             QStringList{"1 x [TE-TOV-01] Tovaglia in lino (Misura: 140 x 240 cm, Colore: Verde "
-                         "salvia) - EUR 59,50 = EUR 59,50",
-                         "2 x [CT-CAF-01] Aluminium stovetop coffee maker (Cups: 6 cups) - "
-                         "EUR 32,90 = EUR 65,80",
-                         total, "Importi calcolati con i prezzi del catalogo pubblicato."})
-            QVERIFY2(mail.contains(part), qPrintable(part + " not in:\n" + mail));
+        expectCheckedMail(mail, {"1 x [TE-TOV-01] Tovaglia in lino (Misura: 140 x 240 cm, Colore: "
+                                 "Verde salvia) - EUR 59,50 = EUR 59,50",
+                                 "2 x [CT-CAF-01] Aluminium stovetop coffee maker (Cups: 6 cups) - "
+                                 "EUR 32,90 = EUR 65,80",
+                                 total, "Importi calcolati con i prezzi del catalogo pubblicato."});
     }
 
     // One cart for the shop in every language: a line added in one language is in the cart

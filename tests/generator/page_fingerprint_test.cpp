@@ -295,25 +295,22 @@ private slots:
             QVERIFY(QFile::remove(f.site + "/cat001_p2_l2.htm"));
         };
         // Records copied from a changed file would be wrong: the language's rows are all made.
-        const Change searchDataEdited = [](BuildFixture& f) {
-            const QString path = f.scripts + "/search647C.csv";
-            QByteArray bytes = readFile(path);
-            QVERIFY(bytes.contains("Lampada"));
-            writeFile(path, bytes.replace("Lampada", "Lampara"));
-        };
-        const Change searchDataMissing = [](BuildFixture& f) {
-            QVERIFY(QFile::remove(f.scripts + "/search647C_l2.csv"));
-        };
         // The same of the order script's price list, whose lines go beside the search records.
-        const Change priceListEdited = [](BuildFixture& f) {
-            const QString path = f.scripts + "/prezzi647C.csv";
-            QByteArray bytes = readFile(path);
-            QVERIFY(bytes.contains("Lampada"));
-            writeFile(path, bytes.replace("Lampada", "Lampara"));
+        const auto scriptFileEdited = [](const QString& name) -> Change {
+            return [name](BuildFixture& f) {
+                const QString path = f.scripts + "/" + name;
+                QByteArray bytes = readFile(path);
+                QVERIFY(bytes.contains("Lampada"));
+                writeFile(path, bytes.replace("Lampada", "Lampara"));
+            };
         };
-        const Change priceListMissing = [](BuildFixture& f) {
-            QVERIFY(QFile::remove(f.scripts + "/prezzi647C_l2.csv"));
+        const auto scriptFileMissing = [](const QString& name) -> Change {
+            return [name](BuildFixture& f) { QVERIFY(QFile::remove(f.scripts + "/" + name)); };
         };
+        const Change searchDataEdited = scriptFileEdited("search647C.csv");
+        const Change searchDataMissing = scriptFileMissing("search647C_l2.csv");
+        const Change priceListEdited = scriptFileEdited("prezzi647C.csv");
+        const Change priceListMissing = scriptFileMissing("prezzi647C_l2.csv");
         for (const char* threads : {"1", "8"}) {
             const auto row = [&](const char* name) -> QTestData& {
                 return QTest::addRow("%s, %s threads", name, threads) << QByteArray(threads);

@@ -310,18 +310,11 @@ private slots:
             expectedSite = site;
             expectedScripts = scripts;
             remote = s.root.path() + "/cliente2/www/";
-        } else if (change == "port") {
-            QVERIFY(other.start(otherRoot.path()));
-            QString error;
-            QVERIFY(writeKeyValueFile(s.f.catalogue + "/firewall.net",
-                                      {{"MODE:", "1"}, {"FPRT:", QString::number(other.port())}}, &error));
-            expectedSite = site;
-            expectedScripts = scripts;
-            remote = otherRoot.path() + "/www/";
-        } else if (change == "older bookkeeping, other port") {
+        } else if (change == "port" || change == "older bookkeeping, other port") {
             // Rows of before accounts were kept, and the catalogue now set to another server
             // that holds nothing: they say nothing of it.
-            toOlderBookkeeping(s.f.catalogue + "/bvftp.mdb");
+            if (change != "port")
+                toOlderBookkeeping(s.f.catalogue + "/bvftp.mdb");
             QVERIFY(other.start(otherRoot.path()));
             QString error;
             QVERIFY(writeKeyValueFile(s.f.catalogue + "/firewall.net",
