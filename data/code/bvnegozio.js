@@ -73,10 +73,20 @@
 
   /* ---- cart ---- */
 
+  // Quantities and prices are numbers, whatever an older page kept (a quantity stored as text
+  // would be joined, not added).
+  function quantita(q) {
+    return Math.max(1, Math.min(999, parseInt(q, 10) || 1));
+  }
   function leggiRighe(m, chiave) {
     var c = null;
     try { c = JSON.parse(m.getItem(chiave) || "[]"); } catch (e) { c = null; }
-    return Array.isArray(c) ? c : [];
+    if (!Array.isArray(c)) return [];
+    return c.filter(function (r) { return r && typeof r === "object"; }).map(function (r) {
+      r.qta = quantita(r.qta);
+      r.prezzo = Number(r.prezzo) || 0;
+      return r;
+    });
   }
 
   // Earlier pages kept one cart per language, under the code with its suffix: their lines
@@ -95,7 +105,7 @@
         if (!r || typeof r.id !== "string") return;
         if (!r.lingua) r.lingua = n;
         var gia = c.filter(function (x) { return x.id === r.id; })[0];
-        if (gia) gia.qta = Math.min(999, gia.qta + r.qta);
+        if (gia) gia.qta = quantita(gia.qta + r.qta);
         else c.push(r);
       });
       vecchie.push(vecchia);
@@ -158,17 +168,34 @@
     return x ? x.textContent.replace(/\s+/g, " ").trim() : "";
   }
 
-  // The chosen entries of an article's variant lists and the sum of their price differences.
+  // The data the build wrote for the cart beside an article or a variant list: the very strings
+  // and amounts the order script's price list holds. Null in pages made without it.
+  function dati(el, sel) {
+    var x = el.querySelector("script[" + sel + "]");
+    if (!x) return null;
+    try {
+      var d = JSON.parse(x.textContent);
+      return d && typeof d === "object" ? d : null;
+    } catch (e) { return null; }
+  }
+  function importo(t) {
+    var n = parseFloat(t);
+    return isNaN(n) ? 0 : n;
+  }
+
+  // The chosen entries of an article's variant lists, the sum of their price differences and of
+  // the same differences before a discount (in cents).
   function scelte(art) {
-    var voci = [], diff = 0;
+    var voci = [], diff = 0, pieno = 0;
     var sel = art.querySelectorAll("select.bv-scelta");
     for (var i = 0; i < sel.length; i++) {
       var o = sel[i].options[sel[i].selectedIndex];
       if (!o) continue;
       voci.push((sel[i].getAttribute("data-nome") || testo("varianti")) + ": " + o.getAttribute("data-voce"));
-      diff += parseFloat(o.getAttribute("data-diff")) || 0;
+      diff += Math.round((parseFloat(o.getAttribute("data-diff")) || 0) * 100);
+      pieno += Math.round((parseFloat(o.getAttribute("data-pieno")) || 0) * 100);
     }
-    return { voci: voci, diff: diff };
+    return { voci: voci, diff: diff / 100, pieno: pieno };
   }
 
   // The article's price with the chosen variants; the price the page was built with is kept
@@ -176,19 +203,27 @@
   function prezzoScelto(art) {
     var base = parseFloat(art.getAttribute("data-bv-prezzo"));
     if (isNaN(base)) {
-      base = leggiPrezzo(testoDi(art, ".bv-prezzo"));
+      var d = dati(art, "data-bv-articolo");
+      base = d ? importo(d.p) : leggiPrezzo(testoDi(art, ".bv-prezzo"));
       art.setAttribute("data-bv-prezzo", String(base));
     }
     return Math.round((base + scelte(art).diff) * 100) / 100;
   }
 
-  // The struck price follows the choice as well: the full price of the chosen variants. Before
-  // an offer the lists show the full differences; under a department's or the shop's discount
-  // they show them discounted, and the struck price is the one the discount turns into the
-  // shown price.
+  // The struck price follows the choice as well: the full price of the chosen variants, the
+  // struck price the page was built with plus the differences before the discount, as the build
+  // wrote them.
   function listinoScelto(art) {
     var el = art.querySelector(".listino");
     if (!el || !el.textContent.trim()) return null;
+    var d = dati(art, "data-bv-articolo");
+    if (d) {
+      if (d.l === undefined) return null;
+      return (Math.round(importo(d.l) * 100) + scelte(art).pieno) / 100;
+    }
+    // A page made without the cart's data: before an offer the lists show the full
+    // differences; under a discount the discounted ones, and the struck price is the one the
+    // discount turns into the shown price.
     var base = parseFloat(art.getAttribute("data-bv-listino"));
     if (isNaN(base)) {
       base = leggiPrezzo(el.textContent);
@@ -249,14 +284,15 @@
     if (!art) return false;
     var varianti = scelte(art).voci;
     var campoQta = art.querySelector(".bv-qta");
-    var qta = Math.max(1, Math.min(999, parseInt(campoQta ? campoQta.value : "1", 10) || 1));
+    var qta = quantita(campoQta ? campoQta.value : "1");
+    var d = dati(art, "data-bv-articolo");
     var ivaTesto = testoDi(art, ".bv-iva").match(/([0-9]+(?:[.,][0-9]+)?)\s*%/);
     var riga = {
-      codice: testoDi(art, ".bv-codice"),
-      titolo: testoDi(art, ".bv-titolo"),
+      codice: d ? String(d.c || "") : testoDi(art, ".bv-codice"),
+      titolo: d ? String(d.t || "") : testoDi(art, ".bv-titolo"),
       varianti: varianti.join(", "),
       prezzo: prezzoScelto(art),
-      iva: ivaTesto ? parseFloat(ivaTesto[1].replace(",", ".")) : 0,
+      iva: d ? importo(d.i) : ivaTesto ? parseFloat(ivaTesto[1].replace(",", ".")) : 0,
       qta: qta,
       lingua: linguaPagina()
     };
@@ -329,7 +365,7 @@
       inp.addEventListener("change", function () {
         var c2 = carrello();
         if (!c2[i]) return;
-        c2[i].qta = Math.max(1, Math.min(999, parseInt(inp.value, 10) || 1));
+        c2[i].qta = quantita(inp.value);
         salvaCarrello(c2); disegnaCarrello(box);
       });
       q.appendChild(inp);
@@ -535,30 +571,51 @@
     return righe;
   }
 
-  // Turns the variant lines of an article into a drop-down list.
-  function preparaVarianti(scope) {
-    var gruppi = scope.querySelectorAll(".bv-variante"), articoli = [];
-    for (var i = 0; i < gruppi.length; i++) {
-      var g = gruppi[i], voci = g.querySelector(".bv-variante-voci");
-      if (!voci) continue;
-      var righe = righeVarianti(voci);
-      if (!righe.length) { g.hidden = true; continue; }
-      var nome = testoDi(g, ".bv-variante-nome") || testo("varianti");
-      var sel = document.createElement("select");
-      sel.className = "bv-scelta";
-      sel.setAttribute("data-nome", nome);
-      sel.setAttribute("aria-label", nome);
-      righe.forEach(function (t) {
-        var o = document.createElement("option");
+  // The entries of a variant list: [text, difference, difference before a discount, line], from
+  // the build's data, or read from the page's lines when it wrote none.
+  function vociVarianti(g, voci) {
+    var d = dati(g, "data-bv-voci");
+    if (d && Array.isArray(d.v)) {
+      return {
+        nome: String(d.n || ""),
+        voci: d.v.filter(Array.isArray).map(function (v) {
+          return [String(v[0]), importo(v[1]), importo(v[2]), String(v[3] || v[0])];
+        })
+      };
+    }
+    return {
+      nome: testoDi(g, ".bv-variante-nome"),
+      voci: righeVarianti(voci).map(function (t) {
         var m = t.match(/^(.*?)\s*\(\s*(\+|-|piu'|meno)\s+(.*?)\s*\)$/);
         var diff = 0, voce = t;
         if (m) {
           voce = m[1];
           diff = leggiPrezzo(m[3]) * (m[2] === "-" || m[2] === "meno" ? -1 : 1);
         }
-        o.textContent = t;
-        o.setAttribute("data-voce", voce);
-        o.setAttribute("data-diff", String(diff));
+        return [voce, diff, diff, t];
+      })
+    };
+  }
+
+  // Turns the variant lines of an article into a drop-down list.
+  function preparaVarianti(scope) {
+    var gruppi = scope.querySelectorAll(".bv-variante"), articoli = [];
+    for (var i = 0; i < gruppi.length; i++) {
+      var g = gruppi[i], voci = g.querySelector(".bv-variante-voci");
+      if (!voci) continue;
+      var lista = vociVarianti(g, voci);
+      if (!lista.voci.length) { g.hidden = true; continue; }
+      var nome = lista.nome || testo("varianti");
+      var sel = document.createElement("select");
+      sel.className = "bv-scelta";
+      sel.setAttribute("data-nome", nome);
+      sel.setAttribute("aria-label", nome);
+      lista.voci.forEach(function (v) {
+        var o = document.createElement("option");
+        o.textContent = v[3];
+        o.setAttribute("data-voce", v[0]);
+        o.setAttribute("data-diff", String(v[1]));
+        o.setAttribute("data-pieno", String(v[2]));
         sel.appendChild(o);
       });
       voci.textContent = "";

@@ -64,6 +64,23 @@ my %T = leggi_elenco(<<'BV_FINE_TESTI');
 ::totale::<<4-ordine_totale>>
 ::nota_prezzi::<<4-ordine_nota_prezzi>>
 ::risposta::<<4-ordine_risposta_suggerita>>
+::da_verificare::<<4-ordine_da_verificare>>
+::attenzione::<<4-ordine_attenzione>>
+::prezzi_catalogo::<<4-ordine_prezzi_catalogo>>
+::righe_diverse::<<4-ordine_righe_diverse>>
+::riga_esclusa::<<4-ordine_riga_esclusa>>
+::righe_escluse::<<4-ordine_righe_escluse>>
+::non_verificati::<<4-ordine_non_verificati>>
+::non_verificati_segnati::<<4-ordine_non_verificati_segnati>>
+::segno_titolo::<<4-ordine_segno_titolo>>
+::segno_varianti::<<4-ordine_segno_varianti>>
+::segno_prezzo::<<4-ordine_segno_prezzo>>
+::segno_codice::<<4-ordine_segno_codice>>
+::segno_articolo::<<4-ordine_segno_articolo>>
+::segno_elenco::<<4-ordine_segno_elenco>>
+::segno_elenco_lingua::<<4-ordine_segno_elenco_lingua>>
+::segno_lingua::<<4-ordine_segno_lingua>>
+::segno_univoca::<<4-ordine_segno_univoca>>
 ::nome::<<4-nome>>
 ::cognome::<<4-cognome>>
 ::azienda::<<4-azienda>>
@@ -82,6 +99,40 @@ my %T = leggi_elenco(<<'BV_FINE_TESTI');
 ::varianti::<<4-varianti>>
 ::prezzo::<<4-prezzo>>
 BV_FINE_TESTI
+
+# The price check's texts in Italian, for a language module that has none of its own; %1, %2 ...
+# stand for the values (a text the customer sent comes with its quotes: modules hold none).
+my %ITALIANO = (
+    da_verificare          => 'PREZZI DA VERIFICARE',
+    attenzione             => 'ATTENZIONE',
+    prezzi_catalogo        => 'Importi calcolati con i prezzi del catalogo pubblicato.',
+    righe_diverse          => "l'ordine contiene righe diverse dal catalogo: verificarle prima di confermare.",
+    riga_esclusa           => '1 riga non compresa nel totale: articolo assente dal catalogo.',
+    righe_escluse          => '%1 righe non comprese nel totale: articolo assente dal catalogo.',
+    non_verificati         => "non \x{e8} stato possibile verificare i prezzi con il catalogo (elenco dei prezzi "
+                            . 'assente o illeggibile sul server): importi come inviati dal browser.',
+    non_verificati_segnati => "non \x{e8} stato possibile verificare i prezzi con il catalogo (elenco dei prezzi "
+                            . 'assente o illeggibile sul server): le righe segnate hanno gli importi inviati dal browser.',
+    segno_titolo           => 'titolo inviato %1 diverso dal titolo del catalogo',
+    segno_varianti         => 'varianti non riconosciute nel catalogo, prezzo senza supplementi delle varianti',
+    segno_prezzo           => 'prezzo inviato %1 diverso dal prezzo del catalogo %2',
+    segno_codice           => 'codice articolo %1 assente dal catalogo, prezzo inviato %2 non verificato',
+    segno_articolo         => 'articolo assente dal catalogo, prezzo inviato %1 non verificato',
+    segno_elenco           => 'prezzo inviato non verificato: elenco dei prezzi di una lingua del negozio assente o illeggibile sul server',
+    segno_elenco_lingua    => 'prezzo inviato non verificato: elenco dei prezzi della sua lingua assente o illeggibile sul server',
+    segno_lingua           => 'lingua %1 inviata con la riga, che il negozio non ha: riga cercata negli elenchi delle lingue del negozio',
+    segno_univoca          => 'riga non univoca: corrisponde a %1 articoli del catalogo, con prezzi %2',
+);
+
+# A text of the language module, or its Italian one when the module lacks it (its tag is then
+# left as written), with its values.
+sub testo {
+    my ($chiave, @valori) = @_;
+    my $t = $T{$chiave};
+    $t = $ITALIANO{$chiave} // '' unless defined $t && $t =~ /\S/ && $t !~ /\A\s*<{2}4-/;
+    $t =~ s{%([1-9])}{$valori[$1 - 1] // ''}ge;
+    return $t;
+}
 
 use constant {
     MAX_CORPO  => 65536,   # bytes of the posted form
@@ -179,8 +230,9 @@ sub leggi_righe {
         return ([], $T{righe}) unless $r{prezzo} =~ /\A\d{1,9}(?:\.\d{1,4})?\z/;
         $r{iva} = 0 unless length $r{iva};
         return ([], $T{righe}) unless $r{iva} =~ /\A\d{1,2}(?:\.\d{1,2})?\z/;
-        # The language the line was added in; carts made before it was kept post none.
-        $r{lingua} = '' unless $r{lingua} =~ /\A[1-4]\z/;
+        # The language the line was added in; carts made before it was kept post none. It only
+        # says which list is read first.
+        return ([], $T{lungo}) if length($r{lingua}) > 20;
         push @righe, \%r;
     }
     return (\@righe, undef);
@@ -202,7 +254,7 @@ sub componi_mail {
     my $da_verificare = $non_verificate || grep { @{ $_->{avvisi} } } @voci;
 
     my $oggetto = join(' - ', grep { length } ($T{oggetto} // ''), $negozio, "$c->{nome} $c->{cognome}");
-    $oggetto .= ' - PREZZI DA VERIFICARE' if @$righe && $da_verificare;
+    $oggetto .= ' - ' . testo('da_verificare') if @$righe && $da_verificare;
     # Language texts may span lines; a subject never does.
     $oggetto =~ s/[\r\n]+/ /g;
     my @testa = (
@@ -222,6 +274,7 @@ sub componi_mail {
         my $k = $campo->[0];
         push @c, sprintf('%s: %s', $T{$k} // $k, $c->{$k}) if length $c->{$k};
     }
+    my $attenzione = testo('attenzione') . ': ';
     if (@$righe) {
         push @c, '', "== " . ($T{articoli} // '') . " ==";
         # Amounts in whole cents; the VAT of every rate from the sum of its lines.
@@ -241,7 +294,7 @@ sub componi_mail {
             } else {
                 $esclusi++;
             }
-            push @c, $riga, map { "   ATTENZIONE: $_" } @{ $v->{avvisi} };
+            push @c, $riga, map { "   $attenzione$_" } @{ $v->{avvisi} };
         }
         my $imposta = 0;
         $imposta += quota_iva($per_aliquota{$_}, $_, $ivacompresa) for keys %per_aliquota;
@@ -252,18 +305,15 @@ sub componi_mail {
                  ($T{iva} // '') . ': ' . importo($valuta, $imposta)
             unless $ivacompresa && $imposta == 0;
         push @c, ($T{totale} // '') . ': ' . importo($valuta, $netto + $imposta);
-        push @c, "ATTENZIONE: $esclusi " . ($esclusi == 1 ? 'riga non compresa' : 'righe non comprese')
-               . ' nel totale: articolo assente dal catalogo.' if $esclusi;
+        push @c, $attenzione . ($esclusi == 1 ? testo('riga_esclusa') : testo('righe_escluse', $esclusi))
+            if $esclusi;
         if ($non_verificate < @voci) {
-            push @c, 'Importi calcolati con i prezzi del catalogo pubblicato.';
-            push @c, "ATTENZIONE: l'ordine contiene righe diverse dal catalogo: verificarle prima di confermare."
+            push @c, testo('prezzi_catalogo');
+            push @c, $attenzione . testo('righe_diverse')
                 if grep { $_->{verificata} && @{ $_->{avvisi} } } @voci;
         }
         if ($non_verificate) {
-            push @c, "ATTENZIONE: non \x{e8} stato possibile verificare i prezzi con il catalogo "
-                   . "(elenco dei prezzi assente o illeggibile sul server): "
-                   . ($non_verificate == @voci ? 'importi come inviati dal browser.'
-                                               : 'le righe segnate hanno gli importi inviati dal browser.'),
+            push @c, $attenzione . testo($non_verificate == @voci ? 'non_verificati' : 'non_verificati_segnati'),
                  $T{nota_prezzi} // '';
         }
     }
@@ -276,8 +326,10 @@ sub componi_mail {
         $firma =~ s/\r\n?/\n/g;
         push @c, '', '-' x 40, $T{risposta} // '', '', $conferma, ($firma =~ /\S/ ? ('', $firma) : ());
     }
-    # Quoted-printable keeps every body line short whatever the customer wrote.
+    # Quoted-printable keeps every body line short whatever the customer wrote; a line that
+    # begins with "From " is encoded too, so that no mailbox turns it into ">From ".
     my $corpo = MIME::QuotedPrint::encode_qp(Encode::encode('UTF-8', join("\n", @c) . "\n"), "\n");
+    $corpo =~ s/^From /=46rom /mg;
     return join("\n", @testa) . "\n\n" . $corpo;
 }
 
@@ -393,31 +445,50 @@ sub codice_sito {
     return ($1, $2 // 1);
 }
 
-# The price lists of every language of the shop, read once: {numero => list or undef, propria =>
-# the number of this script's language}.
+# The price lists of the shop's languages, read once: {n => how many languages the shop has,
+# propria => the number of this script's language, 1 .. n => the list or undef}. The first
+# language's list says how many there are (this script's own when the first cannot be read): a
+# list left on the server by a language the shop no longer has is never read, nor one made by
+# another build (it counts as unreadable).
 sub listini {
     my ($codice, $propria) = codice_sito();
-    my %l = (propria => $propria // 1);
+    my %l = (n => 0, propria => $propria // 1);
     return \%l unless defined $codice;
-    for my $n (1 .. 4) {
+    my %letti;
+    my $leggi = sub {
+        my ($n) = @_;
+        return $letti{$n} if exists $letti{$n};
         my $percorso = "$FindBin::Bin/prezzi$codice" . ($n > 1 ? "_l$n" : '') . '.csv';
-        $l{$n} = eval { leggi_prezzi($percorso) };
+        my $elenco = eval { leggi_prezzi($percorso) };
         warn "bvorder: $percorso: $@" if $@;
+        return $letti{$n} = $elenco;
+    };
+    my $guida = $leggi->(1) // $leggi->($l{propria});
+    return \%l unless $guida;
+    $l{n} = $guida->{lingue};
+    for my $n (1 .. $l{n}) {
+        my $elenco = $leggi->($n);
+        $l{$n} = $elenco && $elenco->{lingue} == $l{n} ? $elenco : undef;
     }
     return \%l;
 }
 
-# One language's price list made by the build ("prezzi", site code, ".csv"): for every article
-# on its pages its code, title, price and VAT rate and its variant lists with their price
-# differences. Undef when there is none or it cannot be read whole.
+# One language's price list made by the build ("prezzi", site code, ".csv"): how many languages
+# the shop had, and for every article on its pages its code, title, price and VAT rate and its
+# variant lists with their price differences. Undef when there is none or it cannot be read
+# whole. Lines may end in LF, CR LF or CR, as a server's text transfer leaves them.
 sub leggi_prezzi {
     my ($percorso) = @_;
     open(my $fh, '<:raw', $percorso) or return undef;
-    my $testa = <$fh>;
-    return undef unless defined $testa && $testa =~ /\Aprezzi\t1\r?\n\z/;
+    my $tutto = do { local $/; <$fh> };
+    close $fh or return undef;
+    return undef unless defined $tutto;
+    my @righe = grep { length } split /\r*\n|\r+/, $tutto;
+    my $testa = shift(@righe) // '';
+    return undef unless $testa =~ /\Aprezzi\t2\t([1-4])\z/;
     my (%codici, %titoli, $articolo);
-    while (my $riga = <$fh>) {
-        $riga =~ s/\r?\n\z//;
+    my %elenco = (lingue => $1, codici => \%codici, titoli => \%titoli);
+    for my $riga (@righe) {
         my @f = split /\t/, decodifica($riga), -1;
         my $tipo = shift(@f) // '';
         if ($tipo eq 'A') {
@@ -446,65 +517,83 @@ sub leggi_prezzi {
             return undef;
         }
     }
-    close $fh or return undef;
-    return { codici => \%codici, titoli => \%titoli };
+    return \%elenco;
 }
 
 # A cart line priced from the lists: {riga, codice and titolo as the catalogue names it, prezzo
-# (cents, undef for an article the list does not hold), iva, avvisi, verificata}. A line keeps
-# the browser's figures when no list of its language can be read.
+# (cents, undef for an article the lists do not hold), iva, avvisi, verificata}. Without lists
+# ($listini undef) the line keeps the browser's figures, unmarked: the mail says it once.
 sub prezza_riga {
     my ($listini, $r) = @_;
     my $inviato = centesimi($r->{prezzo});
-    my %riga = (riga => $r, codice => $r->{codice}, titolo => $r->{titolo}, avvisi => []);
-    # The list of the line's language; a line of a cart kept before the language was, in every
-    # list, this script's own first.
-    my @lingue;
-    if ($listini) {
-        my $p = $listini->{propria};
-        @lingue = length $r->{lingua} ? ($r->{lingua}) : ($p, grep { $_ != $p } 1 .. 4);
-        @lingue = grep { $listini->{$_} } @lingue;
-    }
-    unless (@lingue) {
-        # Marked when other lines could be checked; without any list the mail says it once.
-        my @avvisi = $listini && grep({ $listini->{$_} } 1 .. 4)
-            ? ('prezzo inviato non verificato: elenco dei prezzi della sua lingua assente o illeggibile sul server')
-            : ();
-        return { %riga, prezzo => $inviato, iva => $r->{iva}, verificata => 0, avvisi => \@avvisi };
-    }
-
-    my ($codice, $titolo) = (visto($r->{codice}), visto($r->{titolo}));
-    my @candidati = map {
-        length $codice ? @{ $listini->{$_}{codici}{$codice} // [] }
-                       : @{ $listini->{$_}{titoli}{$titolo} // [] }
-    } @lingue;
-    unless (@candidati) {
-        return { %riga, prezzo => undef, iva => 0, verificata => 1, avvisi => [
-            (length $codice ? "codice articolo $r->{codice} assente dal catalogo"
-                            : 'articolo assente dal catalogo')
-            . ', prezzo inviato ' . cifre($inviato) . ' non verificato' ] };
-    }
-    # The same code may stand for several articles: the one whose title, variants and price
-    # match, in this order.
-    my ($scelto, $prezzo, $trovate, $migliore);
-    for my $a (@candidati) {
-        my $diff = scegli_varianti(visto($r->{varianti}), $a->{varianti}, 0);
-        my $p = $a->{prezzo} + ($diff // 0);
-        my $rango = ($a->{titolo} eq $titolo ? 4 : 0) + (defined $diff ? 2 : 0) + ($p == $inviato ? 1 : 0);
-        ($scelto, $prezzo, $trovate, $migliore) = ($a, $p, defined $diff, $rango)
-            if !$scelto || $rango > $migliore;
-        last if $rango == 7;
-    }
+    my %riga = (riga => $r, codice => $r->{codice}, titolo => $r->{titolo});
     my @avvisi;
-    push @avvisi, "titolo inviato \"$r->{titolo}\" diverso dal titolo del catalogo"
-        unless $scelto->{titolo} eq $titolo;
-    push @avvisi, 'varianti non riconosciute nel catalogo, prezzo senza supplementi delle varianti'
-        unless $trovate;
-    push @avvisi, 'prezzo inviato ' . cifre($inviato) . ' diverso dal prezzo del catalogo ' . cifre($prezzo)
-        if $inviato != $prezzo;
+    my $non_verificata = sub {
+        return { %riga, prezzo => $inviato, iva => $r->{iva}, verificata => 0, avvisi => [@avvisi, @_] };
+    };
+    return $non_verificata->() unless $listini;
+
+    # Every line is looked for in the lists of all the shop's languages; the language it was
+    # added in is read first and decides between articles that match it equally.
+    my @lingue = 1 .. $listini->{n};
+    my $lingua = $r->{lingua};
+    if (length $lingua && !grep { $_ eq $lingua } @lingue) {
+        push @avvisi, testo('segno_lingua', qq{"$lingua"});
+        $lingua = '';
+    }
+    my $prima = length $lingua ? $lingua : $listini->{propria};
+    @lingue = (grep({ $_ == $prima } @lingue), grep({ $_ != $prima } @lingue));
+    my @leggibili = grep { $listini->{$_} } @lingue;
+    my @mancanti = grep { !$listini->{$_} } @lingue;
+    # Marked when other lines could be checked; without any list the mail says it once.
+    return $non_verificata->() unless @leggibili;
+    my $segno_elenco = testo(length $lingua && grep({ $_ == $lingua } @mancanti)
+                             ? 'segno_elenco_lingua' : 'segno_elenco');
+
+    my ($codice, $titolo, $varianti) = (visto($r->{codice}), visto($r->{titolo}), visto($r->{varianti}));
+    # Every article of that code (or, without a code, of that title), ranked by what matches:
+    # its title, then its variants. The posted price never chooses.
+    my @candidati;
+    for my $n (@leggibili) {
+        my $l = $listini->{$n};
+        for my $a (length $codice ? @{ $l->{codici}{$codice} // [] } : @{ $l->{titoli}{$titolo} // [] }) {
+            my $diff = scegli_varianti($varianti, $a->{varianti}, 0);
+            push @candidati, { a => $a, lingua => $n, trovate => defined $diff,
+                               prezzo => $a->{prezzo} + ($diff // 0),
+                               rango => ($a->{titolo} eq $titolo ? 2 : 0) + (defined $diff ? 1 : 0) };
+        }
+    }
+    unless (@candidati) {
+        # The article may be in a list that cannot be read.
+        return $non_verificata->($segno_elenco) if @mancanti;
+        return { %riga, prezzo => undef, iva => 0, verificata => 1, avvisi => [ @avvisi,
+            length $codice ? testo('segno_codice', $r->{codice}, cifre($inviato))
+                           : testo('segno_articolo', cifre($inviato)) ] };
+    }
+    my $migliore = (sort { $b <=> $a } map { $_->{rango} } @candidati)[0];
+    # Without its title the line may be an article of a list that cannot be read.
+    return $non_verificata->($segno_elenco) if @mancanti && $migliore < 2;
+    my @pari = grep { $_->{rango} == $migliore } @candidati;
+    my $prezzi = sub { my %p; $p{"$_->{prezzo}/$_->{a}{iva}"} //= $_ for @_; return values %p };
+    if (length $lingua && $prezzi->(@pari) > 1) {
+        my @propri = grep { $_->{lingua} == $lingua } @pari;
+        @pari = @propri if @propri;
+    }
+    my @diversi = sort { $a->{prezzo} <=> $b->{prezzo} } $prezzi->(@pari);
+    my $scelto = $pari[0];
+    if (@diversi > 1) {
+        # Articles the line cannot tell apart: the shop decides. The posted price is kept only
+        # when it is one of theirs.
+        ($scelto) = (grep({ $_->{prezzo} == $inviato } @diversi), $diversi[-1]);
+        push @avvisi, testo('segno_univoca', scalar(@diversi), join(', ', map { cifre($_->{prezzo}) } @diversi));
+    }
+    my ($a, $prezzo) = ($scelto->{a}, $scelto->{prezzo});
+    push @avvisi, testo('segno_titolo', qq{"$r->{titolo}"}) unless $a->{titolo} eq $titolo;
+    push @avvisi, testo('segno_varianti') unless $scelto->{trovate};
+    push @avvisi, testo('segno_prezzo', cifre($inviato), cifre($prezzo)) if $inviato != $prezzo;
     # The line named as the catalogue names it.
-    return { %riga, codice => $scelto->{codice}, titolo => $scelto->{titolo}, prezzo => $prezzo,
-             iva => $scelto->{iva}, avvisi => \@avvisi, verificata => 1 };
+    return { %riga, codice => $a->{codice}, titolo => $a->{titolo}, prezzo => $prezzo,
+             iva => $a->{iva}, avvisi => \@avvisi, verificata => 1 };
 }
 
 # The sum of the price differences of the chosen entries, one of every list of the article in
@@ -566,10 +655,15 @@ sub spedisci {
     return close($m) && $? == 0;
 }
 
+# An address of the form name@domain: the name of dot-separated words (no dot at either end, no
+# two together), the domain of at least two labels.
 sub email_valida {
     my ($e) = @_;
     return 0 unless defined $e && length($e) <= 254;
-    return $e =~ /\A[A-Za-z0-9.!#\$%&'*+\/=?^_`{|}~-]{1,64}\@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+\z/;
+    my ($nome) = $e =~ /\A([^\@]*)\@/;
+    return 0 unless defined $nome && length($nome) <= 64;
+    state $parola = qr/[A-Za-z0-9!#\$%&'*+\/=?^_`{|}~-]+/;
+    return $e =~ /\A$parola(?:\.$parola)*\@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+\z/;
 }
 
 sub leggi_modulo {

@@ -1,5 +1,6 @@
 #include "generator/ArticleValues.h"
 
+#include "generator/OrderPrices.h"
 #include "generator/PageText.h"
 #include "generator/PageValues.h"
 #include "platform/db/Database.h"
@@ -118,15 +119,15 @@ const std::array<QString, ArticleColumnCount>& articleColumnNames()
 
 // ---- VariantSets ------------------------------------------------------------------------------
 
-size_t qHash(const VariantSets::EntryKey& key, size_t seed)
+size_t VariantSets::EntryKeyHash::operator()(const EntryKey& key) const
 {
-    return qHashMulti(seed, key.id, key.scontorep, key.ivarep, key.ivacomp, key.nodiff);
+    return qHashMulti(0, key.id, key.scontorep, key.ivarep, key.ivacomp, key.nodiff);
 }
 
 void VariantSets::clear()
 {
     sets_.clear();
-    entries_.clear();
+    texts_.clear();
     fingerprint_ = {};
 }
 
@@ -173,18 +174,21 @@ const VariantSet* VariantSets::find(qint64 id) const
     return it == sets_.constEnd() ? nullptr : &*it;
 }
 
-QString VariantSets::entries(qint64 id, float scontorep, float ivarep, bool ivacomp, bool nodiff,
-                            const PriceSettings& prices)
+const VariantSets::Texts& VariantSets::texts(qint64 id, float scontorep, float ivarep, bool ivacomp,
+                                             bool nodiff, const PriceSettings& prices)
 {
     const EntryKey key{id, floatBits(scontorep), floatBits(ivarep), ivacomp, nodiff};
-    std::lock_guard lock(entriesMutex_);
-    auto it = entries_.find(key);
-    if (it == entries_.end()) {
+    std::lock_guard lock(textsMutex_);
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
         // The built-in set 1 has no variants, whether or not its row is there.
         const VariantSet* set = id == 1 ? nullptr : find(id);
-        it = entries_.insert(key, CreaOpzione(set, scontorep, ivarep, ivacomp, nodiff, prices));
+        OrderPriceVariantTexts order = orderPriceVariantTexts(set, scontorep, ivarep, ivacomp, nodiff, prices);
+        it = texts_.emplace(key, Texts{CreaOpzione(set, scontorep, ivarep, ivacomp, nodiff, prices),
+                                       std::move(order.cartData), std::move(order.line)})
+                 .first;
     }
-    return *it;
+    return it->second;
 }
 
 // ---- article values ---------------------------------------------------------------------------
@@ -318,9 +322,16 @@ ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, con
     col[ColListino] = prices.listino;
     col[ColPrezzo] = prices.prezzo;
     col[ColCambio] = prices.cambio;
-    out.price = prices.price;
-    out.optionDiscount = prices.optionDiscount;
-    out.vatFactor = pi.vatFactor;
+
+    // The cart's data: the strings the cart posts, which the order script's price list holds.
+    CartArticle cart{shownText(codice), shownText(titolo), shownAmount(prices.price, *in.prices),
+                     prices.list ? std::optional(shownAmount(*prices.list, *in.prices)) : std::nullopt,
+                     vatPercentText(pi.vatFactor)};
+    col[ColCartArticolo] = cartArticleData(cart);
+    out.cartCode = std::move(cart.code);
+    out.cartTitle = std::move(cart.title);
+    out.shownPrice = cart.price;
+    out.vatPercent = std::move(cart.vat);
 
     col[ColDescrizione] = TestoHTML(descrizione);
     col[ColNote] = TestoHTML(note);
@@ -331,9 +342,11 @@ ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, con
         const QVariant id = a.value(n.opzione[size_t(k)]);
         if (isNullValue(id)) invalidNull();
         const qint64 setId = std::llround(id.toDouble());
-        out.variantSets[size_t(k)] = setId;
-        col[size_t(ColOpzione1 + 3 * k)] = in.variants->entries(
-            setId, prices.optionDiscount, pi.vatFactor, s.ivaCompresa, s.nodiff, *in.prices);
+        const VariantSets::Texts& t = in.variants->texts(setId, prices.optionDiscount, pi.vatFactor,
+                                                          s.ivaCompresa, s.nodiff, *in.prices);
+        col[size_t(ColOpzione1 + 3 * k)] = t.entries;
+        col[size_t(ColCartOpzione1 + 3 * k)] = t.cartData;
+        out.priceVariantLines[size_t(k)] = &t.priceLine;
         const VariantSet* set = setId == 1 ? nullptr : in.variants->find(setId);
         col[size_t(ColNomeOpzione1 + 3 * k)] = CreaNomeOpzione(set);
     }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <mutex>
+#include <unordered_map>
 
 namespace orv::db {
 class Database;
@@ -45,10 +46,15 @@ public:
     const Fingerprint& fingerprint() const { return fingerprint_; }
     // The set with ID id, or nullptr.
     const VariantSet* find(qint64 id) const;
-    // CreaOpzione of set id, remembered for the same factors. Safe to call from several threads
-    // at once (the article values of a department are made on several).
-    QString entries(qint64 id, float scontorep, float ivarep, bool ivacomp, bool nodiff,
-                    const PriceSettings& prices);
+    // The texts of set id for those factors: CreaOpzione for the page, the cart's data and the
+    // line of the order script's price list. Made once and kept until the next load; safe to
+    // call from several threads at once (the article values of a department are made on
+    // several).
+    struct Texts {
+        QString entries, cartData, priceLine;
+    };
+    const Texts& texts(qint64 id, float scontorep, float ivarep, bool ivacomp, bool nodiff,
+                       const PriceSettings& prices);
 
     struct EntryKey {
         qint64 id;
@@ -56,15 +62,16 @@ public:
         bool ivacomp, nodiff;
         friend bool operator==(const EntryKey&, const EntryKey&) = default;
     };
+    struct EntryKeyHash {
+        size_t operator()(const EntryKey& key) const;
+    };
 
 private:
     QHash<qint64, VariantSet> sets_;
     Fingerprint fingerprint_;
-    QHash<EntryKey, QString> entries_;
-    std::mutex entriesMutex_;
+    std::unordered_map<EntryKey, Texts, EntryKeyHash> texts_;  // its elements never move
+    std::mutex textsMutex_;
 };
-
-size_t qHash(const VariantSets::EntryKey& key, size_t seed = 0);
 
 // What stays the same for every article of a language.
 struct ArticleInputs {
@@ -82,12 +89,13 @@ struct ArticleValues {
     bool inElenco = false;
     QString shopItem;     // the shop-window item when inElenco
     SearchValues search;
-    // What the price list of the order script takes of the prices: the final amount, the
-    // factor of the variants' differences, the department's VAT factor and the variant sets.
-    vb::Currency price;
-    float optionDiscount = 1;
-    float vatFactor = 0;
-    std::array<qint64, 3> variantSets{};
+    // What the price list of the order script takes, the same strings as the cart's data: code,
+    // title, the price as shown, the VAT rate and the lines of the variant sets (kept by the
+    // language's VariantSets).
+    QString cartCode, cartTitle;
+    vb::Currency shownPrice;
+    QString vatPercent;
+    std::array<const QString*, 3> priceVariantLines{};
 };
 
 // The values of article, the counter-th article of its sub-page. Throws BuildError (94) for a

@@ -7,6 +7,7 @@
 #include "generator/LanguageModules.h"
 #include "generator/Make.h"
 #include "generator/Menus.h"
+#include "generator/OrderPrices.h"
 #include "generator/PageFingerprint.h"
 #include "generator/PageRows.h"
 #include "generator/PageValues.h"
@@ -182,6 +183,7 @@ private:
     bool outputFolderTest(const QString& folder);
     void templateColours(BuildContext& c);
     void offlineCleanup();
+    void removeOtherLanguagesPrices();
     void refuse(const QString& text) { ctx_.messaggi.warning(text); }
 
     BuildContext ctx_;
@@ -776,6 +778,22 @@ void Run::offlineCleanup()
     }
 }
 
+void Run::removeOtherLanguagesPrices()
+{
+    // The order script would take the prices of a language the shop no longer has.
+    for (int n = ctx_.state.NumLingue + 1; n <= 4; ++n) {
+        QString code;
+        try {
+            code = store::CodiceSito(ctx_.settings.site, db::languageSuffix(n));
+        } catch (const store::SiteCodeOverflow&) {
+            continue;
+        }
+        const QString path = ctx_.scriptPath(orderPricesName(code));
+        if (ctx_.uploads.madeByBuild(path))
+            QFile::remove(path);
+    }
+}
+
 BuildExit Run::endOfRun()
 {
     ctx_.port.setProgressValue(barMax_);
@@ -798,6 +816,7 @@ BuildExit Run::endOfRun()
         copyUnlessSame(flag, target);
         ctx_.uploads.add(target);
     }
+    removeOtherLanguagesPrices();
     ctx_.uploads.finish();
     // Only a finished run tells which pages are current.
     fingerprints_->save();

@@ -157,7 +157,7 @@ qsizetype commentEnd(QStringView h, qsizetype i)
     return close < 0 ? n : close + 1;
 }
 
-// The rate as the page shows it, in plain decimals (never an exponent): 0.22 gives "22".
+// The rate in plain decimals (never an exponent): 0.22 gives "22".
 QString vatPercent(float vat)
 {
     if (!(vat > 0)) return QStringLiteral("0");
@@ -174,13 +174,15 @@ QString orderPricesName(const QString& siteCode)
     return QStringLiteral("prezzi") + siteCode + QStringLiteral(".csv");
 }
 
-QString shownText(const QString& html)
+// The reading itself; shownText skips it for plain text.
+static QString readShownText(const QString& html)
 {
     QString out;
     out.reserve(html.size());
     bool blank = false;
     const auto put = [&](char32_t c) {
-        if (c == 0) return;
+        // A control character shows nothing, and the order script takes none.
+        if ((c < 0x20 && !isScriptBlank(c)) || c == 0x7F) return;
         if (isScriptBlank(c)) {
             blank = !out.isEmpty();
             return;
@@ -263,9 +265,9 @@ QString shownText(const QString& html)
     return out;
 }
 
-QString orderPricesHead()
+QString orderPricesHead(int languages)
 {
-    return QStringLiteral("prezzi\t1\r\n");
+    return QStringLiteral("prezzi\t2\t") + QString::number(languages) + QStringLiteral("\r\n");
 }
 
 namespace {
@@ -278,21 +280,99 @@ QString variantLine(const OrderPriceVariant& v)
     return t + QStringLiteral("\r\n");
 }
 
-// shownText, without a copy for the plain text most codes and titles are: no markup, no
-// reference, no character it drops and no blank but single spaces inside.
-QString shown(const QString& text)
+// A JSON string of the text in ASCII alone, so that the page's encoding cannot change it, and
+// without "<", ">" or "&", so that it cannot end the element it stands in.
+void addJsonString(QString& out, const QString& text)
 {
-    bool blank = true;  // a leading blank is trimmed
+    static const char hex[] = "0123456789abcdef";
+    out += u'"';
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u'<' || u == u'&' || u == 0 || (isScriptBlank(u) && (u != u' ' || blank)))
-            return shownText(text);
-        blank = u == u' ';
+        if (u == u'"' || u == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (u >= 0x20 && u < 0x7F && u != u'<' && u != u'>' && u != u'&') {
+            out += c;
+        } else {
+            out += QStringLiteral("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += QLatin1Char(hex[(u >> shift) & 0xF]);
+        }
     }
-    return blank && !text.isEmpty() ? shownText(text) : text;
+    out += u'"';
 }
 
 } // namespace
+
+QString shownText(const QString& text)
+{
+    // Most codes and titles are plain text: no markup, no reference, no control character and
+    // no blank but single spaces inside.
+    bool blank = true;  // a leading blank is trimmed
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'<' || u == u'&' || u < 0x20 || u == 0x7F || (isScriptBlank(u) && (u != u' ' || blank)))
+            return readShownText(text);
+        blank = u == u' ';
+    }
+    return blank && !text.isEmpty() ? readShownText(text) : text;
+}
+
+QString vatPercentText(float vat)
+{
+    // The articles of a department share their rate.
+    thread_local float last = -1;
+    thread_local QString lastText;
+    if (std::bit_cast<quint32>(vat) != std::bit_cast<quint32>(last)) {
+        lastText = vatPercent(vat);
+        last = vat;
+    }
+    return lastText;
+}
+
+QString cartArticleData(const CartArticle& a)
+{
+    // Short keys: one element for every article of every page.
+    QString t;
+    t.reserve(a.code.size() + a.title.size() + 96);
+    t += u"<script type=\"application/json\" data-bv-articolo>{\"c\":";
+    addJsonString(t, a.code);
+    t += u",\"t\":";
+    addJsonString(t, a.title);
+    t += u",\"p\":\"";
+    t += amount(a.price);
+    if (a.list) {
+        t += u"\",\"l\":\"";
+        t += amount(*a.list);
+    }
+    t += u"\",\"i\":\"";
+    t += a.vat;
+    t += u"\"}</script>";
+    return t;
+}
+
+QString cartVariantData(const QString& name, const std::vector<VariantEntry>& entries)
+{
+    // Each entry: its text, its difference, the difference before the discount, its line.
+    QString t = QStringLiteral("<script type=\"application/json\" data-bv-voci>{\"n\":");
+    addJsonString(t, name);
+    t += u",\"v\":[";
+    bool first = true;
+    for (const VariantEntry& e : entries) {
+        t += first ? u"[" : u",[";
+        first = false;
+        addJsonString(t, e.text);
+        t += u",\"";
+        t += amount(e.difference);
+        t += u"\",\"";
+        t += amount(e.full);
+        t += u"\",";
+        addJsonString(t, e.line);
+        t += u']';
+    }
+    t += u"]}</script>";
+    return t;
+}
 
 QString orderPriceLines(const OrderPriceArticle& a)
 {
@@ -313,51 +393,39 @@ QString orderPriceLines(const OrderPriceArticle& a)
     return t;
 }
 
-QString OrderPriceVariantLines::line(qint64 id, const VariantSet* set, float optionDiscount, float vat,
-                                     bool ivaCompresa, bool nodiff, const PriceSettings& prices)
+OrderPriceVariantTexts orderPriceVariantTexts(const VariantSet* set, float optionDiscount, float vat,
+                                              bool ivaCompresa, bool nodiff, const PriceSettings& prices)
 {
-    VariantSets::EntryKey key{id, std::bit_cast<quint32>(optionDiscount), std::bit_cast<quint32>(vat),
-                              ivaCompresa, nodiff};
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = lines_.constFind(key);
-        if (it != lines_.constEnd()) return *it;
-    }
     OrderPriceVariant v;
     v.name = shownText(CreaNomeOpzione(set));
     v.entries = shownVariantEntries(set, optionDiscount, vat, ivaCompresa, nodiff, prices);
-    // The page makes no list of a set without entries.
-    for (VariantEntry& e : v.entries)
+    for (VariantEntry& e : v.entries) {
         e.text = shownText(e.text);
+        e.line = shownText(e.line);
+    }
+    // The page makes no list of a set without entries, the cart no choice of an entry that shows
+    // nothing.
     std::erase_if(v.entries, [](const VariantEntry& e) { return e.text.isEmpty(); });
-    const QString line = v.entries.empty() ? QString() : variantLine(v);
-    std::lock_guard lock(mutex_);
-    lines_.insert(key, line);
-    return line;
+    if (v.entries.empty()) return {};
+    return {variantLine(v), cartVariantData(v.name, v.entries)};
 }
 
-QString orderPriceLines(const ArticleValues& values, const ArticleInputs& in,
-                        OrderPriceVariantLines& variants)
+QString orderPriceLines(const ArticleValues& values)
 {
-    const RunSettings& s = *in.settings;
-    const PriceSettings& prices = *in.prices;
-    // The articles of a department share their rate.
-    thread_local float lastVat = -1;
-    thread_local QString lastVatText;
-    if (std::bit_cast<quint32>(values.vatFactor) != std::bit_cast<quint32>(lastVat)) {
-        lastVatText = vatPercent(values.vatFactor);
-        lastVat = values.vatFactor;
-    }
-    OrderPriceArticle o;
-    o.code = shown(values.search.codice);
-    o.title = shown(values.search.titolo);
-    o.price = shownAmount(values.price, prices);
-    o.vat = lastVatText;
-    QString t = orderPriceLines(o);
-    for (const qint64 id : values.variantSets) {
-        const VariantSet* set = id == 1 || !in.variants ? nullptr : in.variants->find(id);
-        t += variants.line(id, set, values.optionDiscount, values.vatFactor, s.ivaCompresa, s.nodiff, prices);
-    }
+    const QString price = amount(values.shownPrice);
+    QString t;
+    t.reserve(values.cartCode.size() + values.cartTitle.size() + price.size() + 16);
+    t += u"A\t";
+    t += field(values.cartCode);
+    t += u'\t';
+    t += field(values.cartTitle);
+    t += u'\t';
+    t += price;
+    t += u'\t';
+    t += values.vatPercent;
+    t += u"\r\n";
+    for (const QString* line : values.priceVariantLines)
+        if (line) t += *line;
     return t;
 }
 
@@ -366,7 +434,7 @@ void OrderPriceList::open(BuildContext& ctx)
     // A place failure is reported as a merged file's is.
     file_.stageWith(ctx.staging, PlaceFailure::Merged);
     file_.open(ctx.scriptPath(orderPricesName(ctx.lang.siteCode)), text::Encoding::Utf8);
-    file_.write(orderPricesHead());
+    file_.write(orderPricesHead(ctx.state.NumLingue));
 }
 
 QString OrderPriceList::finish(BuildContext& ctx)

@@ -43,27 +43,64 @@ QString secondCurrencyText(Currency amount, const PriceSettings& settings)
     return settings.simboloValuta2 + amountText(amount, settings.formatoPrezzo2, settings);
 }
 
+namespace {
+
+// Whether the entry lists of the set show the price differences, and with words.
+struct DifferenceStyle {
+    bool shown = false, words = false;
+};
+DifferenceStyle differenceStyle(const VariantSet& set, bool nodiff)
+{
+    const bool words = set.nome.contains(QStringLiteral("|*2"));
+    return {words || (nodiff && !set.nome.contains(QStringLiteral("|*1"))), words};
+}
+
+// An entry's difference: the stored one after scontorep and, when ivacomp, with its VAT. A
+// difference never stored counts as none.
+Currency entryDifference(const VariantSet& set, size_t i, float scontorep, float ivarep, bool ivacomp)
+{
+    return withVat(timesFactor(set.prezzo[i].value_or(Currency()), scontorep), ivarep, ivacomp);
+}
+
+// The same before any discount, as the struck price is made: the stored amount with its VAT.
+Currency fullDifference(const VariantSet& set, size_t i, float ivarep, bool ivacomp)
+{
+    return withVat(set.prezzo[i].value_or(Currency()), ivarep, ivacomp);
+}
+
+// The entry's line without its "<br>": the text and, when shown, its difference.
+QString entryLine(const QString& entry, Currency d, DifferenceStyle style, const PriceSettings& settings)
+{
+    QString out = entry;
+    if (style.shown && !d.isZero()) {
+        if (style.words) out += d > Currency() ? QStringLiteral(" ( piu' ") : QStringLiteral(" ( meno ");
+        else out += d > Currency() ? QStringLiteral(" ( + ") : QStringLiteral(" ( - ");
+        out += settings.simboloValuta1 + amountText(d < Currency() ? -d : d, settings.formatoPrezzo1, settings)
+               + QStringLiteral(" )");
+    }
+    return out;
+}
+
+// What the cart adds for a difference: as the page shows it, none when hidden.
+Currency appliedDifference(Currency d, DifferenceStyle style, const PriceSettings& settings)
+{
+    if (!style.shown || d.isZero()) return Currency();
+    const Currency a = shownAmount(d < Currency() ? -d : d, settings);
+    return d < Currency() ? -a : a;
+}
+
+} // namespace
+
 QString CreaOpzione(const VariantSet* set, float scontorep, float ivarep, bool ivacomp,
                     bool nodiff, const PriceSettings& settings)
 {
     if (!set || set->id == 1) return QString();
-    const bool words = set->nome.contains(QStringLiteral("|*2"));
-    const bool shown = words || (nodiff && !set->nome.contains(QStringLiteral("|*1")));
+    const DifferenceStyle style = differenceStyle(*set, nodiff);
     QString out;
     for (size_t i = 0; i < set->opzione.size(); ++i) {
         const QString entry = trimBlanks(set->opzione[i]);
         if (entry.isEmpty()) continue;
-        // A difference never stored counts as none.
-        Currency d = timesFactor(set->prezzo[i].value_or(Currency()), scontorep);
-        d = withVat(d, ivarep, ivacomp);
-        out += entry;
-        if (shown && !d.isZero()) {
-            if (words) out += d > Currency() ? QStringLiteral(" ( piu' ") : QStringLiteral(" ( meno ");
-            else out += d > Currency() ? QStringLiteral(" ( + ") : QStringLiteral(" ( - ");
-            out += settings.simboloValuta1
-                   + amountText(d < Currency() ? -d : d, settings.formatoPrezzo1, settings)
-                   + QStringLiteral(" )");
-        }
+        out += entryLine(entry, entryDifference(*set, i, scontorep, ivarep, ivacomp), style, settings);
         out += QStringLiteral("<br>");
     }
     return MettiVirgolette(out);
@@ -75,19 +112,15 @@ std::vector<VariantEntry> shownVariantEntries(const VariantSet* set, float scont
     std::vector<VariantEntry> out;
     if (!set || set->id == 1) return out;
     // The same rules as CreaOpzione: a difference the page hides is one the cart never adds.
-    const bool words = set->nome.contains(QStringLiteral("|*2"));
-    const bool shown = words || (nodiff && !set->nome.contains(QStringLiteral("|*1")));
+    const DifferenceStyle style = differenceStyle(*set, nodiff);
     for (size_t i = 0; i < set->opzione.size(); ++i) {
         const QString entry = trimBlanks(set->opzione[i]);
         if (entry.isEmpty()) continue;
-        Currency d = timesFactor(set->prezzo[i].value_or(Currency()), scontorep);
-        d = withVat(d, ivarep, ivacomp);
-        Currency applied;
-        if (shown && !d.isZero()) {
-            applied = shownAmount(d < Currency() ? -d : d, settings);
-            if (d < Currency()) applied = -applied;
-        }
-        out.push_back({MettiVirgolette(entry), applied});
+        const Currency d = entryDifference(*set, i, scontorep, ivarep, ivacomp);
+        const Currency full = fullDifference(*set, i, ivarep, ivacomp);
+        out.push_back({MettiVirgolette(entry), appliedDifference(d, style, settings),
+                       MettiVirgolette(entryLine(entry, d, style, settings)),
+                       appliedDifference(full, style, settings)});
     }
     return out;
 }
@@ -157,6 +190,7 @@ ArticlePrices articlePrices(const ArticlePriceInput& in, const PriceSettings& se
 
     if (in.offerta && in.offertaprezzo) {
         out.listino = QStringLiteral("<strike>") + t + QStringLiteral("</strike>");
+        out.list = p;
         const Currency list = p;
         p = withVat(*in.offertaprezzo, v, in.ivaCompresa);
         if (!list.isZero() && in.visSconto && p < list) {
@@ -169,6 +203,7 @@ ArticlePrices articlePrices(const ArticlePriceInput& in, const PriceSettings& se
         const float d = in.discountFactor;
         out.optionDiscount = d;
         out.listino = QStringLiteral("<strike>") + t + QStringLiteral("</strike>");
+        out.list = p;
         p = withVat(timesFactor(in.prezzo, d), v, in.ivaCompresa);
         if (in.visSconto) {
             const float percent = 100.0f - d * 100.0f;

@@ -45,12 +45,15 @@ struct VariantSet {
 // (set == nullptr).
 QString CreaOpzione(const VariantSet* set, float scontorep, float ivarep, bool ivacomp,
                     bool nodiff, const PriceSettings& settings);
-// The entries of a set as the page's cart applies them: the entry text as CreaOpzione writes it
-// and the price difference as the page shows it (rounded to the shown decimals; zero when the
-// page shows none). Empty for set 1 and for a missing set.
+// The entries of a set as the page's cart applies them: the entry text as CreaOpzione writes it,
+// its whole line (without "<br>"), the price difference as the page shows it (rounded to the shown
+// decimals; zero when the page shows none) and the same difference before the option discount,
+// which the struck price of a choice adds. Empty for set 1 and for a missing set.
 struct VariantEntry {
     QString text;
     vb::Currency difference;
+    QString line;
+    vb::Currency full;
 };
 std::vector<VariantEntry> shownVariantEntries(const VariantSet* set, float scontorep, float ivarep,
                                               bool ivacomp, bool nodiff, const PriceSettings& settings);
@@ -92,6 +95,7 @@ struct ArticlePrices {
     QString cambio;   // the price in the second currency, or empty
     float optionDiscount = 1;  // the factor for the variant sets' differences
     vb::Currency price;        // the final amount
+    std::optional<vb::Currency> list;  // the struck amount, when listino is written
 };
 ArticlePrices articlePrices(const ArticlePriceInput& input, const PriceSettings& settings);
 

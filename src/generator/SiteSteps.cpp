@@ -24,7 +24,6 @@ struct SiteSteps::Language {
     SearchForm form = SearchForm::Cgi;
     SearchDataFile file;
     OrderPriceList prices;  // open when the language makes the order script's price list
-    OrderPriceVariantLines priceVariants;
     VariantSets variants;
     ArticleInputs inputs;
     QString articoliTrovati;
@@ -246,7 +245,7 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
     l.window = w;
     l.windowFrom = from;
     l.nextMade = 0;
-    OrderPriceVariantLines* prices = l.prices.isOpen() ? &l.priceVariants : nullptr;
+    const bool prices = l.prices.isOpen();
     pool_->start(int(n), [w, inputs = &l.inputs, form = l.form, prices](int i) {
         const auto& place = w->places[std::size_t(i)];
         QString unused;
@@ -259,7 +258,7 @@ void SiteSteps::makeAhead(Language& l, std::size_t from)
             m.values = makeArticleValues(w->articles[std::size_t(i)], page, *inputs);
             m.searchRecord = searchRecord(form, m.values.search);
             if (prices)
-                m.priceLines = orderPriceLines(m.values, *inputs, *prices);
+                m.priceLines = orderPriceLines(m.values);
         } catch (...) {
             m.error = std::current_exception();
         }
@@ -347,7 +346,7 @@ void SiteSteps::articleRow(BuildContext& ctx, DepartmentPage& page, const Record
         own = makeArticleValues(article, page, l.inputs);
         ownRecord = searchRecord(l.form, own.search);
         if (l.prices.isOpen())
-            ownPrices = orderPriceLines(own, l.inputs, l.priceVariants);
+            ownPrices = orderPriceLines(own);
     }
     const ArticleValues& v = *made;
     const QString& record = *madeRecord;

@@ -471,7 +471,8 @@ private slots:
                 continue;
             }
             const QString list = DemoSite::read(path);
-            QVERIFY2(list.startsWith("prezzi\t1\r\n"), qPrintable(path));
+            // The head tells the order script how many languages the shop has.
+            QVERIFY2(list.startsWith("prezzi\t2\t2\r\n"), qPrintable(path));
             for (const QString& line : l.lines)
                 QVERIFY2(("\n" + list).contains("\n" + line), qPrintable(line + " not in " + path));
             QCOMPARE(list.count(QRegularExpression("^A\t", QRegularExpression::MultilineOption)), 40);

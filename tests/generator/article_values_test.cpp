@@ -5,6 +5,9 @@
 #include "StepsFixture.h"
 #include "GifFile.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace orv::generator;
@@ -145,6 +148,20 @@ private slots:
         QTEST(v.columns[ColOfferta], "offerta");
         QTEST(v.columns[ColIva], "iva");
         QTEST(v.columns[ColCambio], "cambio");
+
+        // The cart's data holds the price and the struck price the page shows, as amounts.
+        const auto amount = [&](QString t) {
+            t.remove(QRegularExpression(QStringLiteral("<[^>]*>|[^0-9") + QRegularExpression::escape(f.prices.separatoreDecimali) + QStringLiteral("]")));
+            return t.replace(f.prices.separatoreDecimali, QStringLiteral(".")).toDouble();
+        };
+        QString json = v.columns[ColCartArticolo];
+        QVERIFY(json.startsWith(QStringLiteral("<script type=\"application/json\" data-bv-articolo>")));
+        json = json.section(u'>', 1).section(u'<', 0, 0);
+        const QJsonObject cart = QJsonDocument::fromJson(json.toUtf8()).object();
+        QCOMPARE(cart.value("p").toString().toDouble(), amount(v.columns[ColPrezzo]));
+        QCOMPARE(cart.contains("l"), !v.columns[ColListino].isEmpty());
+        if (cart.contains("l"))
+            QCOMPARE(cart.value("l").toString().toDouble(), amount(v.columns[ColListino]));
     }
 
     // The article's texts and pictures, each inside its own link or opening the pop-up.
@@ -209,7 +226,16 @@ private slots:
                                    << "<img src=\"bvxo_novita.gif\">";
         QTest::newRow("new Null: no badge") << QVariantMap{{"novita", null}} << int(ColNovita) << "";
         QTest::newRow("offer badge needs the switch") << QVariantMap{{"offerta", 1}} << int(ColOfferta) << "";
-        QTest::newRow("cart columns empty") << external << int(ColCartArticolo) << "";
+        // The cart's data: the strings the cart posts and the price list holds, in JSON the
+        // page's encoding cannot change and nothing in it can end its element.
+        const QString data = QStringLiteral("<script type=\"application/json\" data-bv-articolo>%1</script>");
+        QTest::newRow("cart data") << external << int(ColCartArticolo)
+                                   << data.arg("{\"c\":\"A1\",\"t\":\"Blu\",\"p\":\"10.00\",\"i\":\"0\"}");
+        QTest::newRow("cart data: texts as shown, ASCII, nothing closes the element")
+            << QVariantMap{{"codice", " <b>A1</b> "}, {"titolo", "Caff\u00e8 &amp; t\u00e8 &#x1;\"&lt;/script&gt;\\ \U0001F600"}}
+            << int(ColCartArticolo)
+            << data.arg("{\"c\":\"A1\",\"t\":\"Caff\\u00e8 \\u0026 t\\u00e8 \\\"\\u003c/script\\u003e\\\\ \\ud83d\\ude00\",\"p\":\"10.00\",\"i\":\"0\"}");
+        QTest::newRow("other cart columns empty") << external << int(ColCartPrezzo) << "";
     }
     void texts()
     {
@@ -226,17 +252,24 @@ private slots:
         QTest::addColumn<QVariantMap>("dep");
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cart");
 
-        QTest::newRow("set 1: none") << QVariantMap{{"opzione1", 1}} << QVariantMap{} << "" << "";
+        // The cart's data of a set: each entry's text, difference, difference before the
+        // discount (which the struck price adds) and line.
+        const QString cart = QStringLiteral(
+            "<script type=\"application/json\" data-bv-voci>{\"n\":\"Colore\",\"v\":[[\"Rosso\",\"%1\",\"2.50\",\"Rosso ( + EUR %2 )\"],[\"Blu\",\"0.00\",\"0.00\",\"Blu\"]]}</script>");
+        QTest::newRow("set 1: none") << QVariantMap{{"opzione1", 1}} << QVariantMap{} << "" << "" << "";
         QTest::newRow("a set with differences")
-            << QVariantMap{{"opzione1", 2}} << QVariantMap{} << "Rosso ( + EUR 2,50 )<br>Blu<br>" << "Colore";
+            << QVariantMap{{"opzione1", 2}} << QVariantMap{} << "Rosso ( + EUR 2,50 )<br>Blu<br>" << "Colore"
+            << cart.arg("2.50", "2,50");
         QTest::newRow("discounted differences")
             << QVariantMap{{"opzione1", 2}} << QVariantMap{{"sconto", 10.0}}
-            << "Rosso ( + EUR 2,25 )<br>Blu<br>" << "Colore";
+            << "Rosso ( + EUR 2,25 )<br>Blu<br>" << "Colore" << cart.arg("2.25", "2,25");
         QTest::newRow("offer: differences not discounted")
             << QVariantMap{{"opzione1", 2}, {"offerta", 1}, {"offertaprezzo", 8.0}} << QVariantMap{{"sconto", 10.0}}
-            << "Rosso ( + EUR 2,50 )<br>Blu<br>" << "Colore";
-        QTest::newRow("a set no row has: empty") << QVariantMap{{"opzione1", 99}} << QVariantMap{} << "" << "";
+            << "Rosso ( + EUR 2,50 )<br>Blu<br>" << "Colore" << cart.arg("2.50", "2,50");
+        QTest::newRow("a set no row has: empty") << QVariantMap{{"opzione1", 99}} << QVariantMap{} << "" << ""
+                                                 << "";
     }
     void variants()
     {
@@ -248,7 +281,7 @@ private slots:
         const ArticleValues v = values(f, art, dep);
         QTEST(v.columns[ColOpzione1], "list");
         QTEST(v.columns[ColNomeOpzione1], "name");
-        QCOMPARE(v.columns[ColCartOpzione1], QString());
+        QTEST(v.columns[ColCartOpzione1], "cart");
         QCOMPARE(v.columns[ColOpzione2], QString());
         QCOMPARE(v.columns[ColNomeOpzione3], QString());
     }

@@ -178,7 +178,8 @@ private slots:
         Template t;
         QCOMPARE(t.run(), StepResult::Done);
         const QString list = t.scripts("prezzi33E_l2.csv");
-        QCOMPARE(readFile(list), QStringLiteral("prezzi\t1\r\n"));
+        // The head tells how many languages the shop has.
+        QCOMPARE(readFile(list), QStringLiteral("prezzi\t2\t%1\r\n").arg(t.f.state.NumLingue));
         const QDateTime old = QDateTime::currentDateTime().addDays(-1);
         QFile f(list);
         QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
@@ -223,6 +224,9 @@ private slots:
         QTest::newRow("a tag the text ends in is dropped") << "Tazza <b class=\"x" << "Tazza";
         QTest::newRow("the blanks of the pages' scripts")
             << "a\u2003b\uFEFFc\u0085d" << "a b c\u0085d";
+        // The order script takes no control character in what the cart posts.
+        QTest::newRow("control characters out")
+            << QStringLiteral("A&#x1;B&#127;C\u0002D \u0007 E") << "ABCD E";
     }
     void orderPriceTexts()
     {

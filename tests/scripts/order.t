@@ -11,7 +11,7 @@ use MIME::Base64 qw(decode_base64);
 use MIME::QuotedPrint qw(decode_qp);
 use Test::More;
 binmode(Test::More->builder->$_, ':encoding(UTF-8)') for qw(output failure_output todo_output);
-use BvScripts qw(install_script run_cgi page_values form_body fake_sendmail read_file write_file pool_rewrite);
+use BvScripts qw(install_script run_cgi page_values form_body fake_sendmail read_file write_file pool_rewrite lng_texts);
 
 my $dir = tempdir(CLEANUP => 1);
 my $sendmail = fake_sendmail($dir);
@@ -23,7 +23,7 @@ my $SHOP = 'ordini@bottega.example';
 # entries hold the cart's own separator, an article without a code (its title read from
 # "Calice&trade; rosso"), one code on two articles, and prices whose VAT falls on half a cent.
 my $PRICES = join '', map { "$_\r\n" }
-    "prezzi\t1",
+    "prezzi\t2\tN",
     "A\tA1\tBlu T-shirt\t10.20\t22",
     "V\tTaglia\tS\t0.00\tM\t2.00\tXL\t3.50",
     "A\tB7\tTazza “Caffè”\t8.50\t22",
@@ -40,22 +40,27 @@ my $PRICES = join '', map { "$_\r\n" }
 
 # The list of the shop's second language: the same T-shirt under its English names.
 my $PRICES_L2 = join '', map { "$_\r\n" }
-    "prezzi\t1",
+    "prezzi\t2\tN",
     "A\tA1\tBlue T-shirt\t10.20\t22",
     "V\tSize\tS\t0.00\tM\t2.00\tXL\t3.50",
     "A\t\tRed goblet\t6.50\t22";
 
 # The order script of site 33E (IDnegozio names the language's script); prices => undef: without
-# a price list; prices_l2: the second language's list.
+# a price list; prices_l2: the second language's list; lingue: how many languages the lists' heads
+# give the shop ("N" in a head), one for each list given unless said.
 sub script {
     my (%over) = @_;
     my $prices = exists $over{prices} ? delete $over{prices} : $PRICES;
     my $prices2 = delete $over{prices_l2};
+    my $prices3 = delete $over{prices_l3};
+    my $lingue = delete $over{lingue} // (defined $prices2 ? 2 : 1);
+    s/\Aprezzi\t2\tN(?=[\r\n])/prezzi\t2\t$lingue/ for grep { defined } $prices, $prices2;
     my $d = tempdir(DIR => $dir);
     my $values = page_values(perl_sendmail => $sendmail, %over);
     (my $shop = $values->{IDnegozio}) =~ s/_l[2-4]\z//;
     write_file("$d/prezzi$shop.csv", encode('UTF-8', $prices)) if defined $prices;
     write_file("$d/prezzi${shop}_l2.csv", encode('UTF-8', $prices2)) if defined $prices2;
+    write_file("$d/prezzi${shop}_l3.csv", encode('UTF-8', $prices3)) if defined $prices3;
     return install_script(script => 'bvorder.pl', dir => $d, values => $values);
 }
 
@@ -294,11 +299,10 @@ for my $c (
           art_qta_2 => 1, art_prezzo_2 => '6.50', art_iva_2 => '22', art_lingua_2 => '1'],
          ['2 x [A1] Blue T-shirt (Size: XL) - EUR 13,70 = EUR 27,40 (IVA 22%)',
           '1 x Calice™ rosso - EUR 6,50 = EUR 6,50 (IVA 22%)'], '33,90', 0],
-        ['a language 2 line as language 1 is the other title', $two,
+        ['a language 2 line posted as language 1 is found in the other list', $two,
          [@line, art_codice_1 => 'A1', art_titolo_1 => 'Blue T-shirt', art_varianti_1 => 'Size: M',
           art_prezzo_1 => '12.20', art_lingua_1 => '1'],
-         ['1 x [A1] Blu T-shirt (Size: M) - EUR 10,20 = EUR 10,20 (IVA 22%)',
-          sprintf($title, 'Blue T-shirt')], '10,20', 1],
+         ['1 x [A1] Blue T-shirt (Size: M) - EUR 12,20 = EUR 12,20 (IVA 22%)'], '12,20', 0],
         ['line kept without its language, found in the other list', $two,
          [@line, art_codice_1 => 'A1', art_titolo_1 => 'Blue T-shirt', art_varianti_1 => 'Size: M',
           art_prezzo_1 => '12.20'],
@@ -324,7 +328,7 @@ for my $c (
 # A line whose language has no list on the server keeps the browser's price and says so; the
 # lines of the other language are checked.
 {
-    my $r = order(script(), righe => 2, art_titolo_1 => 'Blue T-shirt', art_varianti_1 => 'Size: M',
+    my $r = order(script(lingue => 2), righe => 2, art_titolo_1 => 'Blue T-shirt', art_varianti_1 => 'Size: M',
                   art_lingua_1 => '2', art_prezzo_1 => '0.01', art_lingua_2 => '1');
     is($r->{code}, 303, 'list of a language missing: order sent') or diag $r->{text}, $r->{stderr};
     my @body = split /\n/, $r->{mailbody} // '';
@@ -337,6 +341,99 @@ for my $c (
     ok((grep { /^ATTENZIONE: non è stato possibile verificare i prezzi con il catalogo .*righe segnate/ } @body),
        'list of a language missing: says which were not checked') or diag $r->{mailbody};
     like($r->{subject}, qr{PREZZI DA VERIFICARE}, 'list of a language missing: subject');
+}
+
+# Whatever a customer posts with a line, it is looked up in the lists of the languages the shop
+# has, never in one a removed language left behind (here its whisk still costs 7,90); a price the
+# catalogue cannot confirm never enters the total unmarked, and a line that matches several
+# articles equally is never told apart by its price.
+{
+    my $shop = join '', map { "$_\r\n" } "prezzi\t2\tN",
+        "A\tA1\tBlu T-shirt\t10.20\t22", "V\tTaglia\tS\t0.00\tM\t2.00\tXL\t3.50",
+        "A\tW1\tFrusta\t15.80\t22", "A\t\tPiatto in gres\t8.90\t22", "A\t\tPiatto in gres\t9.50\t22";
+    my $stale = join '', map { "$_\r\n" } "prezzi\t2\t3",
+        "A\tW1\tWhisk\t7.90\t22", "A\t\tWhisk\t7.90\t22", "A\tZZ9\tCheap\t0.50\t22";
+    my $three = script(prices => $shop, prices_l2 => $PRICES_L2, prices_l3 => $stale);
+    my $forged = '   ATTENZIONE: prezzo inviato %s diverso dal prezzo del catalogo %s';
+    my $language = '   ATTENZIONE: lingua "%s" inviata con la riga, che il negozio non ha: riga cercata negli elenchi delle lingue del negozio';
+    my $tshirt = '1 x [A1] Blu T-shirt (Taglia: M) - EUR 12,20 = EUR 12,20 (IVA 22%)';
+    my @tshirt = (righe => 1, art_codice_1 => 'A1', art_titolo_1 => 'Blu T-shirt', art_varianti_1 => 'Taglia: M',
+                  art_qta_1 => 1, art_iva_1 => '22');
+    my @line = (righe => 1, art_varianti_1 => '', art_qta_1 => 1, art_iva_1 => '22');
+    my @rows = (
+        # what, fields, lines that must be in the mail, the total, marked
+        (map { my $l = $_;
+               ["forged price, language '$l'", [@tshirt, art_prezzo_1 => '0.01', art_lingua_1 => $l],
+                [$tshirt, sprintf($language, $l), sprintf($forged, '0,01', '12,20')], '12,20', 1] }
+             qw(0 3 4 5 x 1a)),
+        ['honest line, language the shop has', [@tshirt, art_prezzo_1 => '12.20', art_lingua_1 => '1'],
+         [$tshirt], '12,20', 0],
+        ['honest line, language the shop no longer has', [@tshirt, art_prezzo_1 => '12.20', art_lingua_1 => '3'],
+         [$tshirt, sprintf($language, '3')], '12,20', 1],
+        ['unknown code, language 3', [@line, art_codice_1 => 'ZZ9', art_titolo_1 => 'Cheap', art_prezzo_1 => '0.50',
+                                      art_lingua_1 => '3'],
+         ['1 x [ZZ9] Cheap', '   ATTENZIONE: codice articolo ZZ9 assente dal catalogo, prezzo inviato 0,50 non verificato'],
+         '0,00', 1],
+        ['whisk at its stale price, language 3', [@line, art_codice_1 => 'W1', art_titolo_1 => 'Whisk',
+                                                  art_prezzo_1 => '7.90', art_lingua_1 => '3'],
+         ['1 x [W1] Frusta - EUR 15,80 = EUR 15,80 (IVA 22%)', sprintf($forged, '7,90', '15,80')], '15,80', 1],
+        ['whisk at its stale price, no language, empty title', [@line, art_codice_1 => 'W1', art_titolo_1 => '',
+                                                                 art_prezzo_1 => '7.90'],
+         ['1 x [W1] Frusta - EUR 15,80 = EUR 15,80 (IVA 22%)', sprintf($forged, '7,90', '15,80')], '15,80', 1],
+        ['code-less whisk of the removed language', [@line, art_codice_1 => '', art_titolo_1 => 'Whisk',
+                                                     art_prezzo_1 => '7.90', art_lingua_1 => '3'],
+         ['1 x Whisk', '   ATTENZIONE: articolo assente dal catalogo, prezzo inviato 7,90 non verificato'], '0,00', 1],
+        (map { my ($sent, $total) = @$_;
+               ["two code-less articles of one title, posted at $sent",
+                [@line, art_codice_1 => '', art_titolo_1 => 'Piatto in gres', art_prezzo_1 => $sent],
+                ["1 x Piatto in gres - EUR $total = EUR $total (IVA 22%)",
+                 '   ATTENZIONE: riga non univoca: corrisponde a 2 articoli del catalogo, con prezzi 8,90, 9,50'],
+                $total, 1] }
+             ['8.90', '8,90'], ['9.50', '9,50'], ['1.00', '9,50']),
+    );
+    for my $c (@rows) {
+        my ($what, $fields, $lines, $total, $marked) = @$c;
+        my $r = order($three, @$fields);
+        is($r->{code}, 303, "$what: order sent") or diag $r->{text}, $r->{stderr};
+        my @body = split /\n/, $r->{mailbody} // '';
+        for my $l (@$lines) {
+            ok((grep { $_ eq $l } @body), "$what: '$l'") or diag $r->{mailbody};
+        }
+        ok((grep { $_ eq "Totale: EUR $total" } @body), "$what: total $total") or diag $r->{mailbody};
+        is(scalar(grep { /ATTENZIONE/ } @body) > 0, !!$marked, "$what: " . ($marked ? 'marked' : 'not marked'));
+        is(($r->{subject} // '') =~ /PREZZI DA VERIFICARE/ ? 1 : 0, $marked, "$what: subject");
+        is($r->{stderr}, '', "$what: no warnings");
+    }
+}
+
+# The lists are read whatever a server's text transfer did to their line ends.
+for my $c (['LF', "\n"], ['CR', "\r"], ['CR CR LF', "\r\r\n"]) {
+    my ($what, $end) = @$c;
+    (my $prices = $PRICES) =~ s/\r\n/$end/g;
+    my $r = order(script(prices => $prices), art_prezzo_1 => '0.01');
+    like($r->{mailbody}, qr{^2 x \[A1\] Blu T-shirt \(Taglia: M\) - EUR 12,20 = EUR 24,40 }m,
+         "list with $what line ends: priced from the catalogue") or diag $r->{mailbody};
+    unlike($r->{mailbody}, qr{non è stato possibile verificare}, "list with $what line ends: read");
+}
+
+# The English script writes its warnings in English.
+{
+    my $en = install_script(script => 'bvorder.pl', dir => tempdir(DIR => $dir), lng => lng_texts('Inglese'),
+        values => page_values(perl_sendmail => $sendmail, IDnegozio => '33E_l2', IDlingua => '_l2'));
+    my $d = $en =~ s{/[^/]+\z}{}r;
+    (my $l1 = $PRICES) =~ s/\tN\r\n/\t2\r\n/;
+    (my $l2 = $PRICES_L2) =~ s/\tN\r\n/\t2\r\n/;
+    write_file("$d/prezzi33E.csv", encode('UTF-8', $l1));
+    write_file("$d/prezzi33E_l2.csv", encode('UTF-8', $l2));
+    my $r = order($en, righe => 1, art_codice_1 => 'A1', art_titolo_1 => 'Blue T-shirt', art_varianti_1 => 'Size: M',
+                  art_qta_1 => 1, art_prezzo_1 => '0.01', art_iva_1 => '22', art_lingua_1 => '7');
+    is($r->{code}, 303, 'English order sent') or diag $r->{text}, $r->{stderr};
+    like(decode('MIME-Header', $r->{subject}), qr{ - PRICES TO BE CHECKED\z}, 'English subject');
+    like($r->{mailbody}, qr{^   WARNING: price sent 0,01 differs from the catalogue price 12,20$}m, 'English mark')
+        or diag $r->{mailbody};
+    like($r->{mailbody}, qr{^   WARNING: language "7" sent with the line}m, 'English language mark');
+    like($r->{mailbody}, qr{^Amounts worked out with the prices of the published catalogue\.$}m, 'English note');
+    unlike($r->{mailbody}, qr{ATTENZIONE|VERIFICARE|Importi}, 'no Italian in the English mail');
 }
 
 # An article without a code never stops an order, with a cart or with a note alone.
@@ -379,8 +476,8 @@ for my $c (
 for my $c (
     ['no price list',        undef],
     ['empty price list',     ''],
-    ['price list of another form', "prezzi\t2\r\nA\tA1\tBlu T-shirt\t12.20\t22\r\n"],
-    ['broken price list',    "prezzi\t1\r\nA\tA1\tBlu T-shirt\tdodici\t22\r\n"],
+    ['price list of another form', "prezzi\t1\r\nA\tA1\tBlu T-shirt\t12.20\t22\r\n"],
+    ['broken price list',    "prezzi\t2\t1\r\nA\tA1\tBlu T-shirt\tdodici\t22\r\n"],
 ) {
     my ($what, $prices) = @$c;
     my $r = order(script(prices => $prices), art_prezzo_1 => '0.01');
@@ -432,6 +529,8 @@ for my $c (
 for my $c (
     ['bad e-mail',        [email => 'non-un-indirizzo']],
     ['e-mail with name',  [email => 'Mario <mario@example.org>']],
+    (map { ["e-mail '$_'", [email => $_]] }
+         'mario..rossi@example.org', '.mario@example.org', 'mario.@example.org', 'mario@localhost'),
     ['missing name',      [nome => '']],
     ['no privacy consent',[privacy => '']],
     ['name too long',     [nome => 'x' x 81]],
@@ -446,6 +545,14 @@ for my $c (
     my $r = order($s, @$fields);
     is($r->{code}, 400, "$what refused");
     ok(!-e $out, "$what: no mail");
+}
+
+# A note line that begins with "From " reaches the mailbox as written.
+{
+    my $r = order($s, note => "Ordine di prova\nFrom Milano, con consegna\nFrom: nessuno");
+    is($r->{code}, 303, 'note with From lines sent');
+    unlike($r->{rawbody}, qr{^From }m, 'no body line begins with "From "');
+    like($r->{mailbody}, qr{^From Milano, con consegna\nFrom: nessuno$}m, 'the note as written');
 }
 
 # An empty cart with a written request is an information request.
