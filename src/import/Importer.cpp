@@ -21,7 +21,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <cerrno>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace orv::importing {
 
@@ -78,12 +81,26 @@ QString folded(const QString& code)
 // the same amount.
 constexpr std::int64_t kLargestStoredRaw = std::int64_t(1) << 53;
 
+// The VAT rate of a row in percent: exact to four decimals where the fixed point holds it, else
+// the Double as read, since a price of 0 or a few cents may still take it.
+struct VatRate {
+    Currency exact;
+    std::optional<long double> wide;
+};
+
 // The stored price: p (plus p × iva / 100 with VAT) rounded to cents, halves to even, in exact
-// fixed point; nullopt when the catalogue cannot hold it.
-std::optional<Currency> storedPrice(Currency p, std::optional<Currency> iva, bool vat)
+// fixed point (a rate beyond it in long double); nullopt when the catalogue cannot hold it.
+std::optional<Currency> storedPrice(Currency p, const VatRate& rate)
 {
+    if (rate.wide) {
+        const long double cents = std::nearbyint(
+            (static_cast<long double>(p.raw()) / 100) * (1 + *rate.wide / 100));
+        if (!(std::fabs(cents * 100) <= static_cast<long double>(kLargestStoredRaw)))
+            return std::nullopt;
+        return Currency::fromRaw(std::int64_t(cents) * 100);
+    }
     // n = p × (100 + iva) in units of 1e-4 × 1e-6 (iva as ten-thousandths of a percent).
-    const __int128 ivaRaw = (vat && iva) ? iva->raw() : 0;
+    const __int128 ivaRaw = rate.exact.raw();
     const __int128 n = __int128(p.raw()) * (__int128(1000000) + ivaRaw);
     const __int128 unit = 100000000;  // 1e6 × 100: n / unit is in cents
     __int128 q = n / unit;
@@ -131,14 +148,25 @@ public:
 
 private:
     bool prepare();
-    void importFrom(const QString& path);
+    // Imports from the vetted source_, or from the chosen company's database (opened and vetted
+    // here, before the import's transaction).
+    void importFrom(const QString& companyFile = {});
     // Answers the keys of every department of the catalogue once the pass is over.
     QSet<QString> departmentPass(const AccessFile& source);
     void articlePass(const AccessFile& source, const QSet<QString>& departments);
+    // Reads the source through as the two passes will, against the catalogue as it stands, and
+    // throws what they would fail on: a row without its key, a missing column, a price the
+    // catalogue cannot hold in an article that would be written.
+    void vet(const AccessFile& source);
     QString sourcePathOfCompany();
+    // Reads the company list: its columns, and every ID as a 32-bit number.
+    void readCompanies(const AccessFile& list);
     // False, with the failure told, when the source database is no Access database of the
-    // edition, or is damaged or incomplete.
+    // edition, or is damaged or incomplete, or holds what the import would fail on.
     bool sourceIsWhole();
+    // The failure told when the setting names something that is no regular file but exists,
+    // or a link that leads nowhere; false when the path takes the way of a missing file.
+    bool refusedAsNoFile(const QString& setting);
     QString notAccess(const QString& path, const QString& why) const;
     void noteLeftOut(const QString& code, const QString& title);
     QString closingText() const;
@@ -147,20 +175,159 @@ private:
     QString optionText_;
     ImportOptions options_;
     QString where_;
+    // The single-company source, vetted before anything is written.
+    AccessFile source_;
+    // The company list of the multi-company editions, read before anything is written.
+    struct CompanyRow {
+        qint32 id;
+        QString path;
+    };
+    QList<Company> companies_;
+    QList<CompanyRow> companyRows_;
+    QString companyListFolder_;
     qint32 created_ = 0;
     // Articles left out because their department is missing or unknown.
     qint32 leftOut_ = 0;
     QStringList leftOutNames_;
 };
 
-// The source tables of the edition, each read through with its key checked.
-void checkSource(const AccessFile& source, const QStringList& tables)
+const QString kCategoria = QStringLiteral("Categoria");
+const QString kArticoli = QStringLiteral("Articoli");
+const QString kId = QStringLiteral("Id");
+
+// A whole number read from a column, as keys are made of it; nullopt for Null or no number.
+std::optional<qlonglong> wholeNumber(const Table& t, int column)
 {
-    for (const QString& name : tables)
-        source.table(name).checkRows(QStringLiteral("Id"));
+    if (t.isNull(column))
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong v = t.value(column).toLongLong(&ok);
+    return ok ? std::optional(v) : std::nullopt;
 }
 
-const QStringList kArticleTables{QStringLiteral("Categoria"), QStringLiteral("Articoli")};
+// Any whole number is a key: Id 0 gives pqf0, a negative Id pqf-5.
+QString departmentKey(qlonglong id)
+{
+    return QStringLiteral("pqf%1").arg(id);
+}
+
+// "QX" and the Id with at least five digits; a negative Id keeps its sign ahead of them, as a
+// "00000" number format writes it (QX-00042).
+QString defaultCode(qlonglong id)
+{
+    QString digits = QString::number(id);
+    const bool negative = id < 0;
+    if (negative)
+        digits.remove(0, 1);
+    return (negative ? QStringLiteral("QX-") : QStringLiteral("QX"))
+           + digits.rightJustified(5, QLatin1Char('0'));
+}
+
+QSet<QString> catalogueDepartments(orv::db::Database& db)
+{
+    QSet<QString> out;
+    orv::db::Statement st(db, QStringLiteral("SELECT ID FROM categorie"));
+    while (st.next())
+        out.insert(st.value(0).toString());
+    return out;
+}
+
+// The source Ids whose departments the catalogue holds: those of its IDs that are a department
+// key exactly (pqf7, not pqf007).
+QSet<qlonglong> importedDepartments(orv::db::Database& db)
+{
+    QSet<qlonglong> out;
+    for (const QString& id : catalogueDepartments(db)) {
+        bool ok = false;
+        const qlonglong n = id.startsWith(QLatin1String("pqf")) ? id.mid(3).toLongLong(&ok) : 0;
+        if (ok && departmentKey(n) == id)
+            out.insert(n);
+    }
+    return out;
+}
+
+// Every article of the catalogue by folded code: codes are compared without regard to the case
+// of any letter.
+QHash<QString, QList<qint64>> catalogueCodes(orv::db::Database& db)
+{
+    QHash<QString, QList<qint64>> out;
+    orv::db::Statement st(db, QStringLiteral("SELECT ID, codice FROM articoli ORDER BY ID"));
+    while (st.next())
+        if (!st.value(1).isNull())
+            out[folded(st.value(1).toString())].append(st.value(0).toLongLong());
+    return out;
+}
+
+// The source columns of the article pass, looked up at the first row.
+struct ArticleColumns {
+    int id = -1, department = -1, code = -1, description = -1, iva = -1, price = -1, offer = -1,
+        vista = -1;
+};
+
+ArticleColumns articleColumns(const Table& t, const ImportOptions& o, bool edition3)
+{
+    ArticleColumns c;
+    if (edition3)
+        c.vista = t.requireColumn(QStringLiteral("Vista"));
+    c.id = t.requireColumn(kId);
+    c.department = t.requireColumn(QStringLiteral("IdCategoria"));
+    c.code = t.requireColumn(QStringLiteral("Codice"));
+    c.description = t.requireColumn(QStringLiteral("Descrizione"));
+    c.iva = t.requireColumn(QStringLiteral("iva"));
+    c.price = t.requireColumn(priceColumnName(o.priceColumn));
+    if (o.offerColumn > 0)
+        c.offer = t.requireColumn(priceColumnName(o.offerColumn));
+    return c;
+}
+
+// A row of the editions 3 whose visibility class is switched off is passed over whole.
+bool taken(const Table& t, const ArticleColumns& c, const ImportOptions& o, bool edition3)
+{
+    if (!edition3)
+        return true;
+    const int k = visibilityClass(t, c.vista);
+    return k == 0 || o.vista[size_t(k - 1)];
+}
+
+QString articleCode(const Table& t, const ArticleColumns& c)
+{
+    const QString code = t.text(c.code);
+    return code.isEmpty() ? defaultCode(wholeNumber(t, c.id).value_or(0)) : code;
+}
+
+// The row's VAT rate as the prices use it: none without the VAT option or for a Null rate. A
+// rate that is no number is refused: the prices would go in without their VAT.
+VatRate rowRate(const Table& t, int column, bool vat)
+{
+    VatRate rate;
+    if (!vat || t.isNull(column))
+        return rate;
+    if (const std::optional<Currency> exact = t.currency(column)) {
+        rate.exact = *exact;
+        return rate;
+    }
+    const QVariant v = t.value(column);
+    const double d = v.typeId() == QMetaType::Double ? v.toDouble() : std::nan("");
+    if (!std::isfinite(d))
+        fail(QStringLiteral("aliquota IVA non numerica nella colonna %1")
+                 .arg(t.columns().at(column)));
+    rate.wide = d;
+    return rate;
+}
+
+// The stored price of the row's column, or the failure that names the column and the value.
+double rowPrice(const Table& t, int column, const VatRate& rate)
+{
+    const std::optional<Currency> p = t.currency(column);
+    if (!t.isNull(column) && !p)
+        fail(QStringLiteral("prezzo non numerico nella colonna %1").arg(t.columns().at(column)));
+    const std::optional<Currency> stored = storedPrice(p.value_or(Currency()), rate);
+    if (!stored)
+        fail(QStringLiteral("il prezzo %1 nella colonna %2 è fuori dell'intervallo che il "
+                            "catalogo può contenere")
+                 .arg(t.text(column), t.columns().at(column)));
+    return stored->toDouble();
+}
 
 // Steps before the source is read: the option file and the backup. False when the run ends.
 bool Run::prepare()
@@ -191,27 +358,45 @@ QString Run::notAccess(const QString& path, const QString& why) const
         .arg(path, QString::fromUtf8(edition_.text), why);
 }
 
-// A source that is no Access database of the edition, or a damaged one, is refused before the
-// option file, the backup or the catalogue is touched; a missing one takes its usual way. The
-// multi-company editions check the company list here and the company's own file when it is
-// read, before the import's transaction.
+bool Run::refusedAsNoFile(const QString& setting)
+{
+    if (setting.isEmpty())
+        return false;
+    // Only looked at, never opened: a pipe or a device would block or read without end.
+    const QFileInfo info(setting);
+    QString why;
+    if (info.isSymLink() && !info.exists()) {
+        struct stat st {};
+        const bool loop =
+            ::stat(QFile::encodeName(setting).constData(), &st) != 0 && errno == ELOOP;
+        why = loop ? QStringLiteral("è un collegamento circolare")
+                   : QStringLiteral("è un collegamento a %1, che non porta a nessun file")
+                         .arg(info.symLinkTarget());
+    } else if (!info.exists() || info.isFile()) {
+        return false;  // missing or hidden: not found, as the edition's database path says
+    } else {
+        why = info.isDir() ? QStringLiteral("è una cartella")
+                           : QStringLiteral("non è un file ordinario");
+    }
+    tellFailure(notAccess(setting, why));
+    return true;
+}
+
+// A source that is no Access database of the edition, a damaged one, or one the passes would
+// fail on, is refused before the option file, the backup or the catalogue is touched; a missing
+// one takes its usual way. The multi-company editions read the company list here and vet the
+// company's own file when it is chosen, before the import's transaction.
 bool Run::sourceIsWhole()
 {
     const QString setting = editionDatabasePath(QString::fromLatin1(edition_.key)).trimmed();
     const QString path = resolveSourcePath(setting, {});
-    if (path.isEmpty()) {
-        // Only looked at, never opened: a pipe or a device would block or read without end.
-        const QFileInfo info(setting);
-        if (setting.isEmpty() || !info.exists() || info.isFile())
-            return true;
-        tellFailure(notAccess(setting, info.isDir() ? QStringLiteral("è una cartella")
-                                                    : QStringLiteral("non è un file ordinario")));
-        return false;
-    }
-    const QStringList tables =
-        edition_.multiCompany ? QStringList{QStringLiteral("Nomi")} : kArticleTables;
+    if (path.isEmpty())
+        return !refusedAsNoFile(setting);
+    AccessFile list;
+    AccessFile& source = edition_.multiCompany ? list : source_;
+    const QStringList tables = edition_.multiCompany ? QStringList{QStringLiteral("Nomi")}
+                                                     : QStringList{kCategoria, kArticoli};
     try {
-        AccessFile source;
         try {
             source.open(path);
         } catch (const orv::access::Error& e) {
@@ -222,28 +407,98 @@ bool Run::sourceIsWhole()
         }
         for (const QString& name : tables)
             if (!source.hasTable(name)) {
+                source.close();
                 tellFailure(notAccess(path, QStringLiteral("manca la tabella %1").arg(name)));
                 return false;
             }
         if (edition_.multiCompany)
-            source.table(tables.first()).checkRows();
+            readCompanies(source);
         else
-            checkSource(source, tables);
-    } catch (const orv::access::Error& e) {
-        tellFailure(e.message());
+            vet(source);
+    } catch (const std::exception& e) {
+        source.close();
+        tellFailure(failureText(e), where_);
         return false;
     }
     return true;
 }
 
+void Run::vet(const AccessFile& source)
+{
+    orv::db::Database& db = *store::catalogState().dbCatalogo;
+    where_.clear();
+    // The departments the article pass will know, by source Id: the catalogue's and every
+    // source one.
+    QSet<qlonglong> departments = importedDepartments(db);
+    Table categories = source.table(kCategoria);
+    const int id = categories.requireColumn(kId);
+    categories.requireColumn(QStringLiteral("Nome"));
+    categories.checkRows(kId, [&](qint64) { departments.insert(*wholeNumber(categories, id)); });
+
+    // Prices are read as the pass reads them, only for an article it writes: with the overwrite
+    // option every article of a known department, without it only those of a new code.
+    QHash<QString, QList<qint64>> codes;
+    if (!options_.overwrite)
+        codes = catalogueCodes(db);
+    Table t = source.table(kArticoli);
+    ArticleColumns c;
+    t.checkRows(kId, [&](qint64 n) {
+        try {
+            if (n == 1)
+                c = articleColumns(t, options_, edition_.edition3);
+            if (!taken(t, c, options_, edition_.edition3))
+                return;
+            const std::optional<qlonglong> department = wholeNumber(t, c.department);
+            if (!department || !departments.contains(*department))
+                return;
+            bool writes = true;
+            if (!options_.overwrite) {
+                const QString key = folded(articleCode(t, c));
+                writes = !codes.contains(key);
+                codes[key];
+            }
+            if (writes) {
+                const VatRate rate = rowRate(t, c.iva, options_.vat);
+                rowPrice(t, c.price, rate);
+                if (c.offer >= 0)
+                    rowPrice(t, c.offer, rate);
+            }
+        } catch (...) {
+            where_ = QStringLiteral("tabella Articoli, riga %1").arg(n);
+            throw;
+        }
+    });
+}
+
+void Run::readCompanies(const AccessFile& list)
+{
+    Table nomi = list.table(QStringLiteral("Nomi"));
+    const int nome = nomi.requireColumn(QStringLiteral("nome"));
+    const int id = nomi.requireColumn(QStringLiteral("ID"));
+    const int pathColumn = nomi.requireColumn(QStringLiteral("path"));
+    nomi.checkRows({}, [&](qint64 n) {
+        const std::optional<qlonglong> value = wholeNumber(nomi, id);
+        if (!value || *value < INT32_MIN || *value > INT32_MAX)
+            fail(QStringLiteral("tabella Nomi, riga %1: ID non valido").arg(n));
+        companies_.append({nomi.text(nome), qint32(*value)});
+        companyRows_.append({qint32(*value), nomi.text(pathColumn)});
+    });
+    companyListFolder_ = QFileInfo(list.path()).absolutePath();
+}
+
+// Told when the catalogue is not open; then nothing is written and the source is not read.
+bool catalogueOpen()
+{
+    if (store::catalogState().dbCatalogo)
+        return true;
+    store::messaggi().warning(kFailed + QStringLiteral(":\nil catalogo non è aperto."));
+    return false;
+}
+
 void Run::start()
 {
-    if (!sourceIsWhole() || !prepare())
+    if (!catalogueOpen() || !sourceIsWhole() || !prepare() || !catalogueOpen())
         return;
-    if (!store::catalogState().dbCatalogo) {
-        store::messaggi().warning(kFailed + QStringLiteral(":\nil catalogo non è aperto."));
-        return;
-    }
     if (edition_.multiCompany) {
         QString path;
         try {
@@ -258,13 +513,12 @@ void Run::start()
         return;
     }
     importPort().showProgress();
-    const QString path = resolveSourcePath(editionDatabasePath(QString::fromLatin1(edition_.key)), {});
-    if (path.isEmpty()) {
+    if (!source_.isOpen()) {
         importPort().closeProgress();
         store::messaggi().warning(kNotFound);
         return;
     }
-    importFrom(path);
+    importFrom();
 }
 
 // The chosen company's database; a null text when the run ends here without a failure.
@@ -275,40 +529,16 @@ QString Run::sourcePathOfCompany()
         store::messaggi().warning(kNotFound);
         return QString();
     }
-    const QString mainFile = resolveSourcePath(mainPath, {});
-    if (mainFile.isEmpty())
+    if (companyListFolder_.isEmpty())
         fail(QStringLiteral("il database %1 non è stato trovato").arg(mainPath));
-    AccessFile main;
-    main.open(mainFile);
-    Table nomi = main.table(QStringLiteral("Nomi"));
-    const int nome = nomi.requireColumn(QStringLiteral("nome"));
-    const int id = nomi.requireColumn(QStringLiteral("ID"));
-    const int pathColumn = nomi.requireColumn(QStringLiteral("path"));
-    struct Row {
-        qint32 id;
-        QString path;
-    };
-    QList<Company> companies;
-    QList<Row> rows;
-    int n = 0;
-    while (nomi.next()) {
-        ++n;
-        const QVariant v = nomi.value(id);
-        bool ok = false;
-        const qlonglong value = v.toLongLong(&ok);
-        if (!ok || value < INT32_MIN || value > INT32_MAX)
-            fail(QStringLiteral("tabella Nomi, riga %1: ID non valido").arg(n));
-        companies.append({nomi.text(nome), qint32(value)});
-        rows.append({qint32(value), nomi.text(pathColumn)});
-    }
-    const std::optional<qint32> chosen = importPort().chooseCompany(companies);
+    const std::optional<qint32> chosen = importPort().chooseCompany(companies_);
     if (!chosen)
         return QString();
-    for (const Row& row : rows) {
+    for (const CompanyRow& row : companyRows_) {
         if (row.id != *chosen)
             continue;
         importPort().showProgress();
-        const QString path = resolveSourcePath(row.path, QFileInfo(mainFile).absolutePath());
+        const QString path = resolveSourcePath(row.path, companyListFolder_);
         if (path.isEmpty())
             fail(QStringLiteral("il database dell'azienda %1 (\"%2\") non è stato trovato")
                      .arg(row.id)
@@ -320,7 +550,7 @@ QString Run::sourcePathOfCompany()
     return QString();
 }
 
-void Run::importFrom(const QString& path)
+void Run::importFrom(const QString& companyFile)
 {
     store::CatalogState& s = store::catalogState();
     orv::db::Database& db = *s.dbCatalogo;
@@ -331,9 +561,12 @@ void Run::importFrom(const QString& path)
     leftOutNames_.clear();
     try {
         editing::savePendingEdits();
-        AccessFile source;
-        source.open(path);
-        checkSource(source, kArticleTables);
+        AccessFile company;
+        if (!companyFile.isEmpty()) {
+            company.open(companyFile);
+            vet(company);
+        }
+        const AccessFile& source = companyFile.isEmpty() ? source_ : company;
         orv::db::Transaction tx(db);
         const QSet<QString> departments = departmentPass(source);
         articlePass(source, departments);
@@ -388,19 +621,14 @@ QSet<QString> Run::departmentPass(const AccessFile& source)
 {
     store::CatalogState& s = store::catalogState();
     orv::db::Database& db = *s.dbCatalogo;
-    Table t = source.table(QStringLiteral("Categoria"));
-    const int idColumn = t.requireColumn(QStringLiteral("Id"));
+    Table t = source.table(kCategoria);
+    const int idColumn = t.requireColumn(kId);
     const int nomeColumn = t.requireColumn(QStringLiteral("Nome"));
     const qint64 count = t.rowCount();
     importPort().setRange(int(std::max<qint64>(count, 1)));
     importPort().setStep(QStringLiteral("Importazione reparti..."));
 
-    QSet<QString> existing;
-    {
-        orv::db::Statement st(db, QStringLiteral("SELECT ID FROM categorie"));
-        while (st.next())
-            existing.insert(st.value(0).toString());
-    }
+    QSet<QString> existing = catalogueDepartments(db);
     const int language = s.dataCategorie ? s.dataCategorie->language() : 1;
     const QString titolo =
         orv::db::physicalColumn(QStringLiteral("categorie"), QStringLiteral("titolo"), language);
@@ -413,9 +641,10 @@ QSet<QString> Run::departmentPass(const AccessFile& source)
     while (t.next()) {
         ++n;
         where_ = QStringLiteral("tabella Categoria, riga %1").arg(n);
-        if (t.isNull(idColumn))
+        const std::optional<qlonglong> key = wholeNumber(t, idColumn);
+        if (!key)
             fail(QStringLiteral("Id mancante"));
-        const QString id = QStringLiteral("pqf%1").arg(t.value(idColumn).toLongLong());
+        const QString id = departmentKey(*key);
         if (!existing.contains(id)) {
             QString title = t.text(nomeColumn);
             QString description;
@@ -444,60 +673,17 @@ QSet<QString> Run::departmentPass(const AccessFile& source)
     return existing;
 }
 
-// The source columns of the article pass, looked up at the first row.
-struct ArticleColumns {
-    int id = -1, department = -1, code = -1, description = -1, iva = -1, price = -1, offer = -1,
-        vista = -1;
-};
-
-ArticleColumns articleColumns(const Table& t, const ImportOptions& o, bool edition3)
-{
-    ArticleColumns c;
-    if (edition3)
-        c.vista = t.requireColumn(QStringLiteral("Vista"));
-    c.id = t.requireColumn(QStringLiteral("Id"));
-    c.department = t.requireColumn(QStringLiteral("IdCategoria"));
-    c.code = t.requireColumn(QStringLiteral("Codice"));
-    c.description = t.requireColumn(QStringLiteral("Descrizione"));
-    c.iva = t.requireColumn(QStringLiteral("iva"));
-    c.price = t.requireColumn(priceColumnName(o.priceColumn));
-    if (o.offerColumn > 0)
-        c.offer = t.requireColumn(priceColumnName(o.offerColumn));
-    return c;
-}
-
-// The stored price of the row's column, or the failure that names the column and the value.
-double rowPrice(const Table& t, int column, int ivaColumn, bool vat)
-{
-    const std::optional<Currency> p = t.currency(column);
-    if (!t.isNull(column) && !p)
-        fail(QStringLiteral("prezzo non numerico nella colonna %1").arg(t.columns().at(column)));
-    const std::optional<Currency> stored = storedPrice(p.value_or(Currency()), t.currency(ivaColumn), vat);
-    if (!stored)
-        fail(QStringLiteral("il prezzo %1 nella colonna %2 è fuori dell'intervallo che il "
-                            "catalogo può contenere")
-                 .arg(t.text(column), t.columns().at(column)));
-    return stored->toDouble();
-}
-
 void Run::articlePass(const AccessFile& source, const QSet<QString>& departments)
 {
     store::CatalogState& s = store::catalogState();
     orv::db::Database& db = *s.dbCatalogo;
-    Table t = source.table(QStringLiteral("Articoli"));
+    Table t = source.table(kArticoli);
     const qint64 count = t.rowCount();
     importPort().setRange(int(std::max<qint64>(count, 1)));
     importPort().setStep(QStringLiteral("Importazione articoli..."));
 
-    // Codes compared without regard to the case of any letter: every article of the catalogue,
-    // and those made by this run, by folded code.
-    QHash<QString, QList<qint64>> byCode;
-    {
-        orv::db::Statement st(db, QStringLiteral("SELECT ID, codice FROM articoli ORDER BY ID"));
-        while (st.next())
-            if (!st.value(1).isNull())
-                byCode[folded(st.value(1).toString())].append(st.value(0).toLongLong());
-    }
+    // Every article of the catalogue, and those made by this run, by folded code.
+    QHash<QString, QList<qint64>> byCode = catalogueCodes(db);
     QHash<QString, qint64> lastOrder;
     orv::db::Statement maxOrder(
         db, QStringLiteral("SELECT MAX(ordinamento) FROM articoli WHERE catID=?"));
@@ -526,24 +712,16 @@ void Run::articlePass(const AccessFile& source, const QSet<QString>& departments
         where_ = QStringLiteral("tabella Articoli, riga %1").arg(n);
         if (n == 1)
             c = articleColumns(t, options_, edition_.edition3);
-        bool taken = true;
-        if (edition_.edition3) {
-            const int k = visibilityClass(t, c.vista);
-            taken = k == 0 || options_.vista[size_t(k - 1)];
+        if (!taken(t, c, options_, edition_.edition3)) {
+            importPort().advance(n);
+            continue;
         }
-        const QString department =
-            t.isNull(c.department) ? QString()
-                                   : QStringLiteral("pqf%1").arg(t.value(c.department).toLongLong());
-        QString code;
-        if (taken) {
-            code = t.text(c.code);
-            if (code.isEmpty())
-                code = QStringLiteral("QX%1").arg(t.value(c.id).toLongLong(), 5, 10,
-                                                 QLatin1Char('0'));
-        }
-        if (taken && (department.isEmpty() || !departments.contains(department))) {
+        const std::optional<qlonglong> number = wholeNumber(t, c.department);
+        const QString department = number ? departmentKey(*number) : QString();
+        const QString code = articleCode(t, c);
+        if (department.isEmpty() || !departments.contains(department)) {
             noteLeftOut(code, t.text(c.description));
-        } else if (taken) {
+        } else {
             QString title = t.text(c.description).left(199);
             if (options_.marker)
                 title.prepend(QLatin1Char('*'));
@@ -552,9 +730,10 @@ void Run::articlePass(const AccessFile& source, const QSet<QString>& departments
             // Prices are read only for an article that is written: a row left alone cannot fail.
             QVariantList prices;
             if (writes) {
-                prices << rowPrice(t, c.price, c.iva, options_.vat);
+                const VatRate rate = rowRate(t, c.iva, options_.vat);
+                prices << rowPrice(t, c.price, rate);
                 if (offer)
-                    prices << rowPrice(t, c.offer, c.iva, options_.vat);
+                    prices << rowPrice(t, c.offer, rate);
             }
             if (found == byCode.constEnd()) {
                 auto last = lastOrder.find(department);

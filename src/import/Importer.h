@@ -1,6 +1,7 @@
 #pragma once
 // The importers of the invoicing program's databases into the open catalogue. Each first checks
-// the source database (a file that is no Access database of the edition, or a damaged one, is
+// the source database (a file that is no Access database of the edition, a damaged one, or one
+// the import would fail on, for a missing column or a price the catalogue cannot hold, is
 // refused before anything is written), records its option string, makes the backup when asked
 // (closing and reopening the catalogue), and then imports departments and articles in one
 // transaction: a failure leaves the catalogue as it was before the import and tells what failed

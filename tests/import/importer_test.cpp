@@ -70,6 +70,29 @@ public:
     int last = 0;
 };
 
+template <typename T>
+QByteArray bytesOf(T value)
+{
+    return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A copy of the named test file in dir with each byte string replaced by one of the same length;
+// empty when a string is not found exactly once.
+QString patchedCopy(const QTemporaryDir& dir, const QString& name,
+                    const QList<std::pair<QByteArray, QByteArray>>& changes)
+{
+    QByteArray bytes = testfiles::readFile(testaccess::file(name));
+    for (const auto& [was, now] : changes) {
+        const qsizetype at = bytes.indexOf(was);
+        if (at < 0 || bytes.indexOf(was, at + 1) >= 0 || was.size() != now.size())
+            return {};
+        bytes.replace(at, now.size(), now);
+    }
+    const QString path = dir.filePath(name);
+    testfiles::writeFile(path, bytes);
+    return path;
+}
+
 // One article as the tests compare it: code, department, title length without the marker, price.
 struct Article {
     QString code;
@@ -187,7 +210,8 @@ class ImporterTest : public QObject {
 private slots:
     void initTestCase()
     {
-        const QString missing = testaccess::missing(testaccess::all());
+        const QString missing =
+            testaccess::missing(testaccess::all() + QStringList{"az1_edge_values.mdb"});
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
@@ -299,6 +323,77 @@ private slots:
         QCOMPARE(f->db().scalar("SELECT group_concat(ordinamento) FROM articoli WHERE catID='pqf1'")
                      .toString(),
                  QString("1,2,3,4,5,6"));
+    }
+
+    // Any whole number is a key: Id 0 gives pqf0 and QX00000, the largest and the smallest Long
+    // and a negative Id their own keys; a negative VAT rate and price go in as they are. A
+    // second run knows every key again.
+    void legalKeys_data()
+    {
+        QTest::addColumn<bool>("vat");
+        QTest::newRow("no VAT") << false;
+        QTest::newRow("VAT") << true;
+    }
+
+    void legalKeys()
+    {
+        QFETCH(bool, vat);
+        openShop();
+        setSource("quarzo2000", sourceFile("az1_edge_values.mdb"));
+        const QString options = vat ? "111110" : "111010";
+        ImportaQX2(options, "quarzo2000");
+        QCOMPARE(f->ui().texts(), QStringList{testaccess::kAz1Done});
+        QCOMPARE(departments(), (QStringList{
+            "pqf0|pqf0|*Utensili manuali||###|1",
+            "pqf-2147483648|pqf-2147483648|*Viteria e bulloneria||###|2",
+            "pqf2147483647|pqf2147483647|*Elettricità||###|3",
+        }));
+        compareArticles(articles(), {
+            {"R-PINZA-180", "pqf0", 38, vat ? "14.52" : "11.90"},
+            {"QX00000", "pqf0", 35, vat ? "18.91" : "15.50"},
+            {"QX-00042", "pqf-2147483648", 35, vat ? "5.12" : "4.20"},
+            {"QX2147483647", "pqf-2147483648", 31, vat ? "2.56" : "2.10"},
+            {"R-NAST-ISO", "pqf2147483647", 37, vat ? "1.05" : "1.35"},
+            {"R-LAMP-E27", "pqf2147483647", 33, vat ? "-4.87" : "-3.99"},
+        });
+        const QString after = f->dump();
+        ImportaQX2(options, "quarzo2000");
+        QCOMPARE(f->ui().texts(), (QStringList{testaccess::kAz1Done, testaccess::kAz1Done}));
+        QCOMPARE(f->dump(), after);
+    }
+
+    // A VAT rate the fixed point cannot hold is still a number: it is refused only with the VAT
+    // option, and only where the price it makes cannot be stored.
+    void rateBeyondTheFixedPoint_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<qint64>("price");  // Vendita1 of R-NAST-ISO in ten-thousandths
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("no number, no VAT") << std::nan("") << qint64(13500) << "111010" << "1.35";
+        QTest::newRow("10^15 %, a price of 0.0001") << 1e15 << qint64(1) << "111110"
+                                                   << "1000000000.00";
+        QTest::newRow("10^300 %, a price of 0") << 1e300 << qint64(0) << "111110" << "0.00";
+    }
+
+    void rateBeyondTheFixedPoint()
+    {
+        QFETCH(double, rate);
+        QFETCH(qint64, price);
+        QFETCH(QString, options);
+        QFETCH(QString, stored);
+        QTemporaryDir dir;
+        const QString path = patchedCopy(dir, "az1_edge_values.mdb",
+                                         {{bytesOf(-22.0), bytesOf(rate)},
+                                          {bytesOf(qint64(13500)), bytesOf(price)}});
+        QVERIFY(!path.isEmpty());
+        openShop();
+        setSource("quarzo2000", path);
+        ImportaQX2(options, "quarzo2000");
+        QCOMPARE(f->ui().texts(), QStringList{testaccess::kAz1Done});
+        const double got =
+            f->db().scalar("SELECT prezzo FROM articoli WHERE codice='R-NAST-ISO'").toDouble();
+        QCOMPARE(QString::number(got, 'f', 2), stored);
     }
 
     // Options naming offer column 4, no marker; an offer past the 32-bit limit is accepted.
@@ -447,12 +542,12 @@ private slots:
         QTest::newRow("company list page zeroed") << 2 << "qxma_main.mdb" << qint64(-1) << 26
                                                   << "tabella Nomi: 0 righe lette su 4";
         // Both keep every row count. The first makes IdCategoria read Null in every row, the
-        // second reads its first row as Id 0 and its last with no Id.
+        // second reads its first row as Id 0 (a key like any other) and its last with no Id.
         QTest::newRow("az1, articles' definition") << 0 << "az1_damaged_tdef.mdb" << qint64(-1) << -1
                                                    << "tabella Articoli: la definizione della "
                                                       "colonna IdCategoria non è valida";
         QTest::newRow("az1, articles' page header") << 1 << "az1_damaged_rows.mdb" << qint64(-1) << -1
-                                                    << "tabella Articoli, riga 1: Id uguale a 0";
+                                                    << "tabella Articoli, riga 7: Id mancante";
     }
 
     // Through the File menu's command, as the window runs it.
@@ -492,6 +587,68 @@ private slots:
         QVERIFY(!port.events.contains("choose"));
     }
 
+    // What the passes would fail on is found before the option file, the backup or the catalogue
+    // is touched: an edition-2 database chosen as edition 3 (no Vista), a price the catalogue
+    // cannot hold, a VAT rate that is no number or makes a price beyond the catalogue.
+    void refusedBeforeAnythingIsWritten_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("was");  // replaced in a copy; empty: the file as it is
+        QTest::addColumn<QByteArray>("now");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("text");
+        const QString noVista =
+            "la tabella Articoli non ha la colonna Vista\n(tabella Articoli, riga 1)";
+        const QByteArray none;
+        QTest::newRow("edition-2 database as edition 3") << 3 << "qx2.mdb" << none << none
+                                                         << "1110111111" << noVista;
+        QTest::newRow("edition 3 without Vista") << 4 << "qx3_novista.mdb" << none << none
+                                                 << "1110111111" << noVista;
+        // Vendita1 of FE-MORSA-125, 21474836.47, with its top byte flipped.
+        QTest::newRow("price out of range")
+            << 0 << "qx2.mdb" << bytesOf(qint64(214748364700))
+            << bytesOf(qint64(0x64000031FFFFFF9CLL)) << "111011"
+            << "il prezzo 720575961854115.83 nella colonna Vendita1 è fuori dell'intervallo che il "
+               "catalogo può contenere\n(tabella Articoli, riga 12)";
+        QTest::newRow("VAT rate no number") << 0 << "az1_edge_values.mdb" << bytesOf(-22.0)
+                                            << bytesOf(std::nan("")) << "111111"
+                                            << "aliquota IVA non numerica nella colonna iva\n"
+                                               "(tabella Articoli, riga 5)";
+        QTest::newRow("VAT rate beyond any price")
+            << 0 << "az1_edge_values.mdb" << bytesOf(-22.0) << bytesOf(1e300) << "111111"
+            << "il prezzo 1.35 nella colonna Vendita1 è fuori dell'intervallo che il catalogo può "
+               "contenere\n(tabella Articoli, riga 5)";
+    }
+
+    // Through the File menu's command, with the backup asked for.
+    void refusedBeforeAnythingIsWritten()
+    {
+        QFETCH(int, edition);
+        QFETCH(QString, source);
+        QFETCH(QByteArray, was);
+        QFETCH(QByteArray, now);
+        QFETCH(QString, options);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path =
+            was.isEmpty() ? sourceFile(source) : patchedCopy(dir, source, {{was, now}});
+        QVERIFY(!path.isEmpty());
+        openShop(true);
+        f->select(f->B);
+        const auto files = testfiles::tree(f->folder);
+        const QString before = f->dump();
+        setSource(editionByCode(edition)->key, path);
+        port.edition = edition;
+        port.options = options;
+        ImportaQX();
+        QCOMPARE(f->ui().texts(), QStringList{"Non è stato possibile importare i dati:\n" + text});
+        QCOMPARE(testfiles::tree(f->folder), files);
+        QCOMPARE(f->dump(), before);
+        QCOMPARE(orv::editing::currentDepartment(), f->B);
+        QVERIFY(!port.events.contains("show"));
+    }
+
     // What is no Access database of the chosen edition is refused before the option file, the
     // backup or the catalogue is touched, and named. A pipe or a device is never opened: it would
     // block, or read without end.
@@ -509,6 +666,10 @@ private slots:
         QTest::newRow("company list as articles") << 0 << "qxma_main.mdb"
                                                   << "manca la tabella Categoria";
         QTest::newRow("articles as company list") << 5 << "qx3.mdb" << "manca la tabella Nomi";
+        const QString nowhere = "è un collegamento a {dir}/spostato.mdb, che non porta a nessun file";
+        QTest::newRow("link to nothing") << 0 << "dangling" << nowhere;
+        QTest::newRow("link loop") << 3 << "loop" << "è un collegamento circolare";
+        QTest::newRow("company list a link to nothing") << 2 << "dangling" << nowhere;
     }
 
     void nonAccessSourceRefused()
@@ -530,6 +691,11 @@ private slots:
             QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (kind == "zero") {
             QVERIFY(QFile::link("/dev/zero", path));
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(dir.filePath("spostato.mdb"), path));
+        } else if (kind == "loop") {
+            QVERIFY(QFile::link(dir.filePath("altro.mdb"), path));
+            QVERIFY(QFile::link(path, dir.filePath("altro.mdb")));
         } else {
             QVERIFY(QFile::copy(sourceFile(kind), path));
         }
@@ -546,7 +712,7 @@ private slots:
         QCOMPARE(f->ui().texts(),
                  QStringList{"Non è stato possibile importare i dati:\n" + path
                              + " non è un database Access di " + QString::fromUtf8(e->text) + " ("
-                             + why + ")"});
+                             + QString(why).replace("{dir}", dir.path()) + ")"});
         QCOMPARE(f->ui().last().icon, orv::sys::Messaggi::Icon::Warning);
         QCOMPARE(testfiles::tree(f->folder), files);
         QCOMPARE(f->dump(), before);
@@ -590,7 +756,7 @@ private slots:
                                               << "tabella Articoli: la definizione della colonna "
                                                  "IdCategoria non è valida";
         QTest::newRow("articles' page header") << "az1_damaged_rows.mdb" << -1
-                                               << "tabella Articoli, riga 1: Id uguale a 0";
+                                               << "tabella Articoli, riga 7: Id mancante";
     }
 
     void damagedCompanyRefused()

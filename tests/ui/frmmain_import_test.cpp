@@ -416,14 +416,15 @@ private slots:
         QVERIFY(app.window->isVisible());
     }
 
-    // A file that keeps its row counts but not its table definition, and a pipe named as the
-    // database, chosen in the window with the backup ticked: refused and named, and the catalogue
-    // folder (rows, option file, backup) and the tree stay as they were.
+    // A file that keeps its row counts but not its table definition, a pipe or a link to nothing
+    // named as the database, and an edition-2 database chosen as edition 3, chosen in the window
+    // with the backup ticked: refused and named, and the catalogue folder (rows, option file,
+    // backup) and the tree stay as they were.
     void refusedThroughTheWindow_data()
     {
         QTest::addColumn<int>("edition");
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("why");  // {path} stands for the file
+        QTest::addColumn<QString>("why");  // {path} stands for the file, {dir} for its folder
         QTest::newRow("az1, articles' definition")
             << 0 << "az1_damaged_tdef.mdb"
             << "il database {path} è danneggiato o incompleto (tabella Articoli: la definizione "
@@ -431,6 +432,13 @@ private slots:
         QTest::newRow("pipe") << 3 << "pipe"
                               << "{path} non è un database Access di Ordalis 3 (non è un file "
                                  "ordinario)";
+        QTest::newRow("link to nothing") << 0 << "link"
+                                         << "{path} non è un database Access di Ordalis 2 (è un "
+                                            "collegamento a {dir}/spostato.mdb, che non porta a "
+                                            "nessun file)";
+        QTest::newRow("edition-2 database as edition 3")
+            << 3 << "qx2.mdb"
+            << "la tabella Articoli non ha la colonna Vista\n(tabella Articoli, riga 1)";
     }
 
     void refusedThroughTheWindow()
@@ -442,6 +450,8 @@ private slots:
         const QString path = dir.filePath("gestionale.mdb");
         if (kind == "pipe")
             QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "link")
+            QVERIFY(QFile::link(dir.filePath("spostato.mdb"), path));
         else
             QVERIFY(QFile::copy(testaccess::file(kind), path));
         FirstStart app;
@@ -465,7 +475,7 @@ private slots:
                  (QStringList{"frmQXChoose", options}));
         QCOMPARE(app.messaggi.texts(),
                  QStringList{"Non è stato possibile importare i dati:\n"
-                             + QString(why).replace("{path}", path)});
+                             + QString(why).replace("{path}", path).replace("{dir}", dir.path())});
         QCOMPARE(testfiles::tree(catalogueFolder()), files);
         QCOMPARE(app.stored("SELECT COUNT(*) FROM articoli").toString(), stored);
         QCOMPARE(topDepartments(app), before);

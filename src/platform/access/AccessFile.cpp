@@ -186,29 +186,31 @@ bool Table::next()
     return false;
 }
 
-void Table::checkRows(const QString& key)
+void Table::checkRows(const QString& key, const std::function<void(qint64 row)>& each)
 {
     const int k = key.isEmpty() ? -1 : column(key);
     rewind();
     qint64 n = 0;
     while (next()) {
         ++n;
-        if (k < 0)
-            continue;
-        // The key numbers every row from 1: a row read without it, or with 0, is a page
+        // A key is any whole number, 0 and negatives included: a row read without one is a page
         // read wrong.
-        if (isNull(k))
-            throw damagedFile(d_->path, QStringLiteral("tabella %1, riga %2: %3 mancante")
-                                            .arg(name())
-                                            .arg(n)
-                                            .arg(d_->names[k]));
-        const QVariant v = value(k);
-        if ((v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-            && v.toDouble() == 0)
-            throw damagedFile(d_->path, QStringLiteral("tabella %1, riga %2: %3 uguale a 0")
-                                            .arg(name())
-                                            .arg(n)
-                                            .arg(d_->names[k]));
+        if (k >= 0) {
+            if (isNull(k))
+                throw damagedFile(d_->path, QStringLiteral("tabella %1, riga %2: %3 mancante")
+                                                .arg(name())
+                                                .arg(n)
+                                                .arg(d_->names[k]));
+            bool whole = false;
+            value(k).toLongLong(&whole);
+            if (!whole)
+                throw damagedFile(d_->path, QStringLiteral("tabella %1, riga %2: %3 non valido")
+                                                .arg(name())
+                                                .arg(n)
+                                                .arg(d_->names[k]));
+        }
+        if (each)
+            each(n);
     }
     rewind();
 }

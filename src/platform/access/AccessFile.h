@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -55,8 +56,9 @@ public:
     // than rowCount().
     bool next();
     // Reads every row once (damage throws as in next()) and rewinds. With a key column, a row
-    // whose key is Null or 0 is damage too.
-    void checkRows(const QString& key = {});
+    // whose key is Null or no whole number is damage too. each, when given, is called on every
+    // row (numbered from 1) once its key passed, the table standing on that row.
+    void checkRows(const QString& key = {}, const std::function<void(qint64 row)>& each = {});
 
     bool isNull(int column) const;
     // Integers as qlonglong, Single/Double as double, Currency as double (use currency() for the
