@@ -73,9 +73,16 @@ char32_t numericCharacter(quint64 code)
     return char32_t(code);
 }
 
+// What a character reference stands for: one or two characters (kept as code points: a text
+// conversion could take a leading U+FEFF for a byte order mark).
+struct Referenced {
+    char32_t c[2] = {0, 0};
+    int count = 0;
+};
+
 // The character reference at h[i] == '&' as a browser reads it in text: what it stands for goes
 // to out and its length is returned; 0 when there is none (the "&" is then text).
-qsizetype characterReference(QStringView h, qsizetype i, QString& out)
+qsizetype characterReference(QStringView h, qsizetype i, Referenced& out)
 {
     const qsizetype n = h.size();
     qsizetype j = i + 1;
@@ -96,8 +103,7 @@ qsizetype characterReference(QStringView h, qsizetype i, QString& out)
         }
         if (j == digits) return 0;
         if (j < n && h[j] == u';') ++j;
-        const char32_t c = numericCharacter(code);
-        out = QString::fromUcs4(&c, 1);
+        out = {{numericCharacter(code), 0}, 1};
         return j - i;
     }
     // The longest name of the list, with or without its ";".
@@ -113,7 +119,7 @@ qsizetype characterReference(QStringView h, qsizetype i, QString& out)
             return std::strcmp(x.name, v.c_str()) < 0;
         });
         if (e == end || name != e->name) continue;
-        out = QString::fromUcs4(&e->first, e->second ? 2 : 1);
+        out = {{e->first, e->second}, e->second ? 2 : 1};
         return 1 + qsizetype(name.size());
     }
     return 0;
@@ -202,7 +208,7 @@ static QString readShownText(const QString& html)
     // textarea read references there too.
     QString raw;
     bool rawReferences = false;
-    QString ref;
+    Referenced ref;
     for (qsizetype i = 0; i < n;) {
         const QChar c = h[i];
         if (!raw.isEmpty()) {
@@ -248,8 +254,8 @@ static QString readShownText(const QString& html)
         if (c == u'&' && (raw.isEmpty() || rawReferences)) {
             const qsizetype len = characterReference(h, i, ref);
             if (len > 0) {
-                for (const char32_t r : ref.toUcs4())
-                    put(r);
+                for (int k = 0; k < ref.count; ++k)
+                    put(ref.c[k]);
                 i += len;
                 continue;
             }

@@ -7,6 +7,7 @@
 // tests/e2e/browser.py drives the browser over a loopback HTTP server; the test skips only when
 // Chromium is not installed.
 #include "e2e/DemoSite.h"
+#include "store/Languages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -130,6 +131,29 @@ private:
             s->sql("UPDATE generale SET ivacompresa = 0");
         if (flags.contains("sconto"))  // 20% off the tablecloths
             s->sql("UPDATE categorie SET sconto = 20 WHERE ID = 'cat016'");
+        // "sconto1575": 15,75% off the tablecloths; "negozio1250": 12,5% off the whole shop.
+        for (const QString& flag : flags) {
+            static const QRegularExpression percent(QStringLiteral("^(sconto|negozio)(\\d{3,4})$"));
+            const QRegularExpressionMatch m = percent.match(flag);
+            if (!m.hasMatch())
+                continue;
+            const QString value = QString::number(m.captured(2).toInt() / 100.0);
+            s->sql(m.captured(1) == "sconto"
+                       ? "UPDATE categorie SET sconto = " + value + " WHERE ID = 'cat016'"
+                       : "UPDATE generale SET sconto = '" + value + "', vis_sconto = 1");
+        }
+        if (flags.contains("titoli")) {
+            // Titles a browser reads otherwise than as written, control characters in a title
+            // and an entry, an entry with a line break that ends like a price difference.
+            s->sql("UPDATE articoli SET titolo = 'A<h3>B</h3>C' WHERE codice = 'CU-PAD-01'");
+            s->sql("UPDATE articoli SET titolo = 'A</h2>B' WHERE codice = 'CU-PAD-02'");
+            s->sql("UPDATE articoli SET titolo = 'A<template>T</template>B' WHERE codice = 'CU-PAD-03'");
+            s->sql("UPDATE articoli SET titolo = 'A&#xFEFF;B' WHERE codice = 'CT-CAF-01'");
+            s->sql("UPDATE articoli SET titolo = 'Moka&#x1; a induzione' WHERE codice = 'CT-CAF-02'");
+            s->sql("UPDATE opzioni SET opzione2 = '3&#127; tazze' WHERE ID = 6");
+            s->sql("UPDATE opzioni SET opzione3 = '28 cm' || char(13, 10) || 'con coperchio (+ 4 pezzi)' "
+                   "WHERE ID = 2");
+        }
         if (flags.contains("markup")) {
             // An entry with markup that runs a handler of its own, titles as a shop may write them.
             s->sql("UPDATE opzioni SET opzione2 = 'Rosso <img src=\"data:,\" alt=\"\" "
@@ -157,9 +181,41 @@ private:
             }
             s->sql("UPDATE generale SET sendmail = '" + fake + "'");
         }
+        for (int count = 1; count <= 4; ++count)  // "lingue3": three languages
+            if (flags.contains(QStringLiteral("lingue%1").arg(count)) && !chooseLanguages(*s, count))
+                qWarning("the languages of the demo with %s were not stored", qPrintable(key));
         if (!s->build() || s->exit != orv::generator::BuildExit::Finished)
             qWarning("the demo with %s was not built", qPrintable(key));
         return *sites_.emplace(key, std::move(s)).first->second;
+    }
+
+    // The shop's languages set as the language dialog sets them, in the catalogue opened as the
+    // program opens it: Italian, English, German and French, the first count of them.
+    static bool chooseLanguages(DemoSite& s, int count)
+    {
+        qputenv("ORVANTA_HOME", s.program.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (s.env.root() + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (s.env.root() + QStringLiteral("/data")).toUtf8());
+        orv::store::CatalogState& state = orv::store::catalogState();
+        state.clearForReload();
+        orv::store::setMessaggi(&s.ui);
+        orv::store::setMainWindow(&s.window);
+        s.window.show();
+        if (s.window.loadAnswers.value(0) != 1 || !state.dbCatalogo)
+            return false;
+        const QStringList names = {"Italiano", "Inglese", "Tedesco", "Francese"};
+        for (int n = 1; n <= 4; ++n)
+            state.NomiLingue[size_t(n)] = n <= count ? names[n - 1] : QString();
+        state.NumLingue = qint16(count);
+        bool saved = true;
+        try {
+            orv::store::SalvaLingue();
+        } catch (const std::exception& e) {
+            qWarning("%s", e.what());
+            saved = false;
+        }
+        state.clearForReload();
+        return saved;
     }
 
     // The request the order page sent, as browser.py wrote it.
@@ -214,8 +270,9 @@ private:
         const QString report = QString::fromUtf8(driver.readAll());
         if (driver.exitCode() == 77)
             QSKIP(qPrintable(report));
+        // The test library cuts long messages: the end of the report says what failed.
         QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
-                 qPrintable(report));
+                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
         QCOMPARE(report.count(QStringLiteral("\nok ")) + report.startsWith("ok "),
                  steps.size());
     }
@@ -224,8 +281,8 @@ private:
     // holds each part.
     static void expectCheckedMail(const QString& mail, const QStringList& parts)
     {
-        QVERIFY2(!mail.contains("ATTENZIONE") && !mail.contains("PREZZI DA VERIFICARE"),
-                 qPrintable(mail));
+        for (const char* mark : {"ATTENZIONE", "PREZZI DA VERIFICARE", "WARNING", "PRICES TO BE CHECKED"})
+            QVERIFY2(!mail.contains(mark), qPrintable(mail));
         for (const QString& part : parts)
             QVERIFY2(mail.contains(part), qPrintable(part + " not in:\n" + mail));
     }
@@ -429,7 +486,8 @@ private slots:
     // Under a department's discount the struck price after a variant choice is the full price of
     // that choice, the one the discount turns into the price shown, and the discount's badge
     // agrees with both. Prices without VAT, 20% off the tablecloths: 160 x 300 cm in sage green
-    // is 56,14 in full, 44,91 discounted; 140 x 240 cm in sage green 39,01, 20% off 48,76.
+    // is 56,14 in full, 44,91 discounted; 140 x 240 cm in sage green 48,77 in full (40,16 + 7,38
+    // + 1,23), 39,01 discounted.
     void discountStruckPriceFollowsVariants()
     {
         const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
@@ -449,9 +507,126 @@ private slots:
                expect(price, "EUR 44,91"), expect(struck, "EUR 56,14"), expect(badge, "- 20%"),
                expect(agrees, 20),
                run(chooseVariant("TE-TOV-01", 0, 1)),
-               expect(price, "EUR 39,01"), expect(struck, "EUR 48,76"), expect(agrees, 20),
+               expect(price, "EUR 39,01"), expect(struck, "EUR 48,77"), expect(agrees, 20),
                run(chooseVariant("TE-TOV-01", 0, 0)), run(chooseVariant("TE-TOV-01", 1, 0)),
                expect(price, "EUR 32,13"), expect(struck, "EUR 40,16"), noErrors()});
+    }
+
+    // Whatever the discount (whole, tenths, hundredths; a department's and the shop's together),
+    // with VAT included or not, the struck price after a variant choice is the full price of the
+    // choice to the cent, and the price shown is the struck one less the discount, within the
+    // cent each amount of the page is rounded to. Tovaglia in lino in sage green, each size:
+    // 41,39, 48,77 and 56,14 without VAT, 50,50, 59,50 and 68,50 with it.
+    void struckPriceIsTheFullPriceOfTheChoice_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<double>("discount");  // in percent, as the page applies it
+        QTest::addColumn<QStringList>("struck");
+        const QStringList net{"EUR 41,39", "EUR 48,77", "EUR 56,14"};
+        const QStringList gross{"EUR 50,50", "EUR 59,50", "EUR 68,50"};
+        QTest::newRow("10%, VAT included") << "Brezza-sconto1000" << 10.0 << gross;
+        QTest::newRow("shop 12,5%, VAT included") << "CatalogoCD-negozio1250" << 12.5 << gross;
+        QTest::newRow("15,75%, without VAT") << "Bottega-net-sconto1575" << 15.75 << net;
+        QTest::newRow("10% and shop 12,5%, without VAT") << "Bottega-net-sconto1000-negozio1250" << 21.25 << net;
+        QTest::newRow("33%, VAT included") << "Brezza-sconto3300" << 33.0 << gross;
+        QTest::newRow("33%, without VAT") << "Brezza-net-sconto3300" << 33.0 << net;
+    }
+    void struckPriceIsTheFullPriceOfTheChoice()
+    {
+        QFETCH(QString, site);
+        QFETCH(double, discount);
+        QFETCH(QStringList, struck);
+        const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
+                                "x.querySelector('.bv-codice').textContent.trim() === 'TE-TOV-01')";
+        const QString shown = article + ".querySelector('.bv-prezzo').textContent";
+        const QString full = article + ".querySelector('.listino strike').textContent";
+        // Cents between the price shown and the struck price less the discount.
+        const QString apart = QStringLiteral(
+            "(() => { const n = t => Math.round(parseFloat(t.replace(/[^0-9,]/g, '').replace(',', '.')) * 100);"
+            " return Math.abs(n(%1) - Math.round(n(%2) * (100 - %3) / 100)) <= 1; })()")
+                                  .arg(shown, full).arg(discount);
+        QJsonArray steps{open("cat016.htm"), run("localStorage.clear()"),
+                         waitFor(article + ".querySelectorAll('select.bv-scelta').length === 2",
+                                 "variant lists made"),
+                         run(chooseVariant("TE-TOV-01", 1, 3))};
+        for (int size = 0; size < 3; ++size) {
+            steps.append(run(chooseVariant("TE-TOV-01", 0, size)));
+            steps.append(expect(full, struck[size]));
+            steps.append(expect(apart, true));
+        }
+        steps.append(noErrors());
+        drive(this->site(site), steps);
+    }
+
+    // A title or an entry a browser would read otherwise than the build, or holding a control
+    // character, is ordered as written: the cart posts the strings the build wrote beside the
+    // article, the list holds the same, and the order reaches the shop unmarked.
+    void awkwardTitlesAreOrderedAsWritten()
+    {
+        DemoSite& s = site("Brezza-mail-titoli");
+        QTemporaryDir folder;
+        const QString request = folder.filePath("request.json");
+        QFile::remove(s.env.root() + "/sendmail.mail");
+        const QString entries = "[...[...document.querySelectorAll('.bv-articolo')].find(x => "
+                                "x.querySelector('.bv-codice').textContent.trim() === 'CU-PAD-01')"
+                                ".querySelector('select.bv-scelta').options].map(o => "
+                                "o.getAttribute('data-voce') + '=' + o.getAttribute('data-diff')).join('|')";
+        QString mail;
+        orderAndReadMail(s, {open("cat021.htm"), run("localStorage.clear()"),
+                             waitFor("document.querySelectorAll('select.bv-scelta').length >= 2",
+                                     "variant lists made"),
+                             expect(entries, "20 cm=0|24 cm=4|28 cm con coperchio (+ 4 pezzi)=8"),
+                             run(chooseVariant("CU-PAD-01", 0, 2)), run(addToCart("CU-PAD-01", 1)),
+                             run(addToCart("CU-PAD-02", 1)), run(addToCart("CU-PAD-03", 1)),
+                             open("cat014.htm"),
+                             waitFor("document.querySelectorAll('select.bv-scelta').length >= 2",
+                                     "variant lists made"),
+                             run(chooseVariant("CT-CAF-01", 0, 1)), run(addToCart("CT-CAF-01", 1)),
+                             run(addToCart("CT-CAF-02", 1)), open("carrello.htm"),
+                             waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                             expect("[...document.querySelectorAll('.bv-c-articolo strong')]"
+                                    ".map(x => x.textContent).join('|')",
+                                    "ABC|AB|ATB|A B|Moka a induzione"),
+                             expect("document.querySelector('.bv-totale td').textContent.split(' (')[0]",
+                                    "EUR 173,60"),
+                             fillOrderForm()},
+                         request, &mail);
+        if (QTest::currentTestFailed())
+            return;
+        expectCheckedMail(mail, {"1 x [CU-PAD-01] ABC (Diametro: 28 cm con coperchio (+ 4 pezzi)) - EUR 37,90",
+                                 "1 x [CU-PAD-02] AB (Diametro: 20 cm) - EUR 27,90",
+                                 "1 x [CU-PAD-03] ATB - EUR 45,00", "1 x [CT-CAF-01] A B (Tazze: 3 tazze) - EUR 27,90",
+                                 "1 x [CT-CAF-02] Moka a induzione (Tazze: 1 tazza) - EUR 34,90",
+                                 "Totale: EUR 173,60"});
+    }
+
+    // A removed language leaves no price list that the order script could read: a third
+    // language added and built, then removed and built again, takes its list with it, and a
+    // line posted as the removed language's (at its old price) is priced from the shop's lists.
+    void removedLanguageLeavesNoPriceList()
+    {
+        DemoSite& s = site("Brezza-mail-lingue3");
+        const QString third = s.scripts + "/prezzi" + DemoSite::kSiteCode + "_l3.csv";
+        QVERIFY2(QFileInfo::exists(third), qPrintable(third));
+        QVERIFY(chooseLanguages(s, 2));
+        QVERIFY(s.build());
+        QCOMPARE(int(s.exit), int(orv::generator::BuildExit::Finished));
+        QVERIFY2(!QFileInfo::exists(third), qPrintable(third));
+        QFile::remove(s.env.root() + "/sendmail.mail");
+        const QByteArray body =
+            "nome=Mario&cognome=Rossi&indirizzo=Via+Roma+1&cap=00100&citta=Roma&email=mario%40example.com"
+            "&privacy=1&righe=1&art_codice_1=CU-PAD-01&art_titolo_1=Antihaftpfanne&art_varianti_1="
+            "&art_qta_1=1&art_prezzo_1=1.00&art_iva_1=22&art_lingua_1=3";
+        const QString answer = runOrderScript(
+            s, {{"body", QString::fromLatin1(body)},
+                {"url", QStringLiteral("http://www.example.com/cgi-bin/bvorder%1.pl").arg(DemoSite::kSiteCode)}});
+        QVERIFY2(answer.startsWith("Status: 303"), qPrintable(answer));
+        const QString mail = readMail(s.env.root() + "/sendmail.mail");
+        for (const QString& part : {QStringLiteral("1 x [CU-PAD-01] Padella antiaderente - EUR 29,90 = EUR 29,90"),
+                                    QStringLiteral("Totale: EUR 29,90"),
+                                    QStringLiteral("ATTENZIONE: lingua \"3\" inviata con la riga"),
+                                    QStringLiteral("PREZZI DA VERIFICARE")})
+            QVERIFY2(mail.contains(part), qPrintable(part + " not in:\n" + mail));
     }
 
     // The variant lists are made from the nodes the page has: an entry's markup is never parsed
@@ -534,13 +709,17 @@ private slots:
     {
         QTest::addColumn<QString>("cart");
         QTest::addColumn<QString>("total");  // the mail's total, in the cart page's language
-        QTest::newRow("from the Italian cart") << "carrello.htm" << "Totale: EUR 125,30";
-        QTest::newRow("from the English cart") << "carrello_l2.htm" << "Total: EUR 125,30";
+        QTest::addColumn<QString>("checked");  // and its note that the prices were checked
+        QTest::newRow("from the Italian cart") << "carrello.htm" << "Totale: EUR 125,30"
+                                               << "Importi calcolati con i prezzi del catalogo pubblicato.";
+        QTest::newRow("from the English cart") << "carrello_l2.htm" << "Total: EUR 125,30"
+                                               << "Amounts worked out with the prices of the published catalogue.";
     }
     void cartInBothLanguagesOrdersAtItsTotal()
     {
         QFETCH(QString, cart);
         QFETCH(QString, total);
+        QFETCH(QString, checked);
         DemoSite& s = site("Brezza-mail");
         QTemporaryDir folder;
         const QString request = folder.filePath("request.json");
@@ -569,7 +748,7 @@ private slots:
                                  "Verde salvia) - EUR 59,50 = EUR 59,50",
                                  "2 x [CT-CAF-01] Aluminium stovetop coffee maker (Cups: 6 cups) - "
                                  "EUR 32,90 = EUR 65,80",
-                                 total, "Importi calcolati con i prezzi del catalogo pubblicato."});
+                                 total, checked});
     }
 
     // One cart for the shop in every language: a line added in one language is in the cart
@@ -620,23 +799,26 @@ private slots:
     // join the shop's cart, in whichever language the customer comes back.
     void cartSavedPerLanguageIsKept()
     {
+        // The old cart kept its quantity as text: it is added, not joined.
         const QString line = QStringLiteral(
-            "{codice: '%1', titolo: '%2', varianti: '', prezzo: %3, iva: 22, qta: 1, "
+            "{codice: '%1', titolo: '%2', varianti: '', prezzo: %3, iva: 22, qta: %4, "
             "id: '%1|%2|'}");
         drive(site("Brezza"),
               {open("carrello_l2.htm"), run("localStorage.clear()"),
                run(QStringLiteral("localStorage.setItem('bvcarrello:' + bvNegozio, "
                                   "JSON.stringify([%1]))")
-                       .arg(line.arg("TE-ASC-01", "Cotton terry towel", "8.9"))),
+                       .arg(line.arg("TE-ASC-01", "Cotton terry towel", "8.9", "'2'"))),
                run(QStringLiteral("localStorage.setItem('bvcarrello:' + bvNegozio.replace("
-                                  "'_l2', ''), JSON.stringify([%1]))")
-                       .arg(line.arg("CU-PAD-01", "Padella antiaderente", "29.9"))),
+                                  "'_l2', ''), JSON.stringify([%1, %2]))")
+                       .arg(line.arg("CU-PAD-01", "Padella antiaderente", "29.9", "1"),
+                            line.arg("TE-ASC-01", "Cotton terry towel", "8.9", "1"))),
                open("carrello.htm"),
                waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
                expect("[...document.querySelectorAll('.bv-c-articolo strong')]"
                       ".map(x => x.textContent).join('|')",
                       "Padella antiaderente|Cotton terry towel"),
-               expect(footer("Totale"), "EUR 38,80 (USD 42,17)"),
+               expect("[...document.querySelectorAll('.bv-c-qta input')].map(x => x.value).join('|')", "1|3"),
+               expect(footer("Totale"), "EUR 56,60 (USD 61,52)"),
                expect("Object.keys(localStorage).filter(k => k.startsWith('bvcarrello:'))"
                       ".join('|')",
                       "bvcarrello:" + QString(DemoSite::kSiteCode)),
@@ -912,40 +1094,90 @@ private slots:
         drive(this->site(site), steps);
     }
 
-    // On the narrow phones too (320 to 412 pixels) the header is one row of at most 64 pixels
-    // with a two-figure count in the cart: its buttons, logo, cart and flags side by side,
-    // none over another, and the page no wider than the screen.
+    // On the narrow phones too (320 to 412 pixels), with one to four languages, the header is one
+    // row of at most 64 pixels with a two-figure count in the cart: its buttons, logo, cart and
+    // flags side by side, none over another, and the page no wider than the screen. Each flag
+    // of the other languages is shown whole and is a target a finger can hit, and the logo stays
+    // wide enough to read.
     void headerFitsNarrowPhones_data()
     {
         QTest::addColumn<QString>("site");
-        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("languages");
         for (const char* name : {"Brezza", "Bottega", "CatalogoCD"})
-            for (const int width : {320, 360, 390, 412})
-                QTest::addRow("%s %d", name, width) << QString::fromLatin1(name) << width;
+            for (const int languages : {1, 2, 3, 4})
+                QTest::addRow("%s %d", name, languages)
+                    << (languages == 2 ? QString::fromLatin1(name)  // the demo's own two
+                                       : QStringLiteral("%1-lingue%2").arg(name).arg(languages))
+                    << languages;
     }
     void headerFitsNarrowPhones()
     {
         QFETCH(QString, site);
-        QFETCH(int, width);
-        QJsonArray steps = {viewport(width, 700), open("cat016.htm"), run("localStorage.clear()"),
+        QFETCH(int, languages);
+        const QString cart = languages == 1 ? QStringLiteral("carrello.htm")
+                                            : QStringLiteral("carrello_l%1.htm").arg(languages);
+        QJsonArray steps = {open("cat016.htm"), run("localStorage.clear()"),
                             run("(a => { a.querySelector('.bv-qta').value = '12';"
                                 " a.querySelector('.bv-aggiungi').click(); })"
                                 "(document.querySelector('.bv-articolo'))"),
                             expect("document.querySelector('.bv-conta').textContent", "12")};
-        for (const char* page : {"index.htm", "cat016.htm", "carrello_l2.htm"}) {
-            steps.append(open(page));
-            steps.append(expect("(h => h <= 64 ? 'ok' : h)(document.querySelector('.testata')"
-                                ".getBoundingClientRect().height)",
-                                "ok"));
-            steps.append(expect(
-                "(() => { const r = [...document.querySelector('.testata-riga').children]"
-                ".map(e => e.getBoundingClientRect()).filter(b => b.width > 0)"
-                ".sort((a, b) => a.left - b.left);"
-                " return r.every((b, i) => i === 0 || r[i - 1].right <= b.left + 0.5)"
-                " && r.every(b => b.top < r[0].bottom && r[0].top < b.bottom)"
-                " && r[r.length - 1].right <= innerWidth; })()",
-                true));
-            steps.append(expect("document.documentElement.scrollWidth <= innerWidth", true));
+        QString at;  // the width and page of the steps' names
+        const auto named = [&at](QJsonObject step, const QString& what) {
+            step["name"] = at + what;
+            return step;
+        };
+        for (const int width : {320, 360, 390, 412}) {
+            steps.append(viewport(width, 700));
+            for (const QString& page : {QStringLiteral("index.htm"), QStringLiteral("cat016.htm"), cart}) {
+                at = QStringLiteral("%1 px, %2: ").arg(width).arg(page);
+                steps.append(open(page));
+                steps.append(named(expect("(h => h <= 64 ? 'ok' : h)(document.querySelector("
+                                          "'.testata').getBoundingClientRect().height)",
+                                          "ok"),
+                                   "header height"));
+                steps.append(named(
+                    expect("(() => { const r = [...document.querySelector('.testata-riga').children]"
+                           ".map(e => e.getBoundingClientRect()).filter(b => b.width > 0)"
+                           ".sort((a, b) => a.left - b.left);"
+                           " return r.every((b, i) => i === 0 || r[i - 1].right <= b.left + 0.5)"
+                           " && r.every(b => b.top < r[0].bottom && r[0].top < b.bottom)"
+                           " && r[r.length - 1].right <= innerWidth; })()",
+                           true),
+                    "one row, nothing overlapping"));
+                steps.append(named(expect("document.documentElement.scrollWidth <= innerWidth", true),
+                                   "no sideways scroll"));
+                // Each flag at its own size, on top where a finger touches it, apart from the
+                // others; the logo's width in pixels when it is too narrow to read.
+                steps.append(named(
+                    expect(QStringLiteral(
+                               "(() => { const f = [...document.querySelectorAll('.testata .lingue a')];"
+                               " const r = f.map(a => a.getBoundingClientRect());"
+                               " return f.length === %1 && f.every((a, i) => {"
+                               " const b = r[i], img = a.querySelector('img').getBoundingClientRect();"
+                               " const hit = document.elementFromPoint(b.left + b.width / 2,"
+                               " b.top + b.height / 2);"
+                               " return b.width >= 24 && b.height >= 20 && img.width >= 24"
+                               " && img.height >= 16 && !!hit && hit.closest('a') === a"
+                               " && r.every((c, j) => j === i || c.right <= b.left"
+                               " || b.right <= c.left || c.bottom <= b.top || b.bottom <= c.top); });"
+                               " })()")
+                               .arg(languages - 1),
+                           true),
+                    "flags"));
+                steps.append(named(expect("(w => w >= 90 ? 'ok' : w)(document.querySelector("
+                                          "'.testata .logo img').getBoundingClientRect().width)",
+                                          "ok"),
+                                   "logo width"));
+            }
+            // The search, opened from its button, takes a row of its own within the screen.
+            steps.append(run("document.querySelector('.cerca-apri').click()"));
+            steps.append(named(
+                expect("(f => f.top >= document.querySelector('.link-carrello')"
+                       ".getBoundingClientRect().bottom && f.right <= innerWidth)"
+                       "(document.getElementById('cerca').getBoundingClientRect())"
+                       " && document.documentElement.scrollWidth <= innerWidth",
+                       true),
+                "search opened"));
         }
         steps.append(noErrors());
         drive(this->site(site), steps);

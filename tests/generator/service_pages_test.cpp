@@ -227,6 +227,7 @@ private slots:
         // The order script takes no control character in what the cart posts.
         QTest::newRow("control characters out")
             << QStringLiteral("A&#x1;B&#127;C\u0002D \u0007 E") << "ABCD E";
+        QTest::newRow("a referenced blank") << "A&#xFEFF;B" << "A B";
     }
     void orderPriceTexts()
     {
