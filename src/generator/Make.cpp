@@ -294,8 +294,10 @@ QString MettiSuffisso(const QString& fileName, const QString& suffix)
 }
 
 bool writeMergedText(const QString& path, const QString& text, text::Encoding encoding, bool page,
-                     bool onlyChanged, bool* written, QString* error, FileStaging* staging)
+                     bool onlyChanged, bool* written, QString* error, FileStaging* staging,
+                     LineEnds lineEnds)
 {
+    const QByteArray end = lineEnds == LineEnds::Lf ? QByteArray("\n") : QByteArray("\r\n");
     if (written) *written = false;
     // UTF-8 as text::encode writes it, without its scan for lone surrogates (what it would
     // report is not needed here).
@@ -307,23 +309,23 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
                                  .bytes;
     const qsizetype size = bytes.size();
     if (onlyChanged && size > 0) {
-        // The old text equals the new one when it is the new text followed by CR LF pairs only:
+        // The old text equals the new one when it is the new text followed by line ends only:
         // only a file of such a size is read.
         const auto same = [&](const QString& name) -> std::optional<bool> {
             QFile old(name);
             if (!old.open(QIODevice::ReadOnly))
                 return std::nullopt;
             const qint64 oldSize = old.size();
-            if (oldSize < size || (oldSize - size) % 2 != 0)
+            if (oldSize < size || (oldSize - size) % end.size() != 0)
                 return false;
             QByteArray o = old.readAll();
-            while (o.endsWith("\r\n") && o.size() > size) o.chop(2);
+            while (o.endsWith(end) && o.size() > size) o.chop(end.size());
             return o == bytes;
         };
         if (readOutput(staging, path, same).value_or(false))
             return true;
     }
-    bytes += "\r\n";
+    bytes += end;
     // The new file takes the old one's place by a rename (a read-only one too), so a failure or a
     // crash never leaves a half-written file where a good one was.
     const QString temporary = staging ? staging->newName(path) : path + QLatin1String(kNewFileSuffix);
@@ -908,10 +910,19 @@ MergeResult TemplateProcessor::MakeFile(const QString& inputPath, const QString&
     const QString outName = fileNameOf(outputPath);
     const qsizetype dot = outName.lastIndexOf(u'.');
     const bool page = dot >= 0 && outName.mid(dot + 1).startsWith(QStringLiteral("htm"), Qt::CaseInsensitive);
+    // A server script is written with LF only, whatever lines the values put in it end with:
+    // "#!/usr/bin/perl\r" runs nowhere, and the script is sent as built.
+    const bool script = outName.endsWith(QLatin1String(".pl"), Qt::CaseInsensitive);
+    QString scriptText;
+    if (script) {
+        scriptText = r.text;
+        scriptText.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    }
     QString error;
     bool written = false;
-    if (!writeMergedText(outputPath, r.text, settings_.encoding.value_or(c->encoding), page,
-                         settings_.soloFileModificati, &written, &error, settings_.staging)) {
+    if (!writeMergedText(outputPath, script ? scriptText : r.text,
+                         settings_.encoding.value_or(c->encoding), page, settings_.soloFileModificati,
+                         &written, &error, settings_.staging, script ? LineEnds::Lf : LineEnds::CrLf)) {
         Failure f;
         f.set(kErrFileAccess, QStringLiteral("Errore di accesso al percorso/file: ") + outputPath
                                   + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + u')'));

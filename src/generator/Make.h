@@ -87,14 +87,17 @@ auto readOutput(FileStaging* staging, const QString& target, Read read)
     return staging ? staging->readCurrent(target, read) : read(target);
 }
 
-// Writes a merged text followed by CR LF in encoding; a character the encoding lacks becomes an
-// HTML reference in a page, "?" elsewhere. With onlyChanged a file that already holds the text
-// (CR LF pairs after it not counted) is left untouched, so it keeps its time; an empty text is
+// The line end a merged file is written with after its text (LF for server scripts).
+enum class LineEnds { CrLf, Lf };
+
+// Writes a merged text followed by a line end in encoding; a character the encoding lacks becomes
+// an HTML reference in a page, "?" elsewhere. With onlyChanged a file that already holds the text
+// (line ends after it not counted) is left untouched, so it keeps its time; an empty text is
 // always written. written tells whether the file was written. False with error on failure.
 // staging, when given, keeps the new file instead of putting it in place.
 bool writeMergedText(const QString& path, const QString& text, text::Encoding encoding, bool page,
                      bool onlyChanged, bool* written = nullptr, QString* error = nullptr,
-                     FileStaging* staging = nullptr);
+                     FileStaging* staging = nullptr, LineEnds lineEnds = LineEnds::CrLf);
 
 // The meta tag put before <TITLE> of merged pages.
 QString generatorTag(const QString& version);
