@@ -4,7 +4,7 @@
 // The password is the keyring's, or ORVANTA_FTP_PASSWORD's when that is set (trials). Without a
 // program folder a temporary one is made from the shipped data; the settings store is always a
 // temporary one, the secrets are the user's. Messages go to the error stream, questions are answered No. Prints the time of
-// the run, the files and bytes sent and the commands sent by verb ("commands: CWD 2, STOR 3").
+// the run, the files and bytes the server took and the commands sent by verb ("commands: CWD 2, STOR 3").
 #include "CatalogueGenerator.h"
 #include "PrintedMessaggi.h"
 
@@ -74,16 +74,25 @@ int main(int argc, char** argv)
         QObject::connect(&run, &orv::upload::UploadRun::captionChanged, [&](const QString& caption) {
             folder = caption.endsWith(QLatin1String("CGI")) ? state.CartellaScript : state.CartellaSito;
         });
+        QString storing; // the file of the last STOR, counted once the server has taken it
         QObject::connect(&run.client(), &orv::ftp::FtpClient::traceLine, [&](const QString& line) {
             const QString verb = line.section(QLatin1Char(' '), 0, 0).trimmed();
             if (verb.isEmpty() || verb.at(0).isDigit() || verb != verb.toUpper())
                 return;
             ++verbs[verb];
-            if (verb == QLatin1String("STOR")) {
-                ++files;
-                bytes += QFileInfo(folder + QLatin1Char('/') + line.mid(5).trimmed()).size();
-            }
+            if (verb == QLatin1String("STOR"))
+                storing = folder + QLatin1Char('/') + line.mid(5).trimmed();
         });
+        QObject::connect(&run.client(), &orv::ftp::FtpClient::operationComplete,
+                         [&](int operation, int result, const QString&) {
+                             if (operation != orv::ftp::OpStoreFile)
+                                 return;
+                             if (result < 1 && !storing.isEmpty()) {
+                                 ++files;
+                                 bytes += QFileInfo(storing).size();
+                             }
+                             storing.clear();
+                         });
         QElapsedTimer timer;
         timer.start();
         ok = run.run();

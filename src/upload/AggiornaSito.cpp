@@ -38,7 +38,7 @@ void AggiornaSito(UpdateWindows& windows)
 {
     auto& state = orv::store::catalogState();
     auto& messaggi = orv::store::messaggi();
-    const QString noBuild = QStringLiteral("E' necessario costruire il catalogo prima di aggiornare il sito");
+    const QString noBuild = buildFirstMessage();
     try {
         const QString noShowCD = orv::sys::getSetting(QString::fromLatin1(orv::sys::kApplication),
                                                       QStringLiteral("AppIni"),

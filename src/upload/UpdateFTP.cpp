@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace orv::upload {
@@ -77,27 +79,26 @@ LocalFile localFile(const QString& path)
                 + QByteArray::number(qlonglong(st.st_ctim.tv_nsec))};
 }
 
-struct LineEnds {
-    qint64 crLf = 0, loneLf = 0;
-};
-std::optional<LineEnds> lineEnds(const QString& path)
+// The upload list names files by their paths at build time. A list whose first entry, the
+// catalogue's source.mdb, lies in another folder was built before the catalogue folder was
+// renamed, moved or copied: its entries below that folder are read below this one. Output folders
+// outside the catalogue folder stay as listed. Both texts upper-cased.
+QString underThisCatalogue(const QString& list, const QString& catalogue)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    LineEnds ends;
-    bool afterCr = false;
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(64 * 1024);
-        if (chunk.isEmpty())
-            return std::nullopt;
-        for (char c : chunk) {
-            if (c == '\n')
-                ++(afterCr ? ends.crLf : ends.loneLf);
-            afterCr = c == '\r';
-        }
-    }
-    return ends;
+    static const QString source = QStringLiteral("/SOURCE.MDB");
+    if (!list.startsWith(QLatin1Char('#')))
+        return list;
+    qsizetype end = list.indexOf(source + QLatin1Char('#'));
+    if (end < 0 && list.endsWith(source))
+        end = list.size() - source.size();
+    if (end <= 1)
+        return list;
+    const QString built = list.mid(1, end - 1);
+    if (built == catalogue)
+        return list;
+    QString moved = list;
+    moved.replace(QLatin1Char('#') + built + QLatin1Char('/'), QLatin1Char('#') + catalogue + QLatin1Char('/'));
+    return moved;
 }
 
 bool startsWithNoCase(const QString& s, const char* prefix)
@@ -106,6 +107,11 @@ bool startsWithNoCase(const QString& s, const char* prefix)
 }
 
 } // namespace
+
+QString buildFirstMessage()
+{
+    return QStringLiteral("E' necessario costruire il catalogo prima di aggiornare il sito");
+}
 
 QString normalisedHost(const QString& host)
 {
@@ -157,7 +163,7 @@ UploadRun::UploadRun(orv::sys::Messaggi& messaggi, const QString& catalogueFolde
     soloNegozio_ = o.soloNegozio;
     estensioniOK_ = o.estensioni;
     if (const auto list = orv::text::readTextFile(catalogue_ + QStringLiteral("/bvftp.dat")))
-        bvFiles_ = list->text.toUpper();
+        bvFiles_ = underThisCatalogue(list->text.toUpper(), catalogue_.toUpper());
     // Each entry stands between two "#": looked up by name, not by searching the whole text once
     // per file, which on a large site took longer than the upload of one change.
     const QStringList entries = bvFiles_.split(QLatin1Char('#'));
@@ -255,12 +261,16 @@ void UploadRun::onTrace(const QString& line)
     emit logLine(entry);
 }
 
+bool UploadRun::inUploadList(const QString& fullPath) const
+{
+    return fullPath.contains(QLatin1Char('#'))
+               ? bvFiles_.contains(QLatin1Char('#') + fullPath.toUpper() + QLatin1Char('#'))
+               : bvEntries_.contains(fullPath.toUpper());
+}
+
 bool UploadRun::CaricaFile(const QString& fullPath) const
 {
-    if (soloNegozio_
-        && !(fullPath.contains(QLatin1Char('#'))
-                 ? bvFiles_.contains(QLatin1Char('#') + fullPath.toUpper() + QLatin1Char('#'))
-                 : bvEntries_.contains(fullPath.toUpper())))
+    if (soloNegozio_ && !inUploadList(fullPath))
         return false;
     if (estensioniOK_ == QLatin1String("ALL."))
         return true;
@@ -287,6 +297,15 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
             wait();
         }
         return true;
+    }
+    // A list that names nothing of the site folder was built for other folders: the upload would
+    // send nothing and call the shop up to date.
+    if (cartellaOnline == site_ && soloNegozio_
+        && std::none_of(files.cbegin(), files.cend(), [&](const QString& name) {
+               return inUploadList(cartellaOnline + QLatin1Char('/') + name);
+           })) {
+        warning(buildFirstMessage());
+        return false;
     }
     emit logFileChanged(logFileName);
     listed_.reset();
@@ -358,8 +377,11 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
             Azione azione = Nuovo;
             if (recorded) {
                 // Copies keep their source's time, so a file replaced by another one may differ
-                // from its row in the time (older), the size, or only in its content.
-                if (!inviaTutti_ && recorded->data == local.mtime && recorded->peso == local.size
+                // from its row in the time (older), the size, or only in its content; a copy
+                // without times (a restore, an unzip) or a touch changes only the time. Where the
+                // row holds a digest, the content decides.
+                if (!inviaTutti_ && recorded->peso == local.size
+                    && (!recorded->impronta.isEmpty() || recorded->data == local.mtime)
                     && sameAsSent(key, name, path, local.mtime, local.size, local.state,
                                   recorded->impronta, recorded->stato))
                     continue;
@@ -390,18 +412,19 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
     return true;
 }
 
-// A file whose time and size are those of its row: whether it holds what was sent. Untouched
-// since it was sent or last compared, it does; otherwise its digest tells. A row without a
-// digest (made before they were kept, or taken over from a bookkeeping without accounts, which
-// may be another server's) counts only when the server lists the file with the recorded size;
-// the digest is then recorded, so the next upload compares the content.
+// A file of its row's size (and time, for a row without a digest): whether it holds what was
+// sent. Untouched since it was sent or last compared, it does; otherwise its digest tells, and
+// its time and state are recorded so the next upload reads it no more. A row without a digest
+// (made before they were kept, or taken over from a bookkeeping without accounts, which may be
+// another server's) counts only when the server lists the file with the recorded size; the digest
+// is then recorded, so the next upload compares the content.
 bool UploadRun::sameAsSent(const QString& key, const QString& name, const QString& path, qint64 mtime,
                            qint64 size, const QByteArray& state, const QByteArray& sentDigest,
                            const QByteArray& sentState)
 {
     if (!sentDigest.isEmpty() && !state.isEmpty() && state == sentState)
         return true;
-    if (sentDigest.isEmpty() && !listedWithSize(name, path, size))
+    if (sentDigest.isEmpty() && !listedWithSize(name, size))
         return false;
     const QByteArray digest = orv::ftp::FileDigest(path);
     if (digest.isEmpty() || (!sentDigest.isEmpty() && digest != sentDigest))
@@ -413,7 +436,7 @@ bool UploadRun::sameAsSent(const QString& key, const QString& name, const QStrin
 // Whether the server's listing of the pass folder (taken once per pass, when first needed) shows
 // the file with that size. A listing that fails confirms nothing; one that lost the connection
 // ends the pass.
-bool UploadRun::listedWithSize(const QString& name, const QString& path, qint64 size)
+bool UploadRun::listedWithSize(const QString& name, qint64 size)
 {
     if (!listed_) {
         listed_.emplace();
@@ -435,12 +458,9 @@ bool UploadRun::listedWithSize(const QString& name, const QString& path, qint64 
                 failure(Cartella, o, QStringLiteral("nell'elenco dei file della cartella ") + folder_);
         }
     }
-    const qint64 listed = listed_->value(name, -1);
-    if (listed == size || listed < 0 || !name.endsWith(QLatin1String(".pl"), Qt::CaseInsensitive))
-        return listed == size;
-    // A script goes as text (lone LF as CR LF): the server keeps it so, or with its own line ends.
-    const auto ends = lineEnds(path);
-    return ends && (listed == size + ends->loneLf || listed == size - ends->crLf);
+    // Scripts too go byte for byte: one the server holds with other line ends is sent again,
+    // since "#!...\r" runs nowhere.
+    return listed_->value(name, -1) == size;
 }
 
 void UploadRun::sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime,
@@ -470,7 +490,9 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
             failure(azione, o, sending);
     };
     if (lower.endsWith(QLatin1String(".pl"))) {
-        store(orv::ftp::Ascii);
+        // Binary, as built with LF line ends: a server that keeps a text upload's bytes as
+        // received would hold CR LF, and "#!/usr/bin/perl\r" runs nowhere.
+        store(orv::ftp::Binary);
         // A script counts as sent only once it may run: the row waits for the chmod. A script
         // that was not stored gets none, whose refusal would only hide why.
         if (done && !account_.serverNT && !annullato_ && ftp_.connected()) {

@@ -29,6 +29,8 @@ struct AccountFTP {
     bool serverNT = false;       // chkNT: no permission commands
 };
 
+// "E' necessario costruire il catalogo prima di aggiornare il sito": no upload list fits the site.
+QString buildFirstMessage();
 // "\" -> "/", surrounding "/" dropped, then a leading "HTTP://" and "FTP://" (any case).
 QString normalisedHost(const QString& host);
 // "\" -> "/", trailing "/" dropped unless the folder is "/".
@@ -54,6 +56,8 @@ public:
                    const QString& logFileName, const QString& folder, bool askType);
     // CaricaFile: whether the file at that full path is considered at all.
     bool CaricaFile(const QString& fullPath) const;
+    // Whether the last build's upload list names the file.
+    bool inUploadList(const QString& fullPath) const;
     // The user's cancel: ends the wait in progress; no further command, no message.
     void cancel();
     bool cancelled() const { return annullato_; }
@@ -84,7 +88,7 @@ private:
     bool sameAsSent(const QString& key, const QString& name, const QString& path, qint64 mtime,
                     qint64 size, const QByteArray& state, const QByteArray& sentDigest,
                     const QByteArray& sentState);
-    bool listedWithSize(const QString& name, const QString& path, qint64 size);
+    bool listedWithSize(const QString& name, qint64 size);
     void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size,
                   const QByteArray& stato);
     void onTrace(const QString& line);

@@ -216,6 +216,23 @@ for my $c (
     is_deeply(search($s, 'dopo')->{codes}, ['L2'], "$what: the next article found");
 }
 
+# The data file read whatever its lines end with: as built (CR LF), LF, CR alone, or CR CR LF
+# after a text upload converted the line ends twice.
+for my $c (['CR LF', "\r\n"], ['LF', "\n"], ['CR', "\r"], ['CR CR LF', "\r\r\n"]) {
+    my ($what, $end) = @$c;
+    my $dir = tempdir(CLEANUP => 1);
+    copy(fixture_dir() . '/results33E.htm', "$dir/results33E.htm");
+    (my $data = read_file(fixture_dir() . '/search33E.csv')) =~ s/\r\n|\r|\n/$end/g;
+    write_file("$dir/search33E.csv", $data);
+    my $s = install_script(script => 'bvsearch.pl', values => page_values(), dir => $dir);
+    for my $q (['blu', [qw(A1 D1 E9)]], ['tazza', ['B7']], ['bluetooth', ['E9']]) {
+        my $r = search($s, $q->[0]);
+        is_deeply($r->{codes}, $q->[1], "$what: articles found for '$q->[0]'");
+        is($r->{count}, scalar @{ $q->[1] }, "$what: count shown for '$q->[0]'");
+    }
+    like(search($s, 'tazza')->{text}, qr{>Tazza &quot;Caffè&quot;, grande</a>}, "$what: quoted title whole");
+}
+
 # Missing files and a damaged site code give an error page, not a crash.
 {
     my $dir = tempdir(CLEANUP => 1);

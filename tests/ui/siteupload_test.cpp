@@ -143,6 +143,8 @@ private slots:
         QCOMPARE(app.messaggi.pendingAnswers(), 0);
         QCOMPARE(tree(root.path() + "/shop"), tree(site));
         QVERIFY(!tree(root.path() + "/cgi-bin").isEmpty());
+        // The scripts arrive byte for byte as built.
+        QCOMPARE(tree(root.path() + "/cgi-bin"), tree(catalogState().CartellaScript));
         // The password went to the server and nowhere into the catalogue's settings.
         QCOMPARE(app.stored("SELECT password FROM generale").toString(), QString());
 

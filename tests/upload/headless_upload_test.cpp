@@ -1,6 +1,8 @@
 // The headless build and upload commands, as a person runs them on a catalogue against a real FTP
 // server on loopback: after another template the server holds the site as built, another account
-// gets everything, and a firewall password moved out of firewall.net stays in the user's secrets.
+// gets everything, and a firewall password moved out of firewall.net stays in the user's secrets;
+// a catalogue folder renamed or copied after its build is uploaded as built, and nothing is sent
+// again for a new time alone.
 #include "../generator/BuildFixture.h"
 
 #include "support/FtpServers.h"
@@ -9,8 +11,12 @@
 #include "upload/UploadSettings.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +46,112 @@ QHash<QString, QString> secretsIn(const QString& configFolder)
     return all;
 }
 
+// The headless commands as a person runs them: the FTP password given, the user's own keyring out
+// of reach (secrets go to the config folder's file).
+class Commands {
+public:
+    Commands()
+    {
+        env_.remove(QStringLiteral("ORVANTA_SECRETS"));
+        env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+        setPassword(QLatin1String(PyFtpServer::kPassword));
+    }
+    void setPassword(const QString& password)
+    {
+        env_.insert(QStringLiteral("ORVANTA_FTP_PASSWORD"), password);
+    }
+    // Runs the tool on the catalogue; empty when it ended well, else its output and "!". Events
+    // are served meanwhile (a scripted server of the test answers it); the limit only ends a
+    // command that never would.
+    QString operator()(const char* tool, const QString& catalogue, const QString& program)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(QLatin1String(tool), {catalogue, program});
+        const bool ended = p.waitForStarted(60000)
+                           && QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 300000);
+        output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+        return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString()
+                                                                                     : output + "!";
+    }
+    QString output; // of the last command
+
+private:
+    QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
+};
+
+// The catalogue's upload settings: the server on 127.0.0.1 at port, folders shop and cgi-bin.
+void uploadTo(const BuildFixture& f, quint16 port)
+{
+    testfiles::writeFile(f.catalogue + "/firewall.net",
+                         QStringLiteral("MODE: 1\r\nFPRT: %1\r\n").arg(port).toUtf8());
+    catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET hostname = '127.0.0.1', "
+                                                  "username = '%1', folderFTP = 'shop', "
+                                                  "folderCGI = 'cgi-bin'")
+                                       .arg(QLatin1String(PyFtpServer::kUser)));
+}
+
+// The output folders of the catalogue folder, as a new catalogue has them.
+void defaultOutputFolders(const BuildFixture& f)
+{
+    catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET siteonline = '', sitescript = ''"));
+    QVERIFY(QDir().mkpath(f.catalogue + "/online") && QDir().mkpath(f.catalogue + "/scripts"));
+}
+
+// Files opened in the folders while it lives, by path, as the kernel reports them: what an upload
+// read, whatever process it ran in.
+class OpenedFiles {
+public:
+    explicit OpenedFiles(const QStringList& folders) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const QString& folder : folders)
+            watches_.insert(inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN), folder);
+    }
+    ~OpenedFiles() { ::close(fd_); }
+    bool watching() const { return fd_ >= 0 && !watches_.contains(-1); }
+    // The opens reported since the last call; "<overflow>" when the kernel dropped some.
+    QMap<QString, int> take()
+    {
+        QMap<QString, int> opened;
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t n;
+        while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->mask & IN_Q_OVERFLOW)
+                    ++opened[QStringLiteral("<overflow>")];
+                else if (e->len > 0 && !(e->mask & IN_ISDIR))
+                    ++opened[watches_.value(e->wd) + '/' + QFile::decodeName(e->name)];
+                at += ssize_t(sizeof(inotify_event)) + e->len;
+            }
+        }
+        return opened;
+    }
+
+private:
+    int fd_;
+    QHash<int, QString> watches_;
+};
+
+// Copies the folder as a restore or an unzip does: the same bytes, the times of the copy (an
+// hour after the originals', whatever the clock did meanwhile).
+void copyWithoutTimes(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString copy = to + '/' + QDir(from).relativeFilePath(path);
+        testfiles::writeFile(copy, testfiles::readFile(path));
+        testfiles::setTime(copy, it.fileInfo().lastModified().addSecs(3600));
+    }
+}
+
+// "finished, 3 files" of upload-catalogue's report.
+QString outcome(const QString& output)
+{
+    return QRegularExpression(QStringLiteral("upload: \\d+ ms, (\\w+, \\d+ files)")).match(output).captured(1);
+}
+
 } // namespace
 
 class HeadlessUploadTest : public QObject {
@@ -57,33 +169,20 @@ private slots:
             QVERIFY(QDir(root.path()).mkpath(QLatin1String(folder)));
         PyFtpServer server;
         QVERIFY(server.start(root.path(), {"cliente2", "Altra-pw", root.path() + "/altro"}));
+        uploadTo(f, server.port());
         const QString net = f.catalogue + "/firewall.net";
         testfiles::writeFile(net, QStringLiteral("MODE: 1\r\nFPRT: %1\r\nPASS: muro\r\nDISC: 0\r\n")
                                       .arg(server.port())
                                       .toUtf8());
-        catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET hostname = '127.0.0.1', "
-                                                      "username = '%1', folderFTP = 'shop', "
-                                                      "folderCGI = 'cgi-bin'")
-                                           .arg(QLatin1String(PyFtpServer::kUser)));
 
-        // The user's own keyring is out of reach: secrets go to the config folder's file.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("ORVANTA_SECRETS"));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-        env.insert(QStringLiteral("ORVANTA_FTP_PASSWORD"), QLatin1String(PyFtpServer::kPassword));
-        const auto command = [&](const char* tool) {
-            QProcess p;
-            p.setProcessEnvironment(env);
-            p.start(QLatin1String(tool), {f.catalogue, f.program});
-            const bool ended = p.waitForFinished(120000);
-            const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
-            return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString()
-                                                                                         : out + "!";
-        };
+        Commands run;
+        const auto command = [&](const char* tool) { return run(tool, f.catalogue, f.program); };
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
         QCOMPARE(tree(root.path() + "/shop"), tree(f.site));
-        QCOMPARE(tree(root.path() + "/cgi-bin").keys(), tree(f.scripts).keys()); // scripts go as text
+        // The scripts go byte for byte, as built.
+        QCOMPARE(tree(root.path() + "/cgi-bin").keys(), tree(f.scripts).keys());
+        QCOMPARE(tree(root.path() + "/cgi-bin"), tree(f.scripts));
         QVERIFY(!BuildFixture::read(net).contains("PASS"));
         QCOMPARE(secretsIn(f.env.root() + "/config").value(orv::upload::firewallPasswordKey(f.catalogue)),
                  QStringLiteral("muro"));
@@ -115,10 +214,147 @@ private slots:
 
         // Another account on the same host and port: everything goes into its home.
         catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET username = 'cliente2'"));
-        env.insert(QStringLiteral("ORVANTA_FTP_PASSWORD"), QStringLiteral("Altra-pw"));
+        run.setPassword(QStringLiteral("Altra-pw"));
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
         QCOMPARE(tree(root.path() + "/altro/shop"), tree(f.site));
         QCOMPARE(tree(root.path() + "/altro/cgi-bin").keys(), tree(f.scripts).keys());
+        QCOMPARE(tree(root.path() + "/altro/cgi-bin"), tree(f.scripts));
+#endif
+    }
+
+    // The upload list names each file by its path at build time. A catalogue folder renamed after
+    // its build is uploaded whole, whether its output folders lie inside it or elsewhere; a list
+    // that names nothing of the site folder (set to another one since the build) stops the upload
+    // before anything is sent, rather than ending "done" with nothing sent.
+    void renamedCatalogueFolder_data()
+    {
+        QTest::addColumn<QString>("outputs"); // "inside", "outside" or "another site folder"
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("output folders inside") << "inside" << true;
+        QTest::newRow("output folders elsewhere") << "outside" << true;
+        QTest::newRow("another site folder since the build") << "another site folder" << false;
+    }
+    void renamedCatalogueFolder()
+    {
+#if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        QFETCH(QString, outputs);
+        QFETCH(bool, renamed);
+        BuildFixture f;
+        f.close();
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("shop") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path()));
+        uploadTo(f, server.port());
+        if (outputs == "inside")
+            defaultOutputFolders(f);
+        Commands run;
+        QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
+
+        QString catalogue = f.catalogue, site = f.site, scripts = f.scripts;
+        if (renamed) {
+            catalogue = f.catalogue + " (vecchio)";
+            QVERIFY(QDir().rename(f.catalogue, catalogue));
+        }
+        if (outputs == "inside") {
+            site = catalogue + "/online";
+            scripts = catalogue + "/scripts";
+        } else if (outputs == "another site folder") {
+            site = f.site + "2";
+            QVERIFY(QDir().mkpath(site));
+            orv::store::CopiaCartella(f.site, site);
+            catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET siteonline = '%1'").arg(site));
+        }
+        QVERIFY(!tree(site).isEmpty());
+        if (outputs == "another site folder") {
+            QVERIFY(!run(ORV_UPLOAD_TOOL, catalogue, f.program).isEmpty());
+            QVERIFY2(run.output.contains("E' necessario costruire il catalogo prima di aggiornare il sito"),
+                     qPrintable(run.output));
+            QVERIFY(!run.output.contains("finished"));
+            QVERIFY(tree(root.path() + "/shop").isEmpty());
+            QVERIFY(tree(root.path() + "/cgi-bin").isEmpty());
+            return;
+        }
+        QCOMPARE(run(ORV_UPLOAD_TOOL, catalogue, f.program), QString());
+        QCOMPARE(outcome(run.output), QStringLiteral("finished, %1 files").arg(tree(site).size() + tree(scripts).size()));
+        QCOMPARE(tree(root.path() + "/shop"), tree(site));
+        QCOMPARE(tree(root.path() + "/cgi-bin"), tree(scripts));
+#endif
+    }
+
+    // Where a row holds the digest of what was sent, the content decides whatever the time: a
+    // catalogue folder copied without its times sends nothing and reads each file once, and the
+    // next upload reads none; a file touched is read once and not sent.
+    void copiedWithoutTimes()
+    {
+#if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        BuildFixture f;
+        f.close();
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("shop") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path()));
+        uploadTo(f, server.port());
+        defaultOutputFolders(f);
+        Commands run;
+        QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
+        QCOMPARE(run(ORV_UPLOAD_TOOL, f.catalogue, f.program), QString());
+        const auto onServer = testfiles::tree(root.path());
+
+        const QString copy = f.catalogue + " (ripristino)";
+        copyWithoutTimes(f.catalogue, copy);
+        const QString site = copy + "/online", scripts = copy + "/scripts";
+        QMap<QString, int> eachOnce;
+        for (const QString& folder : {site, scripts})
+            for (const QString& name : tree(folder).keys())
+                eachOnce.insert(folder + '/' + name, 1);
+        QVERIFY(eachOnce.size() > 10);
+        QVERIFY(QFileInfo(site + "/index.htm").lastModified() != QFileInfo(f.catalogue + "/online/index.htm").lastModified());
+        OpenedFiles opened({site, scripts});
+        QVERIFY(opened.watching());
+
+        QCOMPARE(run(ORV_UPLOAD_TOOL, copy, f.program), QString());
+        QCOMPARE(outcome(run.output), QStringLiteral("finished, 0 files"));
+        QCOMPARE(opened.take(), eachOnce);
+        QCOMPARE(run(ORV_UPLOAD_TOOL, copy, f.program), QString());
+        QCOMPARE(outcome(run.output), QStringLiteral("finished, 0 files"));
+        QCOMPARE(opened.take(), (QMap<QString, int>{}));
+
+        // A plain touch: the page is read once, not sent, and not read again.
+        const QString page = site + "/index.htm";
+        testfiles::setTime(page, QFileInfo(page).lastModified().addSecs(60));
+        opened.take();
+        QCOMPARE(run(ORV_UPLOAD_TOOL, copy, f.program), QString());
+        QCOMPARE(outcome(run.output), QStringLiteral("finished, 0 files"));
+        QCOMPARE(opened.take(), (QMap<QString, int>{{page, 1}}));
+        QCOMPARE(run(ORV_UPLOAD_TOOL, copy, f.program), QString());
+        QCOMPARE(opened.take(), (QMap<QString, int>{}));
+        QCOMPARE(testfiles::tree(root.path()), onServer);
+#endif
+    }
+
+    // The upload tool counts what the server took: a store refused is no file sent.
+    void toolCountsWhatTheServerTook()
+    {
+#if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        BuildFixture f;
+        f.close();
+        FakeFtpServer server;
+        server.replies["STOR"] = "452 Spazio su disco esaurito";
+        uploadTo(f, server.port());
+        Commands run;
+        QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
+        QVERIFY(!run(ORV_UPLOAD_TOOL, f.catalogue, f.program).isEmpty());
+        QVERIFY2(run.output.contains("452 Spazio su disco esaurito"), qPrintable(run.output));
+        QVERIFY2(server.commands.join(',').contains("STOR "), qPrintable(server.commands.join(',')));
+        QCOMPARE(outcome(run.output), QStringLiteral("failed, 0 files"));
+        QVERIFY2(run.output.contains("failed, 0 files, 0 bytes"), qPrintable(run.output));
 #endif
     }
 };
