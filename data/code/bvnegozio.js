@@ -572,14 +572,15 @@
   }
 
   // The entries of a variant list: [text, difference, difference before a discount, line], from
-  // the build's data, or read from the page's lines when it wrote none.
+  // the build's data ([text, difference, line if not the text, difference before a discount if
+  // another]), or read from the page's lines when it wrote none.
   function vociVarianti(g, voci) {
     var d = dati(g, "data-bv-voci");
     if (d && Array.isArray(d.v)) {
       return {
         nome: String(d.n || ""),
         voci: d.v.filter(Array.isArray).map(function (v) {
-          return [String(v[0]), importo(v[1]), importo(v[2]), String(v[3] || v[0])];
+          return [String(v[0]), importo(v[1]), importo(v.length > 3 ? v[3] : v[1]), String(v[2] || v[0])];
         })
       };
     }

@@ -359,7 +359,8 @@ QString cartArticleData(const CartArticle& a)
 
 QString cartVariantData(const QString& name, const std::vector<VariantEntry>& entries)
 {
-    // Each entry: its text, its difference, the difference before the discount, its line.
+    // Each entry: its text, its difference, its line when it is not the text alone, the
+    // difference before the discount when it is another (the rest of a line is left out).
     QString t = QStringLiteral("<script type=\"application/json\" data-bv-voci>{\"n\":");
     addJsonString(t, name);
     t += u",\"v\":[";
@@ -370,10 +371,17 @@ QString cartVariantData(const QString& name, const std::vector<VariantEntry>& en
         addJsonString(t, e.text);
         t += u",\"";
         t += amount(e.difference);
-        t += u"\",\"";
-        t += amount(e.full);
-        t += u"\",";
-        addJsonString(t, e.line);
+        t += u'"';
+        const bool full = e.full != e.difference;
+        if (full || e.line != e.text) {
+            t += u',';
+            addJsonString(t, e.line == e.text ? QString() : e.line);
+        }
+        if (full) {
+            t += u",\"";
+            t += amount(e.full);
+            t += u'"';
+        }
         t += u']';
     }
     t += u"]}</script>";
