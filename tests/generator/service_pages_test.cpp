@@ -84,7 +84,8 @@ private slots:
         QCOMPARE(names(t.f.ctx.scriptFolder),
                  (QStringList{"bvorder33E_l2.pl", "bvsearch33E_l2.pl", "extra.pl", "prezzi33E_l2.csv",
                               "results33E_l2.htm"}));
-        QCOMPARE(readFile(t.scripts("bvsearch33E_l2.pl")), QStringLiteral("33E_l2\r\n"));
+        // A Perl script ends its lines in LF alone: a server runs it as it was sent.
+        QCOMPARE(readFile(t.scripts("bvsearch33E_l2.pl")), QStringLiteral("33E_l2\n"));
 
         QCOMPARE(t.entries(),
                  (QStringList{t.site("index_l2.htm"), t.site("info_l2.html"), t.site("results_l2.htm"),
