@@ -155,7 +155,9 @@ private:
 
     void mend()
     {
-        if (busy_)
+        // An edit that leaves something to redo is an undo: it gives back what the field held,
+        // a stored text's reserved characters too.
+        if (busy_ || field_->isRedoAvailable())
             return;
         const QString text = field_->text();
         int caret = field_->cursorPosition();
@@ -164,12 +166,42 @@ private:
         if (mended == text)
             return;
         busy_ = true;
-        // The reserved characters taken out before the caret move it back.
-        caret -= int(reservedIn(rule_, text, from, std::min<qsizetype>(to, caret)).size());
-        field_->setText(mended);
-        field_->setCursorPosition(std::clamp<int>(caret, 0, int(mended.size())));
-        emit field_->textEdited(mended);
+        if (!redoWithoutReserved(shown_, from, to, mended)) {
+            // The reserved characters taken out before the caret move it back.
+            caret -= int(reservedIn(rule_, text, from, std::min<qsizetype>(to, caret)).size());
+            field_->setText(mended);
+            field_->setCursorPosition(std::clamp<int>(caret, 0, int(mended.size())));
+            emit field_->textEdited(mended);
+        }
         busy_ = false;
+    }
+
+    // An edit that only brought reserved characters too (a paste, a drop) is taken back with the
+    // field's own undo and made again without them, so it stays one step that Ctrl+Z takes back
+    // whole; setting the text would empty the field's undo history instead. False when the last
+    // step of the undo history is not exactly this edit (the caller then sets the text).
+    bool redoWithoutReserved(const QString& before, qsizetype from, qsizetype to, const QString& mended)
+    {
+        const QString after = field_->text();
+        const qsizetype replaced = before.size() - (after.size() - to) - from;
+        QString brought;
+        for (qsizetype i = from; i < to; ++i)
+            if (!rule_.reserved.contains(after.at(i)))
+                brought += after.at(i);
+        if (replaced < 0 || after.left(from) + brought + after.mid(to) != mended
+            || field_->echoMode() != QLineEdit::Normal || !field_->isUndoAvailable())
+            return false;
+        field_->undo();
+        if (field_->text() != before) {
+            field_->redo();
+            return false;
+        }
+        if (replaced > 0)
+            field_->setSelection(int(from), int(replaced));
+        else
+            field_->setCursorPosition(int(from));
+        field_->insert(brought);
+        return field_->text() == mended;
     }
 
     void cut()

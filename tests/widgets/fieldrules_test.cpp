@@ -352,6 +352,69 @@ private slots:
         }
     }
 
+    // A paste that lost its reserved characters is one step back, as any paste is: Ctrl+Z gives
+    // the text before it, what was typed before stays a step of its own, and a redo brings the
+    // paste again without them. Pasted with the keys or from the field's menu (the paste slot).
+    void aMendedPasteIsUndoneWhole_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("shown");   // set by the program
+        QTest::addColumn<QString>("typed");   // then typed at its end
+        QTest::addColumn<int>("from");        // then [from, to) selected and pasted over
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<QString>("after");
+
+        QTest::newRow("after typing") << "codice" << "CO" << "-01" << 5 << 5 << "[X]|" << false << "CO-01X";
+        QTest::newRow("over a selection") << "codice" << "CO-[BAR]-01" << "" << 3 << 8 << "[B]" << false
+                                          << "CO-B-01";
+        QTest::newRow("in the middle, from the menu") << "titolo reparto" << "Casa" << " e cucina" << 4 << 4
+                                                      << "\\£[x]" << true << "Casax e cucina";
+        QTest::newRow("reserved only, over a selection") << "codice" << "AB12" << "" << 1 << 3 << "|[]"
+                                                         << false << "A2";
+    }
+
+    void aMendedPasteIsUndoneWhole()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, pasted);
+        QFETCH(bool, fromMenu);
+        QFETCH(QString, after);
+        QLineEdit field;
+        install(&field, ruleNamed(rule));
+        field.setText(shown);
+        field.show();
+        field.setFocus();
+        field.end(false);
+        QTest::keyClicks(&field, typed);
+        const QString before = field.text();
+        if (to > from)
+            field.setSelection(from, to - from);
+        else
+            field.setCursorPosition(from);
+        QApplication::clipboard()->setText(pasted);
+        if (fromMenu)
+            field.paste();
+        else
+            QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field.text(), after);
+        QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field.text(), before);
+        field.redo();
+        QCOMPARE(field.text(), after);
+        field.undo();
+        QCOMPARE(field.text(), before);
+        if (!typed.isEmpty()) {
+            QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(field.text(), shown);
+        }
+    }
+
     void listsChangeWithTheMouseOnly()
     {
         QComboBox list;
