@@ -8,6 +8,7 @@
 #include "store/CatalogState.h"
 #include "store/DemoCatalogue.h"
 #include "store/EmptyCatalogue.h"
+#include "store/Languages.h"
 #include "store/Ports.h"
 #include "support/CatalogueFolder.h"
 #include "support/RecordingMainWindow.h"
@@ -79,8 +80,8 @@ public:
         catalogue_folder::sql(program + QStringLiteral("/catalog.mdb"), statements);
     }
 
-    // Opens the catalogue like the program's start and builds it; false when it cannot open.
-    bool build()
+    // Opens the catalogue like the program's start; false when it cannot open.
+    bool open()
     {
         if (!ready_)
             return false;
@@ -95,8 +96,37 @@ public:
         orv::store::setMessaggi(&ui);
         orv::store::setMainWindow(&window);
         window.show();
-        if (window.loadAnswers.value(0) != 1 || !state.dbCatalogo)
+        return window.loadAnswers.value(0) == 1 && state.dbCatalogo;
+    }
+
+    // The shop's languages set as the language dialog sets them, in the catalogue opened as the
+    // program opens it: Italian, English, German and French, the first count of them.
+    bool chooseLanguages(int count)
+    {
+        orv::store::CatalogState& state = orv::store::catalogState();
+        if (!open())
             return false;
+        const QStringList names = {"Italiano", "Inglese", "Tedesco", "Francese"};
+        for (int n = 1; n <= 4; ++n)
+            state.NomiLingue[size_t(n)] = n <= count ? names[n - 1] : QString();
+        state.NumLingue = qint16(count);
+        bool saved = true;
+        try {
+            orv::store::SalvaLingue();
+        } catch (const std::exception& e) {
+            qWarning("%s", e.what());
+            saved = false;
+        }
+        state.clearForReload();
+        return saved;
+    }
+
+    // Opens the catalogue like the program's start and builds it; false when it cannot open.
+    bool build()
+    {
+        if (!open())
+            return false;
+        orv::store::CatalogState& state = orv::store::catalogState();
 
         ui.clear();
         ui.no();  // "Vuoi vedere il risultato?"

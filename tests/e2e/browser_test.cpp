@@ -7,7 +7,6 @@
 // tests/e2e/browser.py drives the browser over a loopback HTTP server; the test skips only when
 // Chromium is not installed.
 #include "e2e/DemoSite.h"
-#include "store/Languages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -182,40 +181,11 @@ private:
             s->sql("UPDATE generale SET sendmail = '" + fake + "'");
         }
         for (int count = 1; count <= 4; ++count)  // "lingue3": three languages
-            if (flags.contains(QStringLiteral("lingue%1").arg(count)) && !chooseLanguages(*s, count))
+            if (flags.contains(QStringLiteral("lingue%1").arg(count)) && !s->chooseLanguages(count))
                 qWarning("the languages of the demo with %s were not stored", qPrintable(key));
         if (!s->build() || s->exit != orv::generator::BuildExit::Finished)
             qWarning("the demo with %s was not built", qPrintable(key));
         return *sites_.emplace(key, std::move(s)).first->second;
-    }
-
-    // The shop's languages set as the language dialog sets them, in the catalogue opened as the
-    // program opens it: Italian, English, German and French, the first count of them.
-    static bool chooseLanguages(DemoSite& s, int count)
-    {
-        qputenv("ORVANTA_HOME", s.program.toUtf8());
-        qputenv("XDG_CONFIG_HOME", (s.env.root() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (s.env.root() + QStringLiteral("/data")).toUtf8());
-        orv::store::CatalogState& state = orv::store::catalogState();
-        state.clearForReload();
-        orv::store::setMessaggi(&s.ui);
-        orv::store::setMainWindow(&s.window);
-        s.window.show();
-        if (s.window.loadAnswers.value(0) != 1 || !state.dbCatalogo)
-            return false;
-        const QStringList names = {"Italiano", "Inglese", "Tedesco", "Francese"};
-        for (int n = 1; n <= 4; ++n)
-            state.NomiLingue[size_t(n)] = n <= count ? names[n - 1] : QString();
-        state.NumLingue = qint16(count);
-        bool saved = true;
-        try {
-            orv::store::SalvaLingue();
-        } catch (const std::exception& e) {
-            qWarning("%s", e.what());
-            saved = false;
-        }
-        state.clearForReload();
-        return saved;
     }
 
     // The request the order page sent, as browser.py wrote it.
@@ -608,7 +578,7 @@ private slots:
         DemoSite& s = site("Brezza-mail-lingue3");
         const QString third = s.scripts + "/prezzi" + DemoSite::kSiteCode + "_l3.csv";
         QVERIFY2(QFileInfo::exists(third), qPrintable(third));
-        QVERIFY(chooseLanguages(s, 2));
+        QVERIFY(s.chooseLanguages(2));
         QVERIFY(s.build());
         QCOMPARE(int(s.exit), int(orv::generator::BuildExit::Finished));
         QVERIFY2(!QFileInfo::exists(third), qPrintable(third));
