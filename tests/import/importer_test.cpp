@@ -211,7 +211,7 @@ private slots:
     void initTestCase()
     {
         const QString missing =
-            testaccess::missing(testaccess::all() + QStringList{"az1_edge_values.mdb"});
+            testaccess::missing(testaccess::all());
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 

@@ -67,7 +67,8 @@ inline const QStringList& all()
         QStringLiteral("qx2.mdb"),       QStringLiteral("qx3.mdb"),      QStringLiteral("qx3_novista.mdb"),
         QStringLiteral("qxma_main.mdb"), QStringLiteral("az1.mdb"),      QStringLiteral("az2.mdb"),
         QStringLiteral("az3v3.mdb"),     QStringLiteral("empty_tables.mdb"), QStringLiteral("qx2_large.mdb"),
-        QStringLiteral("az1_damaged_tdef.mdb"), QStringLiteral("az1_damaged_rows.mdb")};
+        QStringLiteral("az1_damaged_tdef.mdb"), QStringLiteral("az1_damaged_rows.mdb"),
+        QStringLiteral("az1_edge_values.mdb")};
     return names;
 }
 

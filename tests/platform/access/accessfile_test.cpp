@@ -248,15 +248,15 @@ private slots:
                                                           "colonna IdCategoria non è valida";
     }
 
-    // The rows' key checked: a row read with no key or key 0 is a page read wrong.
+    // The rows' key checked: a row read with no key is a page read wrong (0 is a key).
     void keyOfEveryRow_data()
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("detail");  // empty: every row has its key
         QTest::newRow("intact") << "az1.mdb" << "Articoli" << "";
-        QTest::newRow("Id 0 in the first row") << "az1_damaged_rows.mdb" << "Articoli"
-                                               << "tabella Articoli, riga 1: Id uguale a 0";
+        QTest::newRow("a row read without its key") << "az1_damaged_rows.mdb" << "Articoli"
+                                               << "tabella Articoli, riga 7: Id mancante";
         QTest::newRow("other table whole") << "az1_damaged_rows.mdb" << "Categoria" << "";
     }
 
