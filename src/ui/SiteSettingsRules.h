@@ -1,6 +1,7 @@
 #pragma once
 // What the site and internet settings derive from one another: the addresses of the two server
-// scripts and the local shop or script folder that a remote FTP folder gives.
+// scripts and the local shop or script folder that a remote FTP folder gives; and whether the
+// order script on the server takes the shop's order address.
 #include "store/CatalogState.h"
 
 #include <QString>
@@ -22,5 +23,10 @@ ScriptAddresses DefinisciSearch(const orv::store::SiteSettings& site, bool windo
 // trailing "/") and without the first prefix of the web server's root that it starts with.
 // A Windows server keeps the text unstripped.
 QString localFolderFromRemote(const QString& remote, bool cgi, bool windowsServer);
+
+// Why the order script would refuse the shop's order address (and with it every order), as a
+// phrase to put in a message; empty when the script takes it. Blanks around it do not count, as
+// the script drops them. An empty address is no fault here: none has been set yet.
+QString orderAddressFault(const QString& address);
 
 }  // namespace settingsrules

@@ -32,6 +32,7 @@
 #include "ui/SiteSettingsRules.h"
 #include "ui/StartUp.h"
 #include "ui/TextDialog.h"
+#include "ui/WindowPlacement.h"
 #include "ui/frmAbout.h"
 #include "ui/frmEmail.h"
 #include "ui/frmInfoPerl.h"
@@ -58,13 +59,16 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace orv;
 using store::catalogState;
@@ -298,8 +302,12 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     setCentralWidget(central);
 
     connect(tabGestione, &QTabBar::currentChanged, this, [this] { AggiornaPannelli(); });
-    connect(tvwCategorie, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { treeNodeClicked(item); });
+    // A click on the current node shows its panes; moves come through currentItemChanged, and a
+    // node that is not current after the click is one whose move was refused.
+    connect(tvwCategorie, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item == tvwCategorie->currentItem())
+            treeNodeClicked(item);
+    });
     connect(tvwCategorie, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) {
                 if (item && !catalogState().BloccaEventi)
@@ -886,6 +894,14 @@ QWidget* frmMain::buildSitePane()
     auto* mf = new QFormLayout(mail);
     txtEmailOrdini = lineEdit(QStringLiteral("txtEmailOrdini"), mail);
     mf->addRow(QStringLiteral("Indirizzo:"), txtEmailOrdini);
+    orderAddressWarning = named(new QLabel(mail), QStringLiteral("orderAddressWarning"));
+    orderAddressWarning->setWordWrap(true);
+    orderAddressWarning->setBuddy(txtEmailOrdini);
+    QPalette warningColours = orderAddressWarning->palette();
+    warningColours.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    orderAddressWarning->setPalette(warningColours);
+    orderAddressWarning->setVisible(false);
+    mf->addRow(orderAddressWarning);
     auto* texts = new QHBoxLayout;
     cmdTestoEmail = named(new QToolButton(mail), QStringLiteral("cmdTestoEmail"));
     cmdTestoEmail->setText(QStringLiteral("E-mail di conferma..."));
@@ -999,11 +1015,14 @@ QWidget* frmMain::buildInternetPane()
     cboPerl = comboBox(QStringLiteral("cboPerl"), {"/usr/bin/perl", "/usr/local/bin/perl"}, true, perl);
     cboSendmail = comboBox(QStringLiteral("cboSendmail"),
                            {"/usr/sbin/sendmail", "/usr/lib/sendmail"}, true, perl);
-    pf->addRow(QStringLiteral("Percorso di Perl:"), cboPerl);
-    pf->addRow(QStringLiteral("Percorso di Sendmail:"), cboSendmail);
     cmdInfoPerl = named(new QToolButton(perl), QStringLiteral("cmdInfoPerl"));
     cmdInfoPerl->setText(QStringLiteral("Informazioni..."));
-    pf->addRow(cmdInfoPerl);
+    // The button beside the path it explains, so the tab keeps to a 1024x768 screen.
+    auto* perlRow = new QHBoxLayout;
+    perlRow->addWidget(cboPerl, 1);
+    perlRow->addWidget(cmdInfoPerl);
+    pf->addRow(labelFor(QStringLiteral("Percorso di Perl:"), cboPerl), perlRow);
+    pf->addRow(QStringLiteral("Percorso di Sendmail:"), cboSendmail);
     v->addWidget(perl);
 
     auto* urls = new QGroupBox(QStringLiteral("Indirizzi Internet (URL)"), pane);
@@ -1137,11 +1156,10 @@ void frmMain::cursorsBound()
                 [this, model, view](const QModelIndex& current) {
                     if (!current.isValid() || current.row() == model->currentRow())
                         return;
-                    // Leaving a record: what was typed elsewhere is saved first, or we stay.
-                    if (!flushPendingEdits() || !model->moveTo(current.row())) {
-                        QSignalBlocker block(view->selectionModel());
+                    // Leaving a record: what was typed elsewhere is saved first, or we stay, and
+                    // the view is told, so it highlights the row the fields show.
+                    if (!flushPendingEdits() || !model->moveTo(current.row()))
                         view->setCurrentIndex(model->index(model->currentRow(), current.column()));
-                    }
                 });
     }
 
@@ -1498,6 +1516,7 @@ void frmMain::settingsMoved()
     applyServerType(false);
     refreshScriptAddresses();
     updateFtpFolderCommands();
+    checkOrderAddress(false);
     store::derivePriceState(s);
 }
 
@@ -1526,6 +1545,28 @@ void frmMain::settingsEdited(const QStringList& columns)
         refreshScriptAddresses();
     if (columns.contains(QStringLiteral("hostname")) || columns.contains(QStringLiteral("username")))
         updateFtpFolderCommands();
+    if (columns.contains(QStringLiteral("email_ordini")))
+        checkOrderAddress(true);
+}
+
+void frmMain::checkOrderAddress(bool tell)
+{
+    const QString address = txtEmailOrdini->text();
+    const QString fault = settingsrules::orderAddressFault(address);
+    orderAddressWarning->setText(fault.isEmpty() ? QString()
+                                                 : QStringLiteral("Lo script degli ordini rifiuterà "
+                                                                  "questo indirizzo: ")
+                                                       + fault + QLatin1Char('.'));
+    orderAddressWarning->setVisible(!fault.isEmpty());
+    if (!tell || fault.isEmpty())
+        return;
+    // Saved as typed: the person may be half-way through mending it.
+    messaggi_.warning(QStringLiteral("Attenzione: lo script degli ordini sul server rifiuterà "
+                                     "l'indirizzo \"%1\" del campo \"E-mail modulo di contatto\": "
+                                     "%2.\n\nL'indirizzo è stato salvato, ma finché non sarà "
+                                     "corretto il server risponderà con un errore a ogni ordine e "
+                                     "nessun ordine arriverà per e-mail.")
+                          .arg(address.trimmed(), fault));
 }
 
 void frmMain::applyServerType(bool byPerson)
@@ -1992,7 +2033,10 @@ void frmMain::show()
     // the invoicing program, the external importer.
     menuItem(indexed("mnuImporta", 0))->setEnabled(orv::importing::invoicingProgramNamed());
     menuItem(indexed("mnuImporta", 1))->setVisible(!orv::importing::externalImporter().isEmpty());
+    if (!placed_)
+        placeOnScreen();
     QMainWindow::show();
+    keepFrameOnScreen();
     store::setLanguageView(this);
     if (!loadCatalogue()) {
         // No catalogue: the window goes and the program ends.
@@ -2124,6 +2168,84 @@ void frmMain::showCurrentLanguage(int language, const QString& name)
 
 // ---- window events ---------------------------------------------------------------------------
 
+// Centred in the screen's free area, as large as it was made (resize in the constructor) but
+// never larger than that area leaves once the frame is counted; a screen smaller than the panes'
+// minimum squeezes them rather than putting the window's edges off the screen. The frame is
+// guessed until the desktop has drawn it; then the window is placed once more with the real one.
+void frmMain::placeOnScreen()
+{
+    placed_ = true;
+    openingSize_ = size();
+    QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QMargins frame =
+        placement::expectedFrame(windowHandle() ? windowHandle()->frameMargins() : QMargins());
+    const QRect client = placement::openingGeometry(screen->availableGeometry(), frame, openingSize_);
+    setMinimumSize(minimumSize().boundedTo(client.size()));
+    setGeometry(client);
+    framePending_ = true;
+}
+
+void frmMain::keepFrameOnScreen()
+{
+    QWindow* window = windowHandle();
+    if (!framePending_ || !window || !isVisible() || window->frameMargins().isNull())
+        return;
+    framePending_ = false;
+    QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect client =
+        placement::openingGeometry(screen->availableGeometry(), window->frameMargins(), openingSize_);
+    if (client == geometry())
+        return;
+    setMinimumSize(minimumSize().boundedTo(client.size()));
+    setGeometry(client);
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    keepFrameOnScreen();
+}
+
+bool frmMain::mayLeaveRecordFor(QObject* watched, const QMouseEvent& press)
+{
+    // The window's own press comes before the focus moves, so a field that refuses its value is
+    // still the one with the focus and says so once; a press sent to the view itself is checked
+    // there.
+    QWidget* target = nullptr;
+    QPoint at = press.position().toPoint();
+    if (watched == windowHandle()) {
+        target = childAt(at);
+        if (target)
+            at = target->mapFrom(this, at);
+    } else {
+        target = qobject_cast<QWidget*>(watched);
+    }
+    if (!target || !target->isEnabled())
+        return true;
+    bool leaves = false;
+    if (target == tvwCategorie->viewport()) {
+        QTreeWidgetItem* item = tvwCategorie->itemAt(at);
+        leaves = item && item != tvwCategorie->currentItem()
+                 && tvwCategorie->visualItemRect(item).contains(at);
+    }
+    for (auto [grid, model] :
+         {std::pair{gridCategorie, siblingModel_}, std::pair{gridArticoli, articleModel_}}) {
+        if (!model || grid->model() != model)
+            continue;
+        int row = -1;
+        if (target == grid->viewport())
+            row = grid->indexAt(at).row();
+        else if (target == grid->verticalHeader()->viewport())
+            row = grid->verticalHeader()->logicalIndexAt(at);
+        leaves = leaves || (row >= 0 && row != model->currentRow());
+    }
+    return !leaves || flushPendingEdits();
+}
+
 void frmMain::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange)
@@ -2145,6 +2267,13 @@ void frmMain::endStartUpWhenActive()
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        && (watched == windowHandle() || watched == tvwCategorie->viewport()
+            || watched == gridCategorie->viewport() || watched == gridArticoli->viewport()
+            || watched == gridCategorie->verticalHeader()->viewport()
+            || watched == gridArticoli->verticalHeader()->viewport())
+        && !mayLeaveRecordFor(watched, *static_cast<QMouseEvent*>(event)))
+        return true;
     for (int k = 0; k < 2; ++k) {
         if (watched != (k == 0 ? txtFolderFTP : txtFolderCGI))
             continue;

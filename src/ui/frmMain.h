@@ -18,6 +18,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMouseEvent;
+class QMoveEvent;
 class QPlainTextEdit;
 class QRadioButton;
 class QTabBar;
@@ -145,6 +147,7 @@ public:
 
     // site pane
     QLineEdit* txtEmailOrdini = nullptr;
+    QLabel* orderAddressWarning = nullptr;  // why the order script would refuse the address
     QToolButton* cmdTestoEmail = nullptr;
     QToolButton* cmdTestoRisposta = nullptr;
     QPlainTextEdit* txtTestoEmail = nullptr;  // hidden: testo_email, edited through frmEmail
@@ -205,9 +208,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void endStartUpWhenActive();
+    // The first show's size and place inside the screen's free area; once the desktop has drawn
+    // the frame, placed again with the frame it drew.
+    void placeOnScreen();
+    void keepFrameOnScreen();
+    // A click in the tree or a grid that would show another record: false (after the refusal's
+    // message) when what was typed cannot be saved, so the click changes nothing.
+    bool mayLeaveRecordFor(QObject* watched, const QMouseEvent& press);
     void buildMenus();
     void buildFileMenu();
     void buildEditMenus();
@@ -244,6 +255,9 @@ private:
     void showPageText(int index);
     void fillLanguageList();
     void settingsEdited(const QStringList& columns);
+    // Beside the order address, and when `tell` in a message too: why the order script would
+    // refuse it.
+    void checkOrderAddress(bool tell);
     void applyServerType(bool byPerson);
     void refreshScriptAddresses();
     void setDerived(QLineEdit* field, const QString& text);
@@ -288,4 +302,7 @@ private:
     bool userQuit_ = false;
     bool loaded_ = false;
     bool tallGrids_ = false;
+    bool placed_ = false;
+    bool framePending_ = false;  // the first show's frame not yet checked against the screen
+    QSize openingSize_;          // the size the window would like at its first show
 };

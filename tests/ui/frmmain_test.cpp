@@ -10,6 +10,7 @@
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
 #include "support/FirstStart.h"
+#include "ui/CursorTableModel.h"
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/FieldBinder.h"
 #include "ui/MainEditingPort.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -947,6 +949,143 @@ private slots:
             QCOMPARE(chosen, newSet);
             QVERIFY(app.messaggi.shown().isEmpty());
         }
+    }
+
+    // A value refused when the person clicks another department or article keeps the click from
+    // doing anything: the tree, the grids and the fields stay on the record the value belongs
+    // to, the refusal is said once, and the value mended is saved there. The press comes through
+    // the window as a person's does (a message box would take the release, so the state is
+    // checked after the press and again after the release).
+    void aRefusedValueKeepsTreeGridsAndFieldsTogether_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("clicked");  // tree, siblings, articles, article header
+
+        QTest::newRow("department, tree") << 0 << "txtCategorie(0)" << "Sconto reparto (%)"
+                                          << "categorie.sconto" << "tree";
+        QTest::newRow("department, siblings grid") << 0 << "txtCategorie(0)" << "Sconto reparto (%)"
+                                                   << "categorie.sconto" << "siblings";
+        QTest::newRow("article, articles grid") << 1 << "txtArticoli(9)" << "Peso"
+                                                << "articoli.peso" << "articles";
+        QTest::newRow("article, row header") << 1 << "txtArticoli(9)" << "Peso"
+                                             << "articoli.peso" << "article header";
+        QTest::newRow("article, tree") << 1 << "txtArticoli(9)" << "Peso" << "articoli.peso"
+                                       << "tree";
+    }
+
+    void aRefusedValueKeepsTreeGridsAndFieldsTogether()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, field);
+        QFETCH(QString, label);
+        QFETCH(QString, column);
+        QFETCH(QString, clicked);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(tab);
+        const QString department = app.clickDepartmentWithArticles();
+        const bool article = tab == 1;
+        QTableView* grid = article ? w.gridArticoli : w.gridCategorie;
+        auto* model = qobject_cast<CursorTableModel*>(grid->model());
+        QVERIFY(model && model->rowCount() >= 2);
+        const QVariant record = article ? catalogState().dataArticoli->value("ID") : QVariant(department);
+        const int row = model->currentRow();
+        const int otherRow = row == 0 ? 1 : 0;
+        QTreeWidgetItem* node = nodeOf(w.tvwCategorie, department);
+        QTreeWidgetItem* otherNode = w.tvwCategorie->topLevelItem(0)->child(0);
+        QVERIFY(node && otherNode && otherNode != node);
+
+        QLineEdit* box = app.line(field);
+        box->setFocus();
+        box->selectAll();
+        QApplication::clipboard()->setText("abc");
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text(), "abc");
+
+        QWidget* target = nullptr;
+        QPoint at;
+        if (clicked == "tree") {
+            w.tvwCategorie->scrollToItem(otherNode);
+            target = w.tvwCategorie->viewport();
+            at = w.tvwCategorie->visualItemRect(otherNode).center();
+        } else if (clicked == "article header") {
+            target = grid->verticalHeader()->viewport();
+            at = QPoint(target->width() / 2,
+                        grid->verticalHeader()->sectionViewportPosition(otherRow)
+                            + grid->verticalHeader()->sectionSize(otherRow) / 2);
+        } else {
+            target = grid->viewport();
+            at = grid->visualRect(model->index(otherRow, 0)).center();
+        }
+        QVERIFY(target->isVisible());
+        const QPoint inWindow = target->mapTo(&w, at);
+
+        const auto stillOnTheRecord = [&](const char* when) {
+            const QString where = QString::fromLatin1(when);
+            QVERIFY2(catalogState().dataCategorie->value("ID").toString() == department, qPrintable(where));
+            QVERIFY2(w.tvwCategorie->currentItem() == node, qPrintable(where));
+            QVERIFY2(w.tvwCategorie->selectedItems() == QList<QTreeWidgetItem*>{node}, qPrintable(where));
+            if (article)
+                QVERIFY2(catalogState().dataArticoli->value("ID") == record, qPrintable(where));
+            QVERIFY2(model->currentRow() == row, qPrintable(where));
+            QVERIFY2(grid->currentIndex().row() == row, qPrintable(where));
+            const QModelIndexList highlighted = grid->selectionModel()->selectedRows();
+            QVERIFY2(highlighted.size() == 1 && highlighted.first().row() == row, qPrintable(where));
+            QVERIFY2(box->text() == "abc" && box->hasFocus(), qPrintable(where));
+            if (article)
+                QVERIFY2(app.line("txtArticoli(0)")->text() == catalogState().dataArticoli->value("codice").toString(),
+                         qPrintable(where));
+            else
+                QVERIFY2(app.line("txtCategorie(14)")->text() == node->text(0), qPrintable(where));
+        };
+        QWindow* window = w.windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, inWindow);
+        stillOnTheRecord("after the press");
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow);
+        stillOnTheRecord("after the release");
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        QVERIFY2(app.messaggi.last().text.contains("\"" + label + "\""), qPrintable(app.messaggi.last().text));
+        w.grab().save(QDir::temp().filePath(
+            QString("frmMain-rifiutato-%1.png").arg(QTest::currentDataTag()).replace(' ', '-').replace(',', "")));
+
+        // Mended, the value goes to the record that stayed highlighted, and the click moves.
+        FirstStart::type(box, "5");
+        QTest::mouseClick(window, Qt::LeftButton, {}, inWindow);
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        const QString table = column.section('.', 0, 0), name = column.section('.', 1);
+        QCOMPARE(app.stored(QString("SELECT %1 FROM %2 WHERE ID='%3'").arg(name, table, record.toString())).toDouble(),
+                 5.0);
+        if (clicked == "tree")
+            QVERIFY(catalogState().dataCategorie->value("ID").toString() != department);
+        else
+            QCOMPARE(model->currentRow(), otherRow);
+    }
+
+    // In the window too, Ctrl+Z takes back a paste that lost reserved characters, and what is
+    // saved is the code as it was.
+    void aMendedPasteIsUndoneInTheWindow()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        app.clickDepartmentWithArticles();
+        const QVariant id = catalogState().dataArticoli->value("ID");
+        QLineEdit* code = app.line("txtArticoli(0)");
+        const QString before = code->text();
+        QVERIFY(!before.isEmpty());
+        code->setFocus();
+        code->end(false);
+        QApplication::clipboard()->setText("-[X]|");
+        QTest::keyClick(code, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(code->text(), before + "-X");
+        QTest::keyClick(code, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(code->text(), before);
+        app.click(w.tvwCategorie->topLevelItem(0));
+        QCOMPARE(app.stored("SELECT codice FROM articoli WHERE ID=" + id.toString()).toString(), before);
+        QVERIFY(app.messaggi.shown().isEmpty());
     }
 };
 

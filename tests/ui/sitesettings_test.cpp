@@ -7,10 +7,59 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabBar>
 
 using orv::store::catalogState;
+
+namespace {
+
+// Shop order addresses and what the window says of them: a part of the reason, or empty when
+// the order script takes the address.
+struct OrderAddress {
+    const char* tag;
+    QString address;
+    QString fault;
+};
+
+QList<OrderAddress> orderAddresses()
+{
+    const QString x63(63, 'x');
+    return {
+        {"plain", "ordini@negozio.it", ""},
+        {"blanks around", "  ordini@negozio.it\t", ""},
+        {"signs in the name", "o'brien+ordini@negozio.it", ""},
+        {"digits only domain", "ordini@123.45", ""},
+        {"name of 64", QString(64, 'n') + "@negozio.it", ""},
+        {"parts of 63", "a@" + x63 + "." + x63 + "." + x63 + ".it", ""},
+        {"no dot in the domain", "ordini@localhost", "non contiene un punto"},
+        {"no at sign", "ordini.negozio.it", "manca il simbolo @"},
+        {"two at signs", "a@b@negozio.it", "più di un simbolo @"},
+        {"no name", "@negozio.it", "manca il nome prima del simbolo @"},
+        {"no domain", "ordini@", "manca il dominio"},
+        {"blank in the name", "mario rossi@negozio.it", "caratteri non ammessi (spazi)"},
+        {"accent in the name", "mariò@negozio.it", "caratteri non ammessi (\"ò\")"},
+        {"no-break space after", "ordini@negozio.it" + QString(QChar(0xA0)), ""},
+        {"no-break space inside", "ordini@negozio" + QString(QChar(0xA0)) + ".it", "caratteri non ammessi"},
+        {"underscore in the domain", "ordini@negozio_uno.it", "caratteri non ammessi (\"_\")"},
+        {"name of 65", QString(65, 'n') + "@negozio.it", "supera i 64 caratteri"},
+        {"part of 64", "ordini@" + QString(64, 'x') + ".it", "più di 63 caratteri"},
+        {"over 254", "a@" + x63 + "." + x63 + "." + x63 + "." + x63 + ".it", "supera i 254 caratteri"},
+        {"hyphen first", "ordini@-negozio.it", "trattino"},
+        {"hyphen last", "ordini@negozio-.it", "trattino"},
+        {"two dots in the domain", "ordini@negozio..it", "due di seguito"},
+        {"dot ending the domain", "ordini@negozio.it.", "finisce con un punto"},
+        {"two dots in the name", "mario..rossi@example.org", "due punti di seguito"},
+        {"dot first in the name", ".mario@example.org", "inizia o finisce con un punto"},
+        {"dot last in the name", "mario.@example.org", "inizia o finisce con un punto"},
+    };
+}
+
+} // namespace
 
 class SiteSettingsTest : public QObject {
     Q_OBJECT
@@ -227,6 +276,105 @@ private slots:
         QCOMPARE(app.window->txtPassword->text(), "vecchia");
         QCOMPARE(orv::sys::readFtpPassword(catalogState().CartellaCatalogo), "vecchia");
         QCOMPARE(app.stored("SELECT coalesce(password, '') FROM generale").toString(), "");
+    }
+
+    // The shop's order address against the order script's rule: what the script refuses is
+    // flagged with its reason, what it takes passes.
+    void orderAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("fault");
+        for (const OrderAddress& a : orderAddresses())
+            QTest::newRow(a.tag) << a.address << a.fault;
+        // Not set yet: nothing to refuse.
+        QTest::newRow("empty") << "   " << "";
+    }
+
+    void orderAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, fault);
+        const QString found = settingsrules::orderAddressFault(address);
+        if (fault.isEmpty())
+            QCOMPARE(found, QString());
+        else
+            QVERIFY2(found.contains(fault), qPrintable(found));
+    }
+
+    // The same addresses through the script's own rule, run by Perl: the window flags exactly
+    // the addresses the script refuses.
+    void orderAddressAgreesWithTheScript()
+    {
+        QFile script(QStringLiteral(ORV_SOURCE_DATA_DIR "/code/bvorder.pl"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        static const QRegularExpression sub(QStringLiteral("\\nsub email_valida \\{.*?\\n\\}"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+        const QString rule = sub.match(QString::fromUtf8(script.readAll())).captured(0);
+        QVERIFY(!rule.isEmpty());
+        const QList<OrderAddress> cases = orderAddresses();
+        QStringList lines;
+        for (const OrderAddress& a : cases)
+            lines << a.address;
+        QProcess perl;
+        perl.start(QStringLiteral("perl"),
+                   {QStringLiteral("-E"),  // the features of a current Perl, as the script has
+                    rule + QStringLiteral("\nbinmode STDIN, ':encoding(UTF-8)';\n"
+                                          "while (my $l = <STDIN>) { chomp $l; "
+                                          "$l =~ s/\\A\\s+|\\s+\\z//g; print email_valida($l) ? 1 : 0 }\n")});
+        QVERIFY(perl.waitForStarted(-1));
+        perl.write((lines.join('\n') + '\n').toUtf8());
+        perl.closeWriteChannel();
+        QVERIFY(perl.waitForFinished(-1));
+        const QString verdicts = QString::fromLatin1(perl.readAllStandardOutput());
+        QVERIFY2(perl.exitCode() == 0 && verdicts.size() == cases.size(),
+                 qPrintable(verdicts + QString::fromUtf8(perl.readAllStandardError())));
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            const bool scriptTakes = verdicts.at(i) == '1';
+            const bool windowTakes = settingsrules::orderAddressFault(cases[i].address).isEmpty();
+            QVERIFY2(scriptTakes == windowTakes, cases[i].tag);
+        }
+    }
+
+    // An order address the script would refuse is said when the field is left, kept as typed,
+    // and marked beside the field until it is mended, also at the next opening.
+    void anOrderAddressTheScriptRefusesIsTold()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(2);
+        QVERIFY(w.txtEmailOrdini->isVisible());
+        QVERIFY(!w.orderAddressWarning->isVisible());
+        FirstStart::type(w.txtEmailOrdini, "ordini@localhost");
+        QVERIFY(app.messaggi.shown().isEmpty());  // nothing while typing
+        w.txtKeywords[0]->setFocus();
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        const ScriptedMessaggi::Shown& told = app.messaggi.last();
+        QCOMPARE(told.icon, orv::sys::Messaggi::Icon::Warning);
+        for (const char* part : {"\"ordini@localhost\"", "\"E-mail modulo di contatto\"", "non contiene un punto",
+                                 "a ogni ordine"})
+            QVERIFY2(told.text.contains(QString::fromUtf8(part)), qPrintable(told.text));
+        QCOMPARE(w.txtEmailOrdini->text(), "ordini@localhost");
+        QCOMPARE(app.stored("SELECT email_ordini FROM generale").toString(), "ordini@localhost");
+        QVERIFY(w.orderAddressWarning->isVisible());
+        QVERIFY(w.orderAddressWarning->text().contains("non contiene un punto"));
+        w.grab().save(QDir::temp().filePath("frmMain-indirizzo-ordini.png"));
+        // Left again without a change: said once.
+        w.txtEmailOrdini->setFocus();
+        w.txtKeywords[0]->setFocus();
+        QCOMPARE(app.messaggi.shown().size(), 1);
+
+        app.messaggi.clear();
+        app.reopen();
+        frmMain& again = *app.window;
+        again.tabGestione->setCurrentIndex(2);
+        QVERIFY(again.orderAddressWarning->isVisible());
+        QVERIFY(app.messaggi.shown().isEmpty());
+
+        FirstStart::type(again.txtEmailOrdini, "ordini@negozio.it");
+        again.txtKeywords[0]->setFocus();
+        QVERIFY(app.messaggi.shown().isEmpty());
+        QVERIFY(!again.orderAddressWarning->isVisible());
+        QCOMPARE(app.stored("SELECT email_ordini FROM generale").toString(), "ordini@negozio.it");
     }
 };
 
