@@ -1,10 +1,15 @@
-// upload-benchmarks: the site upload of the 50,000-article catalogue to a local FTP server
-// (pyftpdlib on 127.0.0.1, the system Python): the first full upload (its time and rate) and the
-// upload after one article's title changed and the site was built again (its time, the files
-// sent against the files the build changed, and the commands sent). The catalogue is the one
+// upload-benchmarks [--tools <folder>]: the site upload of the 50,000-article catalogue to a local
+// FTP server (pyftpdlib on 127.0.0.1, the system Python): the first full upload (its time and
+// rate), the upload after one article's title changed and the site was built again (its time, the
+// files sent against the files the build changed, and the commands sent), the upload with nothing
+// changed, and the upload of the catalogue folder restored from a copy without its times (a
+// backup, an unzip), each with the upload process's peak memory. The catalogue is the one
 // run-benchmarks generates beside this program; the built copy and the server's folder are made
 // under the same folder and removed at the end. The build and the upload run as the programs
-// build-catalogue and upload-catalogue.
+// build-catalogue and upload-catalogue of this folder; with --tools the upload is that of another
+// build's bench folder (which makes its program folder from its own shipped data), for figures
+// side by side on the same built site. Each figure is the median of up to 3 runs
+// (ORV_BENCH_REPEAT; nothing changed: that count), the restored folder's of one.
 #include "BenchSupport.h"
 
 #include "platform/db/Database.h"
@@ -19,18 +24,33 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QThread>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 const char* const kUser = "bench";
 const char* const kPassword = "bench-ftp";
 
+QProcess* serverProcess = nullptr; // the FTP server while it runs: a failed run ends it too
+
 [[noreturn]] void die(const QString& why)
 {
+    if (serverProcess) {
+        serverProcess->kill();
+        serverProcess->waitForFinished(3000);
+    }
     orv::bench::die("upload-benchmarks", why);
 }
 
@@ -70,6 +90,7 @@ public:
                         root, QString::number(port_)});
         if (!process_.waitForStarted(5000))
             die(QStringLiteral("pyftpdlib does not start (Debian package python3-pyftpdlib)"));
+        serverProcess = &process_;
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired()) {
             QTcpSocket s;
@@ -82,6 +103,7 @@ public:
     }
     ~FtpServer()
     {
+        serverProcess = nullptr;
         process_.kill();
         process_.waitForFinished(3000);
     }
@@ -108,17 +130,70 @@ QMap<QString, qint64> times(const QStringList& folders)
 struct Upload {
     double ms = 0, files = 0, bytes = 0;
     QString commands;
+    double peakMb = 0; // the upload process's peak resident memory
 };
 
+// Runs upload-catalogue with the server's password and waits for it itself, for its peak memory
+// (QProcess keeps the child's resource use to itself).
+// home: the program folder, "" for one the tool makes.
 Upload upload(const QString& tool, const QString& catalogue, const QString& home)
 {
-    const QString out = runTool(tool, {catalogue, home});
+    QTemporaryFile out, err;
+    if (!out.open() || !err.open())
+        die(QStringLiteral("no temporary file for the upload's output"));
+    std::vector<QByteArray> env;
+    for (char** e = environ; *e; ++e)
+        if (!QByteArray(*e).startsWith("ORVANTA_FTP_PASSWORD="))
+            env.emplace_back(*e);
+    env.emplace_back(QByteArray("ORVANTA_FTP_PASSWORD=") + kPassword);
+    std::vector<char*> envp;
+    for (QByteArray& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    QByteArray program = QFile::encodeName(tool), first = QFile::encodeName(catalogue),
+               second = QFile::encodeName(home);
+    char* argv[] = {program.data(), first.data(), home.isEmpty() ? nullptr : second.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out.handle(), 1);
+    posix_spawn_file_actions_adddup2(&actions, err.handle(), 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        die(tool + QStringLiteral(" does not start"));
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0)
+        if (errno != EINTR)
+            die(tool + QStringLiteral(": lost"));
+    // The child wrote through the same open files: read them from their start.
+    out.seek(0);
+    err.seek(0);
+    const QString said = QString::fromLocal8Bit(out.readAll());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        die(tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(err.readAll()) + said);
     const QRegularExpression line(
         QStringLiteral("upload: (\\d+) ms, finished, (\\d+) files, (\\d+) bytes\\ncommands: ([^\\n]*)"));
-    const auto m = line.match(out);
+    const auto m = line.match(said);
     if (!m.hasMatch())
-        die(QStringLiteral("upload-catalogue said: ") + out);
-    return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4)};
+        die(QStringLiteral("upload-catalogue said: ") + said);
+    return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4),
+            double(usage.ru_maxrss) / 1024.0};
+}
+
+// The run of median time (its files and peak as they were).
+Upload median(std::vector<Upload> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Upload& a, const Upload& b) { return a.ms < b.ms; });
+    return runs[runs.size() / 2];
+}
+
+void reportUpload(const char* name, const Upload& u)
+{
+    report(name, u.ms, "ms");
+    report(QByteArray(name).append("_files").constData(), u.files, "files");
+    report(QByteArray(name).append("_peak_rss").constData(), u.peakMb, "MB");
 }
 
 } // namespace
@@ -126,19 +201,29 @@ Upload upload(const QString& tool, const QString& catalogue, const QString& home
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && (args.size() != 2 || args[0] != QLatin1String("--tools")))
+        die(QStringLiteral("usage: upload-benchmarks [--tools <bench folder of another build>]"));
     const QString dir = QCoreApplication::applicationDirPath();
     const auto [home, source] = orv::bench::benchCatalogue("upload-benchmarks", dir, true);
     const QString buildTool = dir + QStringLiteral("/build-catalogue");
-    const QString uploadTool = dir + QStringLiteral("/upload-catalogue");
+    const QString uploadTool = (args.isEmpty() ? dir : QDir(args[1]).absolutePath())
+                               + QStringLiteral("/upload-catalogue");
+    // Another build's upload makes its own program folder from its own shipped data.
+    const QString uploadHome = args.isEmpty() ? home : QString();
+    const int repeats = std::min(orv::bench::repeatCount(), 3);
     const QString work = dir + QStringLiteral("/upload-work");
     const QString catalogue = work + QStringLiteral("/catalogue");
     const QString root = work + QStringLiteral("/server");
+    const QString bookkeeping = catalogue + QStringLiteral("/bvftp.mdb");
+    const QString emptyBookkeeping = work + QStringLiteral("/bvftp.mdb");
     QDir(work).removeRecursively();
-    if (!QDir().mkpath(catalogue) || !QDir().mkpath(root + QStringLiteral("/shop"))
-        || !QDir().mkpath(root + QStringLiteral("/cgi-bin")))
+    if (!QDir().mkpath(catalogue) || !QDir().mkpath(root))
         die(work + QStringLiteral(": cannot be made"));
     orv::store::CopiaCartella(source, catalogue);
     runTool(buildTool, {catalogue, home});
+    if (!QFile::copy(bookkeeping, emptyBookkeeping))
+        die(bookkeeping + QStringLiteral(": cannot be copied"));
 
     FtpServer server;
     const quint16 port = server.start(root);
@@ -155,57 +240,93 @@ int main(int argc, char** argv)
         die(net.fileName() + QStringLiteral(": cannot be written"));
     net.close();
 
-    const Upload full = upload(uploadTool, catalogue, home);
-    report("upload_full_50k", full.ms, "ms");
-    report("upload_full_50k_files", full.files, "files");
+    // The first upload, into empty server folders with the empty bookkeeping of a new catalogue.
+    std::vector<Upload> fulls;
+    for (int i = 0; i < repeats; ++i) {
+        QFile::remove(bookkeeping);
+        for (const QString& folder : {root + QStringLiteral("/shop"), root + QStringLiteral("/cgi-bin")})
+            if (!QDir(folder).removeRecursively() || !QDir().mkpath(folder))
+                die(folder + QStringLiteral(": cannot be made empty"));
+        if (!QFile::copy(emptyBookkeeping, bookkeeping))
+            die(bookkeeping + QStringLiteral(": cannot be copied"));
+        fulls.push_back(upload(uploadTool, catalogue, uploadHome));
+    }
+    const Upload full = median(fulls);
+    reportUpload("upload_full_50k", full);
     report("upload_full_50k_size", full.bytes / 1e6, "MB");
     report("upload_full_50k_rate", full.bytes / 1e6 / (full.ms / 1000.0), "MB/s");
 
     // One article's title changed, the site built again: only what the build changed goes.
     const QStringList outputs{catalogue + QStringLiteral("/online"), catalogue + QStringLiteral("/scripts")};
-    const auto before = times(outputs);
-    {
-        orv::db::Database db;
-        db.open(catalogue + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Exclusive);
-        db.exec(QStringLiteral("UPDATE articoli SET titolo = titolo || ' (nuovo)' "
-                               "WHERE ID = (SELECT MIN(ID) FROM articoli)"));
+    std::vector<Upload> ones;
+    int stores = 0;
+    for (int i = 0; i < repeats; ++i) {
+        const auto before = times(outputs);
+        {
+            orv::db::Database db;
+            db.open(catalogue + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Exclusive);
+            db.exec(QStringLiteral("UPDATE articoli SET titolo = titolo || ' (nuovo)' "
+                                   "WHERE ID = (SELECT MIN(ID) FROM articoli)"));
+        }
+        // A change is told apart by a later modification time, in whole seconds, too.
+        QThread::msleep(1100);
+        runTool(buildTool, {catalogue, home});
+        const auto after = times(outputs);
+        // What is due: a store for each changed file, a permission command after each script and
+        // in place of the store for the scripts' data files; one login, the shop folder, back to
+        // the login folder and the CGI folder.
+        int permissions = 0, dataFiles = 0;
+        stores = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (before.contains(it.key()) && before.value(it.key()) == it.value())
+                continue;
+            const QString name = it.key().toLower();
+            const bool data = name.endsWith(QLatin1String(".ris")) || name.endsWith(QLatin1String(".ric"));
+            stores += data ? 0 : 1;
+            dataFiles += data ? 1 : 0;
+            permissions += data || name.endsWith(QLatin1String(".pl")) ? 1 : 0;
+        }
+        QStringList due{QStringLiteral("CWD 3"), QStringLiteral("PASS 1"), QStringLiteral("PWD 1"),
+                        QStringLiteral("QUIT 1"), QStringLiteral("USER 1")};
+        if (stores + dataFiles > 0)
+            due << QStringLiteral("ALLO %1").arg(stores + dataFiles);
+        if (stores > 0)
+            due << QStringLiteral("PASV %1").arg(stores)
+                << QStringLiteral("STOR %1").arg(stores) << QStringLiteral("TYPE %1").arg(stores);
+        if (permissions > 0)
+            due << QStringLiteral("SITE %1").arg(permissions);
+        due.sort();
+        ones.push_back(upload(uploadTool, catalogue, uploadHome));
+        if (ones.back().commands != due.join(QStringLiteral(", "))) {
+            QDir(work).removeRecursively();
+            die(QStringLiteral("commands sent: ") + ones.back().commands + QStringLiteral("; due: ")
+                + due.join(QStringLiteral(", ")));
+        }
     }
-    // The upload tells a change by a later modification time, in whole seconds.
-    QThread::msleep(1100);
-    runTool(buildTool, {catalogue, home});
-    const auto after = times(outputs);
-    // What is due: a store for each changed file, a permission command after each script and in
-    // place of the store for the scripts' data files; one login, the shop folder, back to the
-    // login folder and the CGI folder.
-    int stores = 0, permissions = 0, dataFiles = 0;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (before.contains(it.key()) && before.value(it.key()) == it.value())
-            continue;
-        const QString name = it.key().toLower();
-        const bool data = name.endsWith(QLatin1String(".ris")) || name.endsWith(QLatin1String(".ric"));
-        stores += data ? 0 : 1;
-        dataFiles += data ? 1 : 0;
-        permissions += data || name.endsWith(QLatin1String(".pl")) ? 1 : 0;
-    }
-    QStringList due{QStringLiteral("CWD 3"), QStringLiteral("PASS 1"), QStringLiteral("PWD 1"),
-                    QStringLiteral("QUIT 1"), QStringLiteral("USER 1")};
-    if (stores + dataFiles > 0)
-        due << QStringLiteral("ALLO %1").arg(stores + dataFiles);
-    if (stores > 0)
-        due << QStringLiteral("PASV %1").arg(stores)
-            << QStringLiteral("STOR %1").arg(stores) << QStringLiteral("TYPE %1").arg(stores);
-    if (permissions > 0)
-        due << QStringLiteral("SITE %1").arg(permissions);
-    due.sort();
-    const Upload one = upload(uploadTool, catalogue, home);
-    report("upload_one_change_50k", one.ms, "ms");
-    report("upload_one_change_files", one.files, "files");
+    const Upload one = median(ones);
+    reportUpload("upload_one_change_50k", one);
     report("upload_one_change_files_built", stores, "files");
     std::printf("upload_one_change_commands: %s\n", qPrintable(one.commands));
+    std::fflush(stdout);
+
+    // Nothing changed: every file's state is the one recorded, so none is read.
+    std::vector<Upload> nones;
+    for (int i = 0; i < orv::bench::repeatCount(); ++i)
+        nones.push_back(upload(uploadTool, catalogue, uploadHome));
+    reportUpload("upload_nochange_50k", median(nones));
+
+    // The catalogue folder restored in its place from a copy without times, as a backup or an
+    // unzip leaves it: the same bytes with the time of the copy. Once: it changes the folder.
+    const QString saved = work + QStringLiteral("/salvato");
+    std::error_code error;
+    if (!QDir().rename(catalogue, saved))
+        die(catalogue + QStringLiteral(": cannot be moved"));
+    std::filesystem::copy(QFile::encodeName(saved).constData(), QFile::encodeName(catalogue).constData(),
+                          std::filesystem::copy_options::recursive, error);
+    if (error)
+        die(catalogue + QStringLiteral(": ") + QString::fromLocal8Bit(error.message().c_str()));
+    QDir(saved).removeRecursively();
+    reportUpload("upload_copied_50k", upload(uploadTool, catalogue, uploadHome));
     QDir(work).removeRecursively();
-    if (one.commands != due.join(QStringLiteral(", "))) {
-        std::fprintf(stderr, "upload-benchmarks: commands due: %s\n", qPrintable(due.join(QStringLiteral(", "))));
-        return 1;
-    }
     return 0;
 }

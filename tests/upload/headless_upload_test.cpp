@@ -91,6 +91,23 @@ void uploadTo(const BuildFixture& f, quint16 port)
                                        .arg(QLatin1String(PyFtpServer::kUser)));
 }
 
+// The fixture catalogue, closed for the commands, set to upload to a real server on loopback
+// whose folders shop and cgi-bin are empty.
+struct Served {
+    BuildFixture f;
+    QTemporaryDir root;
+    PyFtpServer server;
+    bool ready = false;
+    Served()
+    {
+        f.close();
+        ready = QDir(root.path()).mkpath("shop") && QDir(root.path()).mkpath("cgi-bin")
+                && server.start(root.path());
+        if (ready)
+            uploadTo(f, server.port());
+    }
+};
+
 // The output folders of the catalogue folder, as a new catalogue has them.
 void defaultOutputFolders(const BuildFixture& f)
 {
@@ -241,13 +258,10 @@ private slots:
 #else
         QFETCH(QString, outputs);
         QFETCH(bool, renamed);
-        BuildFixture f;
-        f.close();
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkpath("shop") && QDir(root.path()).mkpath("cgi-bin"));
-        PyFtpServer server;
-        QVERIFY(server.start(root.path()));
-        uploadTo(f, server.port());
+        Served served;
+        QVERIFY(served.ready);
+        BuildFixture& f = served.f;
+        const QTemporaryDir& root = served.root;
         if (outputs == "inside")
             defaultOutputFolders(f);
         Commands run;
@@ -292,13 +306,10 @@ private slots:
 #if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
         QSKIP("the headless commands are not part of this build");
 #else
-        BuildFixture f;
-        f.close();
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkpath("shop") && QDir(root.path()).mkpath("cgi-bin"));
-        PyFtpServer server;
-        QVERIFY(server.start(root.path()));
-        uploadTo(f, server.port());
+        Served served;
+        QVERIFY(served.ready);
+        BuildFixture& f = served.f;
+        const QTemporaryDir& root = served.root;
         defaultOutputFolders(f);
         Commands run;
         QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
