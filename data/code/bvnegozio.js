@@ -572,15 +572,18 @@
   }
 
   // The entries of a variant list: [text, difference, difference before a discount, line], from
-  // the build's data ([text, difference, line if not the text, difference before a discount if
-  // another]), or read from the page's lines when it wrote none.
+  // the build's data ([text, difference, the rest of the line after the text or [the whole
+  // line], the difference before a discount when another]), or read from the page's lines when
+  // it wrote none.
   function vociVarianti(g, voci) {
     var d = dati(g, "data-bv-voci");
     if (d && Array.isArray(d.v)) {
       return {
         nome: String(d.n || ""),
         voci: d.v.filter(Array.isArray).map(function (v) {
-          return [String(v[0]), importo(v[1]), importo(v.length > 3 ? v[3] : v[1]), String(v[2] || v[0])];
+          var voce = String(v[0]);
+          var riga = Array.isArray(v[2]) ? String(v[2][0]) : voce + (v[2] ? String(v[2]) : "");
+          return [voce, importo(v[1]), importo(v.length > 3 ? v[3] : v[1]), riga];
         })
       };
     }

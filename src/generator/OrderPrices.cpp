@@ -286,6 +286,16 @@ QString variantLine(const OrderPriceVariant& v)
     return t + QStringLiteral("\r\n");
 }
 
+// An amount without the zeros a number does not need: "4", "1.5", "-0.25".
+QString shortAmount(Currency c)
+{
+    QString t = amount(c);
+    if (!t.contains(u'.')) return t;
+    while (t.endsWith(u'0')) t.chop(1);
+    if (t.endsWith(u'.')) t.chop(1);
+    return t;
+}
+
 // A JSON string of the text in ASCII alone, so that the page's encoding cannot change it, and
 // without "<", ">" or "&", so that it cannot end the element it stands in.
 void addJsonString(QString& out, const QString& text)
@@ -359,8 +369,10 @@ QString cartArticleData(const CartArticle& a)
 
 QString cartVariantData(const QString& name, const std::vector<VariantEntry>& entries)
 {
-    // Each entry: its text, its difference, its line when it is not the text alone, the
-    // difference before the discount when it is another (the rest of a line is left out).
+    // Each entry: its text, its difference, the rest of its line after the text (or, when the
+    // line does not begin with it, the whole line in an array of its own) and the difference
+    // before the discount when it is another; what is empty at the end is left out, and the
+    // amounts are written short: the list of every article holds them.
     QString t = QStringLiteral("<script type=\"application/json\" data-bv-voci>{\"n\":");
     addJsonString(t, name);
     t += u",\"v\":[";
@@ -370,16 +382,22 @@ QString cartVariantData(const QString& name, const std::vector<VariantEntry>& en
         first = false;
         addJsonString(t, e.text);
         t += u",\"";
-        t += amount(e.difference);
+        t += shortAmount(e.difference);
         t += u'"';
         const bool full = e.full != e.difference;
         if (full || e.line != e.text) {
             t += u',';
-            addJsonString(t, e.line == e.text ? QString() : e.line);
+            if (e.line.startsWith(e.text)) {
+                addJsonString(t, e.line.mid(e.text.size()));
+            } else {
+                t += u'[';
+                addJsonString(t, e.line);
+                t += u']';
+            }
         }
         if (full) {
             t += u",\"";
-            t += amount(e.full);
+            t += shortAmount(e.full);
             t += u'"';
         }
         t += u']';

@@ -254,20 +254,21 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("cart");
 
-        // The cart's data of a set: each entry's text, difference, line (unless the text alone)
-        // and difference before the discount (unless the same), which the struck price adds.
+        // The cart's data of a set: each entry's text, difference, the rest of its line (unless
+        // the text alone) and difference before the discount (unless the same), which the
+        // struck price adds.
         const QString cart = QStringLiteral(
-            "<script type=\"application/json\" data-bv-voci>{\"n\":\"Colore\",\"v\":[[\"Rosso\",\"%1\",\"Rosso ( + EUR %2 )\"%3],[\"Blu\",\"0.00\"]]}</script>");
+            "<script type=\"application/json\" data-bv-voci>{\"n\":\"Colore\",\"v\":[[\"Rosso\",\"%1\",\" ( + EUR %2 )\"%3],[\"Blu\",\"0\"]]}</script>");
         QTest::newRow("set 1: none") << QVariantMap{{"opzione1", 1}} << QVariantMap{} << "" << "" << "";
         QTest::newRow("a set with differences")
             << QVariantMap{{"opzione1", 2}} << QVariantMap{} << "Rosso ( + EUR 2,50 )<br>Blu<br>" << "Colore"
-            << cart.arg("2.50", "2,50", "");
+            << cart.arg("2.5", "2,50", "");
         QTest::newRow("discounted differences")
             << QVariantMap{{"opzione1", 2}} << QVariantMap{{"sconto", 10.0}}
-            << "Rosso ( + EUR 2,25 )<br>Blu<br>" << "Colore" << cart.arg("2.25", "2,25", ",\"2.50\"");
+            << "Rosso ( + EUR 2,25 )<br>Blu<br>" << "Colore" << cart.arg("2.25", "2,25", ",\"2.5\"");
         QTest::newRow("offer: differences not discounted")
             << QVariantMap{{"opzione1", 2}, {"offerta", 1}, {"offertaprezzo", 8.0}} << QVariantMap{{"sconto", 10.0}}
-            << "Rosso ( + EUR 2,50 )<br>Blu<br>" << "Colore" << cart.arg("2.50", "2,50", "");
+            << "Rosso ( + EUR 2,50 )<br>Blu<br>" << "Colore" << cart.arg("2.5", "2,50", "");
         QTest::newRow("a set no row has: empty") << QVariantMap{{"opzione1", 99}} << QVariantMap{} << "" << ""
                                                  << "";
     }
