@@ -259,8 +259,11 @@ private:
 
     // Runs the steps that fill a cart, then sends its order form, runs the order script the form
     // posted to and reads the mail it sent.
-    void orderAndReadMail(DemoSite& s, QJsonArray steps, const QString& request, QString* mail)
+    void orderAndReadMail(DemoSite& s, QJsonArray steps, QString* mail)
     {
+        QTemporaryDir folder;
+        const QString request = folder.filePath("request.json");
+        QFile::remove(s.env.root() + "/sendmail.mail");
         steps.append(QJsonObject{{"intercept", "*bvorder*"}});
         steps.append(run("document.getElementById('bv-ordine').requestSubmit()"));
         steps.append(QJsonObject{{"request", request}});
@@ -534,9 +537,6 @@ private slots:
     void awkwardTitlesAreOrderedAsWritten()
     {
         DemoSite& s = site("Brezza-mail-titoli");
-        QTemporaryDir folder;
-        const QString request = folder.filePath("request.json");
-        QFile::remove(s.env.root() + "/sendmail.mail");
         const QString entries = "[...[...document.querySelectorAll('.bv-articolo')].find(x => "
                                 "x.querySelector('.bv-codice').textContent.trim() === 'CU-PAD-01')"
                                 ".querySelector('select.bv-scelta').options].map(o => "
@@ -560,7 +560,7 @@ private slots:
                              expect("document.querySelector('.bv-totale td').textContent.split(' (')[0]",
                                     "EUR 173,60"),
                              fillOrderForm()},
-                         request, &mail);
+                         &mail);
         if (QTest::currentTestFailed())
             return;
         expectCheckedMail(mail, {"1 x [CU-PAD-01] ABC (Diametro: 28 cm con coperchio (+ 4 pezzi)) - EUR 37,90",
@@ -629,9 +629,6 @@ private slots:
     void articleWithoutCodeIsOrdered()
     {
         DemoSite& s = site("Brezza-mail-calice");
-        QTemporaryDir folder;
-        const QString request = folder.filePath("request.json");
-        QFile::remove(s.env.root() + "/sendmail.mail");
         const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
                                 "x.querySelector('.bv-titolo').textContent.trim() === "
                                 "'Calice\u2122 rosso')";
@@ -643,7 +640,7 @@ private slots:
                              run(article + ".querySelector('.bv-aggiungi').click()"), open("carrello.htm"),
                              waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
                              fillOrderForm()},
-                         request, &mail);
+                         &mail);
         if (QTest::currentTestFailed())
             return;
         expectCheckedMail(mail, {QString::fromUtf8("1 x Calice\u2122 rosso (Diametro: 20 cm) - "
@@ -691,9 +688,6 @@ private slots:
         QFETCH(QString, total);
         QFETCH(QString, checked);
         DemoSite& s = site("Brezza-mail");
-        QTemporaryDir folder;
-        const QString request = folder.filePath("request.json");
-        QFile::remove(s.env.root() + "/sendmail.mail");
         QString mail;
         orderAndReadMail(s, {open("cat016.htm"), run("localStorage.clear()"),
                              waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
@@ -711,7 +705,7 @@ private slots:
                              expect("document.querySelector('.bv-totale td').textContent.split(' (')[0]",
                                     "EUR 125,30"),
                              fillOrderForm()},
-                         request, &mail);
+                         &mail);
         if (QTest::currentTestFailed())
             return;
         expectCheckedMail(mail, {"1 x [TE-TOV-01] Tovaglia in lino (Misura: 140 x 240 cm, Colore: "

@@ -108,6 +108,22 @@ sub order {
 
 my $s = script();
 
+# An order sent to the script with the fields given: it reaches the shop with the lines, at the
+# total, marked (a line and the subject) or not as said, and the script warns of nothing.
+sub checked_order {
+    my ($script, $what, $fields, $lines, $total, $marked) = @_;
+    my $r = order($script, @$fields);
+    is($r->{code}, 303, "$what: order sent") or diag $r->{text}, $r->{stderr};
+    my @body = split /\n/, $r->{mailbody} // '';
+    for my $l (@$lines) {
+        ok((grep { $_ eq $l } @body), "$what: '$l'") or diag $r->{mailbody};
+    }
+    ok((grep { $_ eq "Totale: EUR $total" } @body), "$what: total $total") or diag $r->{mailbody};
+    is(scalar(grep { /ATTENZIONE/ } @body) > 0, !!$marked, "$what: " . ($marked ? 'marked' : 'not marked'));
+    is(($r->{subject} // '') =~ /PREZZI DA VERIFICARE/ ? 1 : 0, $marked, "$what: subject");
+    is($r->{stderr}, '', "$what: no warnings");
+}
+
 # A good order reaches the shop and the customer goes to the thank-you page.
 {
     my $r = order($s);
@@ -311,17 +327,8 @@ for my $c (
          [@line, art_codice_1 => '', art_titolo_1 => 'Red goblet', art_prezzo_1 => '6.50'],
          ['1 x Red goblet - EUR 6,50 = EUR 6,50 (IVA 22%)'], '6,50', 0],
     ) {
-        my ($what, $script, $fields, $lines, $total, $marked) = @$c;
-        my $r = order($script, @$fields);
-        is($r->{code}, 303, "$what: order sent") or diag $r->{text}, $r->{stderr};
-        my @body = split /\n/, $r->{mailbody} // '';
-        for my $l (@$lines) {
-            ok((grep { $_ eq $l } @body), "$what: '$l'") or diag $r->{mailbody};
-        }
-        ok((grep { $_ eq "Totale: EUR $total" } @body), "$what: total $total") or diag $r->{mailbody};
-        is(scalar(grep { /ATTENZIONE/ } @body) > 0, !!$marked, "$what: " . ($marked ? 'marked' : 'not marked'));
-        is(($r->{subject} // '') =~ /PREZZI DA VERIFICARE/ ? 1 : 0, $marked, "$what: subject");
-        is($r->{stderr}, '', "$what: no warnings");
+        my ($what, $script, @expected) = @$c;
+        checked_order($script, $what, @expected);
     }
 }
 
@@ -391,19 +398,7 @@ for my $c (
                 $total, 1] }
              ['8.90', '8,90'], ['9.50', '9,50'], ['1.00', '9,50']),
     );
-    for my $c (@rows) {
-        my ($what, $fields, $lines, $total, $marked) = @$c;
-        my $r = order($three, @$fields);
-        is($r->{code}, 303, "$what: order sent") or diag $r->{text}, $r->{stderr};
-        my @body = split /\n/, $r->{mailbody} // '';
-        for my $l (@$lines) {
-            ok((grep { $_ eq $l } @body), "$what: '$l'") or diag $r->{mailbody};
-        }
-        ok((grep { $_ eq "Totale: EUR $total" } @body), "$what: total $total") or diag $r->{mailbody};
-        is(scalar(grep { /ATTENZIONE/ } @body) > 0, !!$marked, "$what: " . ($marked ? 'marked' : 'not marked'));
-        is(($r->{subject} // '') =~ /PREZZI DA VERIFICARE/ ? 1 : 0, $marked, "$what: subject");
-        is($r->{stderr}, '', "$what: no warnings");
-    }
+    checked_order($three, @$_) for @rows;
 }
 
 # The lists are read whatever a server's text transfer did to their line ends.
