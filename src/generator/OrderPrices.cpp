@@ -406,25 +406,6 @@ QString cartVariantData(const QString& name, const std::vector<VariantEntry>& en
     return t;
 }
 
-QString orderPriceLines(const OrderPriceArticle& a)
-{
-    const QString code = field(a.code), title = field(a.title), price = amount(a.price);
-    QString t;
-    t.reserve(code.size() + title.size() + price.size() + a.vat.size() + 8);
-    t += u"A\t";
-    t += code;
-    t += u'\t';
-    t += title;
-    t += u'\t';
-    t += price;
-    t += u'\t';
-    t += a.vat;
-    t += u"\r\n";
-    for (const OrderPriceVariant& v : a.variants)
-        t += variantLine(v);
-    return t;
-}
-
 OrderPriceVariantTexts orderPriceVariantTexts(const VariantSet* set, float optionDiscount, float vat,
                                               bool ivaCompresa, bool nodiff, const PriceSettings& prices)
 {

@@ -54,16 +54,8 @@ struct OrderPriceVariant {
     QString name;
     std::vector<VariantEntry> entries;
 };
-struct OrderPriceArticle {
-    QString code, title;
-    vb::Currency price;
-    QString vat;  // the department's VAT rate in percent, "0" when none
-    std::vector<OrderPriceVariant> variants;
-};
-
-// The list's head for a shop of that many languages, and the lines of one article.
+// The list's head for a shop of that many languages.
 QString orderPricesHead(int languages);
-QString orderPriceLines(const OrderPriceArticle& article);
 
 // The texts of one variant set for one set of price factors: its entries as the price list and
 // the cart's data give them (entries whose text shows nothing left out).

@@ -72,15 +72,22 @@ QString readMail(const QString& path)
     return QString::fromUtf8(text);
 }
 
+// The page's article whose code is given, as a script expression.
+QString articleWithCode(const QString& code)
+{
+    return QStringLiteral("[...document.querySelectorAll('.bv-articolo')].find(x => "
+                          "x.querySelector('.bv-codice').textContent.trim() === '%1')")
+        .arg(code);
+}
+
 // Picks the entry of the idx-th variant list of the article whose code is given (0: first).
 QString chooseVariant(const QString& code, int list, int entry)
 {
     return QStringLiteral(
-               "(() => { const a = [...document.querySelectorAll('.bv-articolo')].find(x => "
-               "x.querySelector('.bv-codice').textContent.trim() === '%1');"
+               "(() => { const a = %1;"
                " const s = a.querySelectorAll('select.bv-scelta')[%2]; s.selectedIndex = %3;"
                " s.dispatchEvent(new Event('change', {bubbles: true})); })()")
-        .arg(code)
+        .arg(articleWithCode(code))
         .arg(list)
         .arg(entry);
 }
@@ -88,11 +95,10 @@ QString chooseVariant(const QString& code, int list, int entry)
 QString addToCart(const QString& code, int quantity)
 {
     return QStringLiteral(
-               "(() => { const a = [...document.querySelectorAll('.bv-articolo')].find(x => "
-               "x.querySelector('.bv-codice').textContent.trim() === '%1');"
+               "(() => { const a = %1;"
                " a.querySelector('.bv-qta').value = '%2'; a.querySelector('.bv-aggiungi').click(); "
                "})()")
-        .arg(code)
+        .arg(articleWithCode(code))
         .arg(quantity);
 }
 
@@ -436,8 +442,7 @@ private slots:
         QFETCH(QString, regular);
         QFETCH(QString, offer);
         QFETCH(QString, saving);
-        const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
-                                "x.querySelector('.bv-codice').textContent.trim() === 'TE-TOV-02')";
+        const QString article = articleWithCode("TE-TOV-02");
         const QString struck = article + ".querySelector('.listino strike').textContent";
         const QString price = article + ".querySelector('.bv-prezzo').textContent";
         const QString percent = article + ".querySelector('.badge').lastChild.nodeValue";
@@ -463,8 +468,7 @@ private slots:
     // + 1,23), 39,01 discounted.
     void discountStruckPriceFollowsVariants()
     {
-        const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
-                                "x.querySelector('.bv-codice').textContent.trim() === 'TE-TOV-01')";
+        const QString article = articleWithCode("TE-TOV-01");
         const QString struck = article + ".querySelector('.listino strike').textContent";
         const QString price = article + ".querySelector('.bv-prezzo').textContent";
         const QString badge = article + ".querySelector('.badge').textContent.trim()";
@@ -509,8 +513,7 @@ private slots:
         QFETCH(QString, site);
         QFETCH(double, discount);
         QFETCH(QStringList, struck);
-        const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
-                                "x.querySelector('.bv-codice').textContent.trim() === 'TE-TOV-01')";
+        const QString article = articleWithCode("TE-TOV-01");
         const QString shown = article + ".querySelector('.bv-prezzo').textContent";
         const QString full = article + ".querySelector('.listino strike').textContent";
         // Cents between the price shown and the struck price less the discount.
@@ -537,9 +540,8 @@ private slots:
     void awkwardTitlesAreOrderedAsWritten()
     {
         DemoSite& s = site("Brezza-mail-titoli");
-        const QString entries = "[...[...document.querySelectorAll('.bv-articolo')].find(x => "
-                                "x.querySelector('.bv-codice').textContent.trim() === 'CU-PAD-01')"
-                                ".querySelector('select.bv-scelta').options].map(o => "
+        const QString entries = "[..." + articleWithCode("CU-PAD-01")
+                                + ".querySelector('select.bv-scelta').options].map(o => "
                                 "o.getAttribute('data-voce') + '=' + o.getAttribute('data-diff')).join('|')";
         QString mail;
         orderAndReadMail(s, {open("cat021.htm"), run("localStorage.clear()"),
@@ -603,9 +605,8 @@ private slots:
     // again (its handler would run once more), and each option's label is the entry's text.
     void variantEntriesReadAsText()
     {
-        const QString list = "[...document.querySelectorAll('.bv-articolo')].find(x => "
-                             "x.querySelector('.bv-codice').textContent.trim() === 'TE-TOV-01')"
-                             ".querySelectorAll('select.bv-scelta')[1]";
+        const QString list = articleWithCode("TE-TOV-01")
+                             + ".querySelectorAll('select.bv-scelta')[1]";
         drive(site("Brezza-markup"),
               {QJsonObject{{"init",
                             "(() => { const d = Object.getOwnPropertyDescriptor(Element.prototype,"
