@@ -20,6 +20,7 @@ var BV_TESTI = {
   rimuovi: "<<4-rimuovi>>",
   svuota_carrello: "<<4-svuota_carrello>>",
   aggiunto: "<<4-aggiunto>>",
+  carrello_pieno: "<<4-carrello_pieno>>",
   chiudi: "<<4-chiudi>>",
   ordine_minimo: "<<4-ordine_minimo>>",
   ordine_minimo_mancante: "<<4-ordine_minimo_mancante>>",

@@ -128,6 +128,39 @@
     if (m) m.setItem(chiaveCarrello(), JSON.stringify(c));
     aggiornaContatore();
   }
+  // What the order script takes (bvorder.pl): the cart never sends an order it would refuse
+  // for its size. Room is kept for the customer's fields and note, as long as the form lets
+  // them be.
+  var MAX_RIGHE = 500, MAX_CODICE = 1000, MAX_TITOLO = 2000, MAX_VARIANTI = 4000;
+  var MAX_CORPO = 2097152, RISERVA_CLIENTE = 65536;
+  // The most bytes a text can take in the posted form: each character percent-encoded in UTF-8.
+  function byteInviati(t) {
+    t = String(t == null ? "" : t);
+    var n = 0;
+    for (var i = 0; i < t.length; i++) {
+      var c = t.charCodeAt(i);
+      n += c < 0x80 ? 3 : c < 0x800 ? 6 : 9;
+    }
+    return n;
+  }
+  // A line's fields (names with the largest line number, the quantity at its widest).
+  function byteRiga(r) {
+    return 8 * 20 + byteInviati(r.chiave) + byteInviati(r.codice) + byteInviati(r.titolo) +
+      byteInviati(r.varianti) + 3 * (3 + 12 + 6 + 1);
+  }
+  function rigaAmmessa(r) {
+    function lunga(t, max) { return String(t || "").replace(/^\s+|\s+$/g, "").length > max; }
+    return !lunga(r.codice, MAX_CODICE) && !lunga(r.titolo, MAX_TITOLO) && !lunga(r.varianti, MAX_VARIANTI);
+  }
+  function carrelloAmmesso(c) {
+    var byte = RISERVA_CLIENTE;
+    for (var i = 0; i < c.length; i++) {
+      if (!rigaAmmessa(c[i])) return false;
+      byte += byteRiga(c[i]);
+    }
+    return c.length <= MAX_RIGHE && byte <= MAX_CORPO;
+  }
+
   function aggiornaContatore() {
     var n = carrello().reduce(function (s, r) { return s + r.qta; }, 0);
     var el = document.querySelectorAll(".bv-conta");
@@ -288,6 +321,8 @@
     var d = dati(art, "data-bv-articolo");
     var ivaTesto = testoDi(art, ".bv-iva").match(/([0-9]+(?:[.,][0-9]+)?)\s*%/);
     var riga = {
+      // The article's key: the order script knows the article by it, whatever the texts.
+      chiave: d && /^-?[0-9]{1,19}$/.test(String(d.k)) ? String(d.k) : "",
       codice: d ? String(d.c || "") : testoDi(art, ".bv-codice"),
       titolo: d ? String(d.t || "") : testoDi(art, ".bv-titolo"),
       varianti: varianti.join(", "),
@@ -296,14 +331,21 @@
       qta: qta,
       lingua: linguaPagina()
     };
-    riga.id = riga.codice + "|" + riga.titolo + "|" + riga.varianti;
+    riga.id = riga.chiave ? "#" + riga.chiave + "|" + riga.varianti
+                          : riga.codice + "|" + riga.titolo + "|" + riga.varianti;
     var c = carrello(), trovata = false;
     c.forEach(function (r) {
       if (r.id === riga.id) { r.qta = Math.min(999, r.qta + qta); trovata = true; }
     });
-    if (!trovata) c.push(riga);
+    if (!trovata) {
+      if (!carrelloAmmesso(c.concat([riga]))) {
+        avviso(testo("carrello_pieno"));
+        return false;
+      }
+      c.push(riga);
+    }
     salvaCarrello(c);
-    avviso(testo("aggiunto") + ": " + riga.titolo);
+    avviso(testo("aggiunto") + (riga.titolo ? ": " + riga.titolo : ""));
     return false;
   };
 
@@ -455,6 +497,10 @@
       avviso(testo("compila_campi"));
       return false;
     }
+    if (!carrelloAmmesso(c)) {
+      avviso(testo("carrello_pieno"));
+      return false;
+    }
     var minimo = typeof bvMinimo !== "undefined" ? bvMinimo : 0;
     if (c.length && minimo > 0 && totali(c).totale < minimo) {
       avviso(testo("ordine_minimo_mancante"));
@@ -463,6 +509,7 @@
     aggiungiNascosto(f, "righe", String(c.length));
     c.forEach(function (r, i) {
       var n = i + 1;
+      aggiungiNascosto(f, "art_chiave_" + n, /^-?[0-9]{1,19}$/.test(String(r.chiave)) ? String(r.chiave) : "");
       aggiungiNascosto(f, "art_codice_" + n, r.codice);
       aggiungiNascosto(f, "art_titolo_" + n, r.titolo);
       aggiungiNascosto(f, "art_varianti_" + n, r.varianti);

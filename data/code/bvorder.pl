@@ -3,13 +3,16 @@
 # the order page and mails them to the shop's own address, every line priced
 # from the price list the build leaves beside this script.
 # Only core Perl modules; every request value is treated as plain data.
+# formato-dati: 3
 use strict;
 use warnings;
 use feature qw(unicode_strings state);
-use Encode ();
+
+# The folder of this script, where the build leaves its data: the web server starts it by its
+# path (or, without one, in its folder). No module is loaded for it at every request.
+my $CARTELLA = $0 =~ m{\A(.*)/}s ? $1 : '.';
 use MIME::Base64 ();
 use MIME::QuotedPrint ();
-use FindBin ();
 
 # Values written by the build, kept in quoted here-documents so that nothing
 # the shop typed can ever be run as Perl code.
@@ -134,10 +137,15 @@ sub testo {
     return $t;
 }
 
+# The cart keeps to the same limits (bvnegozio.js): an order it sends is never refused for its
+# size. They hold every text the build writes from a catalogue.
 use constant {
-    MAX_CORPO  => 65536,   # bytes of the posted form
-    MAX_CAMPI  => 800,     # fields of the posted form
-    MAX_RIGHE  => 100,     # cart lines
+    MAX_CORPO    => 2097152, # bytes of the posted form
+    MAX_RIGHE    => 500,     # cart lines
+    MAX_CAMPI    => 40 + 8 * 500,  # fields of the posted form: the customer's and 8 a line
+    MAX_CODICE   => 1000,    # characters of a line's code,
+    MAX_TITOLO   => 2000,    # title
+    MAX_VARIANTI => 4000,    # and chosen variants
 };
 
 # Customer fields: name => [maximum length, required]. All are one line
@@ -218,14 +226,17 @@ sub leggi_righe {
     my @righe;
     for my $i (1 .. $n) {
         my %r;
-        for my $k (qw(codice titolo varianti qta prezzo iva lingua)) {
+        for my $k (qw(chiave codice titolo varianti qta prezzo iva lingua)) {
             my $v = $f->{"art_${k}_$i"} // '';
             return ([], $T{caratteri}) if $v =~ /[\x00-\x1F\x7F]/;
             $v =~ s/\A\s+|\s+\z//g;
             $r{$k} = $v;
         }
-        return ([], $T{lungo}) if length($r{codice}) > 60 || length($r{titolo}) > 300 || length($r{varianti}) > 500;
-        return ([], $T{righe}) unless length $r{titolo} || length $r{codice};
+        return ([], $T{lungo}) if length($r{codice}) > MAX_CODICE || length($r{titolo}) > MAX_TITOLO
+                               || length($r{varianti}) > MAX_VARIANTI;
+        # The article's key, written by the build in the cart's data; carts made before it was
+        # kept post none, and their lines are found by code or title.
+        return ([], $T{righe}) unless $r{chiave} =~ /\A(?:-?\d{1,19})?\z/;
         return ([], $T{righe}) unless $r{qta} =~ /\A\d{1,4}\z/ && $r{qta} >= 1;
         return ([], $T{righe}) unless $r{prezzo} =~ /\A\d{1,9}(?:\.\d{1,4})?\z/;
         $r{iva} = 0 unless length $r{iva};
@@ -248,7 +259,7 @@ sub componi_mail {
 
     # Every line priced from the catalogue's list of its language; the browser's prices are only
     # compared. Without the check every line keeps the browser's figures.
-    my $listini = $verifica ? listini() : undef;
+    my $listini = $verifica ? listini($righe) : undef;
     my @voci = map { prezza_riga($listini, $_) } @$righe;
     my $non_verificate = grep { !$_->{verificata} } @voci;
     my $da_verificare = $non_verificate || grep { @{ $_->{avvisi} } } @voci;
@@ -328,7 +339,7 @@ sub componi_mail {
     }
     # Quoted-printable keeps every body line short whatever the customer wrote; a line that
     # begins with "From " is encoded too, so that no mailbox turns it into ">From ".
-    my $corpo = MIME::QuotedPrint::encode_qp(Encode::encode('UTF-8', join("\n", @c) . "\n"), "\n");
+    my $corpo = MIME::QuotedPrint::encode_qp(in_utf8(join("\n", @c) . "\n"), "\n");
     $corpo =~ s/^From /=46rom /mg;
     return join("\n", @testa) . "\n\n" . $corpo;
 }
@@ -445,21 +456,23 @@ sub codice_sito {
     return ($1, $2 // 1);
 }
 
-# The price lists of the shop's languages, read once: {n => how many languages the shop has,
-# propria => the number of this script's language, 1 .. n => the list or undef}. The first
-# language's list says how many there are (this script's own when the first cannot be read): a
-# list left on the server by a language the shop no longer has is never read, nor one made by
-# another build (it counts as unreadable).
+# The price lists of the shop's languages, read for the lines of this order alone: {n => how
+# many languages the shop has, propria => the number of this script's language, 1 .. n => the
+# list or undef}. The first language's list says how many there are (this script's own when the
+# first cannot be read): a list left on the server by a language the shop no longer has is never
+# read, nor one made by another build (it counts as unreadable).
 sub listini {
+    my ($righe) = @_;
     my ($codice, $propria) = codice_sito();
     my %l = (n => 0, propria => $propria // 1);
     return \%l unless defined $codice;
+    my $cerca = articoli_cercati($righe);
     my %letti;
     my $leggi = sub {
         my ($n) = @_;
         return $letti{$n} if exists $letti{$n};
-        my $percorso = "$FindBin::Bin/prezzi$codice" . ($n > 1 ? "_l$n" : '') . '.csv';
-        my $elenco = eval { leggi_prezzi($percorso) };
+        my $percorso = "$CARTELLA/prezzi$codice" . ($n > 1 ? "_l$n" : '') . '.csv';
+        my $elenco = eval { leggi_prezzi($percorso, $cerca) };
         warn "bvorder: $percorso: $@" if $@;
         return $letti{$n} = $elenco;
     };
@@ -473,51 +486,111 @@ sub listini {
     return \%l;
 }
 
-# One language's price list made by the build ("prezzi", site code, ".csv"): how many languages
-# the shop had, and for every article on its pages its code, title, price and VAT rate and its
-# variant lists with their price differences. Undef when there is none or it cannot be read
-# whole. Lines may end in LF, CR LF or CR, as a server's text transfer leaves them.
-sub leggi_prezzi {
-    my ($percorso) = @_;
-    open(my $fh, '<:raw', $percorso) or return undef;
-    my $tutto = do { local $/; <$fh> };
-    close $fh or return undef;
-    return undef unless defined $tutto;
-    my @righe = grep { length } split /\r*\n|\r+/, $tutto;
-    my $testa = shift(@righe) // '';
-    return undef unless $testa =~ /\Aprezzi\t2\t([1-4])\z/;
-    my (%codici, %titoli, $articolo);
-    my %elenco = (lingue => $1, codici => \%codici, titoli => \%titoli);
-    for my $riga (@righe) {
-        my @f = split /\t/, decodifica($riga), -1;
-        my $tipo = shift(@f) // '';
-        if ($tipo eq 'A') {
-            return undef unless @f == 4;
-            my ($codice, $titolo, $prezzo, $iva) = (visto($f[0]), visto($f[1]), centesimi($f[2]), $f[3]);
-            return undef unless defined $prezzo && $iva =~ /\A\d{1,3}(?:\.\d{1,4})?\z/;
-            # An article without a code is known by its title.
-            $articolo = { codice => $codice, titolo => $titolo, prezzo => $prezzo, iva => $iva + 0,
-                          varianti => [] };
-            if (length $codice) {
-                push @{ $codici{$codice} }, $articolo;
-            } else {
-                push @{ $titoli{$titolo} }, $articolo;
-            }
-        } elsif ($tipo eq 'V') {
-            return undef unless $articolo && @f >= 3 && @f % 2;
-            my $nome = visto(shift @f);
-            my @voci;
-            while (@f) {
-                my ($voce, $diff) = (visto(shift @f), centesimi(shift @f));
-                return undef unless defined $diff;
-                push @voci, [$voce, $diff];
-            }
-            push @{ $articolo->{varianti} }, { nome => $nome, voci => \@voci };
-        } else {
-            return undef;
+# The pattern of the list records the order's lines can be: the start of an article's line with
+# the key of a line that has one, else its code, else (an article without a code) its title, as
+# the list writes them. Only those records are read: a list of a big shop is never parsed whole.
+sub articoli_cercati {
+    my ($righe) = @_;
+    my (%chiavi, %codici, %titoli);
+    for my $r (@$righe) {
+        if (length $r->{chiave}) {
+            $chiavi{ $r->{chiave} } = 1;
+        } elsif (length(my $c = visto($r->{codice}))) {
+            $codici{$c} = 1;
+        } elsif (length(my $t = visto($r->{titolo}))) {
+            $titoli{$t} = 1;
         }
     }
+    my $alternative = sub { join '|', map { quotemeta in_utf8($_) } sort keys %{ $_[0] } };
+    my @vie;
+    push @vie, '(?:' . $alternative->(\%chiavi) . ')\t' if %chiavi;
+    push @vie, '[^\t\n]*\t(?:' . $alternative->(\%codici) . ')\t' if %codici;
+    push @vie, '[^\t\n]*\t\t(?:' . $alternative->(\%titoli) . ')\t' if %titoli;
+    return @vie ? qr/\nA\t(?:${\ join '|', @vie })/ : qr/(?!)/;
+}
+
+# One language's price list made by the build ("prezzi", site code ".csv"): how many languages
+# the shop had, and the articles whose line matches $cerca, each with its key, code, title,
+# price and VAT rate and its variant lists with their price differences. Undef when there is
+# none, when it is not whole (its closing line missing: an upload broken off) or when a record
+# read cannot be read. The list is read in blocks and only the records that can be the order's
+# are taken apart, so neither time nor memory grow with the catalogue beyond one reading of the
+# file. Lines may end in LF, CR LF or CR, as a server's text transfer leaves them.
+sub leggi_prezzi {
+    my ($percorso, $cerca) = @_;
+    open(my $fh, '<:raw', $percorso) or return undef;
+    my %elenco = (chiavi => {}, codici => {}, titoli => {});
+    # A line end before every record, so that each begins "\nA\t".
+    my $blocco = "\n";
+    my $testa;
+    while (1) {
+        my $letti = read($fh, $blocco, 1 << 18, length $blocco);
+        return undef unless defined $letti;
+        my $ultimo = !$letti;
+        $blocco =~ tr/\r/\n/;
+        unless (defined $testa) {
+            unless ($blocco =~ s/\A\n*prezzi\t3\t([1-4])\n/\n/) {
+                return undef if $ultimo || length($blocco) > 4096 || $blocco =~ /\A\n*[^\n]*\n/;
+                next;
+            }
+            $testa = $elenco{lingue} = $1;
+        }
+        # What can be read now: up to the last record begun, every record when the file is read.
+        my $fino;
+        if ($ultimo) {
+            return undef unless $blocco =~ s/\nfine\n*\z/\n/;
+            $fino = length $blocco;
+        } else {
+            $fino = rindex($blocco, "\nA\t");
+            next if $fino <= 0;
+        }
+        pos($blocco) = 0;
+        while ($blocco =~ /$cerca/g) {
+            my $inizio = $-[0] + 1;
+            last if $inizio > $fino;
+            my $dopo = index($blocco, "\nA\t", $inizio);
+            $dopo = $fino if $dopo < 0 || $dopo > $fino;
+            return undef unless aggiungi_articolo(\%elenco, substr($blocco, $inizio, $dopo - $inizio));
+            pos($blocco) = $dopo;
+        }
+        last if $ultimo;
+        $blocco = substr($blocco, $fino);
+    }
+    close $fh or return undef;
     return \%elenco;
+}
+
+# An article's record of a list (its line and those of its variant lists) added to the list's
+# articles; false when it cannot be read.
+sub aggiungi_articolo {
+    my ($elenco, $record) = @_;
+    my ($riga, @liste) = grep { length } split /\n/, $record;
+    my @f = split /\t/, decodifica($riga), -1;
+    return 0 unless @f == 6 && shift(@f) eq 'A';
+    my ($chiave, $codice, $titolo, $prezzo, $iva) = ($f[0], visto($f[1]), visto($f[2]), centesimi($f[3]), $f[4]);
+    return 0 unless $chiave =~ /\A-?\d{1,19}\z/ && defined $prezzo && $iva =~ /\A\d{1,3}(?:\.\d{1,4})?\z/;
+    my $articolo = { chiave => $chiave, codice => $codice, titolo => $titolo, prezzo => $prezzo,
+                     iva => $iva + 0, varianti => [] };
+    for my $lista (@liste) {
+        my @v = split /\t/, decodifica($lista), -1;
+        return 0 unless shift(@v) eq 'V' && @v >= 3 && @v % 2;
+        my $nome = visto(shift @v);
+        my @voci;
+        while (@v) {
+            my ($voce, $diff) = (visto(shift @v), centesimi(shift @v));
+            return 0 unless defined $diff;
+            push @voci, [$voce, $diff];
+        }
+        push @{ $articolo->{varianti} }, { nome => $nome, voci => \@voci };
+    }
+    push @{ $elenco->{chiavi}{$chiave} }, $articolo;
+    # An article without a code is known by its title.
+    if (length $codice) {
+        push @{ $elenco->{codici}{$codice} }, $articolo;
+    } else {
+        push @{ $elenco->{titoli}{$titolo} }, $articolo;
+    }
+    return 1;
 }
 
 # A cart line priced from the lists: {riga, codice and titolo as the catalogue names it, prezzo
@@ -534,7 +607,7 @@ sub prezza_riga {
     return $non_verificata->() unless $listini;
 
     # Every line is looked for in the lists of all the shop's languages; the language it was
-    # added in is read first and decides between articles that match it equally.
+    # added in is read first.
     my @lingue = 1 .. $listini->{n};
     my $lingua = $r->{lingua};
     if (length $lingua && !grep { $_ eq $lingua } @lingue) {
@@ -550,13 +623,18 @@ sub prezza_riga {
     my $segno_elenco = testo(length $lingua && grep({ $_ == $lingua } @mancanti)
                              ? 'segno_elenco_lingua' : 'segno_elenco');
 
-    my ($codice, $titolo, $varianti) = (visto($r->{codice}), visto($r->{titolo}), visto($r->{varianti}));
-    # Every article of that code (or, without a code, of that title), ranked by what matches:
-    # its title, then its variants. The posted price never chooses.
+    my ($chiave, $codice, $titolo, $varianti) = ($r->{chiave}, visto($r->{codice}), visto($r->{titolo}),
+                                                 visto($r->{varianti}));
+    # The article of the line's key (the same article in every language's list); without a key
+    # every article of that code (or, without a code, of that title). They are ranked by what
+    # matches: the title, then the variants. The posted price never chooses.
     my @candidati;
     for my $n (@leggibili) {
         my $l = $listini->{$n};
-        for my $a (length $codice ? @{ $l->{codici}{$codice} // [] } : @{ $l->{titoli}{$titolo} // [] }) {
+        my $trovati = length $chiave ? $l->{chiavi}{$chiave}
+                    : length $codice ? $l->{codici}{$codice}
+                    : length $titolo ? $l->{titoli}{$titolo} : undef;
+        for my $a (@{ $trovati // [] }) {
             my $diff = scegli_varianti($varianti, $a->{varianti}, 0);
             push @candidati, { a => $a, lingua => $n, trovate => defined $diff,
                                prezzo => $a->{prezzo} + ($diff // 0),
@@ -571,28 +649,38 @@ sub prezza_riga {
                            : testo('segno_articolo', cifre($inviato)) ] };
     }
     my $migliore = (sort { $b <=> $a } map { $_->{rango} } @candidati)[0];
-    # Without its title the line may be an article of a list that cannot be read.
-    return $non_verificata->($segno_elenco) if @mancanti && $migliore < 2;
+    # Without its key or title the line may be an article of a list that cannot be read.
+    return $non_verificata->($segno_elenco) if @mancanti && $migliore < 2 && !length $chiave;
     my @pari = grep { $_->{rango} == $migliore } @candidati;
-    my $prezzi = sub { my %p; $p{"$_->{prezzo}/$_->{a}{iva}"} //= $_ for @_; return values %p };
-    if (length $lingua && $prezzi->(@pari) > 1) {
-        my @propri = grep { $_->{lingua} == $lingua } @pari;
-        @pari = @propri if @propri;
-    }
-    my @diversi = sort { $a->{prezzo} <=> $b->{prezzo} } $prezzi->(@pari);
+    # The line's own language first among those that match it equally.
+    @pari = (grep({ $_->{lingua} == $prima } @pari), grep({ $_->{lingua} != $prima } @pari));
+    my %articoli;
+    $articoli{ $_->{a}{chiave} } //= $_ for @pari;
     my $scelto = $pari[0];
-    if (@diversi > 1) {
-        # Articles the line cannot tell apart: the shop decides. The posted price is kept only
-        # when it is one of theirs.
+    if (keys %articoli > 1) {
+        # Articles the line cannot tell apart, in one language or in several: the shop decides.
+        # The posted price is kept only when it is one of theirs.
+        my %prezzi;
+        $prezzi{ $_->{prezzo} } //= $_ for values %articoli;
+        my @diversi = sort { $a->{prezzo} <=> $b->{prezzo} } values %prezzi;
         ($scelto) = (grep({ $_->{prezzo} == $inviato } @diversi), $diversi[-1]);
-        push @avvisi, testo('segno_univoca', scalar(@diversi), join(', ', map { cifre($_->{prezzo}) } @diversi));
+        push @avvisi, testo('segno_univoca', scalar(keys %articoli),
+                            join(', ', map { cifre($_->{prezzo}) } @diversi));
     }
     my ($a, $prezzo) = ($scelto->{a}, $scelto->{prezzo});
     push @avvisi, testo('segno_titolo', qq{"$r->{titolo}"}) unless $a->{titolo} eq $titolo;
     push @avvisi, testo('segno_varianti') unless $scelto->{trovate};
     push @avvisi, testo('segno_prezzo', cifre($inviato), cifre($prezzo)) if $inviato != $prezzo;
-    # The line named as the catalogue names it.
-    return { %riga, codice => $a->{codice}, titolo => $a->{titolo}, prezzo => $prezzo,
+    # The line named as the catalogue names it: by its code, else its title, else its title in
+    # the first language that gives it one.
+    my $nome = $a->{titolo};
+    unless (length $a->{codice} || length $nome) {
+        for my $n (1 .. $listini->{n}) {
+            my ($altro) = grep { length $_->{titolo} } @{ ($listini->{$n} // {})->{chiavi}{ $a->{chiave} } // [] };
+            if ($altro) { $nome = $altro->{titolo}; last }
+        }
+    }
+    return { %riga, codice => $a->{codice}, titolo => $nome, prezzo => $prezzo,
              iva => $a->{iva}, avvisi => \@avvisi, verificata => 1 };
 }
 
@@ -632,7 +720,7 @@ sub intestazione {
     my $pezzo = '';
     my $usati = length($riga) - length($s);
     for my $car (split //, $s) {
-        my $b = Encode::encode('UTF-8', $car);
+        my $b = in_utf8($car);
         # Bytes that fit in one word on a line that already holds $usati characters.
         my $posto = 3 * int((76 - $usati - length('=?UTF-8?B??=')) / 4);
         if (length $pezzo && length($pezzo) + length($b) > $posto) {
@@ -703,12 +791,30 @@ sub leggi_elenco {
     return %v;
 }
 
+# Bytes read as UTF-8 when they are UTF-8, otherwise as Windows-1252 (text made on Windows), with
+# Perl's own functions: no module to load at every request.
+use constant CP1252 => [0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                        0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C,
+                        0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD,
+                        0x017E, 0x0178];
 sub decodifica {
     my ($byte) = @_;
     return '' unless defined $byte;
-    my $copia = $byte;
-    my $testo = eval { Encode::decode('UTF-8', $copia, Encode::FB_CROAK) };
-    return defined $testo ? $testo : Encode::decode('cp1252', $byte);
+    my $testo = $byte;
+    {
+        no warnings 'non_unicode';
+        # Surrogates and numbers beyond Unicode are no UTF-8, whatever Perl's own form allows.
+        return $testo if utf8::decode($testo) && $testo !~ /[\x{D800}-\x{DFFF}\x{110000}-\x{7FFFFFFF}]/;
+    }
+    ($testo = $byte) =~ s/([\x80-\x9F])/chr CP1252->[ord($1) - 0x80]/ge;
+    return $testo;
+}
+
+# A text as UTF-8 bytes.
+sub in_utf8 {
+    my ($testo) = @_;
+    utf8::encode($testo);
+    return $testo;
 }
 
 sub redirigi {
@@ -754,7 +860,7 @@ sub rispondi {
           "Content-Type: text/html; charset=UTF-8\r\n",
           "X-Content-Type-Options: nosniff\r\n",
           "Cache-Control: no-store\r\n\r\n",
-          Encode::encode('UTF-8', $html);
+          in_utf8($html);
 }
 
 sub errore {

@@ -5,8 +5,10 @@
 use strict;
 use warnings;
 use feature 'unicode_strings';
-use Encode ();
-use FindBin ();
+
+# The folder of this script, where the build leaves its data: the web server starts it by its
+# path (or, without one, in its folder). No module is loaded for it at every request.
+my $CARTELLA = $0 =~ m{\A(.*)/}s ? $1 : '.';
 
 # Values written by the build. They sit in quoted here-documents so that
 # nothing the shop typed can ever be run as Perl code.
@@ -45,7 +47,7 @@ sub main {
     if ($id !~ /\A[0-9A-Fa-f]{1,8}(?:_l[234])?\z/) {
         return errore('500 Internal Server Error', $T{dati_assenti});
     }
-    my $cartella = $FindBin::Bin;
+    my $cartella = $CARTELLA;
     my %q = leggi_richiesta();
 
     my $testo = defined $q{q} ? $q{q} : '';
@@ -61,19 +63,16 @@ sub main {
     my $pagina_ris = leggi_file("$cartella/results$id.htm");
     return errore('503 Service Unavailable', $T{dati_assenti}) unless defined $pagina_ris;
 
-    my @trovati;
-    if (@termini) {
-        my $dati = leggi_file("$cartella/search$id.csv");
-        return errore('503 Service Unavailable', $T{dati_assenti}) unless defined $dati;
-        @trovati = cerca($dati, \@termini, $tutti, $intere);
-    }
-
-    my $totale = scalar @trovati;
-    my $pagine = $totale ? int(($totale + $per_pagina - 1) / $per_pagina) : 1;
     my $n = (defined $q{p} && $q{p} =~ /\A\d{1,5}\z/) ? $q{p} + 0 : 1;
     $n = 1 if $n < 1;
-    $n = $pagine if $n > $pagine;
-    my @mostra = grep { defined } @trovati[($n - 1) * $per_pagina .. $n * $per_pagina - 1];
+    my ($totale, @mostra) = (0);
+    if (@termini) {
+        my $trovati = cerca("$cartella/search$id.csv", \@termini, $tutti, $intere, $n, $per_pagina);
+        return errore('503 Service Unavailable', $T{dati_assenti}) unless $trovati;
+        ($totale, $n, @mostra) = @$trovati;
+    }
+    my $pagine = $totale ? int(($totale + $per_pagina - 1) / $per_pagina) : 1;
+    $n = 1 if $n > $pagine;
 
     my ($testa, $blocco, $coda) = separa_blocco($pagina_ris);
     my $righe = '';
@@ -115,12 +114,37 @@ sub leggi_elenco {
     return %v;
 }
 
+# Bytes read as UTF-8 when they are UTF-8, otherwise as Windows-1252 (text made on Windows), with
+# Perl's own functions: no module to load at every request.
+use constant CP1252 => [0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                        0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C,
+                        0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD,
+                        0x017E, 0x0178];
 sub decodifica {
     my ($byte) = @_;
     return '' unless defined $byte;
-    my $copia = $byte;
-    my $testo = eval { Encode::decode('UTF-8', $copia, Encode::FB_CROAK) };
-    return defined $testo ? $testo : Encode::decode('cp1252', $byte);
+    my $testo = $byte;
+    {
+        no warnings 'non_unicode';
+        # Surrogates and numbers beyond Unicode are no UTF-8, whatever Perl's own form allows.
+        return $testo if utf8::decode($testo) && $testo !~ /[\x{D800}-\x{DFFF}\x{110000}-\x{7FFFFFFF}]/;
+    }
+    ($testo = $byte) =~ s/([\x80-\x9F])/chr CP1252->[ord($1) - 0x80]/ge;
+    return $testo;
+}
+
+# A text of Latin-1 letters as Windows-1252 bytes.
+sub latin1 {
+    my ($testo) = @_;
+    utf8::downgrade($testo);
+    return $testo;
+}
+
+# A text as UTF-8 bytes.
+sub in_utf8 {
+    my ($testo) = @_;
+    utf8::encode($testo);
+    return $testo;
 }
 
 sub leggi_file {
@@ -183,27 +207,147 @@ sub termini {
 }
 
 # Matching is by plain substring search: no search text is ever a pattern.
+# The articles whose words hold the terms (all of them, or any), in the order of the data:
+# [how many, the page shown, the articles of that page]; the page asked for, or the last one
+# when there are fewer. The data is read in blocks and only the lines that hold a term are looked
+# at, their words as bytes, and only the shown ones are read again and taken apart, so that
+# neither time nor memory grow with the catalogue beyond one reading of the file. Undef when the
+# data cannot be read.
 sub cerca {
-    my ($dati, $termini, $tutti, $intere) = @_;
-    my @record = leggi_csv($dati);
-    my $testata = shift @record or return;
-    my %col;
-    @col{map { lc } @$testata} = (0 .. $#$testata);
-    my @nomi = qw(pagina codice titolo sottotitolo immagine ricerca);
-    for my $i (0 .. $#nomi) { $col{$nomi[$i]} //= $i }
+    my ($percorso, $termini, $tutti, $intere, $pagina, $per_pagina) = @_;
+    open(my $fh, '<:raw', $percorso) or return undef;
     my @cerca = map { $intere ? "#$_#" : $_ } @$termini;
-    my @ris;
-    for my $r (@record) {
-        my $parole = $r->[$col{ricerca}] // '';
-        next unless length $parole;
-        my $trovate = grep { index($parole, $_) >= 0 } @cerca;
-        next unless $tutti ? $trovate == @cerca : $trovate > 0;
-        push @ris, { map { $_ => ($r->[$col{$_}] // '') } @nomi };
+    my @nomi = qw(pagina codice titolo sottotitolo immagine ricerca);
+    my ($col, $totale, @scelte) = (undef, 0);
+    my ($da, $a) = (($pagina - 1) * $per_pagina, $pagina * $per_pagina);
+    my $colonne = sub {
+        my ($testata) = @_;
+        my %c;
+        @c{ map { lc } @$testata } = (0 .. $#$testata);
+        for my $i (0 .. $#nomi) { $c{ $nomi[$i] } //= $i }
+        return \%c;
+    };
+
+    # Each term as the data's bytes hold it: UTF-8, or Windows-1252 for data made on Windows. The
+    # words hold only letters, digits and "#", so either form is found only where the term is.
+    my @forme = map { [ in_utf8($_), latin1($_) ] } @cerca;
+    my $alternative = join '|', map { quotemeta } sort map { @$_ } @forme;
+    my $termine = qr/$alternative/;
+    # One term in the words, the last field of the data the build writes: a line that holds it
+    # there, found by the pattern alone. Lines end in LF, CR LF or CR, as a server's text
+    # transfer leaves them.
+    my $riga_con_termine = qr/(?:$alternative)(?=[^,"\r\n]*[\r\n])[^\r\n]*/;
+    my ($blocco, $ultima, $veloce, $inizio_blocco) = ('', 0, 0, 0);
+    my $inizio_riga = sub {
+        my ($dove) = @_;
+        my ($n, $r) = (rindex($blocco, "\n", $dove), rindex($blocco, "\r", $dove));
+        return ($n > $r ? $n : $r) + 1;
+    };
+    my $prendi = sub {
+        my ($inizio, $fine) = @_;
+        # A quoted field across lines (never in the data the build writes) makes a line of an odd
+        # number of quotes: such data is read whole, field by field.
+        die "righe\n" if (substr($blocco, $inizio, $fine - $inizio) =~ tr/"//) % 2;
+        push @scelte, [$inizio_blocco + $inizio, $fine - $inizio];
+    };
+    my $letta = eval {
+        while (1) {
+            my $letti = read($fh, $blocco, 1 << 18, length $blocco);
+            return undef unless defined $letti;
+            my $fine_dati = !$letti;
+            $blocco .= "\n" if $fine_dati && length $blocco && $blocco !~ /[\r\n]\z/;
+            my $fino = $inizio_riga->(length $blocco);
+            next if $fino <= 0 && !$fine_dati;
+            unless ($col) {
+                # The head line, after a byte order mark, says which field is which.
+                my $prima = length $blocco;
+                $blocco =~ s/\A[\r\n]*(?:\xEF\xBB\xBF)?[\r\n]*//;
+                next unless $blocco =~ /[\r\n]/ || $fine_dati;
+                my ($testata) = leggi_csv(decodifica($blocco =~ /\A([^\r\n]*)/ ? $1 : ''));
+                $col = $colonne->($testata // []);
+                $ultima = $col->{ricerca} == $#{ $testata // [] };
+                $veloce = @cerca == 1 && $ultima;
+                $blocco =~ s/\A[^\r\n]*//;
+                $inizio_blocco += $prima - length $blocco;
+                $fino = $inizio_riga->(length $blocco);
+            }
+            pos($blocco) = 0;
+            if ($veloce) {
+                # The page's lines one by one, then the others only counted.
+                while ($totale < $a && $blocco =~ /$riga_con_termine/g) {
+                    $prendi->($inizio_riga->($-[0]), $+[0]) if $totale >= $da;
+                    $totale++;
+                }
+                if ($totale >= $a) {
+                    my $da_qui = pos($blocco) // 0;
+                    my $resto = substr($blocco, $da_qui, $fino - $da_qui);
+                    $totale += $resto =~ s/$riga_con_termine//g;
+                }
+            } else {
+                while ($blocco =~ /$termine/g) {
+                    my $dove = $-[0];
+                    last if $dove >= $fino;
+                    my $inizio = $inizio_riga->($dove);
+                    $blocco =~ /[\r\n]/g;
+                    my $fine = $-[0];
+                    # The words are the last field, never quoted, in the data the build writes.
+                    my $virgola = rindex($blocco, ',', $fine);
+                    my $parole = $virgola >= $inizio ? substr($blocco, $virgola + 1, $fine - $virgola - 1) : '';
+                    if (!$ultima || index($parole, '"') >= 0) {
+                        my ($r) = leggi_csv(decodifica(substr($blocco, $inizio, $fine - $inizio)));
+                        $parole = in_utf8(($r // [])->[ $col->{ricerca} ] // '');
+                    }
+                    next unless length $parole;
+                    my $presenti = 0;
+                    for my $f (@forme) {
+                        $presenti++ if index($parole, $f->[0]) >= 0 || index($parole, $f->[1]) >= 0;
+                    }
+                    next unless $tutti ? $presenti == @forme : $presenti;
+                    $prendi->($inizio, $fine) if $totale >= $da && $totale < $a;
+                    $totale++;
+                }
+            }
+            last if $fine_dati;
+            $inizio_blocco += $fino;
+            $blocco = substr($blocco, $fino);
+        }
+        1;
+    };
+    unless ($letta) {
+        die $@ if $@ && $@ ne "righe\n";
+        return undef unless $@;
+        close $fh;
+        ($totale, @scelte) = (0);
+        my ($testata, @record) = leggi_csv(leggi_file($percorso) // return undef);
+        $col = $colonne->($testata // []);
+        for my $r (@record) {
+            my $parole = $r->[ $col->{ricerca} ] // '';
+            my $presenti = grep { index($parole, $_) >= 0 } @cerca;
+            next unless length $parole && ($tutti ? $presenti == @cerca : $presenti);
+            push @scelte, { campi => $r } if $totale >= $da && $totale < $a;
+            $totale++;
+        }
     }
-    return @ris;
+    # A page beyond the last: the last one.
+    if (!@scelte && $totale) {
+        close $fh;
+        return cerca($percorso, $termini, $tutti, $intere, int(($totale + $per_pagina - 1) / $per_pagina), $per_pagina);
+    }
+    # The lines shown, read again from where they are.
+    my @ris;
+    for my $s (@scelte) {
+        my $r = ref $s eq 'HASH' ? $s->{campi} : undef;
+        unless ($r) {
+            my $riga = '';
+            seek($fh, $s->[0], 0) && defined read($fh, $riga, $s->[1]) or return undef;
+            ($r) = leggi_csv(decodifica($riga));
+        }
+        push @ris, { map { $_ => (($r // [])->[ $col->{$_} ] // '') } @nomi };
+    }
+    close $fh;
+    return [$totale, $pagina, @ris];
 }
 
-# Comma-separated records; quoted fields may hold commas, quotes and line ends.
 sub leggi_csv {
     my ($testo) = @_;
     my (@record, @campi);
@@ -296,7 +440,7 @@ sub navigazione {
 
 sub url_encode {
     my ($s) = @_;
-    $s = Encode::encode('UTF-8', $s);
+    $s = in_utf8($s);
     $s =~ s/([^A-Za-z0-9_.~-])/sprintf('%%%02X', ord $1)/ge;
     return $s;
 }
@@ -332,7 +476,7 @@ sub rispondi {
           "Content-Type: text/html; charset=UTF-8\r\n",
           "X-Content-Type-Options: nosniff\r\n",
           "Cache-Control: no-store\r\n\r\n",
-          Encode::encode('UTF-8', $html);
+          in_utf8($html);
 }
 
 sub errore {

@@ -114,5 +114,9 @@ CREATE TABLE articoli (
     cart_opzione3  TEXT DEFAULT '',
     nomeopzione3   TEXT DEFAULT '',
     contatore      TEXT DEFAULT '',
-    java_acquista  TEXT DEFAULT ''
+    java_acquista  TEXT DEFAULT '',
+    cart_dati_articolo TEXT DEFAULT '',
+    cart_dati_opzione1 TEXT DEFAULT '',
+    cart_dati_opzione2 TEXT DEFAULT '',
+    cart_dati_opzione3 TEXT DEFAULT ''
 );

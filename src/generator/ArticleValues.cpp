@@ -52,6 +52,15 @@ bool isNullValue(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
+// The article's ID as its key in the cart and the price list: it stays the same from build to
+// build, whatever is edited.
+QString articleKey(const Record& article)
+{
+    static const QString id = QStringLiteral("ID");
+    const QVariant v = article.value(id);
+    return isNullValue(v) ? QString() : QString::number(v.toLongLong());
+}
+
 // A stored size as a plain whole number.
 QString wholeNumber(const QVariant& v)
 {
@@ -113,6 +122,8 @@ const std::array<QString, ArticleColumnCount>& articleColumnNames()
         QStringLiteral("nomeopzione2"),  QStringLiteral("opzione3"),
         QStringLiteral("cart_opzione3"), QStringLiteral("nomeopzione3"),
         QStringLiteral("contatore"),     QStringLiteral("java_acquista"),
+        QStringLiteral("cart_dati_articolo"), QStringLiteral("cart_dati_opzione1"),
+        QStringLiteral("cart_dati_opzione2"), QStringLiteral("cart_dati_opzione3"),
     };
     return n;
 }
@@ -324,10 +335,11 @@ ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, con
     col[ColCambio] = prices.cambio;
 
     // The cart's data: the strings the cart posts, which the order script's price list holds.
-    CartArticle cart{shownText(codice), shownText(titolo), shownAmount(prices.price, *in.prices),
+    CartArticle cart{articleKey(a), shownText(codice), shownText(titolo), shownAmount(prices.price, *in.prices),
                      prices.list ? std::optional(shownAmount(*prices.list, *in.prices)) : std::nullopt,
                      vatPercentText(pi.vatFactor)};
-    col[ColCartArticolo] = cartArticleData(cart);
+    col[ColCartDatiArticolo] = cartArticleData(cart);
+    out.cartKey = std::move(cart.key);
     out.cartCode = std::move(cart.code);
     out.cartTitle = std::move(cart.title);
     out.shownPrice = cart.price;
@@ -345,7 +357,7 @@ ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, con
         const VariantSets::Texts& t = in.variants->texts(setId, prices.optionDiscount, pi.vatFactor,
                                                           s.ivaCompresa, s.nodiff, *in.prices);
         col[size_t(ColOpzione1 + 3 * k)] = t.entries;
-        col[size_t(ColCartOpzione1 + 3 * k)] = t.cartData;
+        col[size_t(ColCartDatiOpzione1 + k)] = t.cartData;
         out.priceVariantLines[size_t(k)] = &t.priceLine;
         const VariantSet* set = setId == 1 ? nullptr : in.variants->find(setId);
         col[size_t(ColNomeOpzione1 + 3 * k)] = CreaNomeOpzione(set);

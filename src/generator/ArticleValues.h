@@ -30,6 +30,8 @@ enum ArticleColumn {
     ColOpzione2, ColCartOpzione2, ColNomeOpzione2,
     ColOpzione3, ColCartOpzione3, ColNomeOpzione3,
     ColContatore, ColJavaAcquista,
+    // The cart's data (cart_articolo and cart_opzione1 to 3 stay the empty text).
+    ColCartDatiArticolo, ColCartDatiOpzione1, ColCartDatiOpzione2, ColCartDatiOpzione3,
     ArticleColumnCount
 };
 // Their names in the scratch table.
@@ -89,10 +91,10 @@ struct ArticleValues {
     bool inElenco = false;
     QString shopItem;     // the shop-window item when inElenco
     SearchValues search;
-    // What the price list of the order script takes, the same strings as the cart's data: code,
-    // title, the price as shown, the VAT rate and the lines of the variant sets (kept by the
-    // language's VariantSets).
-    QString cartCode, cartTitle;
+    // What the price list of the order script takes, the same strings as the cart's data: the
+    // article's key (its ID), code, title, the price as shown, the VAT rate and the lines of the
+    // variant sets (kept by the language's VariantSets).
+    QString cartKey, cartCode, cartTitle;
     vb::Currency shownPrice;
     QString vatPercent;
     std::array<const QString*, 3> priceVariantLines{};

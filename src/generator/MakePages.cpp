@@ -825,6 +825,16 @@ BuildExit Run::endOfRun()
     if (ctx_.offline)
         offlineCleanup();
 
+    // Built, but the order script has nowhere to send an order: every order would be answered
+    // with an error and lost.
+    if (!ctx_.offline && ctx_.settings.emailOrdini.trimmed().isEmpty())
+        ctx_.messaggi.warning(QStringLiteral(
+            "Il catalogo è stato costruito, ma il negozio non può ricevere ordini: il campo "
+            "\"E-mail modulo di contatto\" (scheda Sito) è vuoto.\r\nFinché non vi sarà indicato "
+            "l'indirizzo a cui inviarli, lo script degli ordini risponderà con un errore a ogni "
+            "ordine e nessun ordine arriverà.\r\nIndicare l'indirizzo, costruire di nuovo il "
+            "catalogo e aggiornare il sito."));
+
     openResult_ = ctx_.messaggi.askYesNo(
         QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"
                        "(aggiornare la pagina del browser se necessario)"),

@@ -273,7 +273,12 @@ static QString readShownText(const QString& html)
 
 QString orderPricesHead(int languages)
 {
-    return QStringLiteral("prezzi\t2\t") + QString::number(languages) + QStringLiteral("\r\n");
+    return QStringLiteral("prezzi\t3\t") + QString::number(languages) + QStringLiteral("\r\n");
+}
+
+QString orderPricesEnd()
+{
+    return QStringLiteral("fine\r\n");
 }
 
 namespace {
@@ -351,7 +356,9 @@ QString cartArticleData(const CartArticle& a)
     // Short keys: one element for every article of every page.
     QString t;
     t.reserve(a.code.size() + a.title.size() + 96);
-    t += u"<script type=\"application/json\" data-bv-articolo>{\"c\":";
+    t += u"<script type=\"application/json\" data-bv-articolo>{\"k\":\"";
+    t += a.key;
+    t += u"\",\"c\":";
     addJsonString(t, a.code);
     t += u",\"t\":";
     addJsonString(t, a.title);
@@ -427,8 +434,10 @@ QString orderPriceLines(const ArticleValues& values)
 {
     const QString price = amount(values.shownPrice);
     QString t;
-    t.reserve(values.cartCode.size() + values.cartTitle.size() + price.size() + 16);
+    t.reserve(values.cartKey.size() + values.cartCode.size() + values.cartTitle.size() + price.size() + 16);
     t += u"A\t";
+    t += values.cartKey;
+    t += u'\t';
     t += field(values.cartCode);
     t += u'\t';
     t += field(values.cartTitle);
@@ -454,6 +463,7 @@ QString OrderPriceList::finish(BuildContext& ctx)
 {
     const QString target = ctx.scriptPath(orderPricesName(ctx.lang.siteCode));
     if (!file_.isOpen()) open(ctx);
+    file_.write(orderPricesEnd());
     file_.close();
     if (!file_.inPlace()) throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
     // The next build copies the lines of its departments carried over from this list.

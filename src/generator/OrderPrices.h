@@ -8,11 +8,14 @@
 //
 // The list: one line per record, fields separated by a tab, UTF-8, amounts with "." and two
 // decimals:
-//   prezzi <tab> 2 <tab> languages                      the head: the form's number and how many
+//   prezzi <tab> 3 <tab> languages                      the head: the form's number and how many
 //                                                       languages the shop has (lists of others
 //                                                       are stale)
-//   A <tab> code <tab> title <tab> price <tab> VAT %    an article
+//   A <tab> key <tab> code <tab> title <tab> price <tab> VAT %
+//                                                       an article; its key is its ID, the same
+//                                                       in every language's list
 //   V <tab> set name <tab> entry <tab> difference ...   one variant list of the article above
+//   fine                                                the last line: a list without it was cut
 // Texts are what the page shows of them (markup taken out, blanks run together), without tabs
 // or other control characters.
 #include "generator/ArticleValues.h"
@@ -37,10 +40,11 @@ QString shownText(const QString& html);
 // A VAT factor as the list and the cart's data write the rate: 0.22 gives "22", none "0".
 QString vatPercentText(float vat);
 
-// The cart's data of an article (the page value cart_articolo) and of one of its variant sets
-// (cart_opzione1 to 3): a JSON element the cart script reads instead of the page's texts. Its
+// The cart's data of an article (the page value cart_dati_articolo) and of one of its variant
+// sets (cart_dati_opzione1 to 3): a JSON element the cart script reads instead of the page's texts. Its
 // text is ASCII whatever the page's encoding, and nothing in it can close the element.
 struct CartArticle {
+    QString key;               // the article's ID
     QString code, title;       // as shownText gives them
     vb::Currency price;        // as the page shows it
     std::optional<vb::Currency> list;  // the struck price, when the page shows one
@@ -54,8 +58,9 @@ struct OrderPriceVariant {
     QString name;
     std::vector<VariantEntry> entries;
 };
-// The list's head for a shop of that many languages.
+// The list's head for a shop of that many languages, and its last line.
 QString orderPricesHead(int languages);
+QString orderPricesEnd();
 
 // The texts of one variant set for one set of price factors: its entries as the price list and
 // the cart's data give them (entries whose text shows nothing left out).

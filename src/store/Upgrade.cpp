@@ -159,6 +159,16 @@ const QStringList& scratchColumns()
     return cols;
 }
 
+// The article columns that later formats added to `articoli` of source.new and asp.new: the
+// cart's data.
+const QStringList& scratchArticleColumns()
+{
+    static const QStringList cols{
+        QStringLiteral("cart_dati_articolo"), QStringLiteral("cart_dati_opzione1"),
+        QStringLiteral("cart_dati_opzione2"), QStringLiteral("cart_dati_opzione3")};
+    return cols;
+}
+
 // Brings one scratch database up to date; a missing or unreadable file is left alone.
 void upgradeScratch(const QString& path)
 {
@@ -171,6 +181,8 @@ void upgradeScratch(const QString& path)
         // column is added whenever it is missing, whatever the version says.
         for (const QString& c : scratchColumns())
             run.addColumn(QStringLiteral("categoria"), c, kMemo, QStringLiteral(""));
+        for (const QString& c : scratchArticleColumns())
+            run.addColumn(QStringLiteral("articoli"), c, kMemo, QStringLiteral(""));
         if (!run.failed() && userVersion(db) < kSchemaVersion)
             setUserVersion(db);
         tx.commit();

@@ -103,7 +103,7 @@ QString orderAddressFault(const QString& address)
         "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+\\z"));
     const QString a = address.trimmed();  // as the script, which reads it as Unicode text
     if (a.isEmpty())
-        return {};
+        return QStringLiteral("manca l'indirizzo");
     const qsizetype at = a.indexOf(QLatin1Char('@'));
     if (at < 0)
         return QStringLiteral("manca il simbolo @");

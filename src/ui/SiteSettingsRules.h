@@ -26,7 +26,7 @@ QString localFolderFromRemote(const QString& remote, bool cgi, bool windowsServe
 
 // Why the order script would refuse the shop's order address (and with it every order), as a
 // phrase to put in a message; empty when the script takes it. Blanks around it do not count, as
-// the script drops them. An empty address is no fault here: none has been set yet.
+// the script drops them. An empty address is one: the script then refuses every order.
 QString orderAddressFault(const QString& address);
 
 }  // namespace settingsrules

@@ -1553,13 +1553,24 @@ void frmMain::checkOrderAddress(bool tell)
 {
     const QString address = txtEmailOrdini->text();
     const QString fault = settingsrules::orderAddressFault(address);
+    const bool empty = address.trimmed().isEmpty();
     orderAddressWarning->setText(fault.isEmpty() ? QString()
-                                                 : QStringLiteral("Lo script degli ordini rifiuterà "
-                                                                  "questo indirizzo: ")
-                                                       + fault + QLatin1Char('.'));
+                                 : empty ? QStringLiteral("Manca l'indirizzo: il negozio non può ricevere "
+                                                          "ordini, lo script degli ordini risponderà con "
+                                                          "un errore a ogni ordine.")
+                                         : QStringLiteral("Lo script degli ordini rifiuterà questo "
+                                                          "indirizzo: ")
+                                               + fault + QLatin1Char('.'));
     orderAddressWarning->setVisible(!fault.isEmpty());
     if (!tell || fault.isEmpty())
         return;
+    if (empty) {
+        messaggi_.warning(QStringLiteral("Attenzione: il campo \"E-mail modulo di contatto\" è vuoto.\n\n"
+                                         "Finché non vi sarà indicato l'indirizzo a cui inviarli, il "
+                                         "server risponderà con un errore a ogni ordine e nessun ordine "
+                                         "arriverà per e-mail."));
+        return;
+    }
     // Saved as typed: the person may be half-way through mending it.
     messaggi_.warning(QStringLiteral("Attenzione: lo script degli ordini sul server rifiuterà "
                                      "l'indirizzo \"%1\" del campo \"E-mail modulo di contatto\": "

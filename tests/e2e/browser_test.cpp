@@ -173,6 +173,8 @@ private:
         if (flags.contains("calice"))  // a new article: no code yet, a title with a reference
             s->sql("UPDATE articoli SET codice = NULL, titolo = 'Calice&trade; rosso' "
                    "WHERE codice = 'CU-PAD-02'");
+        if (flags.contains("senzatitolo"))  // not translated yet: no English title
+            s->sql("UPDATE articoli SET titolo_l2 = NULL WHERE titolo = 'Calice&trade; rosso'");
         if (flags.contains("path"))  // department titles with their path and sub-departments
             s->sql("UPDATE generale SET vis_percrep = 1");
         if (flags.contains("mail")) {
@@ -649,6 +651,78 @@ private slots:
                                  "Totale: EUR 27,90"});
     }
 
+    // An article without a code and without a title in English is ordered from its English page:
+    // the cart posts its key, and the mail names it by its first language's title, at the
+    // catalogue's price, unmarked.
+    void articleWithoutCodeOrTitleIsOrdered()
+    {
+        DemoSite& s = site("Brezza-mail-calice-senzatitolo");
+        const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
+                                "x.querySelector('.bv-titolo').textContent.trim() === '' && "
+                                "x.querySelector('.bv-codice').textContent.trim() === '')";
+        QString mail;
+        orderAndReadMail(s, {open("cat021_l2.htm"), run("localStorage.clear()"),
+                             waitFor(article + ".querySelector('select.bv-scelta') !== null",
+                                     "variant list made"),
+                             run(article + ".querySelector('.bv-aggiungi').click()"), open("carrello_l2.htm"),
+                             waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                             fillOrderForm()},
+                         &mail);
+        if (QTest::currentTestFailed())
+            return;
+        expectCheckedMail(mail, {QString::fromUtf8("1 x Calice\u2122 rosso (Diameter: 20 cm) - "
+                                                   "EUR 27,90 = EUR 27,90"),
+                                 "Total: EUR 27,90"});
+    }
+
+    // Every article of the Italian pages with every entry of its variant lists, one cart line
+    // each: the order goes through, every line priced as the cart priced it.
+    void everyArticleAndVariantInOneCart()
+    {
+        DemoSite& s = site("Brezza-mail");
+        static const QRegularExpression page(QStringLiteral("^cat\\d+(_p\\d+)?\\.htm$"));
+        QJsonArray steps{open("index.htm"), run("localStorage.clear()")};
+        const QString addAll = QStringLiteral(
+            "(() => { for (const a of document.querySelectorAll('.bv-articolo')) {"
+            " const b = a.querySelector('.bv-aggiungi'); if (!b) continue; b.click();"
+            " for (const s of a.querySelectorAll('select.bv-scelta')) { const d = s.selectedIndex;"
+            "  for (let i = 0; i < s.options.length; i++) { if (i === d) continue; s.selectedIndex = i;"
+            "   s.dispatchEvent(new Event('change', {bubbles: true})); b.click(); }"
+            "  s.selectedIndex = d; s.dispatchEvent(new Event('change', {bubbles: true})); } } })()");
+        for (const QString& f : DemoSite::files(s.site))
+            if (page.match(f).hasMatch())
+                steps << open(f) << waitFor("document.readyState === 'complete'") << run(addAll);
+        steps << expect(kCartCount + " > 100", true) << open("carrello.htm")
+              << waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown")
+              << fillOrderForm();
+        QString mail;
+        orderAndReadMail(s, steps, &mail);
+        if (QTest::currentTestFailed())
+            return;
+        static const QRegularExpression line(QStringLiteral("^\\d+ x "), QRegularExpression::MultilineOption);
+        QVERIFY2(mail.count(line) > 100, qPrintable(mail));
+        expectCheckedMail(mail, {"Totale: EUR "});
+    }
+
+    // A cart at the order script's limit takes no other line and says so.
+    void fullCartSaysSo()
+    {
+        DemoSite& s = site("Brezza");
+        const QString fill = QStringLiteral(
+            "localStorage.setItem('bvcarrello:' + bvNegozio.replace(/_l[2-4]$/, ''), JSON.stringify("
+            "Array.from({length: 500}, (_, i) => ({id: 'x' + i, chiave: '', codice: 'X' + i, titolo: 'T',"
+            " varianti: '', prezzo: 1, iva: 22, qta: 1, lingua: 1}))))");
+        drive(s, {open("cat021.htm"), run("localStorage.clear()"), run(fill),
+                  run(articleWithCode("CU-PAD-01") + ".querySelector('.bv-aggiungi').click()"),
+                  expect(kCartCount, 500),
+                  expect("document.getElementById('bv-avviso').textContent",
+                         QString::fromUtf8("Il carrello \u00e8 pieno: inviare questo ordine e aggiungere "
+                                           "l'articolo in un altro ordine.")),
+                  run("localStorage.clear()"),
+                  run(articleWithCode("CU-PAD-01") + ".querySelector('.bv-aggiungi').click()"),
+                  expect(kCartCount, 1)});
+    }
+
     // The price list names the articles with the very texts the cart reads from their page,
     // whatever references and markup their titles hold.
     void priceListTextsAreThePageTexts()
@@ -659,8 +733,8 @@ private slots:
         for (const QString& line :
              DemoSite::read(s.scripts + "/prezzi" + DemoSite::kSiteCode + ".csv").split("\r\n")) {
             const QStringList f = line.split('\t');
-            if (f.size() == 5 && f[0] == "A" && f[1].startsWith("CU-PAD-"))
-                listed << f[1] + "=" + f[2];
+            if (f.size() == 6 && f[0] == "A" && f[2].startsWith("CU-PAD-"))
+                listed << f[2] + "=" + f[3];
         }
         QCOMPARE(listed.size(), 3);
         drive(s, {open("cat021.htm"),

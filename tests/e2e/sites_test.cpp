@@ -464,15 +464,29 @@ private slots:
              {"A\tCU-PAD-02\tCarbon steel pan\t27.90\t22\r\nV\tDiameter\t20 cm\t0.00\t24 cm\t4.00\t28 cm\t8.00\r\n",
               "A\tRE-COL-01\tBreakfast gift box\t35.91\t22\r\n"}},
         };
+        // Every article's key is its ID, the same in every language's list.
+        const QRegularExpression key(QStringLiteral("^A\t(\\d+)\t([^\t]*)\t"), QRegularExpression::MultilineOption);
+        QMap<QString, QString> keys;
         for (const Expected& l : languages) {
             const QString path = s.scripts + "/prezzi" + code + l.suffix + ".csv";
             if (offline) {
                 QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
                 continue;
             }
-            const QString list = DemoSite::read(path);
-            // The head tells the order script how many languages the shop has.
-            QVERIFY2(list.startsWith("prezzi\t2\t2\r\n"), qPrintable(path));
+            QString list = DemoSite::read(path);
+            // The head tells the order script how many languages the shop has, the last line
+            // that the list is whole.
+            QVERIFY2(list.startsWith("prezzi\t3\t2\r\n"), qPrintable(path));
+            QVERIFY2(list.endsWith("\r\nfine\r\n"), qPrintable(path));
+            QMap<QString, QString> theirs;
+            for (auto m = key.globalMatch(list); m.hasNext();) {
+                const auto k = m.next();
+                theirs.insert(k.captured(2), k.captured(1));
+            }
+            if (keys.isEmpty())
+                keys = theirs;
+            QCOMPARE(theirs, keys);
+            list.replace(key, QStringLiteral("A\t\\2\t"));
             for (const QString& line : l.lines)
                 QVERIFY2(("\n" + list).contains("\n" + line), qPrintable(line + " not in " + path));
             QCOMPARE(list.count(QRegularExpression("^A\t", QRegularExpression::MultilineOption)), 40);

@@ -154,7 +154,7 @@ private slots:
             t.remove(QRegularExpression(QStringLiteral("<[^>]*>|[^0-9") + QRegularExpression::escape(f.prices.separatoreDecimali) + QStringLiteral("]")));
             return t.replace(f.prices.separatoreDecimali, QStringLiteral(".")).toDouble();
         };
-        QString json = v.columns[ColCartArticolo];
+        QString json = v.columns[ColCartDatiArticolo];
         QVERIFY(json.startsWith(QStringLiteral("<script type=\"application/json\" data-bv-articolo>")));
         json = json.section(u'>', 1).section(u'<', 0, 0);
         const QJsonObject cart = QJsonDocument::fromJson(json.toUtf8()).object();
@@ -229,13 +229,18 @@ private slots:
         // The cart's data: the strings the cart posts and the price list holds, in JSON the
         // page's encoding cannot change and nothing in it can end its element.
         const QString data = QStringLiteral("<script type=\"application/json\" data-bv-articolo>%1</script>");
-        QTest::newRow("cart data") << external << int(ColCartArticolo)
-                                   << data.arg("{\"c\":\"A1\",\"t\":\"Blu\",\"p\":\"10.00\",\"i\":\"0\"}");
+        QTest::newRow("cart data") << external << int(ColCartDatiArticolo)
+                                   << data.arg("{\"k\":\"1\",\"c\":\"A1\",\"t\":\"Blu\",\"p\":\"10.00\",\"i\":\"0\"}");
         QTest::newRow("cart data: texts as shown, ASCII, nothing closes the element")
             << QVariantMap{{"codice", " <b>A1</b> "}, {"titolo", "Caff\u00e8 &amp; t\u00e8 &#x1;\"&lt;/script&gt;\\ \U0001F600"}}
-            << int(ColCartArticolo)
-            << data.arg("{\"c\":\"A1\",\"t\":\"Caff\\u00e8 \\u0026 t\\u00e8 \\\"\\u003c/script\\u003e\\\\ \\ud83d\\ude00\",\"p\":\"10.00\",\"i\":\"0\"}");
-        QTest::newRow("other cart columns empty") << external << int(ColCartPrezzo) << "";
+            << int(ColCartDatiArticolo)
+            << data.arg("{\"k\":\"1\",\"c\":\"A1\",\"t\":\"Caff\\u00e8 \\u0026 t\\u00e8 \\\"\\u003c/script\\u003e\\\\ \\ud83d\\ude00\",\"p\":\"10.00\",\"i\":\"0\"}");
+        QTest::newRow("the article's key is its ID")
+            << QVariantMap{{"ID", 2147483648LL}, {"codice", ""}, {"titolo", ""}} << int(ColCartDatiArticolo)
+            << data.arg("{\"k\":\"2147483648\",\"c\":\"\",\"t\":\"\",\"p\":\"10.00\",\"i\":\"0\"}");
+        // The page values the template language gives the cart stay the empty text.
+        for (const ArticleColumn c : {ColCartArticolo, ColCartPrezzo, ColCartIva, ColCartPeso, ColCartOpzione1})
+            QTest::addRow("%s empty", qPrintable(articleColumnNames()[size_t(c)])) << external << int(c) << "";
     }
     void texts()
     {
@@ -282,7 +287,8 @@ private slots:
         const ArticleValues v = values(f, art, dep);
         QTEST(v.columns[ColOpzione1], "list");
         QTEST(v.columns[ColNomeOpzione1], "name");
-        QTEST(v.columns[ColCartOpzione1], "cart");
+        QTEST(v.columns[ColCartDatiOpzione1], "cart");
+        QCOMPARE(v.columns[ColCartOpzione1], QString());
         QCOMPARE(v.columns[ColOpzione2], QString());
         QCOMPARE(v.columns[ColNomeOpzione3], QString());
     }

@@ -179,8 +179,8 @@ private slots:
         Template t;
         QCOMPARE(t.run(), StepResult::Done);
         const QString list = t.scripts("prezzi33E_l2.csv");
-        // The head tells how many languages the shop has.
-        QCOMPARE(readFile(list), QStringLiteral("prezzi\t2\t%1\r\n").arg(t.f.state.NumLingue));
+        // The head tells how many languages the shop has; the last line that the list is whole.
+        QCOMPARE(readFile(list), QStringLiteral("prezzi\t3\t%1\r\nfine\r\n").arg(t.f.state.NumLingue));
         const QDateTime old = QDateTime::currentDateTime().addDays(-1);
         QFile f(list);
         QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));

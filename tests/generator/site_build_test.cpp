@@ -106,6 +106,43 @@ private slots:
         QCOMPARE(f.uploadEntries().at(2), QString("<root>/sito/search.csv"));
     }
 
+    // A shop without an order address is built, and the build says that it cannot receive
+    // orders before it tells the end; a disc catalogue takes no orders and is told nothing.
+    void orderAddress_data()
+    {
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("empty") << "Prova" << "" << true;
+        QTest::newRow("blanks") << "Prova" << "  " << true;
+        QTest::newRow("Null") << "Prova" << QString() << true;
+        QTest::newRow("set") << "Prova" << "ordini@esempio.it" << false;
+        QTest::newRow("disc catalogue") << "ProvaCD" << "" << false;
+    }
+    void orderAddress()
+    {
+        QFETCH(QString, templateName);
+        QFETCH(QString, address);
+        QFETCH(bool, told);
+        BuildFixture f(templateName);
+        f.sql(QStringLiteral("UPDATE categorie SET template = 'modello1'; UPDATE generale SET email_ordini = %1")
+                  .arg(address.isNull() ? QStringLiteral("NULL") : "'" + address + "'"));
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const QList<ScriptedMessaggi::Shown> shown = f.ui.shown();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.last().text.startsWith("Creazione del catalogo terminata."), qPrintable(shown.last().text));
+        QStringList warnings;
+        for (const ScriptedMessaggi::Shown& m : shown)
+            if (m.text.contains("non può ricevere ordini"))
+                warnings << m.text;
+        QCOMPARE(warnings.size(), told ? 1 : 0);
+        if (told)
+            QVERIFY2(warnings.first().contains("\"E-mail modulo di contatto\" (scheda Sito) è vuoto"),
+                     qPrintable(warnings.first()));
+    }
+
     void offlineSite()
     {
         BuildFixture f(QStringLiteral("ProvaCD"));

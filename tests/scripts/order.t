@@ -18,32 +18,35 @@ my $sendmail = fake_sendmail($dir);
 my $out = "$dir/mail.txt";
 my $SHOP = 'ordini@bottega.example';
 
+# A price list as the build writes it: its lines, each ended by CR LF, and its closing line.
+sub lista { join '', map { "$_\r\n" } @_, 'fine' }
+
 # The price list the build writes beside the order script: the cart below at the catalogue's
 # prices, a T-shirt whose sizes cost more, a sofa above a thousand, a scarf with two lists whose
 # entries hold the cart's own separator, an article without a code (its title read from
 # "Calice&trade; rosso"), one code on two articles, and prices whose VAT falls on half a cent.
-my $PRICES = join '', map { "$_\r\n" }
-    "prezzi\t2\tN",
-    "A\tA1\tBlu T-shirt\t10.20\t22",
+my $PRICES = lista(
+    "prezzi\t3\tN",
+    "A\t11\tA1\tBlu T-shirt\t10.20\t22",
     "V\tTaglia\tS\t0.00\tM\t2.00\tXL\t3.50",
-    "A\tB7\tTazza “Caffè”\t8.50\t22",
-    "A\tC3\tDivano, tre posti\t1234.50\t22",
-    "A\tF5\tSciarpa\t10.00\t22",
+    "A\t12\tB7\tTazza “Caffè”\t8.50\t22",
+    "A\t13\tC3\tDivano, tre posti\t1234.50\t22",
+    "A\t14\tF5\tSciarpa\t10.00\t22",
     "V\tColore\tRosso\t0.00\tRosso, Blu\t1.00",
     "V\tTaglia\tM\t0.00\tXL\t2.00",
-    "A\t\tCalice™ rosso\t6.50\t22",
-    "A\tD4\tPiatto piano\t5.00\t22",
-    "A\tD4\tPiatto fondo\t6.00\t22",
-    "A\tR1\tSpezie\t11.25\t10",
-    "A\tR2\tLibro\t6.37\t4",
-    "A\tR3\tMatita\t0.75\t22";
+    "A\t15\t\tCalice™ rosso\t6.50\t22",
+    "A\t16\tD4\tPiatto piano\t5.00\t22",
+    "A\t17\tD4\tPiatto fondo\t6.00\t22",
+    "A\t18\tR1\tSpezie\t11.25\t10",
+    "A\t19\tR2\tLibro\t6.37\t4",
+    "A\t20\tR3\tMatita\t0.75\t22");
 
 # The list of the shop's second language: the same T-shirt under its English names.
-my $PRICES_L2 = join '', map { "$_\r\n" }
-    "prezzi\t2\tN",
-    "A\tA1\tBlue T-shirt\t10.20\t22",
+my $PRICES_L2 = lista(
+    "prezzi\t3\tN",
+    "A\t11\tA1\tBlue T-shirt\t10.20\t22",
     "V\tSize\tS\t0.00\tM\t2.00\tXL\t3.50",
-    "A\t\tRed goblet\t6.50\t22";
+    "A\t15\t\tRed goblet\t6.50\t22");
 
 # The order script of site 33E (IDnegozio names the language's script); prices => undef: without
 # a price list; prices_l2: the second language's list; lingue: how many languages the lists' heads
@@ -54,7 +57,7 @@ sub script {
     my $prices2 = delete $over{prices_l2};
     my $prices3 = delete $over{prices_l3};
     my $lingue = delete $over{lingue} // (defined $prices2 ? 2 : 1);
-    s/\Aprezzi\t2\tN(?=[\r\n])/prezzi\t2\t$lingue/ for grep { defined } $prices, $prices2;
+    s/\Aprezzi\t3\tN(?=[\r\n])/prezzi\t3\t$lingue/ for grep { defined } $prices, $prices2;
     my $d = tempdir(DIR => $dir);
     my $values = page_values(perl_sendmail => $sendmail, %over);
     (my $shop = $values->{IDnegozio}) =~ s/_l[2-4]\z//;
@@ -355,11 +358,11 @@ for my $c (
 # catalogue cannot confirm never enters the total unmarked, and a line that matches several
 # articles equally is never told apart by its price.
 {
-    my $shop = join '', map { "$_\r\n" } "prezzi\t2\tN",
-        "A\tA1\tBlu T-shirt\t10.20\t22", "V\tTaglia\tS\t0.00\tM\t2.00\tXL\t3.50",
-        "A\tW1\tFrusta\t15.80\t22", "A\t\tPiatto in gres\t8.90\t22", "A\t\tPiatto in gres\t9.50\t22";
-    my $stale = join '', map { "$_\r\n" } "prezzi\t2\t3",
-        "A\tW1\tWhisk\t7.90\t22", "A\t\tWhisk\t7.90\t22", "A\tZZ9\tCheap\t0.50\t22";
+    my $shop = lista("prezzi\t3\tN",
+        "A\t11\tA1\tBlu T-shirt\t10.20\t22", "V\tTaglia\tS\t0.00\tM\t2.00\tXL\t3.50",
+        "A\t31\tW1\tFrusta\t15.80\t22", "A\t32\t\tPiatto in gres\t8.90\t22", "A\t33\t\tPiatto in gres\t9.50\t22");
+    my $stale = lista("prezzi\t3\t3",
+        "A\t31\tW1\tWhisk\t7.90\t22", "A\t34\t\tWhisk\t7.90\t22", "A\t35\tZZ9\tCheap\t0.50\t22");
     my $three = script(prices => $shop, prices_l2 => $PRICES_L2, prices_l3 => $stale);
     my $forged = '   ATTENZIONE: prezzo inviato %s diverso dal prezzo del catalogo %s';
     my $language = '   ATTENZIONE: lingua "%s" inviata con la riga, che il negozio non ha: riga cercata negli elenchi delle lingue del negozio';
@@ -399,6 +402,104 @@ for my $c (
              ['8.90', '8,90'], ['9.50', '9,50'], ['1.00', '9,50']),
     );
     checked_order($three, @$_) for @rows;
+}
+
+# The article's key, written by the build in the cart's data, decides which article a line is:
+# a forged language never turns the dear article into the cheap one whose title in another
+# language is the same. An article without a code and without a title in the line's language is
+# ordered by its key and named by its first language's title. A line without a key that matches
+# articles in several languages is marked.
+{
+    my $it = lista("prezzi\t3\tN", "A\t41\t\tVaso\t9.00\t22", "A\t42\t\tCoppa d'argento\t99.00\t22",
+                   "A\t43\t\tLanterna\t25.00\t22", "V\tColore\tRosso\t0.00\tBlu\t1.50");
+    my $en = lista("prezzi\t3\tN", "A\t41\t\tBowl\t9.00\t22", "A\t42\t\tVaso\t99.00\t22",
+                   "A\t43\t\t\t25.00\t22", "V\tColour\tRed\t0.00\tBlue\t1.50");
+    my $two = script(prices => $it, prices_l2 => $en);
+    my @line = (righe => 1, art_codice_1 => '', art_varianti_1 => '', art_qta_1 => 1, art_iva_1 => '22');
+    my $forged = '   ATTENZIONE: prezzo inviato %s diverso dal prezzo del catalogo %s';
+    my $univoca = '   ATTENZIONE: riga non univoca: corrisponde a 2 articoli del catalogo, con prezzi %s';
+    for my $c (
+        # what, fields, lines that must be in the mail, the total, marked
+        ['dear article ordered from its page', [@line, art_chiave_1 => '42', art_titolo_1 => 'Vaso',
+                                                 art_prezzo_1 => '99.00', art_lingua_1 => '2'],
+         ['1 x Vaso - EUR 99,00 = EUR 99,00 (IVA 22%)'], '99,00', 0],
+        ['its language changed to the cheap one\'s', [@line, art_chiave_1 => '42', art_titolo_1 => 'Vaso',
+                                                      art_prezzo_1 => '9.00', art_lingua_1 => '1'],
+         ['1 x Vaso - EUR 99,00 = EUR 99,00 (IVA 22%)', sprintf($forged, '9,00', '99,00')], '99,00', 1],
+        ['its key left out', [@line, art_titolo_1 => 'Vaso', art_prezzo_1 => '9.00', art_lingua_1 => '1'],
+         ['1 x Vaso - EUR 9,00 = EUR 9,00 (IVA 22%)', sprintf($univoca, '9,00, 99,00')], '9,00', 1],
+        ['its key left out, another price', [@line, art_titolo_1 => 'Vaso', art_prezzo_1 => '1.00',
+                                             art_lingua_1 => '1'],
+         ['1 x Vaso - EUR 99,00 = EUR 99,00 (IVA 22%)', sprintf($univoca, '9,00, 99,00'),
+          sprintf($forged, '1,00', '99,00')], '99,00', 1],
+        ['no code, no English title, from the English page', [@line, art_chiave_1 => '43', art_titolo_1 => '',
+                                     art_varianti_1 => 'Colour: Blue', art_prezzo_1 => '26.50', art_lingua_1 => '2'],
+         ['1 x Lanterna (Colour: Blue) - EUR 26,50 = EUR 26,50 (IVA 22%)'], '26,50', 0],
+        ['a key the catalogue no longer has', [@line, art_chiave_1 => '44', art_titolo_1 => 'Vaso',
+                                               art_prezzo_1 => '9.00', art_lingua_1 => '1'],
+         ['1 x Vaso', '   ATTENZIONE: articolo assente dal catalogo, prezzo inviato 9,00 non verificato'], '0,00', 1],
+        ['an old line without key, code or title', [@line, art_titolo_1 => '', art_prezzo_1 => '25.00'],
+         ['   ATTENZIONE: articolo assente dal catalogo, prezzo inviato 25,00 non verificato'], '0,00', 1],
+    ) {
+        checked_order($two, @$c);
+    }
+    for my $bad ('4x', '1 2', '9' x 20) {
+        my $r = order($two, @line, art_chiave_1 => $bad, art_titolo_1 => 'Vaso', art_prezzo_1 => '9.00');
+        is($r->{code}, 400, "key '$bad' refused");
+    }
+}
+
+# Every cart the pages can fill goes through: the lines of every article and variant of a shop,
+# and variant texts as long as the catalogue's entries make them.
+{
+    my @big = (righe => 500);
+    for my $i (1 .. 500) {
+        push @big, "art_chiave_$i" => 11, "art_codice_$i" => 'A1', "art_titolo_$i" => 'Blu T-shirt',
+                   "art_varianti_$i" => 'Taglia: M', "art_qta_$i" => 1, "art_prezzo_$i" => '12.20',
+                   "art_iva_$i" => '22', "art_lingua_$i" => '1';
+    }
+    checked_order($s, '500 lines', \@big, ['1 x [A1] Blu T-shirt (Taglia: M) - EUR 12,20 = EUR 12,20 (IVA 22%)'],
+                  '6.100,00', 0);
+    my $voce = 'è' x 267;
+    my $long = script(prices => lista("prezzi\t3\t1", "A\t51\tL1\tTenda\t40.00\t22",
+                                      "V\tStoffa\t$voce\t0.00", "V\tColore\t${voce}x\t2.00"));
+    checked_order($long, 'entries of 267 characters',
+                  [righe => 1, art_chiave_1 => '51', art_codice_1 => 'L1', art_titolo_1 => 'Tenda',
+                   art_varianti_1 => "Stoffa: $voce, Colore: ${voce}x", art_qta_1 => 1, art_prezzo_1 => '42.00',
+                   art_iva_1 => '22'],
+                  ["1 x [L1] Tenda (Stoffa: $voce, Colore: ${voce}x) - EUR 42,00 = EUR 42,00 (IVA 22%)"], '42,00', 0);
+}
+
+# The list of a big shop is read in blocks: the lines' articles are found wherever the blocks
+# end, with any line ends, and a list without its closing line is not taken as whole.
+for my $c (['CR LF', "\r\n"], ['CR', "\r"]) {
+    my ($what, $end) = @$c;
+    my @righe = ("prezzi\t3\t1");
+    for my $i (1 .. 20000) {
+        push @righe, "A\t$i\tG$i\tArticolo numero $i\t" . sprintf('%d.%02d', $i % 90 + 1, $i % 100) . "\t22",
+                     "V\tTaglia\tS\t0.00\tM\t1.00";
+    }
+    (my $big = lista(@righe)) =~ s/\r\n/$end/g;
+    cmp_ok(length $big, '>', 4 * 262144, "$what: list of several blocks");
+    my @fields = (righe => 3);
+    my $n = 0;
+    for my $i (1, 8734, 20000) {
+        $n++;
+        push @fields, "art_chiave_$n" => ($n == 2 ? '' : $i), "art_codice_$n" => "G$i",
+                      "art_titolo_$n" => "Articolo numero $i", "art_varianti_$n" => 'Taglia: M',
+                      "art_qta_$n" => 1, "art_prezzo_$n" => '0.01', "art_iva_$n" => '22';
+    }
+    my $r = order(script(prices => $big), @fields);
+    my @body = split /\n/, $r->{mailbody} // '';
+    for my $l ('1 x [G1] Articolo numero 1 (Taglia: M) - EUR 3,01 = EUR 3,01 (IVA 22%)',
+               '1 x [G8734] Articolo numero 8734 (Taglia: M) - EUR 6,34 = EUR 6,34 (IVA 22%)',
+               '1 x [G20000] Articolo numero 20000 (Taglia: M) - EUR 22,00 = EUR 22,00 (IVA 22%)') {
+        ok((grep { $_ eq $l } @body), "$what: '$l'") or diag $r->{mailbody};
+    }
+    (my $cut = $big) =~ s/fine$end\z//;
+    my $c2 = order(script(prices => $cut), @fields);
+    like($c2->{mailbody}, qr{^ATTENZIONE: non è stato possibile verificare i prezzi con il catalogo}m,
+         "$what: a list without its closing line is not read");
 }
 
 # The lists are read whatever a server's text transfer did to their line ends.
@@ -471,8 +572,9 @@ for my $c (
 for my $c (
     ['no price list',        undef],
     ['empty price list',     ''],
-    ['price list of another form', "prezzi\t1\r\nA\tA1\tBlu T-shirt\t12.20\t22\r\n"],
-    ['broken price list',    "prezzi\t2\t1\r\nA\tA1\tBlu T-shirt\tdodici\t22\r\n"],
+    ['price list of another form', "prezzi\t2\t1\r\nA\tA1\tBlu T-shirt\t12.20\t22\r\n"],
+    ['broken price list',    lista("prezzi\t3\t1", "A\t11\tA1\tBlu T-shirt\tdodici\t22")],
+    ['price list cut short', "prezzi\t3\t1\r\nA\t11\tA1\tBlu T-shirt\t10.20\t22\r\nV\tTaglia\tS\t0.00\tM\t2.00\tXL\t3.50\r\n"],
 ) {
     my ($what, $prices) = @$c;
     my $r = order(script(prices => $prices), art_prezzo_1 => '0.01');
@@ -530,7 +632,7 @@ for my $c (
     ['no privacy consent',[privacy => '']],
     ['name too long',     [nome => 'x' x 81]],
     ['note too long',     [note => 'x' x 4001]],
-    ['too many lines',    [righe => 101]],
+    ['too many lines',    [righe => 501]],
     ['lines not a number',[righe => '2; rm -rf /']],
     ['bad quantity',      [art_qta_1 => '-1']],
     ['bad price',         [art_prezzo_1 => '1e9']],
@@ -579,7 +681,7 @@ for my $c (
 {
     my $r = run_cgi(script => $s, method => 'GET', query => 'nome=x', env => { FAKE_SENDMAIL_OUT => $out });
     is($r->{code}, 405, 'GET refused');
-    my $big = run_cgi(script => $s, method => 'POST', body => 'x', length => 70000,
+    my $big = run_cgi(script => $s, method => 'POST', body => 'x', length => 2097153,
                       env => { FAKE_SENDMAIL_OUT => $out });
     is($big->{code}, 413, 'oversized body refused before reading');
     ok(!-e $out, 'oversized: no mail');

@@ -145,6 +145,28 @@ for my $c (['.*', 0], ['[', 0], ['(a+)+$', undef], ['\\', 0], ['a|b', undef], ['
 # POST works like GET.
 is_deeply(search($any_partial, 'maglia', method => 'POST')->{codes}, ['A2'], 'search by POST');
 
+# Data of a big shop is read in blocks: every article is found wherever the blocks end, with
+# any line ends, and the page shown holds the right ones.
+for my $c (['CR LF', "\r\n"], ['CR', "\r"]) {
+    my ($what, $end) = @$c;
+    my $dir = tempdir(CLEANUP => 1);
+    copy(fixture_dir() . '/results33E.htm', "$dir/results33E.htm");
+    my $data = "pagina,codice,titolo,sottotitolo,immagine,ricerca$end";
+    for my $i (1 .. 12000) {
+        my $word = $i % 7 ? 'comune' : 'settimo';
+        $data .= qq{http://x.example/p$i.htm,K$i,"Articolo, numero $i",,"<img src=""http://x.example/f$i.jpg"">",#k$i##$word##articolo#$end};
+    }
+    cmp_ok(length $data, '>', 3 * 262144, "$what: data of several blocks");
+    write_file("$dir/search33E.csv", $data);
+    my $s = install_script(script => 'bvsearch.pl', values => page_values(search_maxart => '5'), dir => $dir);
+    my $r = search($s, 'settimo', p => 200);
+    is($r->{count}, 1714, "$what: every article counted");
+    is_deeply($r->{codes}, [map { 'K' . 7 * $_ } 996 .. 1000], "$what: the page asked for");
+    is_deeply(search($s, 'k11999')->{codes}, ['K11999'], "$what: an article near the end by its code");
+    is(search($s, 'ricerca')->{count}, 0, "$what: the head line is no article");
+    is_deeply(search($s, 'settimo', p => 9999)->{codes}, [map { 'K' . 7 * $_ } 1711 .. 1714], "$what: the last page");
+}
+
 # The data and results page of the language follow the site code.
 {
     my $dir = tempdir(CLEANUP => 1);

@@ -306,7 +306,8 @@ private slots:
             "codice titolo cart_articolo sottotitolo immagine{1..3} novita offerta iva listino "
             "cart_prezzo prezzo cart_iva cambio cart_peso descrizione note giacenza opzione1 "
             "cart_opzione1 nomeopzione1 opzione2 cart_opzione2 nomeopzione2 opzione3 "
-            "cart_opzione3 nomeopzione3 contatore java_acquista");
+            "cart_opzione3 nomeopzione3 contatore java_acquista cart_dati_articolo "
+            "cart_dati_opzione{1..3}");
         for (const QString& f : QStringList{"source.new", "asp.new"}) {
             QTest::newRow(qPrintable(f + " categoria")) << f << "categoria" << page;
             QTest::newRow(qPrintable(f + " articoli")) << f << "articoli" << rows;

@@ -44,6 +44,8 @@ const QStringList kScratchColumns = {
     "IDlingua",    "lingua1",          "lingua2",          "lingua3",
     "lingua4",     "testo_email",      "perl_testo_email", "metodo_pagamento",
     "testo_contrassegno", "testo_anticipato"};
+const QStringList kScratchArticleColumns = {
+    "cart_dati_articolo", "cart_dati_opzione1", "cart_dati_opzione2", "cart_dati_opzione3"};
 
 QString text(const QVariant& v)
 {
@@ -100,6 +102,8 @@ void makeOldFormat(const QString& folder)
         QStringList s;
         for (const QString& c : kScratchColumns)
             s << QStringLiteral("ALTER TABLE categoria DROP COLUMN %1").arg(c);
+        for (const QString& c : kScratchArticleColumns)
+            s << QStringLiteral("ALTER TABLE articoli DROP COLUMN %1").arg(c);
         s << "PRAGMA user_version = 0";
         exec(folder + "/" + scratch, s);
     }
@@ -193,6 +197,8 @@ private slots:
         for (const char* scratch : {"source.new", "asp.new"}) {
             QCOMPARE(columnNames(old_ + "/" + scratch, "categoria"),
                      columnNames(fresh_ + "/" + scratch, "categoria"));
+            QCOMPARE(columnNames(old_ + "/" + scratch, "articoli"),
+                     columnNames(fresh_ + "/" + scratch, "articoli"));
             QCOMPARE(value(old_ + "/" + scratch, "PRAGMA user_version"),
                      QString::number(kSchemaVersion));
         }

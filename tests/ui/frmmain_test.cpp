@@ -431,11 +431,15 @@ private slots:
         orv::db::Database demo;
         demo.open(orv::sys::programFolder() + "/catalog.mdb", orv::db::OpenMode::ReadOnly);
         QCOMPARE(demo.scalar("SELECT email_ordini FROM generale").toString(), "prima@esempio.it");
-        // The window works on the new catalogue.
+        // The window works on the new catalogue, whose empty order address is marked until set.
         w.tabGestione->setCurrentIndex(2);
+        QVERIFY(w.orderAddressWarning->isVisible());
+        QVERIFY2(w.orderAddressWarning->text().contains("non può ricevere ordini"),
+                 qPrintable(w.orderAddressWarning->text()));
         FirstStart::type(app.line("txtEmailOrdini"), "nuovo@esempio.it");
         QTest::keyClick(app.line("txtEmailOrdini"), Qt::Key_Return);
         QCOMPARE(app.stored("SELECT email_ordini FROM generale").toString(), "nuovo@esempio.it");
+        QVERIFY(!w.orderAddressWarning->isVisible());
     }
 
     // The toolbar's commands run through the editing and the window shows their result.

@@ -31,6 +31,7 @@ QList<OrderAddress> orderAddresses()
     const QString x63(63, 'x');
     return {
         {"plain", "ordini@negozio.it", ""},
+        {"empty", "", "manca l'indirizzo"},
         {"blanks around", "  ordini@negozio.it\t", ""},
         {"signs in the name", "o'brien+ordini@negozio.it", ""},
         {"digits only domain", "ordini@123.45", ""},
@@ -286,8 +287,8 @@ private slots:
         QTest::addColumn<QString>("fault");
         for (const OrderAddress& a : orderAddresses())
             QTest::newRow(a.tag) << a.address << a.fault;
-        // Not set yet: nothing to refuse.
-        QTest::newRow("empty") << "   " << "";
+        // Not set: the script refuses every order.
+        QTest::newRow("blanks only") << "   " << "manca l'indirizzo";
     }
 
     void orderAddress()
@@ -375,6 +376,17 @@ private slots:
         QVERIFY(app.messaggi.shown().isEmpty());
         QVERIFY(!again.orderAddressWarning->isVisible());
         QCOMPARE(app.stored("SELECT email_ordini FROM generale").toString(), "ordini@negozio.it");
+
+        // Emptied: told when left, and marked.
+        again.txtEmailOrdini->setFocus();
+        again.txtEmailOrdini->selectAll();
+        QTest::keyClick(again.txtEmailOrdini, Qt::Key_Delete);
+        again.txtKeywords[0]->setFocus();
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        QVERIFY2(app.messaggi.last().text.contains("\"E-mail modulo di contatto\" è vuoto"),
+                 qPrintable(app.messaggi.last().text));
+        QVERIFY(again.orderAddressWarning->isVisible());
+        QCOMPARE(app.stored("SELECT email_ordini FROM generale").toString(), "");
     }
 };
 

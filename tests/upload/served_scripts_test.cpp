@@ -139,14 +139,14 @@ private slots:
         for (qsizetype i = 0; i + 1 < lines.size() && article.isEmpty(); ++i)
             if (lines[i].startsWith("A\t") && !lines[i + 1].startsWith("V\t"))
                 article = QString::fromUtf8(lines[i].trimmed()).split('\t');
-        QVERIFY2(article.size() >= 5, qPrintable(lines.value(0)));
+        QVERIFY2(article.size() >= 6, qPrintable(lines.value(0)));
         const QByteArray order = formBody({{"nome", "Mario"}, {"cognome", "Rossi"},
                                            {"indirizzo", "Via Roma 1"}, {"cap", "00100"},
                                            {"citta", "Roma"}, {"email", "mario.rossi@example.org"},
                                            {"privacy", "1"}, {"righe", "1"},
-                                           {"art_codice_1", article[1]}, {"art_titolo_1", article[2]},
-                                           {"art_varianti_1", ""}, {"art_qta_1", "1"},
-                                           {"art_prezzo_1", article[3]}, {"art_iva_1", article[4]}});
+                                           {"art_chiave_1", article[1]}, {"art_codice_1", article[2]},
+                                           {"art_titolo_1", article[3]}, {"art_varianti_1", ""}, {"art_qta_1", "1"},
+                                           {"art_prezzo_1", article[4]}, {"art_iva_1", article[5]}});
         const CgiAnswer ordered = runCgi(cgi + "/bvorder" + code + ".pl", "POST", order);
         QVERIFY2(ordered.started && ordered.out.startsWith("Status: 303"), ordered.out.left(400) + ordered.err);
         const QByteArray mail = testfiles::readFile(sendmail + ".mail");

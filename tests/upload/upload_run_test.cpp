@@ -171,7 +171,7 @@ private slots:
         QVERIFY(QFileInfo(s.remote("cgi-bin/bvsearch647C.pl")).permissions() & QFileDevice::ExeOther);
         QVERIFY(BuildFixture::read(s.log(2)).contains("SITE chmod 755 bvsearch647C.pl\r\n"));
         // The order script's price list goes beside it, as it is.
-        QVERIFY(BuildFixture::read(s.f.scripts + "/prezzi647C.csv").startsWith("prezzi\t2\t2\r\n"));
+        QVERIFY(BuildFixture::read(s.f.scripts + "/prezzi647C.csv").startsWith("prezzi\t3\t2\r\n"));
         QCOMPARE(BuildFixture::read(s.remote("cgi-bin/prezzi647C.csv")),
                  BuildFixture::read(s.f.scripts + "/prezzi647C.csv"));
 
