@@ -522,15 +522,18 @@ sub leggi_prezzi {
     my %elenco = (chiavi => {}, codici => {}, titoli => {});
     # A line end before every record, so that each begins "\nA\t".
     my $blocco = "\n";
-    my $testa;
+    my ($testa, $solo_cr);
     while (1) {
         my $letti = read($fh, $blocco, 1 << 18, length $blocco);
         return undef unless defined $letti;
         my $ultimo = !$letti;
-        $blocco =~ tr/\r/\n/;
+        # Lines that end in CR alone are made to end in LF; a CR before an LF is left to the
+        # patterns, which take it as part of the line end.
+        $solo_cr //= index($blocco, "\n", 1) < 0 && index($blocco, "\r") >= 0 if $letti;
+        $blocco =~ tr/\r/\n/ if $solo_cr;
         unless (defined $testa) {
-            unless ($blocco =~ s/\A\n*prezzi\t3\t([1-4])\n/\n/) {
-                return undef if $ultimo || length($blocco) > 4096 || $blocco =~ /\A\n*[^\n]*\n/;
+            unless ($blocco =~ s/\A[\r\n]*prezzi\t3\t([1-4])\r*\n/\n/) {
+                return undef if $ultimo || length($blocco) > 4096 || $blocco =~ /\A[\r\n]*[^\r\n]*\n/;
                 next;
             }
             $testa = $elenco{lingue} = $1;
@@ -538,7 +541,7 @@ sub leggi_prezzi {
         # What can be read now: up to the last record begun, every record when the file is read.
         my $fino;
         if ($ultimo) {
-            return undef unless $blocco =~ s/\nfine\n*\z/\n/;
+            return undef unless $blocco =~ s/\nfine[\r\n]*\z/\n/;
             $fino = length $blocco;
         } else {
             $fino = rindex($blocco, "\nA\t");
@@ -564,7 +567,7 @@ sub leggi_prezzi {
 # articles; false when it cannot be read.
 sub aggiungi_articolo {
     my ($elenco, $record) = @_;
-    my ($riga, @liste) = grep { length } split /\n/, $record;
+    my ($riga, @liste) = grep { length } split /[\r\n]+/, $record;
     my @f = split /\t/, decodifica($riga), -1;
     return 0 unless @f == 6 && shift(@f) eq 'A';
     my ($chiave, $codice, $titolo, $prezzo, $iva) = ($f[0], visto($f[1]), visto($f[2]), centesimi($f[3]), $f[4]);

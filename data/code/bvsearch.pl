@@ -233,10 +233,10 @@ sub cerca {
     my @forme = map { [ in_utf8($_), latin1($_) ] } @cerca;
     my $alternative = join '|', map { quotemeta } sort map { @$_ } @forme;
     my $termine = qr/$alternative/;
-    # One term in the words, the last field of the data the build writes: a line that holds it
-    # there, found by the pattern alone. Lines end in LF, CR LF or CR, as a server's text
-    # transfer leaves them.
-    my $riga_con_termine = qr/(?:$alternative)(?=[^,"\r\n]*[\r\n])[^\r\n]*/;
+    # One term, in the words, the last field of the data the build writes, never quoted: a line
+    # that holds it there is found by the pattern alone, which reads the rest of the line once.
+    # Lines end in LF, CR LF or CR, as a server's text transfer leaves them.
+    my $riga_con_termine = qr/(?:$alternative)[^,"\r\n]*+[\r\n]/;
     my ($blocco, $ultima, $veloce, $inizio_blocco) = ('', 0, 0, 0);
     my $inizio_riga = sub {
         my ($dove) = @_;
@@ -275,7 +275,7 @@ sub cerca {
             if ($veloce) {
                 # The page's lines one by one, then the others only counted.
                 while ($totale < $a && $blocco =~ /$riga_con_termine/g) {
-                    $prendi->($inizio_riga->($-[0]), $+[0]) if $totale >= $da;
+                    $prendi->($inizio_riga->($-[0]), $+[0] - 1) if $totale >= $da;
                     $totale++;
                 }
                 if ($totale >= $a) {
