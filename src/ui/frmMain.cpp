@@ -1200,7 +1200,7 @@ void frmMain::installFieldRules()
     install(asText(txtCategorie[12]), departmentText());
     install(asText(txtCategorie[10]), departmentText());
     install(cboIva, decimalField());
-    mouseOnly(cboTemplate);
+    noTypedText(cboTemplate);
     install(asLine(txtArticoli[0]), articleCode());
     install(asLine(txtArticoli[1]), articleTitle());
     install(asLine(txtArticoli[2]), articleSubtitle());
@@ -1214,9 +1214,9 @@ void frmMain::installFieldRules()
     install(txtValuta[0], siteFolder());
     install(txtValuta[1], siteFolder());
     install(txtScontoNegozio, shopDiscount());
-    mouseOnly(cboLivelli);
-    mouseOnly(cboRicArt);
-    mouseOnly(cboNotazione);
+    noTypedText(cboLivelli);
+    noTypedText(cboRicArt);
+    noTypedText(cboNotazione);
 }
 
 void frmMain::bindFields()

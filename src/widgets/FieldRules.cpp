@@ -2,6 +2,7 @@
 
 #include "platform/vb/Vb.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -295,6 +296,27 @@ private:
     bool busy_ = false;
 };
 
+// A list that takes no typed text (nor the wheel) still lets the keyboard move through the
+// window, open it, step through it and answer the dialog it is in.
+bool movesOrAnswers(const QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    default:
+        return key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35;  // help and the window's own keys
+    }
+}
+
 class ListKeys : public QObject {
 public:
     using QObject::QObject;
@@ -302,7 +324,9 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        return event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel;
+        if (event->type() == QEvent::KeyPress)
+            return !movesOrAnswers(static_cast<QKeyEvent*>(event));
+        return event->type() == QEvent::Wheel;
     }
 };
 
@@ -479,9 +503,12 @@ void install(QPlainTextEdit* field, const Rule& rule)
     new TextRule(field, rule);
 }
 
-void mouseOnly(QComboBox* list)
+void noTypedText(QComboBox* list)
 {
-    list->installEventFilter(new ListKeys(list));
+    auto* keys = new ListKeys(list);
+    list->installEventFilter(keys);
+    // The open list too: a letter there would pick an entry by its name.
+    list->view()->installEventFilter(keys);
 }
 
 void install(QComboBox* list, const Rule& rule)

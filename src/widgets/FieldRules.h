@@ -97,8 +97,9 @@ private:
     QPointer<QWidget> field_;
     bool before_ = false;
 };
-// A list that changes with the mouse only.
-void mouseOnly(QComboBox* list);
+// A list that takes no typed text: it changes with the mouse or the arrow keys, and Tab, Escape,
+// Return and Space work as in any list.
+void noTypedText(QComboBox* list);
 // An editable list with a rule for its text.
 void install(QComboBox* list, const Rule& rule);
 

@@ -415,16 +415,21 @@ private slots:
         }
     }
 
-    void listsChangeWithTheMouseOnly()
+    // A list takes no typed text (which would pick an entry by its first letters), but the
+    // arrow keys step through it.
+    void listsTakeNoTypedText()
     {
         QComboBox list;
         list.addItems({"5", "10", "15"});
-        mouseOnly(&list);
+        noTypedText(&list);
         list.show();
         list.setFocus();
-        QTest::keyClick(&list, Qt::Key_Down);
         QTest::keyClicks(&list, "15");
         QCOMPARE(list.currentIndex(), 0);
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.currentIndex(), 1);
+        QTest::keyClicks(&list, "5");
+        QCOMPARE(list.currentIndex(), 1);
     }
 };
 
