@@ -2270,7 +2270,9 @@ bool frmMain::mayLeaveRecordFor(QObject* watched, const QMouseEvent& press)
     }
     if (!target || !target->isEnabled())
         return true;
-    bool leaves = false;
+    // Another tab shows other fields: the value typed here would be left behind unsaved.
+    bool leaves = target == tabGestione && tabGestione->tabAt(at) >= 0
+                  && tabGestione->tabAt(at) != tabGestione->currentIndex();
     if (target == tvwCategorie->viewport()) {
         QTreeWidgetItem* item = tvwCategorie->itemAt(at);
         leaves = item && item != tvwCategorie->currentItem()
@@ -2312,11 +2314,13 @@ void frmMain::endStartUpWhenActive()
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-        && (watched == windowHandle() || watched == tvwCategorie->viewport()
+        && (watched == windowHandle() || watched == tabGestione || watched == tvwCategorie->viewport()
             || watched == gridCategorie->viewport() || watched == gridArticoli->viewport()
             || watched == gridCategorie->verticalHeader()->viewport()
             || watched == gridArticoli->verticalHeader()->viewport())
         && !mayLeaveRecordFor(watched, *static_cast<QMouseEvent*>(event)))
+        return true;
+    if (event->type() == QEvent::Wheel && watched == tabGestione && !flushPendingEdits())
         return true;
     for (int k = 0; k < 2; ++k) {
         if (watched != (k == 0 ? txtFolderFTP : txtFolderCGI))

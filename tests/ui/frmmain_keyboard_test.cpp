@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
+
 using orv::store::catalogState;
 
 namespace {
@@ -33,6 +35,31 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
 QString focusName()
 {
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+}
+
+// Pastes a value the field's own rules let through but its column refuses ("abc" in a number).
+void pasteRefused(QLineEdit* box)
+{
+    box->setFocus();
+    box->selectAll();
+    QApplication::clipboard()->setText("abc");
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box->text(), "abc");
+}
+
+// The objectName of the dialog `act` opened modally (closed at once), empty when none.
+QString modalOpenedBy(const std::function<void()>& act)
+{
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            modal->close();
+        }
+    });
+    act();
+    QCoreApplication::processEvents();
+    return opened;
 }
 
 } // namespace
@@ -173,6 +200,63 @@ private slots:
         QStringList now = everyValue().split('|');
         now.removeAll(added.toString() + "=KB01");
         QCOMPARE(now.join('|'), before);
+    }
+
+    // A click on another tab with a refused value in the field is held like a click on another
+    // record: the tab stays, the refusal is said once, the focus stays in the field; mended, the
+    // click changes the tab.
+    void aRefusedValueHoldsTheTabBar()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(0);
+        const QString department = app.clickDepartmentWithArticles();
+        QLineEdit* discount = app.line("txtCategorie(0)");
+        pasteRefused(discount);
+        const QPoint articles = w.tabGestione->mapTo(&w, w.tabGestione->tabRect(1).center());
+        QWindow* window = w.windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, articles);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, articles);
+        QCOMPARE(w.tabGestione->currentIndex(), 0);
+        QVERIFY(discount->isVisible() && discount->hasFocus());
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        QVERIFY2(app.messaggi.last().text.contains("\"Sconto reparto (%)\""), qPrintable(app.messaggi.last().text));
+        w.grab().save(QDir::temp().filePath("frmMain-rifiutato-scheda.png"));
+
+        FirstStart::type(discount, "5");
+        QTest::mouseClick(window, Qt::LeftButton, {}, articles);
+        QCOMPARE(w.tabGestione->currentIndex(), 1);
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        QCOMPARE(app.stored("SELECT sconto FROM categorie WHERE ID='" + department + "'").toDouble(), 5.0);
+    }
+
+    // "Costruisci il catalogo", from the menu or the button above the tabs, with a refused price
+    // says so and builds nothing; mended, it builds.
+    void theBuildWaitsForARefusedValue()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        app.clickDepartmentWithArticles();
+        const QString id = currentId(true).toString();
+        const double before = app.stored("SELECT prezzo FROM articoli WHERE ID=" + id).toDouble();
+        QLineEdit* price = app.line("txtArticoli(4)");
+        pasteRefused(price);
+        const auto menu = [&w] { w.menuItem("mnuCostruisci")->trigger(); };
+        QWidget* button = w.findChild<QWidget*>("imgButton(6)");
+        const QPoint onButton = button->mapTo(&w, button->rect().center());
+        const auto click = [&] { QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, onButton); };
+        QCOMPARE(modalOpenedBy(menu), QString());
+        QCOMPARE(modalOpenedBy(click), QString());
+        QCOMPARE(app.messaggi.shown().size(), 2);
+        for (const auto& shown : app.messaggi.shown())
+            QVERIFY2(shown.text.contains("\"Prezzo\""), qPrintable(shown.text));
+        QVERIFY(price->hasFocus());
+        QCOMPARE(app.stored("SELECT prezzo FROM articoli WHERE ID=" + id).toDouble(), before);
+
+        FirstStart::type(price, "1250");
+        QCOMPARE(modalOpenedBy(click), "frmElabora");
+        QCOMPARE(app.stored("SELECT prezzo FROM articoli WHERE ID=" + id).toDouble(), 1250.0);
     }
 };
 
