@@ -401,7 +401,10 @@ bool readNumber(const QString& text, double* value)
     return readNumber(text, decimalSeparator(), value);
 }
 
-bool readNumber(const QString& text, QChar decimal, double* value)
+namespace {
+
+// The number text in C notation ("1234.50"), as readNumber reads it; false when it is none.
+bool plainNumber(const QString& text, QChar decimal, QString* plain)
 {
     static const QRegularExpression plainForm(
         QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
@@ -412,18 +415,37 @@ bool readNumber(const QString& text, QChar decimal, double* value)
         QStringLiteral("^[+-]?[1-9][0-9]{0,2}(,[0-9]{3})+(\\.[0-9]*)?$"));
     const QString t = text.trimmed();
     const bool comma = decimal == QLatin1Char(',');
-    QString plain = t;
+    *plain = t;
     if ((comma ? groupedComma : groupedPoint).match(t).hasMatch()) {
-        plain.remove(thousandsSeparator(decimal));
-        plain.replace(decimal, QLatin1Char('.'));
+        plain->remove(thousandsSeparator(decimal));
+        plain->replace(decimal, QLatin1Char('.'));
     } else if (plainForm.match(t).hasMatch()) {
-        plain.replace(QLatin1Char(','), QLatin1Char('.'));
+        plain->replace(QLatin1Char(','), QLatin1Char('.'));
     } else {
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool readNumber(const QString& text, QChar decimal, double* value)
+{
+    QString plain;
+    if (!plainNumber(text, decimal, &plain))
+        return false;
     bool ok = false;
     *value = plain.toDouble(&ok);
     return ok && std::isfinite(*value);
+}
+
+int decimalsOf(const QString& text)
+{
+    QString plain;
+    if (!plainNumber(text, decimalSeparator(), &plain))
+        return -1;
+    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(plain.size() - point - 1);
 }
 
 QString mendText(const Rule& rule, const QString& text, bool byPerson)

@@ -258,6 +258,62 @@ private slots:
         QCOMPARE(modalOpenedBy(click), "frmElabora");
         QCOMPARE(app.stored("SELECT prezzo FROM articoli WHERE ID=" + id).toDouble(), 1250.0);
     }
+
+    // Typed into the price fields, "." is the decimal comma and a second separator is not taken;
+    // a value with more decimals than an amount keeps (four) is refused, naming the field, and
+    // the move waits.
+    void amountsKeepFourDecimals_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("stored");  // -1: refused
+        QTest::newRow("1.250,00") << "txtArticoli(4)" << "Prezzo" << "prezzo" << "1.250,00" << "1,25000" << -1.0;
+        QTest::newRow("five decimals, offer") << "txtArticoli(6)" << "Prezzo in offerta" << "offertaprezzo"
+                                              << "0.00001" << "0,00001" << -1.0;
+        QTest::newRow("four decimals") << "txtArticoli(4)" << "Prezzo" << "prezzo" << "7.1234" << "7,1234" << 7.1234;
+        QTest::newRow("thousands by the star") << "txtArticoli(4)" << "Prezzo" << "prezzo" << "12*" << "12000"
+                                               << 12000.0;
+    }
+
+    void amountsKeepFourDecimals()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, label);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(double, stored);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const QString department = app.clickDepartmentWithArticles();
+        const QString id = currentId(true).toString();
+        const QString query = "SELECT " + column + " FROM articoli WHERE ID=" + id;
+        const double before = app.stored(query).toDouble();
+        QLineEdit* box = app.line(field);
+        FirstStart::type(box, typed);
+        QCOMPARE(box->text(), shown);
+        // Another department clicked through the window, as a person's click arrives.
+        QTreeWidgetItem* root = w.tvwCategorie->topLevelItem(0);
+        const QPoint at = w.tvwCategorie->viewport()->mapTo(&w, w.tvwCategorie->visualItemRect(root).center());
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, at);
+        if (stored < 0) {
+            QVERIFY2(app.messaggi.shown().size() == 1, qPrintable(app.messaggi.texts().join("\n--\n")));
+            const QString text = app.messaggi.last().text;
+            QVERIFY2(text.contains("\"" + label + "\"") && text.contains("4 decimali"), qPrintable(text));
+            QCOMPARE(catalogState().dataCategorie->value("ID").toString(), department);
+            QVERIFY(box->hasFocus());
+            QCOMPARE(app.stored(query).toDouble(), before);
+            w.grab().save(QDir::temp().filePath(QString("frmMain-decimali-%1.png").arg(QTest::currentDataTag())
+                                                    .replace(' ', '-').replace(',', "")));
+        } else {
+            QVERIFY2(app.messaggi.shown().isEmpty(), qPrintable(app.messaggi.texts().join('\n')));
+            QCOMPARE(app.stored(query).toDouble(), stored);
+        }
+    }
 };
 
 QTEST_MAIN(FrmMainKeyboardTest)

@@ -180,6 +180,29 @@ private slots:
         }
     }
 
+    // The decimals a typed or pasted number holds, read as readNumber reads it.
+    void decimals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");  // -1: no number
+        QTest::newRow("1.250,00 typed: the point is the comma, the second separator dropped")
+            << "1,25000" << 5;
+        QTest::newRow("grouped with two") << "1.250,00" << 2;
+        QTest::newRow("one group") << "1.250" << 0;
+        QTest::newRow("point as decimals") << "0.12345" << 5;
+        QTest::newRow("four") << "7,1234" << 4;
+        QTest::newRow("trailing separator") << "7," << 0;
+        QTest::newRow("whole") << "12000" << 0;
+        QTest::newRow("no number") << "12.34.5" << -1;
+    }
+
+    void decimals()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QCOMPARE(decimalsOf(text), decimals);
+    }
+
     void mends()
     {
         QFETCH(QString, rule);
