@@ -97,13 +97,16 @@ void chooseVariantSet(int slot)
     }
 }
 
-// The bound fields and the three cursors are saved; a failure of any of these steps is passed
-// over, as the build reads whatever is saved.
-void saveBeforeBuild()
+// The bound fields and the three cursors are saved. A value the fields refuse stops the build
+// (false): the person was told which field, and a build with the stored value instead would say
+// it succeeded. A failure of the cursors' own saves is passed over, as the build reads whatever
+// is saved.
+bool saveBeforeBuild()
 {
     store::CatalogState& s = store::catalogState();
     try {
-        editingPort().flushPendingEdits();
+        if (!editingPort().flushPendingEdits())
+            return false;
     } catch (...) {
     }
     for (orv::db::RecordCursor* cursor :
@@ -118,11 +121,13 @@ void saveBeforeBuild()
             }
         }
     }
+    return true;
 }
 
 void buildSite()
 {
-    saveBeforeBuild();
+    if (!saveBeforeBuild())
+        return;
     if (!store::hasPageModels(store::catalogState().CartellaTemplate)) {
         while (!store::ScegliTemplate()) {
             if (!store::messaggi().askOkCancel(

@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,17 +171,31 @@ void frmImmagine::buildWindow()
     connect(tabSelezione, &QTabBar::currentChanged, this, &frmImmagine::showPage);
     connect(Unita, &QComboBox::activated, this, [this](int i) { setFolder(Unita->itemText(i)); });
     connect(Cartella, &QListWidget::itemActivated, this, &frmImmagine::enterFolder);
+    // Return in the folder list opens the folder and stops there: it is not the dialog's OK.
+    Cartella->installEventFilter(this);
     connect(cmdDesktop, &QPushButton::clicked, this, [this] {
         const QString desktop = sys::CartellaSpeciale(sys::kDesktopFolder);
         if (!desktop.isEmpty())
             setFolder(desktop);
     });
-    connect(File, &QListWidget::itemClicked, this, &frmImmagine::clickExternal);
+    // The preview follows the file the person picks, with the mouse or the keyboard; a click on
+    // the file already picked picks it again (after the other page's list picked another).
+    connect(File, &QListWidget::itemSelectionChanged, this,
+            [this] { clickExternal(File->selectedItems().value(0)); });
+    connect(File, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (picturePath_ != QDir(folder_).filePath(item->text()))
+            clickExternal(item);
+    });
     connect(File, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         clickExternal(item);
         accept();
     });
-    connect(Sito, &QListWidget::itemClicked, this, &frmImmagine::clickInternal);
+    connect(Sito, &QListWidget::itemSelectionChanged, this,
+            [this] { clickInternal(Sito->selectedItems().value(0)); });
+    connect(Sito, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (picturePath_ != QDir(work_).filePath(item->text()))
+            clickInternal(item);
+    });
     connect(Sito, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         clickInternal(item);
         accept();
@@ -311,6 +326,18 @@ void frmImmagine::leaveMax(int index)
     if (!picturePath_.isEmpty())
         kind_ = preview();
     lastValid_[size_t(index)] = box->text();
+}
+
+bool frmImmagine::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Cartella && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            enterFolder(Cartella->currentItem());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 frmImmagine::Kind frmImmagine::preview()

@@ -65,6 +65,7 @@ private:
     void fitChanged();
     void leaveMax(int index);
     Kind preview();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void accept() override;
     void reject() override;
 

@@ -109,9 +109,15 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
     const Column& col = columns_.at(index.column());
     QVariant v = value;
     try {
-        if (FieldBinder::isNumericType(cursor_.columnInfo(col.name).declaredType)
-            && !FieldBinder::parseNumber(value.toString(), &v))
-            throw orv::db::Error(orv::db::ErrorKind::BadValue, col.name);
+        const QString type = cursor_.columnInfo(col.name).declaredType;
+        if (FieldBinder::isNumericType(type)) {
+            const QString why = FieldBinder::numberFault(value.toString(), type, &v);
+            if (!why.isEmpty()) {
+                messaggi_.warning(QStringLiteral("Il valore del campo \"%1\" non è valido.\n%2")
+                                      .arg(col.header, why));
+                return false;
+            }
+        }
         cursor_.edit();
         cursor_.setValue(col.name, v);
         cursor_.update();

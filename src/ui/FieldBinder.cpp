@@ -48,6 +48,9 @@ int textLimit(const QString& declaredType)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+// The decimals of an amount the catalogue keeps.
+constexpr int CurrencyDecimals = 4;
+
 // The program speaks Italian: numbers are shown with a decimal comma whatever the system says.
 constexpr QChar DecimalComma = QLatin1Char(',');
 
@@ -235,6 +238,22 @@ bool FieldBinder::parseNumber(const QString& text, QVariant* number)
     return true;
 }
 
+QString FieldBinder::numberFault(const QString& text, const QString& declaredType, QVariant* number)
+{
+    if (!parseNumber(text, number))
+        return QStringLiteral("Il campo accetta solo un numero.");
+    // An amount is kept to the ten-thousandth: more decimals would be rounded away unseen ("1.250,00"
+    // typed as 1,25000, say).
+    const QString t = declaredType.toUpper();
+    if ((t.contains(QLatin1String("CURRENCY")) || t.contains(QLatin1String("MONEY")))
+        && fieldrules::decimalsOf(text) > CurrencyDecimals)
+        return QStringLiteral("Il catalogo conserva al massimo %1 decimali: \"%2\" ne ha %3.")
+            .arg(CurrencyDecimals)
+            .arg(text.trimmed())
+            .arg(fieldrules::decimalsOf(text));
+    return {};
+}
+
 QVariant FieldBinder::widgetValue(const Binding& b) const
 {
     switch (b.kind) {
@@ -322,11 +341,8 @@ bool FieldBinder::convert(const Binding& b, QVariant* out, QString* why) const
     const QVariant raw = widgetValue(b);
     const QString type = cursor_.columnInfo(b.column).declaredType;
     if (b.kind != Kind::Check && b.kind != Kind::ComboIndex && isNumericType(type)) {
-        if (!parseNumber(raw.toString(), out)) {
-            *why = QStringLiteral("Il campo accetta solo un numero.");
-            return false;
-        }
-        return true;
+        *why = numberFault(raw.toString(), type, out);
+        return why->isEmpty();
     }
     const int limit = textLimit(type);
     if (raw.typeId() == QMetaType::QString && limit > 0 && raw.toString().size() > limit) {

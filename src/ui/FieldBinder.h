@@ -62,6 +62,9 @@ public:
     // the text is no number). Exposed for the grids and for tests.
     static QString displayText(const QVariant& value, const QString& declaredType);
     static bool parseNumber(const QString& text, QVariant* number);
+    // Why a text cannot go into a numeric column (empty when it can, with the number): no number,
+    // or more decimals than an amount keeps.
+    static QString numberFault(const QString& text, const QString& declaredType, QVariant* number);
     // A column that holds a number (not a yes/no column) by its declared type.
     static bool isNumericType(const QString& declaredType);
 

@@ -50,7 +50,7 @@ frmLingue::frmLingue(QWidget* parent) : QDialog(parent)
     cboNumLingue = new QComboBox(this);
     cboNumLingue->setObjectName(QStringLiteral("cboNumLingue"));
     cboNumLingue->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
-    fieldrules::mouseOnly(cboNumLingue);
+    fieldrules::noTypedText(cboNumLingue);
     grid->addWidget(cboNumLingue, 0, 1, Qt::AlignLeft);
     const QStringList modules = languageModules();
     const auto& s = catalogState();
@@ -67,7 +67,7 @@ frmLingue::frmLingue(QWidget* parent) : QDialog(parent)
         if (!stored.isEmpty() && list->findText(stored, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
             list->addItem(stored);
         list->setCurrentIndex(stored.isEmpty() ? -1 : list->findText(stored, Qt::MatchFixedString | Qt::MatchCaseSensitive));
-        fieldrules::mouseOnly(list);
+        fieldrules::noTypedText(list);
         cboLingua[size_t(i)] = list;
         grid->addWidget(lblLingua[size_t(i)], i + 1, 0);
         grid->addWidget(list, i + 1, 1);

@@ -680,6 +680,8 @@ QWidget* frmMain::buildGridPane(const QString& name, int label, QTableView*& gri
     grid = named(new QTableView(pane), gridName);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab goes on to the buttons and fields; the arrow keys move within the grid.
+    grid->setTabKeyNavigation(false);
     grid->horizontalHeader()->setStretchLastSection(true);
     row->addWidget(grid, 1);
     auto* buttons = new QGridLayout;
@@ -803,6 +805,21 @@ QWidget* frmMain::buildArticleFieldsPane()
     }
     form->addRow(QStringLiteral("Varianti:"), variants);
     grid->addLayout(form, 0, 0);
+    // Tab follows the screen: row by row, left to right.
+    QWidget* previous = nullptr;
+    for (QWidget* next : {txtArticoli[0], txtArticoli[1], txtArticoli[2], txtArticoli[3],
+                          txtArticoli[4], static_cast<QWidget*>(chkArticoli[0]), txtArticoli[6],
+                          static_cast<QWidget*>(chkArticoli[1]), txtArticoli[5], txtArticoli[7],
+                          static_cast<QWidget*>(chkArticoli[2]), static_cast<QWidget*>(chkArticoli[3]),
+                          txtArticoli[8], txtArticoli[9], static_cast<QWidget*>(chkArticoli[4]),
+                          static_cast<QWidget*>(chkArticoli[5]), static_cast<QWidget*>(txtVariante[0]),
+                          static_cast<QWidget*>(cmdButton[30]), static_cast<QWidget*>(txtVariante[1]),
+                          static_cast<QWidget*>(cmdButton[31]), static_cast<QWidget*>(txtVariante[2]),
+                          static_cast<QWidget*>(cmdButton[34])}) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
 
     auto* pictures = new QVBoxLayout;
     const char* const captions[] = {"Immagine 1", "Immagine 2", "Immagine piccola"};
@@ -1200,7 +1217,7 @@ void frmMain::installFieldRules()
     install(asText(txtCategorie[12]), departmentText());
     install(asText(txtCategorie[10]), departmentText());
     install(cboIva, decimalField());
-    mouseOnly(cboTemplate);
+    noTypedText(cboTemplate);
     install(asLine(txtArticoli[0]), articleCode());
     install(asLine(txtArticoli[1]), articleTitle());
     install(asLine(txtArticoli[2]), articleSubtitle());
@@ -1214,9 +1231,9 @@ void frmMain::installFieldRules()
     install(txtValuta[0], siteFolder());
     install(txtValuta[1], siteFolder());
     install(txtScontoNegozio, shopDiscount());
-    mouseOnly(cboLivelli);
-    mouseOnly(cboRicArt);
-    mouseOnly(cboNotazione);
+    noTypedText(cboLivelli);
+    noTypedText(cboRicArt);
+    noTypedText(cboNotazione);
 }
 
 void frmMain::bindFields()
@@ -1894,8 +1911,35 @@ void frmMain::selectTreeRoot()
 
 void frmMain::runCommand(int code)
 {
-    if (commands_)
-        commands_(code);
+    if (!commands_)
+        return;
+    // Aggiungi (Prima, Dopo, Sottoreparto): what is typed next goes into the new record, never
+    // into the field or grid row of another one.
+    const bool addsArticle = code == 2 || code == 3;
+    const bool addsDepartment = code == 14 || code == 15 || code == 20;
+    const auto currentId = [addsArticle]() -> QVariant {
+        const auto& cursor = addsArticle ? catalogState().dataArticoli : catalogState().dataCategorie;
+        return cursor && cursor->hasRecord() ? cursor->value(QStringLiteral("ID")) : QVariant();
+    };
+    const QVariant before = currentId();
+    commands_(code);
+    if ((addsArticle || addsDepartment) && currentId().isValid() && currentId() != before)
+        focusFirstField(addsArticle);
+}
+
+void frmMain::focusFirstField(bool article)
+{
+    QWidget* fields = article ? picArticoli[1] : picCategorie[2];
+    QTableView* grid = article ? gridArticoli : gridCategorie;
+    if (fields->isVisible()) {
+        QWidget* first = article ? txtArticoli[0] : txtCategorie[14];
+        first->setFocus(Qt::OtherFocusReason);
+        asLine(first)->selectAll();
+    } else if (grid->isVisible() && grid->model()) {
+        // Details hidden: the new record's row, its first cell.
+        grid->setFocus(Qt::OtherFocusReason);
+        grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), 0));
+    }
 }
 
 void frmMain::openSettingsDialog(const std::function<void()>& show)
@@ -2237,7 +2281,9 @@ bool frmMain::mayLeaveRecordFor(QObject* watched, const QMouseEvent& press)
     }
     if (!target || !target->isEnabled())
         return true;
-    bool leaves = false;
+    // Another tab shows other fields: the value typed here would be left behind unsaved.
+    bool leaves = target == tabGestione && tabGestione->tabAt(at) >= 0
+                  && tabGestione->tabAt(at) != tabGestione->currentIndex();
     if (target == tvwCategorie->viewport()) {
         QTreeWidgetItem* item = tvwCategorie->itemAt(at);
         leaves = item && item != tvwCategorie->currentItem()
@@ -2279,11 +2325,13 @@ void frmMain::endStartUpWhenActive()
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-        && (watched == windowHandle() || watched == tvwCategorie->viewport()
+        && (watched == windowHandle() || watched == tabGestione || watched == tvwCategorie->viewport()
             || watched == gridCategorie->viewport() || watched == gridArticoli->viewport()
             || watched == gridCategorie->verticalHeader()->viewport()
             || watched == gridArticoli->verticalHeader()->viewport())
         && !mayLeaveRecordFor(watched, *static_cast<QMouseEvent*>(event)))
+        return true;
+    if (event->type() == QEvent::Wheel && watched == tabGestione && !flushPendingEdits())
         return true;
     for (int k = 0; k < 2; ++k) {
         if (watched != (k == 0 ? txtFolderFTP : txtFolderCGI))

@@ -216,9 +216,13 @@ private:
     // the frame, placed again with the frame it drew.
     void placeOnScreen();
     void keepFrameOnScreen();
-    // A click in the tree or a grid that would show another record: false (after the refusal's
-    // message) when what was typed cannot be saved, so the click changes nothing.
+    // A click in the tree or a grid that would show another record, or on another tab: false
+    // (after the refusal's message) when what was typed cannot be saved, so the click changes
+    // nothing.
     bool mayLeaveRecordFor(QObject* watched, const QMouseEvent& press);
+    // The focus in the first field of the record just added (the grid's row when the details
+    // are hidden).
+    void focusFirstField(bool article);
     void buildMenus();
     void buildFileMenu();
     void buildEditMenus();

@@ -63,7 +63,7 @@ frmReplica::frmReplica(QWidget* parent) : QDialog(parent)
         lblLingua[size_t(i)]->setObjectName(QStringLiteral("lblLingua(%1)").arg(i));
         auto* list = new QComboBox(languages);
         list->setMinimumWidth(220);
-        fieldrules::mouseOnly(list);
+        fieldrules::noTypedText(list);
         grid->addWidget(lblLingua[size_t(i)], i, 0);
         grid->addWidget(list, i, 1);
         (i == 0 ? cboOrigine : cboDestinazione) = list;

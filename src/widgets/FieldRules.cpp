@@ -2,6 +2,7 @@
 
 #include "platform/vb/Vb.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -295,6 +296,27 @@ private:
     bool busy_ = false;
 };
 
+// A list that takes no typed text (nor the wheel) still lets the keyboard move through the
+// window, open it, step through it and answer the dialog it is in.
+bool movesOrAnswers(const QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    default:
+        return key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35;  // help and the window's own keys
+    }
+}
+
 class ListKeys : public QObject {
 public:
     using QObject::QObject;
@@ -302,7 +324,9 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        return event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel;
+        if (event->type() == QEvent::KeyPress)
+            return !movesOrAnswers(static_cast<QKeyEvent*>(event));
+        return event->type() == QEvent::Wheel;
     }
 };
 
@@ -377,7 +401,10 @@ bool readNumber(const QString& text, double* value)
     return readNumber(text, decimalSeparator(), value);
 }
 
-bool readNumber(const QString& text, QChar decimal, double* value)
+namespace {
+
+// The number text in C notation ("1234.50"), as readNumber reads it; false when it is none.
+bool plainNumber(const QString& text, QChar decimal, QString* plain)
 {
     static const QRegularExpression plainForm(
         QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
@@ -388,18 +415,37 @@ bool readNumber(const QString& text, QChar decimal, double* value)
         QStringLiteral("^[+-]?[1-9][0-9]{0,2}(,[0-9]{3})+(\\.[0-9]*)?$"));
     const QString t = text.trimmed();
     const bool comma = decimal == QLatin1Char(',');
-    QString plain = t;
+    *plain = t;
     if ((comma ? groupedComma : groupedPoint).match(t).hasMatch()) {
-        plain.remove(thousandsSeparator(decimal));
-        plain.replace(decimal, QLatin1Char('.'));
+        plain->remove(thousandsSeparator(decimal));
+        plain->replace(decimal, QLatin1Char('.'));
     } else if (plainForm.match(t).hasMatch()) {
-        plain.replace(QLatin1Char(','), QLatin1Char('.'));
+        plain->replace(QLatin1Char(','), QLatin1Char('.'));
     } else {
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool readNumber(const QString& text, QChar decimal, double* value)
+{
+    QString plain;
+    if (!plainNumber(text, decimal, &plain))
+        return false;
     bool ok = false;
     *value = plain.toDouble(&ok);
     return ok && std::isfinite(*value);
+}
+
+int decimalsOf(const QString& text)
+{
+    QString plain;
+    if (!plainNumber(text, decimalSeparator(), &plain))
+        return -1;
+    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(plain.size() - point - 1);
 }
 
 QString mendText(const Rule& rule, const QString& text, bool byPerson)
@@ -479,9 +525,12 @@ void install(QPlainTextEdit* field, const Rule& rule)
     new TextRule(field, rule);
 }
 
-void mouseOnly(QComboBox* list)
+void noTypedText(QComboBox* list)
 {
-    list->installEventFilter(new ListKeys(list));
+    auto* keys = new ListKeys(list);
+    list->installEventFilter(keys);
+    // The open list too: a letter there would pick an entry by its name.
+    list->view()->installEventFilter(keys);
 }
 
 void install(QComboBox* list, const Rule& rule)

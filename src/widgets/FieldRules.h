@@ -76,6 +76,9 @@ QString reciprocalText(double rate);
 // notation whose decimal separator is `decimal`.
 bool readNumber(const QString& text, double* value);
 bool readNumber(const QString& text, QChar decimal, double* value);
+// The decimals of a number text as readNumber reads it ("1,25000": 5, "1.250": 0); -1 when the
+// text is no number.
+int decimalsOf(const QString& text);
 
 // Applies a rule to a line edit (key filter, mends of what the person edits, cut on leave, select
 // on focus); a text the program sets is shown as it is.
@@ -97,8 +100,9 @@ private:
     QPointer<QWidget> field_;
     bool before_ = false;
 };
-// A list that changes with the mouse only.
-void mouseOnly(QComboBox* list);
+// A list that takes no typed text: it changes with the mouse or the arrow keys, and Tab, Escape,
+// Return and Space work as in any list.
+void noTypedText(QComboBox* list);
 // An editable list with a rule for its text.
 void install(QComboBox* list, const Rule& rule);
 

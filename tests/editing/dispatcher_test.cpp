@@ -223,6 +223,15 @@ private slots:
         QCOMPARE(f->store.window.chooserCurrents, QStringList{});
     }
 
+    // A field that refuses its value stops the build before anything is built.
+    void aRefusedFieldStopsTheBuild()
+    {
+        f->port.services.insert(Service::Build);
+        f->port.flushSucceeds = false;
+        EseguiComando(50);
+        QCOMPARE(f->port.calls, QStringList{"flushPendingEdits"});
+    }
+
     void buildWithoutAPageModelAsksForATemplate()
     {
         f->port.services.insert(Service::Build);

@@ -4,6 +4,7 @@
 #include "editing/EditingFixture.h"
 #include "images/HelpOpened.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +190,48 @@ private slots:
             w.cmdOK->click();
             QCOMPARE(setting("MaxWidth"), "100");
         }
+    }
+
+    // Without a mouse: Return in the folder list opens the folder and keeps the window open; the
+    // file the arrow keys reach is previewed, and Return takes it.
+    void aPictureChosenByKeyboard()
+    {
+        savePicture(outside_ + "/Vacanze/Mare.jpg", {60, 40}, Qt::blue);
+        savePicture(outside_ + "/Vacanze/Monti.bmp", {30, 20}, Qt::green);
+        frmImmagine w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+        w.Cartella->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < w.Cartella->count() && w.Cartella->currentItem()->text() != "Vacanze"; ++i)
+            press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        QCOMPARE(w.folder(), outside_ + "/Vacanze");
+        QVERIFY(w.isVisible());
+
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.File);
+        const auto picked = [&](const QString& name, QSize size) {
+            QCOMPARE(w.File->selectedItems().size(), 1);
+            QCOMPARE(w.File->selectedItems().first()->text(), name);
+            QCOMPARE(w.lblImmagine->text(), QDir::toNativeSeparators(outside_ + "/Vacanze/" + name));
+            QCOMPARE(w.kind(), frmImmagine::External);
+            QVERIFY(w.picSalva->isVisible());
+            QCOMPARE(w.shownSize(), size);
+        };
+        press(Qt::Key_Down);
+        if (w.File->currentRow() == 0)
+            press(Qt::Key_Down);
+        picked("Monti.bmp", {30, 20});
+        press(Qt::Key_Up);
+        picked("Mare.jpg", {60, 40});
+        QVERIFY(w.grab().save(QDir::temp().filePath("frmImmagine-tastiera.png")));
+        press(Qt::Key_Return);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.answer(), "mare_0000.jpg");
+        QCOMPARE(QDir(work()).entryList(QDir::Files), QStringList{"mare_0000.jpg"});
     }
 
     // "?" and an F1 typed in the file list open the window's help page.

@@ -275,6 +275,10 @@ private slots:
         QVERIFY(!model.setData(model.index(1, 2), "tanti"));
         QVERIFY(ui_.last().text.contains("\"prezzo\""));
         QCOMPARE(stored("prezzo", "A2X").toDouble(), 49.0);
+        // An amount keeps four decimals: a fifth is refused, not rounded away.
+        QVERIFY(!model.setData(model.index(1, 2), "50,12345"));
+        QVERIFY(ui_.last().text.contains("\"prezzo\"") && ui_.last().text.contains("4 decimali"));
+        QCOMPARE(stored("prezzo", "A2X").toDouble(), 49.0);
         QVERIFY(model.setData(model.index(1, 2), "50,5"));
         QCOMPARE(stored("prezzo", "A2X").toDouble(), 50.5);
 

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "support/FirstStart.h"
+#include "support/ModalKeys.h"
 #include "ui/frmLingue.h"
 #include "ui/frmReplica.h"
 
@@ -239,6 +240,50 @@ private slots:
             QVERIFY(!d.running());
         }
         QCOMPARE(snapshot(), before);
+    }
+
+    // Without a mouse: Escape closes it with nothing copied; the languages, the boxes and the
+    // mode chosen with arrows, Tab and Space, and Return replicates.
+    void replicaByKeyboard()
+    {
+        FirstStart app;
+        const QString before = snapshot();
+        QAction* menu = app.window->menuItem("mnuReplica");
+        const ModalKeys cancelled(menu, [](QWidget*) {
+            ModalKeys::press(Qt::Key_Down);
+            ModalKeys::press(Qt::Key_Escape);
+        });
+        QCOMPARE(cancelled.opened, "frmReplica");
+        QVERIFY(!cancelled.leftOpen);
+        QCOMPARE(snapshot(), before);
+        QVERIFY(app.messaggi.shown().isEmpty());
+
+        const QString settings = db().scalar("SELECT home1 FROM generale").toString();
+        app.messaggi.yes();
+        const ModalKeys replicated(menu, [](QWidget* dialog) {
+            auto& d = *static_cast<frmReplica*>(dialog);
+            QCOMPARE(QApplication::focusWidget(), d.cboOrigine);
+            ModalKeys::press(Qt::Key_Down);
+            QCOMPARE(d.cboOrigine->currentIndex(), 1);
+            QCOMPARE(d.cboDestinazione->currentData().toInt(), 1);
+            ModalKeys::press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), d.cboDestinazione);
+            ModalKeys::press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), d.chkCopy[0]);
+            ModalKeys::press(Qt::Key_Space);
+            QVERIFY(!d.chkCopy[0]->isChecked());
+            for (int i = 0; i < 4; ++i)
+                ModalKeys::press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), d.optCopy[0]);
+            ModalKeys::press(Qt::Key_Down);
+            QVERIFY(d.optCopy[1]->isChecked());
+            d.grab().save(QDir::temp().filePath("frmReplica-tastiera.png"));
+            ModalKeys::press(Qt::Key_Return);
+        });
+        QVERIFY(!replicated.leftOpen);
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        QCOMPARE(app.stored("SELECT titolo FROM categorie WHERE ID = 'cat002'").toString(), "Table");
+        QCOMPARE(db().scalar("SELECT home1 FROM generale").toString(), settings);
     }
 
     void theMenuOpensItWithPendingEditsSaved()

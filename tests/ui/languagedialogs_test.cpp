@@ -2,6 +2,7 @@
 
 #include "platform/sys/ProgramFolder.h"
 #include "support/FirstStart.h"
+#include "support/ModalKeys.h"
 #include "ui/frmLingue.h"
 #include "ui/frmTags.h"
 
@@ -52,11 +53,12 @@ private slots:
         QCOMPARE(d.cboLingua[2]->currentText(), "");
         d.cboNumLingue->setCurrentIndex(2);
         QCOMPARE(d.cboLingua[2]->currentText(), "Inglese");
-        // Keys typed into a row change nothing.
+        // Text typed into a row changes nothing; the arrow keys step through its list.
         d.cboLingua[1]->setFocus();
         QTest::keyClicks(d.cboLingua[1], "T");
-        QTest::keyClick(d.cboLingua[1], Qt::Key_Down);
         QCOMPARE(d.cboLingua[1]->currentText(), "Inglese");
+        QTest::keyClick(d.cboLingua[1], Qt::Key_Down);
+        QCOMPARE(d.cboLingua[1]->currentIndex(), d.cboLingua[1]->findText("Inglese") + 1);
         d.adjustSize();
         d.grab().save(QDir::temp().filePath("frmLingue.png"));
     }
@@ -95,6 +97,44 @@ private slots:
         QCOMPARE(storedNames(app), "Italiano|||");
         QCOMPARE(catalogState().NumLingue, 1);
         QCOMPARE(catalogState().LinguaCorrente, 1);
+    }
+
+    // Opened from the menu and used without a mouse: the count and a row chosen with the arrow
+    // keys, Tab from field to field, Return for OK; Escape closes it with nothing stored.
+    void languagesByKeyboard()
+    {
+        FirstStart app;
+        const QString before = storedNames(app);
+        QAction* menu = app.window->menuItem("mnuLingue");
+        const ModalKeys cancelled(menu, [](QWidget*) {
+            ModalKeys::press(Qt::Key_Down);
+            ModalKeys::press(Qt::Key_Escape);
+        });
+        QCOMPARE(cancelled.opened, "frmLingue");
+        QVERIFY(!cancelled.leftOpen);
+        QCOMPARE(storedNames(app), before);
+        QCOMPARE(catalogState().NumLingue, 2);
+
+        QString third;
+        const ModalKeys chosen(menu, [&](QWidget* dialog) {
+            auto& d = *static_cast<frmLingue*>(dialog);
+            QCOMPARE(QApplication::focusWidget(), d.cboNumLingue);
+            ModalKeys::press(Qt::Key_Down);
+            QCOMPARE(d.cboNumLingue->currentText(), "3");
+            for (int i = 0; i < 3; ++i)
+                ModalKeys::press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), d.cboLingua[2]);
+            ModalKeys::press(Qt::Key_Down);
+            third = d.cboLingua[2]->currentText();
+            QCOMPARE(third, d.cboLingua[2]->itemText(d.cboLingua[2]->findText("Inglese") + 1));
+            ModalKeys::press(Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), d.cboLingua[1]);
+            d.grab().save(QDir::temp().filePath("frmLingue-tastiera.png"));
+            ModalKeys::press(Qt::Key_Return);
+        });
+        QVERIFY(!chosen.leftOpen);
+        QCOMPARE(storedNames(app), "Italiano|Inglese|" + third + "|");
+        QCOMPARE(catalogState().NumLingue, 3);
     }
 
     void aNameThatCannotBeStoredKeepsTheDialogOpen()

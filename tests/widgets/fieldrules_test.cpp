@@ -180,6 +180,29 @@ private slots:
         }
     }
 
+    // The decimals a typed or pasted number holds, read as readNumber reads it.
+    void decimals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");  // -1: no number
+        QTest::newRow("1.250,00 typed: the point is the comma, the second separator dropped")
+            << "1,25000" << 5;
+        QTest::newRow("grouped with two") << "1.250,00" << 2;
+        QTest::newRow("one group") << "1.250" << 0;
+        QTest::newRow("point as decimals") << "0.12345" << 5;
+        QTest::newRow("four") << "7,1234" << 4;
+        QTest::newRow("trailing separator") << "7," << 0;
+        QTest::newRow("whole") << "12000" << 0;
+        QTest::newRow("no number") << "12.34.5" << -1;
+    }
+
+    void decimals()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QCOMPARE(decimalsOf(text), decimals);
+    }
+
     void mends()
     {
         QFETCH(QString, rule);
@@ -415,16 +438,21 @@ private slots:
         }
     }
 
-    void listsChangeWithTheMouseOnly()
+    // A list takes no typed text (which would pick an entry by its first letters), but the
+    // arrow keys step through it.
+    void listsTakeNoTypedText()
     {
         QComboBox list;
         list.addItems({"5", "10", "15"});
-        mouseOnly(&list);
+        noTypedText(&list);
         list.show();
         list.setFocus();
-        QTest::keyClick(&list, Qt::Key_Down);
         QTest::keyClicks(&list, "15");
         QCOMPARE(list.currentIndex(), 0);
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.currentIndex(), 1);
+        QTest::keyClicks(&list, "5");
+        QCOMPARE(list.currentIndex(), 1);
     }
 };
 

@@ -1,0 +1,48 @@
+#pragma once
+// A dialog the window opens modally, driven by keys as a person would: `keys` runs once the
+// dialog is shown and active, with the dialog; then the events are pumped until the dialog has
+// closed (or a bounded number of rounds), and a dialog the keys left open is closed, so a key
+// that fails to close it fails the test instead of hanging it.
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <functional>
+
+struct ModalKeys {
+    QString opened;         // objectName of the dialog the action opened
+    bool leftOpen = false;  // the keys did not close it
+
+    ModalKeys(QAction* opener, const std::function<void(QWidget*)>& keys)
+    {
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            opened = modal->objectName();
+            modal->activateWindow();
+            // The keys go where the focus is: wait until the dialog has it.
+            const auto focused = [modal] {
+                return QApplication::focusWidget() && QApplication::focusWidget()->window() == modal;
+            };
+            if (QTest::qWaitForWindowActive(modal) && QTest::qWaitFor(focused))
+                keys(modal);
+            // What the keys started (a copy, say) ends by closing the dialog.
+            for (int i = 0; i < 100000 && modal->isVisible(); ++i)
+                QCoreApplication::processEvents();
+            leftOpen = modal->isVisible();
+            if (leftOpen)
+                modal->close();
+        });
+        opener->trigger();
+    }
+
+    // A key pressed where the focus is, as the keyboard sends it.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : QApplication::activeWindow(), key, modifiers);
+    }
+};
