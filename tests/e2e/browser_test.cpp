@@ -627,52 +627,47 @@ private slots:
     }
 
     // An article without a code, its title written with a character reference, is ordered as
-    // any other: the cart posts the title the page shows, the list holds the same, and the
-    // order reaches the shop at the catalogue's price, unmarked.
+    // any other: the cart posts the title the page shows and the article's key, and the order
+    // reaches the shop at the catalogue's price, unmarked. Without a title in English it is
+    // ordered from its English page all the same, and the mail names it by its Italian title.
+    void articleWithoutCodeIsOrdered_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("title");  // as its page shows it
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("title with a reference") << "Brezza-mail-calice" << QString::fromUtf8("Calice\u2122 rosso")
+                                                << "" << "(Diametro: 20 cm)" << "Totale";
+        QTest::newRow("no title in English") << "Brezza-mail-calice-senzatitolo" << "" << "_l2"
+                                             << "(Diameter: 20 cm)" << "Total";
+    }
     void articleWithoutCodeIsOrdered()
     {
-        DemoSite& s = site("Brezza-mail-calice");
+        QFETCH(QString, site);
+        QFETCH(QString, title);
+        QFETCH(QString, suffix);
+        QFETCH(QString, line);
+        QFETCH(QString, total);
+        DemoSite& s = this->site(site);
         const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
-                                "x.querySelector('.bv-titolo').textContent.trim() === "
-                                "'Calice\u2122 rosso')";
+                                "x.querySelector('.bv-titolo').textContent.trim() === '"
+                                + title + "')";
         QString mail;
-        orderAndReadMail(s, {open("cat021.htm"), run("localStorage.clear()"),
+        orderAndReadMail(s, {open("cat021" + suffix + ".htm"), run("localStorage.clear()"),
                              waitFor(article + ".querySelector('select.bv-scelta') !== null",
                                      "variant list made"),
                              expect(article + ".querySelector('.bv-codice').textContent", ""),
-                             run(article + ".querySelector('.bv-aggiungi').click()"), open("carrello.htm"),
+                             run(article + ".querySelector('.bv-aggiungi').click()"),
+                             open("carrello" + suffix + ".htm"),
                              waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
                              fillOrderForm()},
                          &mail);
         if (QTest::currentTestFailed())
             return;
-        expectCheckedMail(mail, {QString::fromUtf8("1 x Calice\u2122 rosso (Diametro: 20 cm) - "
-                                                   "EUR 27,90 = EUR 27,90"),
-                                 "Totale: EUR 27,90"});
-    }
-
-    // An article without a code and without a title in English is ordered from its English page:
-    // the cart posts its key, and the mail names it by its first language's title, at the
-    // catalogue's price, unmarked.
-    void articleWithoutCodeOrTitleIsOrdered()
-    {
-        DemoSite& s = site("Brezza-mail-calice-senzatitolo");
-        const QString article = "[...document.querySelectorAll('.bv-articolo')].find(x => "
-                                "x.querySelector('.bv-titolo').textContent.trim() === '' && "
-                                "x.querySelector('.bv-codice').textContent.trim() === '')";
-        QString mail;
-        orderAndReadMail(s, {open("cat021_l2.htm"), run("localStorage.clear()"),
-                             waitFor(article + ".querySelector('select.bv-scelta') !== null",
-                                     "variant list made"),
-                             run(article + ".querySelector('.bv-aggiungi').click()"), open("carrello_l2.htm"),
-                             waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
-                             fillOrderForm()},
-                         &mail);
-        if (QTest::currentTestFailed())
-            return;
-        expectCheckedMail(mail, {QString::fromUtf8("1 x Calice\u2122 rosso (Diameter: 20 cm) - "
-                                                   "EUR 27,90 = EUR 27,90"),
-                                 "Total: EUR 27,90"});
+        expectCheckedMail(mail, {QString::fromUtf8("1 x Calice\u2122 rosso ") + line
+                                     + " - EUR 27,90 = EUR 27,90",
+                                 total + ": EUR 27,90"});
     }
 
     // Every article of the Italian pages with every entry of its variant lists, one cart line
