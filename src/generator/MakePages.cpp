@@ -761,10 +761,8 @@ void Run::offlineCleanup()
             }
         }
     };
-    remove(ctx_.siteFolder, {QStringLiteral("bvsearch*.asp"), QStringLiteral("bvorder*.asp"),
-                             QStringLiteral("results*.htm")});
-    remove(ctx_.scriptFolder, {QStringLiteral("bvsearch*.pl"), QStringLiteral("bvorder*.pl"),
-                               QStringLiteral("results*.htm")});
+    remove(ctx_.siteFolder, offlineRemovals(OutputFolder::Site));
+    remove(ctx_.scriptFolder, offlineRemovals(OutputFolder::Scripts));
 
     // The search scripts of this build's languages take the names js6.js, js6_l2.js ... by a
     // rename over the old file; one whose content did not change was not written (the search
@@ -927,6 +925,13 @@ BuildExit Run::exec()
 }
 
 }  // namespace
+
+QStringList offlineRemovals(OutputFolder folder)
+{
+    if (folder == OutputFolder::Site)
+        return {QStringLiteral("bvsearch*.asp"), QStringLiteral("bvorder*.asp"), QStringLiteral("results*.htm")};
+    return {QStringLiteral("bvsearch*.pl"), QStringLiteral("bvorder*.pl"), QStringLiteral("results*.htm")};
+}
 
 QString refuseOutputFolder(const QString& folder, const QString& what, const QString& catalogueFolder,
                            const QString& programFolder)
