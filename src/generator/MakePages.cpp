@@ -3,6 +3,7 @@
 #include "generator/ArticleDigests.h"
 #include "generator/BuildMemory.h"
 #include "generator/DepartmentPages.h"
+#include "generator/KeptFiles.h"
 #include "generator/LanguageJournal.h"
 #include "generator/LanguageModules.h"
 #include "generator/Make.h"
@@ -822,6 +823,13 @@ BuildExit Run::endOfRun()
     RemovePool(ctx_.catalogueFolder);
     if (ctx_.offline)
         offlineCleanup();
+
+    // Built, but with a script or page of the person's own that cannot work with this version:
+    // said before the end, never a plain "finished".
+    const QString kept = keptFilesNotice(
+        ctx_.programFolder, keptFilesThatCannotWork(ctx_.programFolder, ctx_.state.CartellaTemplate));
+    if (!kept.isEmpty())
+        ctx_.messaggi.warning(kept);
 
     openResult_ = ctx_.messaggi.askYesNo(
         QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"
