@@ -382,7 +382,8 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
                 // from its row in the time (older), the size, or only in its content; a copy
                 // without times (a restore, an unzip) or a touch changes only the time. Where the
                 // row holds a digest, the content decides.
-                if (!inviaTutti_ && onServerAsRecorded(name, c.local.size) && c.recorded->peso == c.local.size
+                if (!inviaTutti_ && onServerAsRecorded(name, c.local.size)
+                    && c.recorded->peso == c.local.size
                     && (!c.recorded->impronta.isEmpty() || c.recorded->data == c.local.mtime)
                     && sameAsSent(name, path, c.local, c.recorded->impronta, c.recorded->stato))
                     continue;
@@ -488,9 +489,9 @@ void UploadRun::endListing()
         return;
     }
     listing_.reset();
-    note(QStringLiteral("Elenco dei file della cartella ") + folder_
-         + QStringLiteral(" sul server non leggibile") + (o.ok() ? QString() : QStringLiteral(" (") + serverReply(o) + QLatin1Char(')'))
-         + QStringLiteral(": i file da inviare sono decisi solo dal registro dei file inviati."));
+    const QString why = o.ok() ? QString() : QStringLiteral(" (") + serverReply(o) + QLatin1Char(')');
+    note(QStringLiteral("Elenco dei file della cartella ") + folder_ + QStringLiteral(" sul server non leggibile")
+         + why + QStringLiteral(": i file da inviare sono decisi solo dal registro dei file inviati."));
 }
 
 void UploadRun::sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime,
