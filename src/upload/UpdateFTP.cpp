@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::upload {
 
@@ -66,11 +68,30 @@ bool isScriptData(const QString& name)
            || name.endsWith(QLatin1String(".ric"), Qt::CaseInsensitive);
 }
 
-// One look at the file: a site holds thousands.
-LocalFile localFile(const QString& path)
+// A folder held open while its files are looked at.
+struct OpenFolder {
+    explicit OpenFolder(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    const int fd;
+};
+
+// One look at the file: a site holds thousands, so each is looked up by its name in the open
+// folder (folder, a descriptor of it, or -1) rather than walking the whole path each time.
+LocalFile localFile(int folder, const QString& name, const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    const int found = folder >= 0 ? ::fstatat(folder, QFile::encodeName(name).constData(), &st, 0)
+                                  : ::stat(QFile::encodeName(path).constData(), &st);
+    if (found != 0) {
         const QFileInfo info(path);
         return {info.lastModified().toSecsSinceEpoch(), info.size(), {}};
     }
@@ -356,6 +377,7 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
             std::optional<Registro::Inviato> recorded;
         };
         std::vector<Candidate> candidates;
+        const OpenFolder local(cartellaOnline);
         for (int i = 0; i < files.size() && !makeErr_ && !annullato_; ++i) {
             emit progressChanged(i, maximum);
             const QString& name = files.at(i);
@@ -363,7 +385,7 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
             if (!CaricaFile(path))
                 continue;
             emit stepChanged(QStringLiteral("Confronto del file ") + name);
-            candidates.push_back({i, localFile(path), registro_->inviato(key(name))});
+            candidates.push_back({i, localFile(local.fd, name, path), registro_->inviato(key(name))});
             if (listing && candidates.size() % 64 == 0)
                 QCoreApplication::processEvents();
         }

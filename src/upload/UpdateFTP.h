@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <memory>
