@@ -56,9 +56,9 @@ class ProgramUpgradeTest : public QObject {
     Q_OBJECT
 private slots:
     // A program folder holding fe688f9's files, two of them changed by the user, under shipped
-    // files whose order script reads data of a new form and whose article pages carry the cart's
-    // data: the earlier versions are replaced, the changed ones kept, and the build names the
-    // kept ones that this build uses and that cannot work with it, why and what to do.
+    // files whose scripts read data of a new form and whose article pages carry the cart's data:
+    // the earlier versions are replaced, the changed ones kept, and the build names the kept ones
+    // that this build uses and that cannot work with it, why and what to do.
     void olderProgramFolderBroughtUpToDate()
     {
         TestEnv env;
@@ -66,32 +66,33 @@ private slots:
         const QString shipped = env.root() + "/shipped", program = env.home();
         QVERIFY(QDir().mkpath(shipped) && QDir().mkpath(program));
         orv::store::CopiaCartella(QStringLiteral(ORV_SOURCE_DATA_DIR), shipped);
-        // This build's scripts and pages, as their next versions carry them.
+        // This build's scripts and pages, as their next versions carry them (the shipped ones may
+        // already).
         for (const char* script : {"code/bvorder.pl", "code/bvsearch.pl"}) {
             const QString path = shipped + '/' + QLatin1String(script);
             QByteArray bytes = testfiles::readFile(path);
-            bytes.insert(bytes.indexOf('\n') + 1, kDataForm.toUtf8() + '\n');
+            if (!bytes.contains(kDataForm.toUtf8()))
+                bytes.insert(bytes.indexOf('\n') + 1, kDataForm.toUtf8() + '\n');
             testfiles::writeFile(path, bytes);
         }
-        for (const char* page : {"template/Bottega/modello1.htm", "template/Brezza/modello1.htm"})
-            testfiles::writeFile(shipped + '/' + QLatin1String(page),
-                                 testfiles::readFile(shipped + '/' + QLatin1String(page)) + kCartData.toUtf8()
-                                     + "\n");
+        for (const char* page : {"template/Bottega/modello1.htm", "template/Brezza/modello1.htm"}) {
+            const QString path = shipped + '/' + QLatin1String(page);
+            if (!testfiles::readFile(path).contains(kCartData.toUtf8()))
+                testfiles::writeFile(path, testfiles::readFile(path) + kCartData.toUtf8() + "\n");
+        }
 
-        // The earlier version's files, and two the user changed: Brezza's article page of that
-        // version and this version's search script.
+        // The earlier version's files, two of them changed by the user: the order script and
+        // Brezza's article page.
         orv::store::CopiaCartella(QStringLiteral(ORV_TEST_DATA_DIR "/upgrade/fe688f9"), program);
         const QString ownPage = program + "/template/Brezza/modello1.htm";
-        const QString ownScript = program + "/code/bvsearch.pl";
-        QVERIFY(QDir().mkpath(program + "/code"));
+        const QString ownScript = program + "/code/bvorder.pl";
         testfiles::writeFile(ownPage, testfiles::readFile(ownPage) + "<!-- il mio negozio -->\n");
-        testfiles::writeFile(ownScript, testfiles::readFile(QStringLiteral(ORV_SOURCE_DATA_DIR "/code/bvsearch.pl"))
-                                            + "# la mia modifica\n");
+        testfiles::writeFile(ownScript, testfiles::readFile(ownScript) + "# la mia modifica\n");
         const QByteArray page = testfiles::readFile(ownPage), script = testfiles::readFile(ownScript);
 
         QVERIFY(preparaCartellaProgramma(ui, shipped));
         QCOMPARE(ui.texts(), QStringList());
-        const QStringList replaced{"code/bvorder.pl", "help/pagine/sito.htm", "languages/Italiano.lng",
+        const QStringList replaced{"code/bvnegozio.js", "help/pagine/sito.htm", "languages/Italiano.lng",
                                    "template/Bottega/modello1.htm"};
         for (const QString& path : replaced)
             QVERIFY2(testfiles::readFile(program + '/' + path) == testfiles::readFile(shipped + '/' + path),
@@ -102,7 +103,7 @@ private slots:
         const QString log = QString::fromUtf8(testfiles::readFile(program + "/aggiornamento.log"));
         for (const QString& path : replaced)
             QVERIFY2(log.contains("sostituito (versione precedente): " + path + "\n"), qPrintable(log));
-        for (const char* path : {"code/bvsearch.pl", "template/Brezza/modello1.htm"})
+        for (const char* path : {"code/bvorder.pl", "template/Brezza/modello1.htm"})
             QVERIFY2(log.contains("conservato (modificato): " + QLatin1String(path) + "\n"), qPrintable(log));
         QCOMPARE(log.count(" File del programma aggiornati"), 1);
 
@@ -135,10 +136,11 @@ private slots:
         const QStringList texts = ui.texts();
         QCOMPARE(texts.size(), 2);
         const QString notice = texts.first();
-        QVERIFY2(notice.contains("code/bvsearch.pl: manca la riga \"" + kDataForm + "\""), qPrintable(notice));
+        QVERIFY2(notice.contains("code/bvorder.pl: manca la riga \"" + kDataForm + "\""), qPrintable(notice));
         QVERIFY2(notice.contains("template/Brezza/modello1.htm: manca il tag " + kCartData), qPrintable(notice));
         QVERIFY2(notice.contains("Cosa fare: rinominare o spostare ciascun file indicato"), qPrintable(notice));
-        QVERIFY(!notice.contains("bvorder.pl"));
+        // Files of this version, and a template the build does not use, are not named.
+        QVERIFY(!notice.contains("bvsearch.pl"));
         QVERIFY(!notice.contains("Bottega"));
         QVERIFY(texts.last().startsWith("Creazione del catalogo terminata."));
     }
