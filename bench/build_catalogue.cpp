@@ -113,8 +113,11 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     const auto exit = orv::generator::MakePages(state, messaggi, port, steps, options);
-    std::printf("build: %lld ms, %s, %d threads\n", timer.elapsed(), exitName(exit),
-                orv::generator::buildThreads());
+    // A finished build that had something to say (a kept file of the person's that cannot work)
+    // is not a plain "finished": the notice itself went to the error stream.
+    const bool told = exit == orv::generator::BuildExit::Finished && !messaggi.texts.isEmpty();
+    std::printf("build: %lld ms, %s%s, %d threads\n", timer.elapsed(), exitName(exit),
+                told ? " with warnings" : "", orv::generator::buildThreads());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak: %ld KB\n", usage.ru_maxrss);

@@ -286,17 +286,22 @@ int main(int argc, char** argv)
             dataFiles += data ? 1 : 0;
             permissions += data || name.endsWith(QLatin1String(".pl")) ? 1 : 0;
         }
+        // The listing of each folder: TYPE, PASV and LIST (builds from before it send none).
+        ones.push_back(upload(uploadTool, catalogue, uploadHome));
+        const int lists = ones.back().commands.contains(QLatin1String("LIST ")) ? 2 : 0;
         QStringList due{QStringLiteral("CWD 3"), QStringLiteral("PASS 1"), QStringLiteral("PWD 1"),
                         QStringLiteral("QUIT 1"), QStringLiteral("USER 1")};
         if (stores + dataFiles > 0)
             due << QStringLiteral("ALLO %1").arg(stores + dataFiles);
+        if (stores + lists > 0)
+            due << QStringLiteral("PASV %1").arg(stores + lists) << QStringLiteral("TYPE %1").arg(stores + lists);
         if (stores > 0)
-            due << QStringLiteral("PASV %1").arg(stores)
-                << QStringLiteral("STOR %1").arg(stores) << QStringLiteral("TYPE %1").arg(stores);
+            due << QStringLiteral("STOR %1").arg(stores);
+        if (lists > 0)
+            due << QStringLiteral("LIST %1").arg(lists);
         if (permissions > 0)
             due << QStringLiteral("SITE %1").arg(permissions);
         due.sort();
-        ones.push_back(upload(uploadTool, catalogue, uploadHome));
         if (ones.back().commands != due.join(QStringLiteral(", "))) {
             QDir(work).removeRecursively();
             die(QStringLiteral("commands sent: ") + ones.back().commands + QStringLiteral("; due: ")

@@ -3,6 +3,7 @@
 #include "generator/ArticleDigests.h"
 #include "generator/BuildMemory.h"
 #include "generator/DepartmentPages.h"
+#include "generator/KeptFiles.h"
 #include "generator/LanguageJournal.h"
 #include "generator/LanguageModules.h"
 #include "generator/Make.h"
@@ -761,10 +762,8 @@ void Run::offlineCleanup()
             }
         }
     };
-    remove(ctx_.siteFolder, {QStringLiteral("bvsearch*.asp"), QStringLiteral("bvorder*.asp"),
-                             QStringLiteral("results*.htm")});
-    remove(ctx_.scriptFolder, {QStringLiteral("bvsearch*.pl"), QStringLiteral("bvorder*.pl"),
-                               QStringLiteral("results*.htm")});
+    remove(ctx_.siteFolder, offlineRemovals(OutputFolder::Site));
+    remove(ctx_.scriptFolder, offlineRemovals(OutputFolder::Scripts));
 
     // The search scripts of this build's languages take the names js6.js, js6_l2.js ... by a
     // rename over the old file; one whose content did not change was not written (the search
@@ -834,6 +833,13 @@ BuildExit Run::endOfRun()
             "l'indirizzo a cui inviarli, lo script degli ordini risponderà con un errore a ogni "
             "ordine e nessun ordine arriverà.\r\nIndicare l'indirizzo, costruire di nuovo il "
             "catalogo e aggiornare il sito."));
+
+    // Built, but with a script or page of the person's own that cannot work with this version:
+    // said before the end, never a plain "finished".
+    const QString kept = keptFilesNotice(
+        ctx_.programFolder, keptFilesThatCannotWork(ctx_.programFolder, ctx_.state.CartellaTemplate));
+    if (!kept.isEmpty())
+        ctx_.messaggi.warning(kept);
 
     openResult_ = ctx_.messaggi.askYesNo(
         QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"
@@ -937,6 +943,13 @@ BuildExit Run::exec()
 }
 
 }  // namespace
+
+QStringList offlineRemovals(OutputFolder folder)
+{
+    if (folder == OutputFolder::Site)
+        return {QStringLiteral("bvsearch*.asp"), QStringLiteral("bvorder*.asp"), QStringLiteral("results*.htm")};
+    return {QStringLiteral("bvsearch*.pl"), QStringLiteral("bvorder*.pl"), QStringLiteral("results*.htm")};
+}
 
 QString refuseOutputFolder(const QString& folder, const QString& what, const QString& catalogueFolder,
                            const QString& programFolder)

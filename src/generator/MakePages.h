@@ -39,6 +39,11 @@ RunSettings readRunSettings(store::CatalogState& state);
 QString refuseOutputFolder(const QString& folder, const QString& what, const QString& catalogueFolder,
                            const QString& programFolder);
 
+enum class OutputFolder { Site, Scripts };
+// What an offline build removes from an output folder after listing it (the server's scripts and
+// the results page): file-name wildcards.
+QStringList offlineRemovals(OutputFolder folder);
+
 // The build run. Every way out hides the window through port.
 BuildExit MakePages(store::CatalogState& state, sys::Messaggi& messaggi, BuildPort& port,
                     LanguageSteps& steps, const BuildOptions& options = {});

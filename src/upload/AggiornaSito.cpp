@@ -10,8 +10,6 @@
 #include "store/SiteAddress.h"
 #include "store/TemplateChoice.h"
 
-#include <QFile>
-
 namespace orv::upload {
 
 AccountFTP accountOfCatalogue()
@@ -47,7 +45,7 @@ void AggiornaSito(UpdateWindows& windows)
             && orv::generator::IsTemplateCD(orv::store::templateFolder(state.CartellaTemplate))
             && !windows.confirmOfflineTemplate())
             return;
-        if (!QFile::exists(state.CartellaCatalogo + QStringLiteral("/bvftp.dat"))) {
+        if (!uploadListFits(state.CartellaCatalogo, state.CartellaSito, state.CartellaScript)) {
             messaggi.warning(noBuild);
             return;
         }

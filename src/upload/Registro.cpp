@@ -75,25 +75,45 @@ void Registro::salva()
     pending_.reset();
 }
 
+// Rows are found as SQLite's NOCASE finds them: ASCII letters alone fold.
+QString Registro::folded(const QString& key)
+{
+    QString k = key;
+    for (QChar& c : k)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return k;
+}
+
 std::optional<Registro::Inviato> Registro::inviato(const QString& key)
 {
-    const auto r = db_.query(QStringLiteral("SELECT data, peso, impronta, stato FROM file "
-                                            "WHERE nome = ?1 COLLATE NOCASE "
-                                            "AND utente = ifnull(?2, '') AND porta = ?3 LIMIT 1"),
-                             {key, account_.user, account_.port});
-    if (r.rows.isEmpty())
+    // The account's rows are read in one query: one per file cost more than the comparison.
+    if (!rows_) {
+        rows_.emplace();
+        const auto r = db_.query(QStringLiteral("SELECT nome, data, peso, impronta, stato FROM file "
+                                                "WHERE utente = ifnull(?1, '') AND porta = ?2 ORDER BY rowid"),
+                                 {account_.user, account_.port});
+        const auto number = [](const QVariant& v) -> std::optional<qint64> {
+            if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+                return v.toLongLong();
+            return std::nullopt;
+        };
+        for (const QVariantList& row : r.rows) {
+            const QString k = folded(row.value(0).toString());
+            if (rows_->contains(k))
+                continue;
+            Inviato i;
+            i.data = number(row.value(1)).value_or(std::numeric_limits<qint64>::min());
+            i.peso = number(row.value(2));
+            i.impronta = QByteArray::fromHex(row.value(3).toString().toLatin1());
+            i.stato = row.value(4).toString().toLatin1();
+            rows_->insert(k, i);
+        }
+    }
+    const auto it = rows_->constFind(folded(key));
+    if (it == rows_->cend())
         return std::nullopt;
-    const auto number = [](const QVariant& v) -> std::optional<qint64> {
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-            return v.toLongLong();
-        return std::nullopt;
-    };
-    Inviato i;
-    i.data = number(r.rows.first().value(0)).value_or(std::numeric_limits<qint64>::min());
-    i.peso = number(r.rows.first().value(1));
-    i.impronta = QByteArray::fromHex(r.rows.first().value(2).toString().toLatin1());
-    i.stato = r.rows.first().value(3).toString().toLatin1();
-    return i;
+    return *it;
 }
 
 bool Registro::registra(const QString& key, qint64 data, qint64 peso, const QByteArray& impronta,
@@ -114,8 +134,11 @@ bool Registro::registra(const QString& key, qint64 data, qint64 peso, const QByt
                                     "VALUES (?1, ?2, ?3, ifnull(?4, ''), ?5, ?6, ?7)"),
                      {key, data, peso, account_.user, account_.port, hex, state});
     } catch (const orv::db::Error&) {
+        rows_.reset();
         return false;
     }
+    if (rows_)
+        rows_->insert(folded(key), Inviato{data, peso, impronta, stato});
     if (sincePending_.elapsed() >= 1000)
         salva();
     return true;
@@ -123,6 +146,7 @@ bool Registro::registra(const QString& key, qint64 data, qint64 peso, const QByt
 
 void Registro::pulisci(const QString& prefix)
 {
+    rows_.reset();
     try {
         db_.exec(QStringLiteral("DELETE FROM file WHERE lower(substr(nome, 1, length(?1))) = lower(?1)"),
                  {prefix});

@@ -8,6 +8,7 @@
 #include "platform/db/Database.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <memory>
 #include <optional>
@@ -59,10 +60,12 @@ public:
 
 private:
     void adoptOlderRows();
+    static QString folded(const QString& key);
 
     orv::db::Database db_;
     AccountKey account_;
     bool recreated_ = false;
+    std::optional<QHash<QString, Inviato>> rows_; // the account's rows by folded key, once read
     std::unique_ptr<orv::db::Transaction> pending_;
     QElapsedTimer sincePending_;
 };

@@ -8,12 +8,16 @@
 #include "upload/Registro.h"
 #include "upload/UploadSettings.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::upload {
 
@@ -58,18 +62,36 @@ QString registroMessage(const QString& path, const orv::db::Error& e)
     }
 }
 
-// A local file as the comparison sees it: its time in whole seconds, its size and its state,
-// which file it is and when it last changed in any way. Any write, copy over it or setting of
-// its times changes the state, so a file whose state is the one recorded is the one compared or
-// sent then. One look at the file: a site holds thousands.
-struct LocalFile {
-    qint64 mtime = 0, size = 0;
-    QByteArray state; // empty when the file cannot be looked at
+bool isScriptData(const QString& name)
+{
+    return name.endsWith(QLatin1String(".ris"), Qt::CaseInsensitive)
+           || name.endsWith(QLatin1String(".ric"), Qt::CaseInsensitive);
+}
+
+// A folder held open while its files are looked at.
+struct OpenFolder {
+    explicit OpenFolder(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    const int fd;
 };
-LocalFile localFile(const QString& path)
+
+// One look at the file: a site holds thousands, so each is looked up by its name in the open
+// folder (folder, a descriptor of it, or -1) rather than walking the whole path each time.
+LocalFile localFile(int folder, const QString& name, const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    const int found = folder >= 0 ? ::fstatat(folder, QFile::encodeName(name).constData(), &st, 0)
+                                  : ::stat(QFile::encodeName(path).constData(), &st);
+    if (found != 0) {
         const QFileInfo info(path);
         return {info.lastModified().toSecsSinceEpoch(), info.size(), {}};
     }
@@ -77,28 +99,6 @@ LocalFile localFile(const QString& path)
             QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino))
                 + ':' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.'
                 + QByteArray::number(qlonglong(st.st_ctim.tv_nsec))};
-}
-
-// The upload list names files by their paths at build time. A list whose first entry, the
-// catalogue's source.mdb, lies in another folder was built before the catalogue folder was
-// renamed, moved or copied: its entries below that folder are read below this one. Output folders
-// outside the catalogue folder stay as listed. Both texts upper-cased.
-QString underThisCatalogue(const QString& list, const QString& catalogue)
-{
-    static const QString source = QStringLiteral("/SOURCE.MDB");
-    if (!list.startsWith(QLatin1Char('#')))
-        return list;
-    qsizetype end = list.indexOf(source + QLatin1Char('#'));
-    if (end < 0 && list.endsWith(source))
-        end = list.size() - source.size();
-    if (end <= 1)
-        return list;
-    const QString built = list.mid(1, end - 1);
-    if (built == catalogue)
-        return list;
-    QString moved = list;
-    moved.replace(QLatin1Char('#') + built + QLatin1Char('/'), QLatin1Char('#') + catalogue + QLatin1Char('/'));
-    return moved;
 }
 
 bool startsWithNoCase(const QString& s, const char* prefix)
@@ -154,7 +154,7 @@ UploadRun::UploadRun(orv::sys::Messaggi& messaggi, const QString& catalogueFolde
                      const QString& siteFolder, const QString& scriptsFolder,
                      const AccountFTP& account, QObject* parent)
     : QObject(parent), messaggi_(messaggi), catalogue_(catalogueFolder), site_(siteFolder),
-      scripts_(scriptsFolder), account_(account)
+      scripts_(scriptsFolder), account_(account), list_(catalogueFolder)
 {
     connect(&ftp_, &FtpClient::traceLine, this, &UploadRun::onTrace);
     usaDisconnessione_ = CaricaFirewall(catalogue_, ftp_);
@@ -162,21 +162,23 @@ UploadRun::UploadRun(orv::sys::Messaggi& messaggi, const QString& catalogueFolde
     inviaTutti_ = !o.soloModificati;
     soloNegozio_ = o.soloNegozio;
     estensioniOK_ = o.estensioni;
-    if (const auto list = orv::text::readTextFile(catalogue_ + QStringLiteral("/bvftp.dat")))
-        bvFiles_ = underThisCatalogue(list->text.toUpper(), catalogue_.toUpper());
-    // Each entry stands between two "#": looked up by name, not by searching the whole text once
-    // per file, which on a large site took longer than the upload of one change.
-    const QStringList entries = bvFiles_.split(QLatin1Char('#'));
-    for (qsizetype i = 1; i + 1 < entries.size(); ++i)
-        bvEntries_.insert(entries.at(i));
 }
 
 UploadRun::~UploadRun() = default;
 
 bool UploadRun::run()
 {
-    bool ok = UpdateFTP(QStringLiteral("Aggiornamento cartella del catalogo"), site_,
-                        catalogue_ + QStringLiteral("/bvftp1.log"), account_.folderFTP, true);
+    const QStringList siteFiles = orv::fs::names(site_, orv::fs::Filter::Files);
+    // A build killed or cancelled, or a list of other folders, would put a site online that no
+    // build made: half the pages new, or pages of another catalogue. Nothing is sent.
+    if (!siteFiles.isEmpty() && (soloNegozio_ || list_.exists())
+        && !list_.fits(site_, siteFiles, scripts_, orv::fs::names(scripts_, orv::fs::Filter::Files))) {
+        warning(buildFirstMessage());
+        hideForm();
+        return false;
+    }
+    bool ok = pass(QStringLiteral("Aggiornamento cartella del catalogo"), site_, siteFiles,
+                   catalogue_ + QStringLiteral("/bvftp1.log"), account_.folderFTP, true);
     if (ok)
         ok = UpdateFTP(QStringLiteral("Aggiornamento cartella CGI"), scripts_,
                        catalogue_ + QStringLiteral("/bvftp2.log"), account_.folderCGI, false);
@@ -261,16 +263,20 @@ void UploadRun::onTrace(const QString& line)
     emit logLine(entry);
 }
 
-bool UploadRun::inUploadList(const QString& fullPath) const
+QString UploadRun::key(const QString& name) const
 {
-    return fullPath.contains(QLatin1Char('#'))
-               ? bvFiles_.contains(QLatin1Char('#') + fullPath.toUpper() + QLatin1Char('#'))
-               : bvEntries_.contains(fullPath.toUpper());
+    return host_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + name;
+}
+
+// A line of the program's own in the pass's log, beside the exchange.
+void UploadRun::note(const QString& text)
+{
+    onTrace(text);
 }
 
 bool UploadRun::CaricaFile(const QString& fullPath) const
 {
-    if (soloNegozio_ && !inUploadList(fullPath))
+    if (soloNegozio_ && !list_.names(fullPath))
         return false;
     if (estensioniOK_ == QLatin1String("ALL."))
         return true;
@@ -284,8 +290,14 @@ bool UploadRun::CaricaFile(const QString& fullPath) const
 bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
                           const QString& logFileName, const QString& folder, bool askType)
 {
+    return pass(titolo, cartellaOnline, orv::fs::names(cartellaOnline, orv::fs::Filter::Files),
+                logFileName, folder, askType);
+}
+
+bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const QStringList& files,
+                     const QString& logFileName, const QString& folder, bool askType)
+{
     emit captionChanged(QStringLiteral("Brenvalo - ") + titolo);
-    const QStringList files = orv::fs::names(cartellaOnline, orv::fs::Filter::Files);
     if (files.isEmpty()) {
         if (cartellaOnline == site_) {
             warning(QStringLiteral("La cartella '") + site_
@@ -297,15 +309,6 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
             wait();
         }
         return true;
-    }
-    // A list that names nothing of the site folder was built for other folders: the upload would
-    // send nothing and call the shop up to date.
-    if (cartellaOnline == site_ && soloNegozio_
-        && std::none_of(files.cbegin(), files.cend(), [&](const QString& name) {
-               return inUploadList(cartellaOnline + QLatin1Char('/') + name);
-           })) {
-        warning(buildFirstMessage());
-        return false;
     }
     emit logFileChanged(logFileName);
     listed_.reset();
@@ -362,34 +365,53 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
         if (!makeErr_ && !annullato_)
             enterFolder();
 
-        for (int i = 0; i < files.size() && !makeErr_; ++i) {
-            if (annullato_)
-                break;
+        // The server's listing of the folder streams in while the local files are compared
+        // with their rows; then a file the server lacks or holds with another size goes,
+        // whatever its row says (a host restored or reinstalled, a file deleted or cut there).
+        const bool listing = !makeErr_ && !annullato_ && !inviaTutti_;
+        if (listing)
+            startListing();
+        struct Candidate {
+            int index;
+            LocalFile local;
+            std::optional<Registro::Inviato> recorded;
+        };
+        std::vector<Candidate> candidates;
+        const OpenFolder local(cartellaOnline);
+        for (int i = 0; i < files.size() && !makeErr_ && !annullato_; ++i) {
             emit progressChanged(i, maximum);
             const QString& name = files.at(i);
             const QString path = cartellaOnline + QLatin1Char('/') + name;
             if (!CaricaFile(path))
                 continue;
             emit stepChanged(QStringLiteral("Confronto del file ") + name);
-            const LocalFile local = localFile(path);
-            const QString key = host_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + name;
-            const auto recorded = registro_->inviato(key);
+            candidates.push_back({i, localFile(local.fd, name, path), registro_->inviato(key(name))});
+            if (listing && candidates.size() % 64 == 0)
+                QCoreApplication::processEvents();
+        }
+        if (listing)
+            endListing();
+
+        for (const Candidate& c : candidates) {
+            if (makeErr_ || annullato_)
+                break;
+            emit progressChanged(c.index, maximum);
+            const QString& name = files.at(c.index);
+            const QString path = cartellaOnline + QLatin1Char('/') + name;
             Azione azione = Nuovo;
-            if (recorded) {
+            if (c.recorded) {
                 // Copies keep their source's time, so a file replaced by another one may differ
                 // from its row in the time (older), the size, or only in its content; a copy
                 // without times (a restore, an unzip) or a touch changes only the time. Where the
                 // row holds a digest, the content decides.
-                if (!inviaTutti_ && recorded->peso == local.size
-                    && (!recorded->impronta.isEmpty() || recorded->data == local.mtime)
-                    && sameAsSent(key, name, path, local.mtime, local.size, local.state,
-                                  recorded->impronta, recorded->stato))
+                if (!inviaTutti_ && onServerAsRecorded(name, c.local.size)
+                    && c.recorded->peso == c.local.size
+                    && (!c.recorded->impronta.isEmpty() || c.recorded->data == c.local.mtime)
+                    && sameAsSent(name, path, c.local, c.recorded->impronta, c.recorded->stato))
                     continue;
                 azione = Aggiornato;
             }
-            if (makeErr_ || annullato_)
-                break;
-            sendFile(name, path, azione, local.mtime, local.size, local.state);
+            sendFile(name, path, azione, c.local.mtime, c.local.size, c.local.state);
         }
     } catch (const orv::db::Error& e) {
         if (!scriviErr_ && !annullato_)
@@ -418,49 +440,80 @@ bool UploadRun::UpdateFTP(const QString& titolo, const QString& cartellaOnline,
 // (made before they were kept, or taken over from a bookkeeping without accounts, which may be
 // another server's) counts only when the server lists the file with the recorded size; the digest
 // is then recorded, so the next upload compares the content.
-bool UploadRun::sameAsSent(const QString& key, const QString& name, const QString& path, qint64 mtime,
-                           qint64 size, const QByteArray& state, const QByteArray& sentDigest,
-                           const QByteArray& sentState)
+bool UploadRun::sameAsSent(const QString& name, const QString& path, const LocalFile& local,
+                           const QByteArray& sentDigest, const QByteArray& sentState)
 {
-    if (!sentDigest.isEmpty() && !state.isEmpty() && state == sentState)
+    if (!sentDigest.isEmpty() && !local.state.isEmpty() && local.state == sentState)
         return true;
-    if (sentDigest.isEmpty() && !listedWithSize(name, size))
+    if (sentDigest.isEmpty() && !(listed_ && listed_->value(name, -1) == local.size))
         return false;
     const QByteArray digest = orv::ftp::FileDigest(path);
     if (digest.isEmpty() || (!sentDigest.isEmpty() && digest != sentDigest))
         return false;
-    registro_->registra(key, mtime, size, digest, state);
+    registro_->registra(key(name), local.mtime, local.size, digest, local.state);
     return true;
 }
 
-// Whether the server's listing of the pass folder (taken once per pass, when first needed) shows
-// the file with that size. A listing that fails confirms nothing; one that lost the connection
-// ends the pass.
-bool UploadRun::listedWithSize(const QString& name, qint64 size)
+// Whether the server's listing, when there is one, shows the file as its row has it: there, and
+// with the local size, as the bytes go unchanged. The files the scripts write on the server
+// (".ris", ".ric") only need to be there.
+bool UploadRun::onServerAsRecorded(const QString& name, qint64 size) const
 {
-    if (!listed_) {
-        listed_.emplace();
-        if (annullato_ || makeErr_)
-            return false;
-        emit stepChanged(QStringLiteral("Elenco dei file sul server"));
-        QHash<QString, qint64>& listed = *listed_;
-        const auto connection = connect(&ftp_, &FtpClient::listLine, this, [&listed](const QString& line) {
-            const orv::ftp::ListedFile f = orv::ftp::ParseListedFile(line);
-            if (!f.name.isEmpty())
-                listed.insert(f.name, f.size);
-        });
-        ftp_.listFolder();
-        const Outcome o = wait();
-        disconnect(connection);
-        if (!o.ok()) {
-            listed.clear();
-            if (!ftp_.connected())
-                failure(Cartella, o, QStringLiteral("nell'elenco dei file della cartella ") + folder_);
-        }
+    if (!listed_)
+        return true;
+    const qint64 listed = listed_->value(name, -1);
+    if (listed < 0)
+        return !listingWhole_;
+    return isScriptData(name) || listed == size;
+}
+
+// LIST of the pass folder, left running.
+void UploadRun::startListing()
+{
+    disconnect(listConnection_); // of a pass that ended before its listing did
+    listing_.emplace();
+    unreadLines_ = 0;
+    emit stepChanged(QStringLiteral("Elenco dei file sul server"));
+    listConnection_ = connect(&ftp_, &FtpClient::listLine, this, [this](const QString& line) {
+        const orv::ftp::ListedFile f = orv::ftp::ParseListedFile(line);
+        if (!f.name.isEmpty())
+            listing_->insert(f.name, f.size);
+        else if (orv::ftp::ParseListLine(line).name.isEmpty() && !line.trimmed().isEmpty()
+                 && !line.startsWith(QLatin1String("total ")))
+            ++unreadLines_;
+    });
+    ftp_.listFolder();
+}
+
+// The listing's end: kept when it could be read; otherwise the log says so and the rows alone
+// decide. One that lost the connection ends the pass.
+void UploadRun::endListing()
+{
+    const Outcome o = wait();
+    disconnect(listConnection_);
+    if (annullato_)
+        return;
+    if (!o.ok() && !ftp_.connected()) {
+        failure(Cartella, o, QStringLiteral("nell'elenco dei file della cartella ") + folder_);
+        return;
     }
-    // Scripts too go byte for byte: one the server holds with other line ends is sent again,
-    // since "#!...\r" runs nowhere.
-    return listed_->value(name, -1) == size;
+    // Lines of which no name could be read, and nothing read: a form of listing not understood.
+    if (o.ok() && !(unreadLines_ > 0 && listing_->isEmpty())) {
+        listed_ = std::move(listing_);
+        listing_.reset();
+        // Some servers list only so many files ("226 Output truncated to 10000 matches"): a file
+        // left out of such a listing is not missing.
+        listingWhole_ = !o.message.contains(QLatin1String("truncat"), Qt::CaseInsensitive);
+        if (!listingWhole_)
+            note(QStringLiteral("Elenco dei file della cartella ") + folder_
+                 + QStringLiteral(" sul server incompleto: per i file che non vi compaiono decide il "
+                                  "registro dei file inviati."));
+        return;
+    }
+    listing_.reset();
+    const QString why = o.ok() ? QString() : QStringLiteral(" (") + serverReply(o) + QLatin1Char(')');
+    note(QStringLiteral("Elenco dei file della cartella ") + folder_ + QStringLiteral(" sul server non leggibile")
+         + why + QStringLiteral(": i file da inviare sono decisi solo dal registro dei file inviati."));
 }
 
 void UploadRun::sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime,
@@ -503,7 +556,7 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
                 failure(azione, o, QStringLiteral("nell'impostazione dei permessi del file ") + name);
             }
         }
-    } else if (lower.endsWith(QLatin1String(".ris")) || lower.endsWith(QLatin1String(".ric"))) {
+    } else if (isScriptData(name)) {
         // Written by the scripts on the server: never sent, only opened to them.
         if (!account_.serverNT) {
             ftp_.sendCommand(QStringLiteral("SITE chmod 666 ") + name);
@@ -523,8 +576,7 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
     }
     ftp_.transferType = orv::ftp::Binary;
     if (done && !annullato_)
-        registro_->registra(host_ + QLatin1Char('/') + folder_ + QLatin1Char('/') + name, mtime, size,
-                            digest, stato);
+        registro_->registra(key(name), mtime, size, digest, stato);
 }
 
 // The bookkeeping of the account, before anything is sent; false (with the message) when it

@@ -3,11 +3,11 @@
 // remote shop and script folders, with the bookkeeping of bvftp.mdb deciding what changed. It runs
 // without a screen; frmFTP shows its signals and cancels it, tests call it directly.
 #include "platform/ftp/FtpClient.h"
+#include "upload/LastBuildList.h"
 
 #include <QFile>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -40,6 +40,15 @@ QString normalisedFolder(const QString& folder);
 // "/home/ab" is no prefix of "/home/abc/x".
 QString PercorsoRelativo(const QString& loginFolder, const QString& path);
 
+// A local file as the comparison sees it: its time in whole seconds, its size and its state,
+// which file it is and when it last changed in any way. Any write, copy over it or setting of its
+// times changes the state, so a file whose state is the one recorded is the one compared or sent
+// then.
+struct LocalFile {
+    qint64 mtime = 0, size = 0;
+    QByteArray state; // empty when the file cannot be looked at
+};
+
 class UploadRun : public QObject {
     Q_OBJECT
 public:
@@ -56,8 +65,6 @@ public:
                    const QString& logFileName, const QString& folder, bool askType);
     // CaricaFile: whether the file at that full path is considered at all.
     bool CaricaFile(const QString& fullPath) const;
-    // Whether the last build's upload list names the file.
-    bool inUploadList(const QString& fullPath) const;
     // The user's cancel: ends the wait in progress; no further command, no message.
     void cancel();
     bool cancelled() const { return annullato_; }
@@ -76,6 +83,8 @@ private:
     using Outcome = orv::ftp::FtpClient::Outcome;
     enum Azione { Creazione = -1, Connessione = 0, Nuovo = 1, Aggiornato = 2, Cartella = 4,
                   Allocazione = 5, Chiusura = 6 };
+    bool pass(const QString& titolo, const QString& cartellaOnline, const QStringList& files,
+              const QString& logFileName, const QString& folder, bool askType);
     Outcome wait();
     // what: the failed step after "Errore " ("nell'invio del file a.htm"); empty for the plain
     // "Errore: " and the server's text.
@@ -85,10 +94,13 @@ private:
     bool enterFolder();
     void CreaCartella();
     bool changeFolderQuietly(const QString& folder);
-    bool sameAsSent(const QString& key, const QString& name, const QString& path, qint64 mtime,
-                    qint64 size, const QByteArray& state, const QByteArray& sentDigest,
-                    const QByteArray& sentState);
-    bool listedWithSize(const QString& name, qint64 size);
+    QString key(const QString& name) const;
+    void note(const QString& text);
+    bool sameAsSent(const QString& name, const QString& path, const LocalFile& local,
+                    const QByteArray& sentDigest, const QByteArray& sentState);
+    bool onServerAsRecorded(const QString& name, qint64 size) const;
+    void startListing();
+    void endListing();
     void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size,
                   const QByteArray& stato);
     void onTrace(const QString& line);
@@ -99,12 +111,17 @@ private:
     QString catalogue_, site_, scripts_;
     AccountFTP account_;
     bool inviaTutti_ = false, soloNegozio_ = true, usaDisconnessione_ = false;
-    QString estensioniOK_, bvFiles_;
-    QSet<QString> bvEntries_; // the entries of bvFiles_
+    QString estensioniOK_;
+    LastBuildList list_;
     bool makeErr_ = false, scriviErr_ = false, annullato_ = false;
     QString host_, folder_, cartellaLogin_;
     std::unique_ptr<Registro> registro_;
-    std::optional<QHash<QString, qint64>> listed_; // the pass folder's files by the server's LIST
+    // The pass folder's files and sizes by the server's LIST: the one read (none when it could
+    // not be), and the one coming in.
+    std::optional<QHash<QString, qint64>> listed_, listing_;
+    bool listingWhole_ = true; // every file of the folder is in listed_
+    int unreadLines_ = 0;
+    QMetaObject::Connection listConnection_;
     QFile log_;
     qint64 logBytes_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "generator/SiteSteps.h"
 #include "platform/sys/Secrets.h"
 #include "support/FtpServers.h"
+#include "support/TestFiles.h"
 #include "upload/AggiornaSito.h"
 #include "upload/KeyValueFile.h"
 
@@ -54,6 +55,87 @@ private slots:
         AggiornaSito(w);
         QCOMPARE(f.ui.texts(), QStringList{"E' necessario costruire il catalogo prima di aggiornare il sito"});
         QVERIFY(w.shown.isEmpty());
+    }
+
+    // The upload list must be that of a finished build of these output folders: a build
+    // cancelled halfway, a listed page or script gone from its folder, or a list made for another
+    // catalogue stop the command before the options, and the upload run itself sends nothing.
+    // An offline build's list names the server scripts it removed afterwards, and passes.
+    void uploadListOfAFinishedBuild_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("build cancelled") << "cancelled" << true;
+        QTest::newRow("listed page gone") << "page gone" << true;
+        QTest::newRow("listed script gone") << "script gone" << true;
+        QTest::newRow("another catalogue's list") << "foreign" << true;
+        QTest::newRow("offline build") << "offline" << false;
+    }
+    void uploadListOfAFinishedBuild()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, refused);
+        BuildFixture f(list == "offline" ? QStringLiteral("ProvaCD") : QStringLiteral("Prova"));
+        if (list == "offline")
+            f.sql("UPDATE categorie SET template = 'modello1'"); // the disc template has one model
+        QVERIFY(built(f));
+        const QString dat = f.catalogue + "/bvftp.dat";
+        QVERIFY(BuildFixture::read(dat).endsWith("#"));
+        if (list == "cancelled") {
+            // Prices changed and built again, cancelled halfway through the pages.
+            f.sql("UPDATE articoli SET prezzo = prezzo + 1");
+            orv::generator::SiteSteps steps;
+            CountingPort counting;
+            QVERIFY(f.build(steps, counting) == orv::generator::BuildExit::Finished);
+            f.sql("UPDATE articoli SET prezzo = prezzo + 1");
+            RecordingPort port;
+            port.cancelAt = counting.points / 2;
+            QVERIFY(f.build(steps, port, false) == orv::generator::BuildExit::Cancelled);
+            QVERIFY(!BuildFixture::read(dat).endsWith("#"));
+        } else if (list == "page gone") {
+            QVERIFY(BuildFixture::read(dat).contains(f.site + "/cat001.htm#"));
+            QVERIFY(QFile::remove(f.site + "/cat001.htm"));
+        } else if (list == "script gone") {
+            QVERIFY(BuildFixture::read(dat).contains(f.scripts + "/search647C.csv#"));
+            QVERIFY(QFile::remove(f.scripts + "/search647C.csv"));
+        } else if (list == "foreign") {
+            const QString other = f.env.root() + "/altro";
+            testfiles::writeFile(dat, ("#" + other + "/source.mdb#" + other + "/online/index.htm#" + other
+                                       + "/online/cat120.htm#" + f.site + "/index.htm#")
+                                          .toUtf8());
+        }
+
+        ScriptedWindows w;
+        w.options = false;
+        f.ui.clear();
+        AggiornaSito(w);
+        const QStringList buildFirst{"E' necessario costruire il catalogo prima di aggiornare il sito"};
+        if (refused) {
+            QCOMPARE(f.ui.texts(), buildFirst);
+            QVERIFY(w.shown.isEmpty());
+        } else {
+            QCOMPARE(w.shown, (QStringList{"frmAvvisoCD", "frmImpostaFTP"}));
+        }
+
+        // The upload run as the command would start it: refused before any connection.
+        FakeFtpServer server;
+        QString error;
+        QVERIFY(writeKeyValueFile(f.catalogue + "/firewall.net",
+                                  {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}}, &error));
+        AccountFTP account;
+        account.host = QStringLiteral("127.0.0.1");
+        account.user = account.password = QStringLiteral("u");
+        f.ui.clear();
+        f.ui.no();
+        const bool finished = UploadRun(f.ui, f.catalogue, f.site, f.scripts, account).run();
+        if (refused) {
+            QVERIFY(!finished);
+            QCOMPARE(f.ui.texts(), buildFirst);
+            QVERIFY2(server.commands.isEmpty(), qPrintable(server.commands.join(',')));
+        } else {
+            QVERIFY(!f.ui.texts().contains(buildFirst.first()));
+            QVERIFY(server.commands.contains("USER u"));
+        }
     }
 
     void cancelledOptionsSendNothing()

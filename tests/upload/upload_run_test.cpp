@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -36,6 +37,15 @@ QSet<QString> namesIn(const QString& folder)
 {
     const QStringList list = QDir(folder).entryList(QDir::Files);
     return QSet<QString>(list.begin(), list.end());
+}
+
+// Name -> bytes of every file directly inside folder.
+QMap<QString, QByteArray> contents(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : namesIn(folder))
+        files.insert(name, testfiles::readFile(folder + QLatin1Char('/') + name));
+    return files;
 }
 
 // The first file of the folder whose name ends with one of the extensions.
@@ -328,21 +338,118 @@ private slots:
         QVERIFY(s.upload());
         QCOMPARE(storedNames(s.log(1)), expectedSite);
         QCOMPARE(storedNames(s.log(2)), expectedScripts);
-        // Rows without a digest are checked against one listing of each folder.
+        // Each folder is listed once; rows without a digest are checked against that listing.
         for (int pass : {1, 2})
-            QCOMPARE(BuildFixture::read(s.log(pass)).count("LIST\r\n"), change.startsWith("older bookkeeping") ? 1 : 0);
+            QCOMPARE(BuildFixture::read(s.log(pass)).count("LIST\r\n"), 1);
         for (const QString& name : site)
             QVERIFY2(BuildFixture::read(remote + "negozio/" + name) == BuildFixture::read(s.f.site + "/" + name),
                      qPrintable(name));
         QCOMPARE(namesIn(remote + "cgi-bin"), scripts);
 
-        // The rows now hold what was sent: nothing goes again, and nothing is listed.
+        // The rows now hold what was sent: nothing goes again.
         QVERIFY(s.upload());
         QVERIFY(storedNames(s.log(1)).isEmpty());
         QVERIFY(storedNames(s.log(2)).isEmpty());
         QCOMPARE(s.rows("nome LIKE 'ftp.altrove.it/%'"), QStringLiteral("0"));
-        for (int pass : {1, 2})
-            QVERIFY(!BuildFixture::read(s.log(pass)).contains("LIST"));
+    }
+
+    // What the server holds counts beside the rows: a file it lacks or holds with another size
+    // goes again, whatever the rows say (a host restored or reinstalled, a page cut, a script an
+    // older upload sent with CR LF); the rest stays.
+    void serverChangedBehindTheProgram_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("server emptied") << "emptied";
+        QTest::newRow("page cut there") << "cut";
+        QTest::newRow("page deleted there") << "deleted";
+        QTest::newRow("script with CR LF there") << "crlf";
+    }
+    void serverChangedBehindTheProgram()
+    {
+        QFETCH(QString, change);
+        Setup s;
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        const QSet<QString> site = namesIn(s.f.site), scripts = namesIn(s.f.scripts);
+        QSet<QString> expectedSite, expectedScripts;
+        if (change == "emptied") {
+            for (const QString& folder : {s.remote("negozio"), s.remote("cgi-bin")})
+                QVERIFY(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+            expectedSite = site;
+            expectedScripts = scripts;
+        } else if (change == "cut" || change == "deleted") {
+            const QString page = s.remote("negozio/cat001.htm");
+            const QByteArray bytes = testfiles::readFile(page);
+            if (change == "cut")
+                writeFile(page, bytes.left(bytes.size() / 2));
+            else
+                QVERIFY(QFile::remove(page));
+            expectedSite = {"cat001.htm"};
+        } else {
+            const QString script = s.remote("cgi-bin/bvsearch647C.pl");
+            QByteArray bytes = testfiles::readFile(script);
+            QVERIFY(!bytes.contains('\r'));
+            writeFile(script, bytes.replace("\n", "\r\n"));
+            expectedScripts = {"bvsearch647C.pl"};
+        }
+        QVERIFY(s.upload());
+        QCOMPARE(storedNames(s.log(1)), expectedSite);
+        QCOMPARE(storedNames(s.log(2)), expectedScripts);
+        QCOMPARE(contents(s.remote("negozio")), contents(s.f.site));
+        QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
+        if (change == "crlf")
+            QVERIFY(QFileInfo(s.remote("cgi-bin/bvsearch647C.pl")).permissions() & QFileDevice::ExeOther);
+    }
+
+    // A listing that cannot be read (refused, or in a form not understood) leaves the rows to
+    // decide, as before listings were read, and the log says so.
+    void unreadableListingFallsBackToTheRows_data()
+    {
+        QTest::addColumn<QByteArray>("listReply");
+        QTest::addColumn<QByteArray>("listing");
+        QTest::newRow("refused") << QByteArray("450 Elenco non disponibile") << QByteArray();
+        QTest::newRow("form not understood") << QByteArray()
+                                             << QByteArray("type=file;size=11; index.htm\r\ntype=file;size=9; a.pl\r\n");
+    }
+    void unreadableListingFallsBackToTheRows()
+    {
+        QFETCH(QByteArray, listReply);
+        QFETCH(QByteArray, listing);
+        TestEnv env;
+        QTemporaryDir catalogue;
+        const QString site = catalogue.filePath("online"), scripts = catalogue.filePath("scripts");
+        QVERIFY(QDir().mkpath(site) && QDir().mkpath(scripts));
+        writeFile(site + "/index.htm", "<p>ciao</p>");
+        writeFile(scripts + "/a.pl", "print 1;\n");
+        FakeFtpServer server;
+        QString error;
+        QVERIFY(writeOpzioni(catalogue.path(), {true, false, QStringLiteral("ALL.")}, &error));
+        QVERIFY(writeKeyValueFile(catalogue.filePath("firewall.net"),
+                                  {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}}, &error));
+        AccountFTP account;
+        account.host = QStringLiteral("127.0.0.1");
+        account.user = account.password = QStringLiteral("u");
+        account.folderFTP = QStringLiteral("shop");
+        account.folderCGI = QStringLiteral("cgi-bin");
+        ScriptedMessaggi ui;
+        ui.no();
+        QVERIFY(UploadRun(ui, catalogue.path(), site, scripts, account).run());
+        QCOMPARE(server.commands.filter(QRegularExpression("^STOR ")), (QStringList{"STOR index.htm", "STOR a.pl"}));
+
+        if (!listReply.isEmpty())
+            server.replies["LIST"] = listReply;
+        server.listing = listing;
+        server.commands.clear();
+        ui.clear();
+        ui.no();
+        QVERIFY(UploadRun(ui, catalogue.path(), site, scripts, account).run());
+        QCOMPARE(server.commands.filter("LIST").size(), 2);
+        QCOMPARE(server.commands.filter("STOR"), QStringList());
+        for (const char* log : {"bvftp1.log", "bvftp2.log"})
+            QVERIFY2(BuildFixture::read(catalogue.filePath(log))
+                         .contains(" sul server non leggibile"),
+                     qPrintable(BuildFixture::read(catalogue.filePath(log))));
+        QCOMPARE(ui.texts().size(), 1); // only the end question
     }
 
     // A missing remote folder is asked about, created from its first missing component (absolute)

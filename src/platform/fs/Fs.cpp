@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,12 +30,6 @@ bool matchesPattern(const QString& name, const QString& pattern)
     return pattern.isEmpty() || text::matchFileName(name, pattern);
 }
 
-bool lessByName(const Entry& a, const Entry& b)
-{
-    const int c = a.name.compare(b.name, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a.name < b.name;
-}
-
 } // namespace
 
 QList<Entry> entries(const QString& folder, Filter filter, const QString& pattern)
@@ -40,20 +37,39 @@ QList<Entry> entries(const QString& folder, Filter filter, const QString& patter
     QList<Entry> result;
     if (folder.isEmpty())
         return result;
-    QDir::Filters filters = QDir::NoDotAndDotDot | QDir::NoSymLinks;
-    if (filter != Filter::Folders)
-        filters |= QDir::Files;
-    if (filter != Filter::Files)
-        filters |= QDir::Dirs;
-    const QDir dir(folder);
-    const QFileInfoList infos = dir.entryInfoList(filters, QDir::NoSort);
-    for (const QFileInfo& info : infos) {
-        const QString name = info.fileName();
-        if (name.startsWith(u'.') || !matchesPattern(name, pattern))
+    // The folder's own entries by their type, without a look at each file: the upload lists a
+    // site of thousands of files at every run. Links, special files and dot-files are left out.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return result;
+    const int fd = ::dirfd(dir);
+    std::vector<std::pair<QString, Entry>> found; // case-folded name first, for the sort
+    while (const dirent* d = ::readdir(dir)) {
+        if (d->d_name[0] == '.')
             continue;
-        result.append(Entry{name, info.isDir()});
+        unsigned char type = d->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+        }
+        const bool isFolder = type == DT_DIR;
+        if ((type != DT_REG && !isFolder) || (isFolder && filter == Filter::Files)
+            || (!isFolder && filter == Filter::Folders))
+            continue;
+        const QString name = QFile::decodeName(d->d_name);
+        if (!matchesPattern(name, pattern))
+            continue;
+        found.emplace_back(name.toCaseFolded(), Entry{name, isFolder});
     }
-    std::sort(result.begin(), result.end(), lessByName);
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+    });
+    result.reserve(qsizetype(found.size()));
+    for (auto& f : found)
+        result.append(std::move(f.second));
     return result;
 }
 

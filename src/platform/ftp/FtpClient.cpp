@@ -33,17 +33,27 @@ QString stripLineEnd(QString s)
     return s;
 }
 
-// The name of a Unix listing line: what is left after cutting at a blank eight times.
+// The name of a Unix listing line: what is left after cutting at a blank eight times, each time
+// without surrounding white space. One pass over the line: a listing holds thousands.
 QString unixName(const QString& line)
 {
-    QString s = stripLineEnd(line);
+    const QString s = stripLineEnd(line);
+    qsizetype at = 0, end = s.size();
+    while (end > 0 && s.at(end - 1).isSpace())
+        --end;
+    const auto skipSpace = [&] {
+        while (at < end && s.at(at).isSpace())
+            ++at;
+    };
+    skipSpace();
     for (int i = 0; i < 8; ++i) {
-        const int blank = s.indexOf(QLatin1Char(' '));
-        if (blank < 0)
+        const qsizetype blank = s.indexOf(QLatin1Char(' '), at);
+        if (blank < 0 || blank >= end)
             break;
-        s = s.mid(blank + 1).trimmed();
+        at = blank + 1;
+        skipSpace();
     }
-    return s;
+    return s.mid(at, end - at);
 }
 
 bool hasControlCharacter(const QString& s)
@@ -63,10 +73,24 @@ ListedFile ParseListedFile(const QString& line)
     ListedFile f;
     const QString l = stripLineEnd(line);
     if (l.startsWith(QLatin1Char('-'))) {
-        const QStringList fields = l.simplified().split(QLatin1Char(' '));
+        // The fields are the runs of non-blanks; the size is the fifth, and a name needs nine.
+        int fields = 0;
+        QStringView sizeField;
+        for (qsizetype i = 0; i < l.size() && fields <= 8;) {
+            while (i < l.size() && l.at(i).isSpace())
+                ++i;
+            const qsizetype start = i;
+            while (i < l.size() && !l.at(i).isSpace())
+                ++i;
+            if (i == start)
+                break;
+            if (fields == 4)
+                sizeField = QStringView(l).mid(start, i - start);
+            ++fields;
+        }
         bool number = false;
-        const qint64 size = fields.value(4).toLongLong(&number);
-        if (number && fields.size() > 8) {
+        const qint64 size = sizeField.toLongLong(&number);
+        if (number && fields > 8) {
             f.name = unixName(l);
             f.size = size;
         }
@@ -712,11 +736,14 @@ void FtpClient::openData(const std::function<void()>& then)
             if (upload_)
                 return;
             listBuf_ += chunk;
-            qsizetype nl;
-            while ((nl = listBuf_.indexOf('\n')) >= 0) {
-                emit listLine(QString::fromUtf8(listBuf_.left(nl + 1)));
-                listBuf_.remove(0, nl + 1);
+            // The lines are taken from the front in one go: removing each one as it went moved
+            // the rest of a large listing once per line.
+            qsizetype from = 0, nl;
+            while ((nl = listBuf_.indexOf('\n', from)) >= 0) {
+                emit listLine(QString::fromUtf8(listBuf_.constData() + from, nl + 1 - from));
+                from = nl + 1;
             }
+            listBuf_.remove(0, from);
             if (listBuf_.size() > kMaxLine)
                 finish(ResultBadReply, tr("Il server ha inviato una riga dell'elenco troppo lunga "
                                           "(oltre 8 KB)"));

@@ -15,12 +15,29 @@ QString programFolder();
 // it exists; empty when neither does.
 QString shippedDataFolder(const QString& sourceDataFolder);
 
+// The table of the shipped data that lists the digest (SHA-256, hex) of every version each shipped
+// file had ("<digest>  <path relative to the data folder>" per line; made by
+// scripts/make-earlier-versions.py). It stays with the shipped data.
+inline constexpr const char* kEarlierVersions = "earlier-versions.sha256";
+// The program folder's log of the files an upgrade replaced.
+inline constexpr const char* kUpgradeLog = "aggiornamento.log";
+
 // Creates the program folder when missing, checks that it can be written and copies into it every
-// file and folder of shippedFolder that it lacks (recursively, never replacing what is there,
-// keeping modification times). An empty or missing shippedFolder copies nothing. Top-level entries
-// named in skip are left out (data the program makes itself from shipped sources). False with a
-// description in error when the folder cannot be created or written or a file cannot be copied.
+// file and folder of shippedFolder that it lacks (recursively, keeping modification times). A file
+// it holds whose content is that of an earlier version of the shipped one (by the table above) is
+// replaced by the shipped one, and the log says so; a file of other content is the user's change
+// and stays. An empty or missing shippedFolder copies nothing. Top-level entries named in skip are
+// left out (data the program makes itself from shipped sources). False with a description in
+// error when the folder cannot be created or written or a file cannot be copied.
 bool prepareProgramFolder(const QString& shippedFolder, QString* error = nullptr,
                           const QStringList& skip = {});
+
+// What the last prepareProgramFolder of the process found (empty before one ran).
+struct ShippedUpgrade {
+    QString programFolder, shippedFolder;
+    QStringList replaced; // paths relative to both folders: earlier versions brought up to date
+    QStringList kept;     // shipped files the user changed, left as they are
+};
+const ShippedUpgrade& shippedUpgrade();
 
 } // namespace orv::sys

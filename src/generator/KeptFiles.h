@@ -1,0 +1,20 @@
+#pragma once
+// The files of the program folder that the user changed and the start kept over a newer shipped
+// version (see prepareProgramFolder): those this build uses but that lack what the shipped version
+// carries for this build to work.
+#include <QString>
+#include <QStringList>
+
+namespace orv::generator {
+
+// One text per file that cannot work: its path in the program folder, what it lacks and why. A
+// kept file counts when the build uses it (the scripts, the chosen template's files) and it lacks
+// a line of the shipped version beginning "# formato-dati:" (the form of the price lists and
+// search data the scripts read) or a tag <<2-cart_dati_...>> of the shipped version (the cart's
+// data of the article pages). Empty when programFolder is not the one the start prepared.
+QStringList keptFilesThatCannotWork(const QString& programFolder, const QString& cartellaTemplate);
+
+// The build's notice naming them, or empty.
+QString keptFilesNotice(const QString& programFolder, const QStringList& problems);
+
+}  // namespace orv::generator

@@ -1,0 +1,684 @@
+/* Page scripts of the shop: department list, picture viewer, search form,
+   cart kept in the browser and order form. Needs bvconfig.js and
+   bvvaluta.js loaded before it. */
+(function () {
+  "use strict";
+
+  var PAROLA = "abcdefghijklmnopqrstuvwxyz0123456789\u00e0\u00e8\u00e9\u00ec\u00f2\u00f9";
+  var MAX_TERMINI = 10, MAX_LUNGHEZZA = 40;
+
+  function testo(k) {
+    return (typeof BV_TESTI !== "undefined" && BV_TESTI[k]) || "";
+  }
+  function globale(nome, predefinito) {
+    return typeof window[nome] !== "undefined" ? window[nome] : predefinito;
+  }
+  // The shop's code without the language suffix ("_l2" ... "_l4") that the build gives the
+  // other languages: one cart for the whole shop, whichever language the customer reads.
+  function codiceNegozio() {
+    return typeof bvNegozio !== "undefined" ? String(bvNegozio).replace(/_l[2-4]$/, "") : "";
+  }
+  // The number of the page's language (1 ... 4): each cart line keeps the one it was added in, so
+  // the order script prices it from that language's list.
+  function linguaPagina() {
+    var m = typeof bvNegozio !== "undefined" ? /_l([2-4])$/.exec(String(bvNegozio)) : null;
+    return m ? Number(m[1]) : 1;
+  }
+  function chiaveCarrello() {
+    return "bvcarrello:" + (codiceNegozio() || location.pathname);
+  }
+  function memoria() {
+    try { return window.localStorage; } catch (e) { return null; }
+  }
+  function sessione() {
+    try { return window.sessionStorage; } catch (e) { return null; }
+  }
+
+  /* ---- numbers and prices ---- */
+
+  // The pages' separators; an empty one is what the build then writes ("." and ",").
+  function separatore(nome, predefinito, vuoto) {
+    var s = globale(nome, predefinito);
+    return s === "" ? vuoto : s;
+  }
+
+  // A price text as the pages show it ("EUR 1.234,50") read as a number.
+  function leggiPrezzo(t) {
+    var sd = separatore("sepdec", ",", "."), sm = separatore("sepmigl", ".", ",");
+    t = String(t || "").replace(/^[^0-9]*/, "").replace(/[^0-9]*$/, "");
+    if (!t) return 0;
+    t = t.split(sm).join("").split(sd).join(".");
+    var n = parseFloat(t.replace(/[^0-9.]/g, ""));
+    return isNaN(n) ? 0 : n;
+  }
+
+  function formatta(n, secondaria) {
+    var dec = secondaria ? globale("PutDec2", 1) : globale("PutDec", 1);
+    var simbolo = secondaria ? globale("valuta2", "") : globale("valuta", "");
+    var s = Math.abs(n).toFixed(dec ? 2 : 0).split(".");
+    var intera = s[0].replace(/\B(?=(\d{3})+(?!\d))/g, separatore("sepmigl", ".", ","));
+    var t = intera + (s.length > 1 ? separatore("sepdec", ",", ".") + s[1] : "");
+    return (n < 0 ? "-" : "") + simbolo + t;
+  }
+
+  function inSecondaria(n) {
+    return formatta(n / (parseFloat(globale("exch", 1)) || 1), true);
+  }
+
+  function conCambio(n) {
+    var t = formatta(n, false);
+    if (Number(globale("SecVal", 0)) === 1) t += " (" + inSecondaria(n) + ")";
+    return t;
+  }
+
+  /* ---- cart ---- */
+
+  function leggiRighe(m, chiave) {
+    var c = null;
+    try { c = JSON.parse(m.getItem(chiave) || "[]"); } catch (e) { c = null; }
+    return Array.isArray(c) ? c : [];
+  }
+
+  // Earlier pages kept one cart per language, under the code with its suffix: their lines
+  // join the shop's cart once, so an update of the site loses no customer's cart.
+  var recuperati = false;
+  function recuperaCarrelliLingua(m) {
+    recuperati = true;
+    var codice = codiceNegozio();
+    if (!codice) return;
+    var c = null, vecchie = [];
+    for (var n = 2; n <= 4; n++) {
+      var vecchia = "bvcarrello:" + codice + "_l" + n;
+      if (m.getItem(vecchia) === null) continue;
+      if (!c) c = leggiRighe(m, chiaveCarrello());
+      leggiRighe(m, vecchia).forEach(function (r) {
+        if (!r || typeof r.id !== "string") return;
+        if (!r.lingua) r.lingua = n;
+        var gia = c.filter(function (x) { return x.id === r.id; })[0];
+        if (gia) gia.qta = Math.min(999, gia.qta + r.qta);
+        else c.push(r);
+      });
+      vecchie.push(vecchia);
+    }
+    if (!c) return;
+    m.setItem(chiaveCarrello(), JSON.stringify(c));
+    vecchie.forEach(function (k) { m.removeItem(k); });
+  }
+
+  function carrello() {
+    var m = memoria();
+    if (!m) return [];
+    if (!recuperati) {
+      try { recuperaCarrelliLingua(m); } catch (e) { /* a full store keeps the old cart */ }
+    }
+    return leggiRighe(m, chiaveCarrello());
+  }
+  function salvaCarrello(c) {
+    var m = memoria();
+    if (m) m.setItem(chiaveCarrello(), JSON.stringify(c));
+    aggiornaContatore();
+  }
+  function aggiornaContatore() {
+    var n = carrello().reduce(function (s, r) { return s + r.qta; }, 0);
+    var el = document.querySelectorAll(".bv-conta");
+    for (var i = 0; i < el.length; i++) {
+      el[i].textContent = n;
+      el[i].hidden = n === 0;
+    }
+  }
+
+  // The VAT in whole cents of an amount in cents at a rate in hundredths of a percent: the share
+  // of a price that includes it or the tax added to one that does not, half a cent away from
+  // zero. The order script computes it the same way.
+  function quotaIva(importo, punti, compresa) {
+    if (!(punti > 0) || !importo) return 0;
+    var meno = importo < 0, den = compresa ? 10000 + punti : 10000;
+    var q = Math.floor((2 * Math.abs(importo) * punti + den) / (2 * den));
+    return meno ? -q : q;
+  }
+
+  // Totals of the cart: prices as shown, VAT added when they exclude it; one VAT sum per rate.
+  function totali(c) {
+    var lordo = 0, perAliquota = {}, iva = 0, compresa = bvIvaCompresaAttiva();
+    c.forEach(function (r) {
+      var imp = Math.round(r.prezzo * 100) * r.qta, punti = Math.round((r.iva || 0) * 100);
+      lordo += imp;
+      perAliquota[punti] = (perAliquota[punti] || 0) + imp;
+    });
+    Object.keys(perAliquota).forEach(function (p) { iva += quotaIva(perAliquota[p], Number(p), compresa); });
+    var netto = compresa ? lordo - iva : lordo;
+    return { netto: netto / 100, iva: iva / 100, totale: (netto + iva) / 100 };
+  }
+  function bvIvaCompresaAttiva() {
+    return typeof bvIvaCompresa !== "undefined" ? bvIvaCompresa : true;
+  }
+
+  function testoDi(el, sel) {
+    var x = el.querySelector(sel);
+    return x ? x.textContent.replace(/\s+/g, " ").trim() : "";
+  }
+
+  // The chosen entries of an article's variant lists and the sum of their price differences.
+  function scelte(art) {
+    var voci = [], diff = 0;
+    var sel = art.querySelectorAll("select.bv-scelta");
+    for (var i = 0; i < sel.length; i++) {
+      var o = sel[i].options[sel[i].selectedIndex];
+      if (!o) continue;
+      voci.push((sel[i].getAttribute("data-nome") || testo("varianti")) + ": " + o.getAttribute("data-voce"));
+      diff += parseFloat(o.getAttribute("data-diff")) || 0;
+    }
+    return { voci: voci, diff: diff };
+  }
+
+  // The article's price with the chosen variants; the price the page was built with is kept
+  // aside, since the shown one follows the choice.
+  function prezzoScelto(art) {
+    var base = parseFloat(art.getAttribute("data-bv-prezzo"));
+    if (isNaN(base)) {
+      base = leggiPrezzo(testoDi(art, ".bv-prezzo"));
+      art.setAttribute("data-bv-prezzo", String(base));
+    }
+    return Math.round((base + scelte(art).diff) * 100) / 100;
+  }
+
+  // The struck price follows the choice as well: the full price of the chosen variants. Before
+  // an offer the lists show the full differences; under a department's or the shop's discount
+  // they show them discounted, and the struck price is the one the discount turns into the
+  // shown price.
+  function listinoScelto(art) {
+    var el = art.querySelector(".listino");
+    if (!el || !el.textContent.trim()) return null;
+    var base = parseFloat(art.getAttribute("data-bv-listino"));
+    if (isNaN(base)) {
+      base = leggiPrezzo(el.textContent);
+      art.setAttribute("data-bv-listino", String(base));
+    }
+    var diff = Math.round(scelte(art).diff * 100), sconto = scontoArticolo(art);
+    if (sconto === null) return (Math.round(base * 100) + diff) / 100;
+    var pieno = Math.round(Math.abs(diff) * 10000 / (10000 - sconto));
+    return (Math.round(base * 100) + (diff < 0 ? -pieno : pieno)) / 100;
+  }
+
+  // The discount of an article whose struck price is no offer's (an offer shows its badge), in
+  // hundredths of a percent: the simplest percentage (whole, then tenths, as a shop types them)
+  // that turns the struck price the page was built with into its price, within the rounding of
+  // both amounts; null when none does (an offer's price seldom falls on one).
+  function scontoArticolo(art) {
+    if (art.querySelector("img[src*='bvxo_offerta']")) return null;
+    var l = Math.round(parseFloat(art.getAttribute("data-bv-listino")) * 100);
+    var p = Math.round(parseFloat(art.getAttribute("data-bv-prezzo")) * 100);
+    if (!(l > 0 && p >= 0 && p < l)) return null;
+    var mezzo = Number(globale("PutDec", 1)) ? 0.5 : 50;
+    var min = (1 - (p + mezzo) / Math.max(l - mezzo, 1)) * 10000;
+    var max = (1 - (p - mezzo) / (l + mezzo)) * 10000;
+    for (var passo = 100; passo >= 10; passo /= 10) {
+      var h = Math.ceil(min / passo - 1e-9) * passo;
+      if (h <= max + 1e-9 && h > 0 && h < 10000) return h;
+    }
+    return null;
+  }
+
+  function mostraPrezzoScelto(art) {
+    var p = prezzoScelto(art), l = listinoScelto(art);
+    var prezzo = art.querySelector(".bv-prezzo"), cambio = art.querySelector(".cambio");
+    if (prezzo) prezzo.textContent = formatta(p);
+    if (cambio && cambio.textContent.trim()) cambio.textContent = inSecondaria(p);
+    if (l !== null) {
+      var listino = art.querySelector(".listino");
+      var barrato = listino.querySelector("strike, s, del") || listino;
+      barrato.textContent = formatta(l);
+      mostraRisparmio(art, p, l);
+    }
+  }
+
+  // The offer's percentage, written by the build after the offer badge, for the chosen
+  // variants. A discount's percentage (written without the badge) is the same for every
+  // variant and stays as it is.
+  function mostraRisparmio(art, p, l) {
+    var badge = art.querySelector("img[src*='bvxo_offerta']");
+    var t = badge && badge.nextSibling;
+    if (!t || t.nodeType !== 3 || !/^\s*-\s*[0-9]+(?:[.,][0-9]+)?%\s*$/.test(t.nodeValue)) return;
+    if (!(l > 0 && p < l)) return;
+    var q = Math.round((1 - p / l) * 10000) / 100;
+    t.nodeValue = " - " + String(q).replace(".", separatore("sepdec", ",", ".")) + "% ";
+  }
+
+  window.BvAggiungi = function (bottone) {
+    var art = bottone.closest(".bv-articolo");
+    if (!art) return false;
+    var varianti = scelte(art).voci;
+    var campoQta = art.querySelector(".bv-qta");
+    var qta = Math.max(1, Math.min(999, parseInt(campoQta ? campoQta.value : "1", 10) || 1));
+    var ivaTesto = testoDi(art, ".bv-iva").match(/([0-9]+(?:[.,][0-9]+)?)\s*%/);
+    var riga = {
+      codice: testoDi(art, ".bv-codice"),
+      titolo: testoDi(art, ".bv-titolo"),
+      varianti: varianti.join(", "),
+      prezzo: prezzoScelto(art),
+      iva: ivaTesto ? parseFloat(ivaTesto[1].replace(",", ".")) : 0,
+      qta: qta,
+      lingua: linguaPagina()
+    };
+    riga.id = riga.codice + "|" + riga.titolo + "|" + riga.varianti;
+    var c = carrello(), trovata = false;
+    c.forEach(function (r) {
+      if (r.id === riga.id) { r.qta = Math.min(999, r.qta + qta); trovata = true; }
+    });
+    if (!trovata) c.push(riga);
+    salvaCarrello(c);
+    avviso(testo("aggiunto") + ": " + riga.titolo);
+    return false;
+  };
+
+  function avviso(msg) {
+    var a = document.getElementById("bv-avviso");
+    if (!a) {
+      a = document.createElement("div");
+      a.id = "bv-avviso";
+      a.setAttribute("role", "status");
+      document.body.appendChild(a);
+    }
+    a.textContent = msg;
+    a.className = "visibile";
+    clearTimeout(avviso.t);
+    avviso.t = setTimeout(function () { a.className = ""; }, 2600);
+  }
+
+  function cella(tipo, t, classe) {
+    var c = document.createElement(tipo);
+    if (t !== undefined) c.textContent = t;
+    if (classe) c.className = classe;
+    return c;
+  }
+
+  // The customer's form is of no use until the cart holds something to order.
+  function mostraModuloOrdine(pieno) {
+    var f = document.getElementById("bv-ordine");
+    if (!f) return;
+    var parte = f.closest(".dati-cliente") || f;
+    parte.hidden = !pieno;
+  }
+
+  function disegnaCarrello(box) {
+    var c = carrello();
+    box.textContent = "";
+    mostraModuloOrdine(c.length > 0);
+    if (!c.length) {
+      box.appendChild(cella("p", testo("carrello_vuoto"), "bv-vuoto"));
+      return;
+    }
+    var tab = document.createElement("table");
+    tab.className = "bv-tabella-carrello";
+    var th = tab.createTHead().insertRow();
+    [testo("articolo"), testo("quantita"), testo("prezzo"), testo("totale"), ""].forEach(function (t) {
+      th.appendChild(cella("th", t));
+    });
+    var corpo = tab.createTBody();
+    c.forEach(function (r, i) {
+      var tr = corpo.insertRow();
+      var a = cella("td", undefined, "bv-c-articolo");
+      a.appendChild(cella("strong", r.titolo));
+      if (r.codice) a.appendChild(cella("small", testo("codice") + " " + r.codice));
+      if (r.varianti) a.appendChild(cella("small", r.varianti));
+      tr.appendChild(a);
+      var q = cella("td", undefined, "bv-c-qta");
+      var inp = document.createElement("input");
+      inp.type = "number"; inp.min = "1"; inp.max = "999"; inp.value = r.qta;
+      inp.setAttribute("aria-label", testo("quantita"));
+      inp.addEventListener("change", function () {
+        var c2 = carrello();
+        if (!c2[i]) return;
+        c2[i].qta = Math.max(1, Math.min(999, parseInt(inp.value, 10) || 1));
+        salvaCarrello(c2); disegnaCarrello(box);
+      });
+      q.appendChild(inp);
+      tr.appendChild(q);
+      tr.appendChild(cella("td", formatta(r.prezzo) + (r.iva && !bvIvaCompresaAttiva() ? " + " + testo("iva") + " " + r.iva + "%" : ""), "bv-c-prezzo"));
+      tr.appendChild(cella("td", formatta(r.prezzo * r.qta), "bv-c-totale"));
+      var x = cella("td", undefined, "bv-c-rimuovi");
+      var b = cella("button", "\u00d7");
+      b.type = "button"; b.title = testo("rimuovi"); b.setAttribute("aria-label", testo("rimuovi"));
+      b.addEventListener("click", function () {
+        var c2 = carrello(); c2.splice(i, 1); salvaCarrello(c2); disegnaCarrello(box);
+      });
+      x.appendChild(b);
+      tr.appendChild(x);
+    });
+    var t = totali(c), piede = tab.createTFoot();
+    function rigaTot(nome, valore, classe) {
+      var tr = piede.insertRow();
+      tr.className = classe || "";
+      var l = cella("th", nome); l.colSpan = 3; tr.appendChild(l);
+      var v = cella("td", valore); v.colSpan = 2; tr.appendChild(v);
+    }
+    if (bvIvaCompresaAttiva()) {
+      rigaTot(testo("totale") + " (" + testo("iva_inclusa") + ")", conCambio(t.totale), "bv-totale");
+    } else {
+      rigaTot(testo("imponibile"), formatta(t.netto));
+      rigaTot(testo("iva"), formatta(t.iva));
+      rigaTot(testo("totale"), conCambio(t.totale), "bv-totale");
+    }
+    box.appendChild(tab);
+    var minimo = typeof bvMinimo !== "undefined" ? bvMinimo : 0;
+    if (minimo > 0) {
+      box.appendChild(cella("p", testo("ordine_minimo") + " " + formatta(minimo),
+        t.totale < minimo ? "bv-minimo bv-avviso-minimo" : "bv-minimo"));
+    }
+    var svuota = cella("button", testo("svuota_carrello"), "bv-svuota");
+    svuota.type = "button";
+    svuota.addEventListener("click", function () { salvaCarrello([]); disegnaCarrello(box); });
+    box.appendChild(svuota);
+  }
+
+  // Called where the page wants the cart shown.
+  window.MostraCarrello = function () {
+    var box = document.createElement("div");
+    box.className = "bv-carrello";
+    var s = document.currentScript;
+    if (s && s.parentNode) s.parentNode.insertBefore(box, s);
+    else document.body.appendChild(box);
+    disegnaCarrello(box);
+    window.addEventListener("storage", function () { disegnaCarrello(box); });
+  };
+
+  /* ---- customer form ---- */
+
+  var CAMPI = ["nome", "cognome", "azienda", "codfisc", "indirizzo", "cap", "citta",
+               "provincia", "nazione", "telefono", "email", "pagamento"];
+
+  window.CaricaDati = function () {
+    var f = document.getElementById("bv-ordine");
+    var m = memoria();
+    if (!f || !m) return;
+    var d = null;
+    try { d = JSON.parse(m.getItem("bvcliente") || "null"); } catch (e) { d = null; }
+    if (!d) return;
+    CAMPI.forEach(function (k) {
+      if (f.elements[k] && typeof d[k] === "string" && !f.elements[k].value) f.elements[k].value = d[k];
+    });
+    if (f.elements.ricorda) f.elements.ricorda.checked = true;
+  };
+
+  function aggiungiNascosto(f, nome, valore) {
+    var i = document.createElement("input");
+    i.type = "hidden"; i.name = nome; i.value = valore; i.className = "bv-riga";
+    f.appendChild(i);
+  }
+
+  window.BvInviaOrdine = function (f) {
+    var c = carrello();
+    var vecchi = f.querySelectorAll("input.bv-riga");
+    for (var i = 0; i < vecchi.length; i++) vecchi[i].parentNode.removeChild(vecchi[i]);
+    if (!c.length) {
+      avviso(testo("carrello_vuoto"));
+      mostraModuloOrdine(false);
+      return false;
+    }
+    if (f.checkValidity && !f.checkValidity()) {
+      avviso(testo("compila_campi"));
+      return false;
+    }
+    var minimo = typeof bvMinimo !== "undefined" ? bvMinimo : 0;
+    if (c.length && minimo > 0 && totali(c).totale < minimo) {
+      avviso(testo("ordine_minimo_mancante"));
+      return false;
+    }
+    aggiungiNascosto(f, "righe", String(c.length));
+    c.forEach(function (r, i) {
+      var n = i + 1;
+      aggiungiNascosto(f, "art_codice_" + n, r.codice);
+      aggiungiNascosto(f, "art_titolo_" + n, r.titolo);
+      aggiungiNascosto(f, "art_varianti_" + n, r.varianti);
+      aggiungiNascosto(f, "art_qta_" + n, String(r.qta));
+      aggiungiNascosto(f, "art_prezzo_" + n, r.prezzo.toFixed(2));
+      aggiungiNascosto(f, "art_iva_" + n, String(r.iva || 0));
+      // Lines kept before the language was post none: the script looks for them in every list.
+      aggiungiNascosto(f, "art_lingua_" + n, /^[1-4]$/.test(String(r.lingua)) ? String(r.lingua) : "");
+    });
+    var m = memoria();
+    if (m) {
+      if (f.elements.ricorda && f.elements.ricorda.checked) {
+        var d = {};
+        CAMPI.forEach(function (k) { if (f.elements[k]) d[k] = f.elements[k].value; });
+        m.setItem("bvcliente", JSON.stringify(d));
+      } else {
+        m.removeItem("bvcliente");
+      }
+    }
+    var s = sessione();
+    if (s) s.setItem("bvinviato:" + chiaveCarrello(), "1");
+    var b = f.querySelector("[type=submit]");
+    if (b) { b.disabled = true; b.textContent = testo("invio_in_corso"); }
+    return true;
+  };
+
+  // Offline catalogue: the order goes into a new e-mail message.
+  window.BvOrdineEmail = function () {
+    var c = carrello(), righe = [];
+    if (!c.length) {
+      avviso(testo("carrello_vuoto"));
+      mostraModuloOrdine(false);
+      return false;
+    }
+    c.forEach(function (r) {
+      righe.push(r.qta + " x " + (r.codice ? "[" + r.codice + "] " : "") + r.titolo +
+                 (r.varianti ? " (" + r.varianti + ")" : "") + " - " + formatta(r.prezzo * r.qta));
+    });
+    if (c.length) righe.push("", testo("totale") + ": " + formatta(totali(c).totale));
+    var f = document.getElementById("bv-ordine");
+    if (f) {
+      righe.push("", testo("ordine_cliente") + ":");
+      CAMPI.forEach(function (k) {
+        if (f.elements[k] && f.elements[k].value) righe.push(f.elements[k].value);
+      });
+      if (f.elements.note && f.elements.note.value) righe.push("", testo("note_ordine") + ":", f.elements.note.value);
+    }
+    var a = typeof bvEmailOrdini !== "undefined" ? bvEmailOrdini : "";
+    location.href = "mailto:" + encodeURIComponent(a).replace(/%40/g, "@") +
+      "?subject=" + encodeURIComponent(testo("ordine_oggetto") + " " + (typeof bvNomeNegozio !== "undefined" ? bvNomeNegozio : "")) +
+      "&body=" + encodeURIComponent(righe.join("\r\n"));
+    return false;
+  };
+
+  /* ---- department list, pictures ---- */
+
+  window.RepGoTo = function () {
+    var f = document.forms.bvReparti;
+    var s = f && f.bvRepartiMenu;
+    if (!s || s.selectedIndex < 0) return;
+    var v = s.options[s.selectedIndex].value;
+    if (v && v !== "#") location.href = v;
+  };
+
+  window.PopupImage = function (file, w, h) {
+    var fondo = document.createElement("div");
+    fondo.className = "bv-popup";
+    fondo.setAttribute("role", "dialog");
+    fondo.setAttribute("aria-modal", "true");
+    var img = document.createElement("img");
+    img.src = file;
+    if (w) img.width = w;
+    if (h) img.height = h;
+    img.alt = "";
+    var x = cella("button", "\u00d7", "bv-popup-chiudi");
+    x.type = "button";
+    x.setAttribute("aria-label", testo("chiudi"));
+    fondo.appendChild(img);
+    fondo.appendChild(x);
+    function chiudi() {
+      document.removeEventListener("keydown", tasto);
+      if (fondo.parentNode) fondo.parentNode.removeChild(fondo);
+    }
+    function tasto(e) { if (e.key === "Escape") chiudi(); }
+    fondo.addEventListener("click", chiudi);
+    document.addEventListener("keydown", tasto);
+    document.body.appendChild(fondo);
+    x.focus();
+    return false;
+  };
+
+  // The texts of the variant lines, one per line break, as the page shows them: read from the
+  // nodes the page already has, never parsed again (an entry's markup runs once).
+  function righeVarianti(voci) {
+    var righe = [], t = "";
+    function chiudi() {
+      t = t.replace(/\s+/g, " ").trim();
+      if (t) righe.push(t);
+      t = "";
+    }
+    for (var n = voci.firstChild; n; n = n.nextSibling) {
+      if (n.nodeType === 1 && n.nodeName.toUpperCase() === "BR") chiudi();
+      else if (n.nodeType === 1 || n.nodeType === 3) t += n.textContent;
+    }
+    chiudi();
+    return righe;
+  }
+
+  // Turns the variant lines of an article into a drop-down list.
+  function preparaVarianti(scope) {
+    var gruppi = scope.querySelectorAll(".bv-variante"), articoli = [];
+    for (var i = 0; i < gruppi.length; i++) {
+      var g = gruppi[i], voci = g.querySelector(".bv-variante-voci");
+      if (!voci) continue;
+      var righe = righeVarianti(voci);
+      if (!righe.length) { g.hidden = true; continue; }
+      var nome = testoDi(g, ".bv-variante-nome") || testo("varianti");
+      var sel = document.createElement("select");
+      sel.className = "bv-scelta";
+      sel.setAttribute("data-nome", nome);
+      sel.setAttribute("aria-label", nome);
+      righe.forEach(function (t) {
+        var o = document.createElement("option");
+        var m = t.match(/^(.*?)\s*\(\s*(\+|-|piu'|meno)\s+(.*?)\s*\)$/);
+        var diff = 0, voce = t;
+        if (m) {
+          voce = m[1];
+          diff = leggiPrezzo(m[3]) * (m[2] === "-" || m[2] === "meno" ? -1 : 1);
+        }
+        o.textContent = t;
+        o.setAttribute("data-voce", voce);
+        o.setAttribute("data-diff", String(diff));
+        sel.appendChild(o);
+      });
+      voci.textContent = "";
+      voci.appendChild(sel);
+      var art = g.closest(".bv-articolo");
+      if (art) {
+        prezzoScelto(art);
+        listinoScelto(art);
+        sel.addEventListener("change", mostraPrezzoScelto.bind(null, art));
+        if (articoli.indexOf(art) < 0) articoli.push(art);
+      }
+    }
+    // A first entry with a price difference already changes the price.
+    articoli.forEach(function (art) { if (scelte(art).diff) mostraPrezzoScelto(art); });
+  }
+
+  // A department's sub-departments in the page body, where a phone shows them (its side menu
+  // stays closed): the entries of the department list one level below the page's own.
+  function mostraSottoreparti() {
+    var box = document.querySelector("[data-bv-sottoreparti]");
+    var f = document.forms.bvReparti, s = f && f.bvRepartiMenu;
+    if (!box || !s || s.selectedIndex < 0) return;
+    function rientro(o) { return /^[\s\u00a0]*/.exec(o.textContent)[0].length; }
+    var base = rientro(s.options[s.selectedIndex]), livello = -1, lista = null;
+    for (var i = s.selectedIndex + 1; i < s.options.length; i++) {
+      var o = s.options[i], r = rientro(o);
+      if (r <= base) break;
+      if (livello < 0) livello = r;
+      if (r !== livello) continue;
+      if (!lista) lista = document.createElement("ul");
+      var li = document.createElement("li"), a = document.createElement("a");
+      a.href = o.value;
+      a.textContent = o.textContent.trim();
+      li.appendChild(a);
+      lista.appendChild(li);
+    }
+    if (!lista) return;
+    box.appendChild(lista);
+    box.hidden = false;
+  }
+
+  // A department title made with its path holds markup, which a window title cannot show.
+  function titoloPagina() {
+    var h = document.querySelector("h1.titolo-reparto");
+    if (h && /<[a-z\/!]/i.test(document.title))
+      document.title = h.textContent.replace(/\s+/g, " ").trim() +
+        (typeof bvNomeNegozio !== "undefined" && bvNomeNegozio ? " - " + bvNomeNegozio : "");
+  }
+
+  /* ---- search ---- */
+
+  function termini(q) {
+    var out = [];
+    String(q || "").toLowerCase().split(/\s+/).forEach(function (w) {
+      var p = "";
+      for (var i = 0; i < w.length; i++) if (PAROLA.indexOf(w.charAt(i)) >= 0) p += w.charAt(i);
+      p = p.substring(0, MAX_LUNGHEZZA);
+      if (p && out.indexOf(p) < 0 && out.length < MAX_TERMINI) out.push(p);
+    });
+    return out;
+  }
+
+  function ricercaOffline(q) {
+    var t = termini(q);
+    if (!t.length || !document.bvRicerca2 || typeof window.SearchForItems !== "function") return false;
+    var sl = globale("sleft", ""), sr = globale("sright", "");
+    document.bvRicerca2.search.value = t.map(function (w) { return sl + w + sr; }).join(" ");
+    window.SearchForItems();
+    return true;
+  }
+
+  window.SubmitSearchForm = function () {
+    var ev = window.event;
+    var f = ev && ev.target && ev.target.tagName === "FORM" ? ev.target : document.querySelector("form.bv-cerca");
+    var campo = f && f.elements.q;
+    if (!campo) return true;
+    if (!termini(campo.value).length) {
+      avviso(testo("ricerca_vuota"));
+      campo.focus();
+      return false;
+    }
+    if (ricercaOffline(campo.value)) return false;
+    return true;
+  };
+
+  // Offline search page: runs the search named in its address.
+  window.BvAvviaRicercaOffline = function () {
+    var m = /[?&]q=([^&]*)/.exec(location.search);
+    if (!m) return;
+    var q = "";
+    try { q = decodeURIComponent(m[1].replace(/\+/g, " ")); } catch (e) { q = ""; }
+    window.addEventListener("load", function () { ricercaOffline(q); });
+  };
+
+  /* ---- start ---- */
+
+  function avvio() {
+    preparaVarianti(document);
+    mostraSottoreparti();
+    titoloPagina();
+    aggiornaContatore();
+    // The cart page's form comes after the cart that MostraCarrello drew.
+    mostraModuloOrdine(carrello().length > 0);
+    var apri = document.querySelectorAll("[data-bv-apri]");
+    for (var i = 0; i < apri.length; i++) {
+      apri[i].addEventListener("click", function () {
+        var id = this.getAttribute("data-bv-apri"), el = document.getElementById(id);
+        if (!el) return;
+        var aperto = el.classList.toggle("aperto");
+        this.setAttribute("aria-expanded", aperto ? "true" : "false");
+      });
+    }
+    if (document.body && document.body.getAttribute("data-bv-pagina") === "grazie") {
+      var s = sessione();
+      if (s && s.getItem("bvinviato:" + chiaveCarrello())) {
+        s.removeItem("bvinviato:" + chiaveCarrello());
+        salvaCarrello([]);
+      }
+    }
+  }
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", avvio);
+  else avvio();
+})();
