@@ -73,6 +73,35 @@ QStringList keptFilesThatCannotWork(const QString& programFolder, const QString&
     return problems;
 }
 
+QString catalogueScriptsNotice(const QString& programFolder, const QString& catalogueFolder)
+{
+    // The catalogue's own scripts take the place of the program's of the same name.
+    const QString own = catalogueFolder + QStringLiteral("/code");
+    if (QFileInfo(own).canonicalFilePath() == QFileInfo(programFolder + QStringLiteral("/code")).canonicalFilePath())
+        return {};
+    QStringList problems;
+    for (const QString& name : QDir(own).entryList({QStringLiteral("*.pl")}, QDir::Files, QDir::Name)) {
+        const QStringList wanted = dataFormLines(textOf(programFolder + QStringLiteral("/code/") + name));
+        const QStringList has = dataFormLines(textOf(own + QLatin1Char('/') + name));
+        for (const QString& line : wanted)
+            if (!has.contains(line))
+                problems << name + QStringLiteral(": manca la riga \"") + line
+                                + QStringLiteral("\" dello script del programma: lo script legge i listini e i "
+                                                 "dati di ricerca in una forma diversa da quella che questa "
+                                                 "versione costruisce.");
+    }
+    if (problems.isEmpty())
+        return {};
+    return QStringLiteral("Il catalogo è stato costruito, ma questi script della cartella ")
+           + QDir::toNativeSeparators(own)
+           + QStringLiteral(", che prendono il posto di quelli del programma, non funzionano con questa "
+                            "versione:\r\n\r\n")
+           + problems.join(QStringLiteral("\r\n"))
+           + QStringLiteral("\r\n\r\nCosa fare: rinominare o spostare ciascuno script indicato (il catalogo "
+                            "userà quello del programma), riportare le proprie modifiche nello script "
+                            "del programma se servono, costruire di nuovo il catalogo e aggiornare il sito.");
+}
+
 QString keptFilesNotice(const QString& programFolder, const QStringList& problems)
 {
     if (problems.isEmpty())

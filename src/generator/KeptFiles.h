@@ -14,6 +14,11 @@ namespace orv::generator {
 // data of the article pages). Empty when programFolder is not the one the start prepared.
 QStringList keptFilesThatCannotWork(const QString& programFolder, const QString& cartellaTemplate);
 
+// The build's notice naming the scripts of the catalogue's own code folder (which take the place
+// of the program's of the same name) that lack a line "# formato-dati:" of the program's; empty
+// when there are none.
+QString catalogueScriptsNotice(const QString& programFolder, const QString& catalogueFolder);
+
 // The build's notice naming them, or empty.
 QString keptFilesNotice(const QString& programFolder, const QStringList& problems);
 

@@ -840,6 +840,9 @@ BuildExit Run::endOfRun()
         ctx_.programFolder, keptFilesThatCannotWork(ctx_.programFolder, ctx_.state.CartellaTemplate));
     if (!kept.isEmpty())
         ctx_.messaggi.warning(kept);
+    const QString own = catalogueScriptsNotice(ctx_.programFolder, ctx_.catalogueFolder);
+    if (!own.isEmpty())
+        ctx_.messaggi.warning(own);
 
     openResult_ = ctx_.messaggi.askYesNo(
         QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"

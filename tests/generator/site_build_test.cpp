@@ -143,6 +143,30 @@ private slots:
                      qPrintable(warnings.first()));
     }
 
+    // A script of the catalogue's own code folder takes the place of the program's: one that
+    // reads another form of the data is named by the build, which still finishes; one of the
+    // program's form is not.
+    void catalogueScriptOfAnotherDataForm()
+    {
+        BuildFixture f;
+        testfiles::writeFile(f.program + "/code/bvorder.pl", "#!/usr/bin/perl\n# formato-dati: 3\nprint 1;\n");
+        QVERIFY(QDir().mkpath(f.catalogue + "/code"));
+        testfiles::writeFile(f.catalogue + "/code/bvorder.pl", "#!/usr/bin/perl\n# formato-dati: 2\nprint 2;\n");
+        for (const bool current : {false, true}) {
+            if (current)
+                testfiles::writeFile(f.catalogue + "/code/bvorder.pl", "#!/usr/bin/perl\n# formato-dati: 3\nprint 3;\n");
+            SiteSteps steps;
+            RecordingPort port;
+            QCOMPARE(f.build(steps, port), BuildExit::Finished);
+            QStringList named;
+            for (const ScriptedMessaggi::Shown& m : f.ui.shown())
+                if (m.text.contains("bvorder.pl: manca la riga \"# formato-dati: 3\""))
+                    named << m.text;
+            QCOMPARE(named.size(), current ? 0 : 1);
+            QVERIFY(f.ui.shown().last().text.startsWith("Creazione del catalogo terminata."));
+        }
+    }
+
     void offlineSite()
     {
         BuildFixture f(QStringLiteral("ProvaCD"));
