@@ -142,7 +142,7 @@ sub testo {
 use constant {
     MAX_CORPO    => 2097152, # bytes of the posted form
     MAX_RIGHE    => 500,     # cart lines
-    MAX_CAMPI    => 40 + 8 * 500,  # fields of the posted form: the customer's and 8 a line
+    MAX_CAMPI    => 200 + 8 * 500, # fields of the posted form: the form's own (a template may add some) and 8 a line
     MAX_CODICE   => 1000,    # characters of a line's code,
     MAX_TITOLO   => 2000,    # title
     MAX_VARIANTI => 4000,    # and chosen variants
