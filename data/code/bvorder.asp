@@ -13,8 +13,13 @@ Response.AddHeader "Cache-Control", "no-store"
 Const SMTP_SERVER = "localhost"
 Const SMTP_PORT = 25
 
-Const MAX_CORPO = 65536
-Const MAX_RIGHE = 100
+' The cart keeps to the same limits (bvnegozio.js), as the Perl script does: an order it sends is
+' never refused for its size.
+Const MAX_CORPO = 2097152
+Const MAX_RIGHE = 500
+Const MAX_CODICE = 1000
+Const MAX_TITOLO = 2000
+Const MAX_VARIANTI = 4000
 Const MAX_NOTE = 4000
 
 Dim NEGOZIO_EMAIL, NEGOZIO_NOME, VALUTA, IVA_COMPRESA
@@ -187,13 +192,13 @@ Function LeggiRighe(ByRef righe)
             End If
             r(chiavi(k)) = Trim(v)
         Next
-        If Len(r("codice")) > 60 Or Len(r("titolo")) > 300 Or Len(r("varianti")) > 500 Then
+        If Len(r("codice")) > MAX_CODICE Or Len(r("titolo")) > MAX_TITOLO Or Len(r("varianti")) > MAX_VARIANTI Then
             LeggiRighe = T("lungo")
             Exit Function
         End If
         If r("iva") = "" Then r("iva") = "0"
         If Not (Corrisponde(r("qta"), "^[0-9]{1,4}$") And Corrisponde(r("prezzo"), "^[0-9]{1,9}(\.[0-9]{1,4})?$") _
-                And Corrisponde(r("iva"), "^[0-9]{1,2}(\.[0-9]{1,2})?$")) Or (Len(r("titolo")) = 0 And Len(r("codice")) = 0) Then
+                And Corrisponde(r("iva"), "^[0-9]{1,2}(\.[0-9]{1,2})?$")) Then
             LeggiRighe = T("righe")
             Exit Function
         End If
