@@ -39,6 +39,9 @@ use constant {
 # Characters that the build keeps in the search words of an article.
 my $PAROLA = "abcdefghijklmnopqrstuvwxyz0123456789\x{e0}\x{e8}\x{e9}\x{ec}\x{f2}\x{f9}";
 
+# The fields of a line of the search data, in the order the build writes them.
+my @NOMI = qw(pagina codice titolo sottotitolo immagine ricerca);
+
 main();
 exit 0;
 
@@ -191,6 +194,17 @@ sub url_decode {
     return $s;
 }
 
+# True when the words (bytes) hold the terms, all of them or any: each term as UTF-8 or as
+# Windows-1252 bytes.
+sub corrisponde {
+    my ($parole, $forme, $tutti) = @_;
+    my $presenti = 0;
+    for my $f (@$forme) {
+        $presenti++ if index($parole, $f->[0]) >= 0 || index($parole, $f->[1]) >= 0;
+    }
+    return $tutti ? $presenti == @$forme : $presenti;
+}
+
 # The words of the search text, reduced as the build reduces article texts.
 sub termini {
     my ($testo) = @_;
@@ -215,23 +229,26 @@ sub termini {
 # data cannot be read.
 sub cerca {
     my ($percorso, $termini, $tutti, $intere, $pagina, $per_pagina) = @_;
+    # The word index is only ever a shortcut: whatever goes wrong with it, the data is read.
+    my $da_indice = eval { cerca_indice($percorso, $termini, $tutti, $intere, $pagina, $per_pagina) };
+    return $da_indice if $da_indice;
     open(my $fh, '<:raw', $percorso) or return undef;
     my @cerca = map { $intere ? "#$_#" : $_ } @$termini;
-    my @nomi = qw(pagina codice titolo sottotitolo immagine ricerca);
     my ($col, $totale, @scelte) = (undef, 0);
     my ($da, $a) = (($pagina - 1) * $per_pagina, $pagina * $per_pagina);
     my $colonne = sub {
         my ($testata) = @_;
         my %c;
         @c{ map { lc } @$testata } = (0 .. $#$testata);
-        for my $i (0 .. $#nomi) { $c{ $nomi[$i] } //= $i }
+        for my $i (0 .. $#NOMI) { $c{ $NOMI[$i] } //= $i }
         return \%c;
     };
 
     # Each term as the data's bytes hold it: UTF-8, or Windows-1252 for data made on Windows. The
     # words hold only letters, digits and "#", so either form is found only where the term is.
     my @forme = map { [ in_utf8($_), latin1($_) ] } @cerca;
-    my $alternative = join '|', map { quotemeta } sort map { @$_ } @forme;
+    my %vista;
+    my $alternative = join '|', map { quotemeta } grep { !$vista{$_}++ } sort map { @$_ } @forme;
     my $termine = qr/$alternative/;
     # One term, in the words, the last field of the data the build writes, never quoted: a line
     # that holds it there is found by the pattern alone, which reads the rest of the line once.
@@ -297,12 +314,7 @@ sub cerca {
                         my ($r) = leggi_csv(decodifica(substr($blocco, $inizio, $fine - $inizio)));
                         $parole = in_utf8(($r // [])->[ $col->{ricerca} ] // '');
                     }
-                    next unless length $parole;
-                    my $presenti = 0;
-                    for my $f (@forme) {
-                        $presenti++ if index($parole, $f->[0]) >= 0 || index($parole, $f->[1]) >= 0;
-                    }
-                    next unless $tutti ? $presenti == @forme : $presenti;
+                    next unless length $parole && corrisponde($parole, \@forme, $tutti);
                     $prendi->($inizio, $fine) if $totale >= $da && $totale < $a;
                     $totale++;
                 }
@@ -342,9 +354,153 @@ sub cerca {
             seek($fh, $s->[0], 0) && defined read($fh, $riga, $s->[1]) or return undef;
             ($r) = leggi_csv(decodifica($riga));
         }
-        push @ris, { map { $_ => (($r // [])->[ $col->{$_} ] // '') } @nomi };
+        push @ris, { map { $_ => (($r // [])->[ $col->{$_} ] // '') } @NOMI };
     }
     close $fh;
+    return [$totale, $pagina, @ris];
+}
+
+# The search through the word index the build writes beside the data ("search....idx"): the
+# lines of the words that hold the terms, from the index's lists, and only the lines shown read
+# from the data, so that neither time nor memory grow with the catalogue. Dies when the index is
+# not the one of this data (another size, a line shown that does not hold the terms) or is
+# damaged; undef when there is none, or when the words are so many that reading the data costs
+# less (a term of one or two letters).
+sub cerca_indice {
+    my ($percorso, $termini, $tutti, $intere, $pagina, $per_pagina) = @_;
+    (my $indice = $percorso) =~ s/\.csv\z/.idx/ or return undef;
+    open(my $ix, '<:raw', $indice) or return undef;
+    my $guasto = "indice\n";
+    my $testa = '';
+    read($ix, $testa, 256);
+    $testa =~ /\Abvindice\t1\t(\d{1,12})\t(\d{1,10})\t(\d{1,12})\t(\d{1,12})\n/ or die $guasto;
+    my ($dimensione, $righe, $byte_parole, $byte_elenchi) = ($1, $2, $3, $4);
+    my $inizio_parole = $+[0];
+    my $inizio_elenchi = $inizio_parole + $byte_parole;
+    my $inizio_tabella = $inizio_elenchi + $byte_elenchi;
+    die $guasto unless (-s $percorso // -1) == $dimensione && (-s $indice // -1) == $inizio_tabella + 4 * ($righe + 1);
+    my $byte_bit = int(($righe + 7) / 8);
+
+    # The words that hold each term (whole words: that are the term), as [lines, list start,
+    # bytes, form], with what taking their lines costs against reading the data.
+    my @forme = map { [ in_utf8($_), latin1($_) ] } @$termini;
+    my @trovate = map { {} } @forme;
+    my $costo = 0;
+    seek($ix, $inizio_parole, 0) or die $guasto;
+    my ($resto, $restano) = ('', $byte_parole);
+    while ($restano > 0) {
+        my $letti = read($ix, $resto, $restano < (1 << 18) ? $restano : 1 << 18, length $resto) or die $guasto;
+        $restano -= $letti;
+        # Whole lines only, each after a line end: a word is found with what stands around it.
+        my $fino = $restano > 0 ? rindex($resto, "\n") + 1 : length $resto;
+        my $blocco = "\n" . substr($resto, 0, $fino);
+        $resto = substr($resto, $fino);
+        for my $i (0 .. $#forme) {
+            my %forma;
+            for my $t (grep { !$forma{$_}++ } @{ $forme[$i] }) {
+                my $p = 0;
+                while (($p = index($blocco, $intere ? "\n$t\t" : $t, $p)) >= 0) {
+                    my $riga = $intere ? $p + 1 : rindex($blocco, "\n", $p) + 1;
+                    my $fine = index($blocco, "\n", $riga);
+                    die $guasto if $fine < 0;
+                    substr($blocco, $riga, $fine - $riga) =~ /\A([^\t]*)\t(\d{1,10})\t(\d{1,12})\t(\d{1,12})\t([bn])\z/
+                        or die $guasto;
+                    $p = $fine;
+                    next unless index($1, $t) >= 0;
+                    my ($quante, $da, $byte, $forma) = ($2, $3, $4, $5);
+                    die $guasto unless $da + $byte <= $byte_elenchi
+                        && ($forma eq 'b' ? $byte == $byte_bit : $byte == 4 * $quante);
+                    $trovate[$i]{$da} = [$quante, $inizio_elenchi + $da, $byte, $forma];
+                    # A word costs about as much as 2 KB of data, each line of a list of numbers 64 bytes.
+                    $costo += 2048 + ($forma eq 'n' ? 16 * $byte : $byte);
+                    return undef if $costo > $dimensione;
+                }
+            }
+        }
+    }
+    die $guasto if length $resto;
+
+    my ($da, $a) = (($pagina - 1) * $per_pagina, $pagina * $per_pagina);
+    my ($totale, @scelte) = (0);
+    my $ultima_pagina = sub {
+        if ($da >= $totale && $totale) {
+            $pagina = int(($totale + $per_pagina - 1) / $per_pagina);
+            ($da, $a) = (($pagina - 1) * $per_pagina, $pagina * $per_pagina);
+        }
+    };
+    my $leggi = sub {
+        my ($dove, $quanti) = @_;
+        my $letti = '';
+        seek($ix, $dove, 0) && read($ix, $letti, $quanti) == $quanti or die $guasto;
+        return $letti;
+    };
+    my @elenchi = map { [ values %$_ ] } @trovate;
+    if (@elenchi == 1 && @{ $elenchi[0] } == 1 && $elenchi[0][0][3] eq 'n') {
+        # One word of a few lines: the page's numbers read from their place in its list.
+        my ($quante, $dove) = @{ $elenchi[0][0] };
+        $totale = $quante;
+        $ultima_pagina->();
+        my $fino = $a < $totale ? $a : $totale;
+        @scelte = unpack('N*', $leggi->($dove + 4 * $da, 4 * ($fino - $da))) if $fino > $da;
+        for my $i (1 .. $#scelte) {
+            die $guasto unless $scelte[$i - 1] < $scelte[$i];
+        }
+    } elsif (!$tutti || !grep { !@$_ } @elenchi) {
+        # A bit per line for each term (the words of many lines have them already), then the
+        # terms together.
+        my $insieme;
+        for my $elenco (@elenchi) {
+            my $bit = '';
+            for my $e (@$elenco) {
+                my ($quante, $dove, $byte, $forma) = @$e;
+                if ($forma eq 'b') {
+                    my $righe_parola = $leggi->($dove, $byte);
+                    die $guasto unless unpack('%32b*', $righe_parola) == $quante;
+                    $bit |= $righe_parola;
+                    next;
+                }
+                for (my $fatto = 0; $fatto < $byte; $fatto += 65536) {
+                    vec($bit, $_, 1) = 1 for unpack('N*', $leggi->($dove + $fatto, $byte - $fatto < 65536 ? $byte - $fatto : 65536));
+                }
+            }
+            $insieme = !defined $insieme ? $bit : $tutti ? $insieme & $bit : $insieme | $bit;
+        }
+        $insieme = '' unless defined $insieme;
+        die $guasto if length($insieme) > $byte_bit;
+        $totale = unpack('%32b*', $insieme);
+        $ultima_pagina->();
+        my $rango = 0;
+        for (my $byte = 0; $byte < length $insieme && $rango < $a; $byte += 4096) {
+            my $parte = substr($insieme, $byte, 4096);
+            my $qui = unpack('%32b*', $parte);
+            if ($rango + $qui <= $da) {
+                $rango += $qui;
+                next;
+            }
+            my ($bit, $i) = (unpack('b*', $parte), -1);
+            while (($i = index($bit, '1', $i + 1)) >= 0) {
+                push @scelte, 8 * $byte + $i if $rango >= $da;
+                last if ++$rango >= $a;
+            }
+        }
+    }
+
+    # The lines shown, read from where the line table puts them; each must hold the terms.
+    my @verifica = map { [ map { $intere ? "#$_#" : $_ } @$_ ] } @forme;
+    my @ris;
+    open(my $fh, '<:raw', $percorso) or return undef;
+    for my $n (@scelte) {
+        die $guasto if $n >= $righe;
+        my ($inizio, $fine) = unpack('NN', $leggi->($inizio_tabella + 4 * $n, 8));
+        die $guasto unless $inizio < $fine && $fine <= $dimensione;
+        my $riga = '';
+        seek($fh, $inizio, 0) && read($fh, $riga, $fine - $inizio) == $fine - $inizio or die $guasto;
+        my ($r) = leggi_csv(decodifica($riga));
+        die $guasto unless $r && @$r == @NOMI && corrisponde(in_utf8($r->[-1]), \@verifica, $tutti);
+        push @ris, { map { $NOMI[$_] => $r->[$_] } 0 .. $#NOMI };
+    }
+    close $fh;
+    close $ix;
     return [$totale, $pagina, @ris];
 }
 

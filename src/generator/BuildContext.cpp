@@ -298,6 +298,7 @@ void BuildContext::shareRunOf(const BuildContext& run)
     prices = run.prices;
     fingerprints = run.fingerprints;
     articleDigests = run.articleDigests;
+    searchIndexes = run.searchIndexes;
     threads = run.threads;
     articleThreads = run.articleThreads;
 }

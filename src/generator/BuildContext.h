@@ -36,6 +36,7 @@ struct PriceSettings;
 struct MenuCache;
 class PageFingerprints;
 class ArticleDigests;
+class SearchIndexes;
 class Digest;
 class FileStaging;
 class LanguageJournal;
@@ -300,6 +301,8 @@ struct BuildContext {
     PageFingerprints* fingerprints = nullptr;
     // The digests of the departments' articles, made once for every language; null: none.
     ArticleDigests* articleDigests = nullptr;
+    // The search data whose word indexes the run makes at its end; null: none is made.
+    SearchIndexes* searchIndexes = nullptr;
     // Where the files of a language built beside an earlier one wait for their turn; null: they
     // take their place as they are made.
     FileStaging* staging = nullptr;

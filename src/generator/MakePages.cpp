@@ -15,6 +15,7 @@
 #include "generator/PageWriter.h"
 #include "generator/PriceTexts.h"
 #include "generator/ScratchPages.h"
+#include "generator/SearchIndex.h"
 #include "generator/TagTexts.h"
 #include "generator/TemplatePool.h"
 #include "platform/db/Database.h"
@@ -196,6 +197,7 @@ private:
     PriceSettings prices_;
     std::optional<PageFingerprints> fingerprints_;
     std::optional<ArticleDigests> articleDigests_;
+    SearchIndexes searchIndexes_;
     QStringList categoriaColumns_, articoliColumns_;
     std::array<QRgb, 5> boxColours_{qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(192, 192, 192),
                                     qRgb(224, 224, 224), qRgb(0, 0, 0)};
@@ -815,6 +817,14 @@ BuildExit Run::endOfRun()
         copyUnlessSame(flag, target);
         ctx_.uploads.add(target);
     }
+    // The catalogue is read no more: its mapped pages make room for the search data's indexes,
+    // made side by side.
+    try {
+        ctx_.db->query(QStringLiteral("PRAGMA mmap_size = 0"));
+    } catch (const std::exception&) {
+    }
+    for (const QString& index : searchIndexes_.make(buildThreads(), &*fingerprints_))
+        ctx_.uploads.add(index);
     removeOtherLanguagesPrices();
     ctx_.uploads.finish();
     // Only a finished run tells which pages are current.
@@ -889,6 +899,7 @@ BuildExit Run::exec()
     ctx_.prices = &prices_;
     fingerprints_.emplace(ctx_.catalogueFolder);
     ctx_.fingerprints = &*fingerprints_;
+    ctx_.searchIndexes = &searchIndexes_;
 
     // The run reads the whole catalogue many times over: let the engine map the file.
     struct MappedReads {

@@ -9,6 +9,7 @@
 #include "generator/PageWriter.h"
 #include "generator/ScratchPages.h"
 #include "generator/SearchData.h"
+#include "generator/SearchIndex.h"
 #include "generator/ServicePages.h"
 #include "generator/ShopWindow.h"
 #include "generator/TagTexts.h"
@@ -23,6 +24,7 @@ struct SiteSteps::Language {
     int number = 0;
     SearchForm form = SearchForm::Cgi;
     SearchDataFile file;
+    QString dataPath;       // of the CGI search data, whose word index is made beside it
     OrderPriceList prices;  // open when the language makes the order script's price list
     VariantSets variants;
     ArticleInputs inputs;
@@ -188,6 +190,7 @@ void SiteSteps::beginSearchData(BuildContext& ctx)
         ctx.uploads.addOpened(path);
         l.file.open(path, text::Encoding::Utf8);
         l.file.write(cgiSearchHeader());
+        l.dataPath = path;
         break;
     }
     }
@@ -405,6 +408,8 @@ void SiteSteps::endSearchData(BuildContext& ctx)
     // The next build copies its departments' records from this file.
     if (l.form != SearchForm::Offline && l.file.inPlace() && ctx.fingerprints)
         ctx.fingerprints->recordFile(l.file.oldPath());
+    if (l.form == SearchForm::Cgi && l.file.inPlace() && ctx.searchIndexes)
+        ctx.searchIndexes->add(l.dataPath);
 }
 
 void SiteSteps::closeSearchData(BuildContext& ctx)

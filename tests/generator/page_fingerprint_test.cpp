@@ -209,17 +209,19 @@ private slots:
             findArticle(f, "B", "B1");
             editRow(*f.state.dataArticoli, "catID", "C");
         }) << QStringList{"sito/cat002.htm", "sito/cat002_l2.htm", "sito/cat003.htm", "sito/cat003_l2.htm",
-                          "script/search647C.csv", "script/search647C_l2.csv", "script/prezzi647C.csv",
-                          "script/prezzi647C_l2.csv"};
+                          "script/search647C.csv", "script/search647C_l2.csv", "script/search647C.idx",
+                          "script/search647C_l2.idx", "script/prezzi647C.csv", "script/prezzi647C_l2.csv"};
         QTest::newRow("article taken out of the catalogue") << Change() << Change([=](BuildFixture& f) {
             findArticle(f, "C", "C1");
             editRow(*f.state.dataArticoli, "fuoricatalogo", 1);
         }) << QStringList{"sito/cat003.htm", "sito/cat003_l2.htm", "script/search647C.csv",
-                          "script/search647C_l2.csv", "script/prezzi647C.csv", "script/prezzi647C_l2.csv"};
+                          "script/search647C_l2.csv", "script/search647C.idx", "script/search647C_l2.idx",
+                          "script/prezzi647C.csv", "script/prezzi647C_l2.csv"};
         QTest::newRow("article text of the second language") << Change() << Change([=](BuildFixture& f) {
             findArticle(f, "D", "D1");
             editRow(*f.state.dataArticoli, "titolo_l2", "Stockpot");
-        }) << QStringList{"sito/cat004_l2.htm", "script/search647C_l2.csv", "script/prezzi647C_l2.csv"};
+        }) << QStringList{"sito/cat004_l2.htm", "script/search647C_l2.csv", "script/search647C_l2.idx",
+                          "script/prezzi647C_l2.csv"};
         // The badge is measured in the template; the second language's is not in the template's
         // folder and has no size.
         QTest::newRow("badge picture") << articlesShown << Change([](BuildFixture& f) {

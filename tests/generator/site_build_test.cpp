@@ -61,7 +61,12 @@ private slots:
         QCOMPARE(files(f.scripts),
                  (QStringList{"bvorder647C.pl", "bvorder647C_l2.pl", "bvsearch647C.pl", "bvsearch647C_l2.pl",
                               "prezzi647C.csv", "prezzi647C_l2.csv", "results647C.htm", "results647C_l2.htm",
-                              "search647C.csv", "search647C_l2.csv"}));
+                              "search647C.csv", "search647C.idx", "search647C_l2.csv", "search647C_l2.idx"}));
+        // The word index beside the search data, made from what the data holds.
+        const QByteArray idx = testfiles::readFile(f.scripts + "/search647C.idx");
+        QVERIFY2(idx.startsWith("bvindice\t1\t" + QByteArray::number(QFileInfo(f.scripts + "/search647C.csv").size()) + '\t'),
+                 idx.left(80));
+        QVERIFY2(idx.contains("\nmaglia\t1\t"), idx.left(400));
         QVERIFY(f.read(f.scripts + "/results647C.htm").contains("<a href=\"http://www.esempio.it/negozio/index.htm\">"));
         QVERIFY(!QFile::exists(f.site + "/results.htm"));
 
@@ -69,6 +74,8 @@ private slots:
         QCOMPARE(entries.at(2), QString("<root>/script/search647C.csv"));
         QVERIFY(entries.indexOf("<root>/script/results647C.htm") > entries.indexOf("<root>/sito/thankyou.htm"));
         QVERIFY(entries.contains("<root>/script/bvsearch647C_l2.pl"));
+        QVERIFY(entries.contains("<root>/script/search647C.idx"));
+        QVERIFY(entries.contains("<root>/script/search647C_l2.idx"));
         QVERIFY(entries.contains("<root>/sito/bvcarrello_l2.js"));
         QVERIFY(entries.contains("<root>/sito/logo_l2.gif"));
         QVERIFY(f.uploadList().endsWith('#'));

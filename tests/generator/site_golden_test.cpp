@@ -51,7 +51,7 @@ QString render(const BuildFixture& f, const QString& filter = {})
                 qFatal("cannot read %s", qPrintable(name));
             const QByteArray bytes = file.readAll();
             const QString suffix = QFileInfo(name).suffix().toLower();
-            if (suffix == QLatin1String("gif") || suffix == QLatin1String("jpg"))
+            if (suffix == QLatin1String("gif") || suffix == QLatin1String("jpg") || suffix == QLatin1String("idx"))
                 out += QStringLiteral("(%1 bytes, md5 %2)\n")
                            .arg(bytes.size())
                            .arg(QString::fromLatin1(

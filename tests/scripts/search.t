@@ -255,6 +255,103 @@ for my $c (['CR LF', "\r\n"], ['LF', "\n"], ['CR', "\r"], ['CR CR LF', "\r\r\n"]
     like(search($s, 'tazza')->{text}, qr{>Tazza &quot;Caffè&quot;, grande</a>}, "$what: quoted title whole");
 }
 
+# The word index the build writes beside the data: every way of searching answers as the data read
+# whole, and an index that is not the one of the data there is left aside.
+subtest 'word index' => sub {
+    my $tool = $ENV{ORV_SEARCH_INDEX};
+    plan skip_all => 'the index maker is not built (ORV_SEARCH_INDEX)' unless $tool && -x $tool;
+    my $index = sub {
+        my ($data, @threads) = @_;
+        my $out = `"$tool" @threads "$data"`;
+        return $? == 0 ? $out : undef;
+    };
+    my $dir = tempdir(CLEANUP => 1);
+    copy(fixture_dir() . '/results33E.htm', "$dir/results33E.htm");
+    my $data = "pagina,codice,titolo,sottotitolo,immagine,ricerca\r\n";
+    for my $i (1 .. 12000) {
+        my @w = ("k$i", $i % 7 ? 'comune' : 'settimo', 'articolo');
+        push @w, 'città' if $i % 1000 == 3;
+        push @w, 'raro' if $i == 4321;
+        push @w, 'comune', "k$i" if $i % 5 == 0;
+        $data .= qq{http://x.example/p$i.htm,K$i,"Articolo, numero $i",,"<img src=""http://x.example/f$i.jpg"">",}
+               . join('', map { "#$_#" } @w) . "\r\n";
+    }
+    $data .= "http://x.example/vuoto.htm,V0,Senza parole,,,\r\n";
+    write_file("$dir/search33E.csv", Encode::encode('UTF-8', $data));
+    is($index->("$dir/search33E.csv"), "$dir/search33E.idx\n", 'index made');
+    my $made = read_file("$dir/search33E.idx");
+
+    my %script;
+    for my $modo (qw(any all)) {
+        for my $parole (['parte', 'var sleft = ",#.*"; var sright = "";'], ['intere', 'var sleft = "#"; var sright = "#";']) {
+            $script{"$modo $parole->[0]"} = install_script(script => 'bvsearch.pl', dir => $dir,
+                values => page_values(search_maxart => '7', java_ANDORsearch => $modo, java_sepsearch => $parole->[1]));
+            rename($script{"$modo $parole->[0]"}, "$dir/$modo$parole->[0].pl");
+            $script{"$modo $parole->[0]"} = "$dir/$modo$parole->[0].pl";
+        }
+    }
+    my @queries = (['settimo'], ['comune'], ['comune', 250], ['k11999'], ['k1199'], ['raro'], ['città'],
+                   ['CITTÀ'], ['articolo settimo'], ['settimo raro'], ['settimo k14'], ['zzz'], ['zzz comune'],
+                   ['setti'], ['a'], ['ricerca'], ['settimo', 2], ['settimo', 245], ['settimo', 999]);
+    my $answers = sub {
+        my %r;
+        for my $name (sort keys %script) {
+            for my $q (@queries) {
+                $r{"$name: $q->[0] p" . ($q->[1] // 1)} = search($script{$name}, $q->[0], p => $q->[1] // 1)->{text};
+            }
+        }
+        return \%r;
+    };
+    my $with = $answers->();
+    rename("$dir/search33E.idx", "$dir/da_parte.idx");
+    my $without = $answers->();
+    is_deeply($with, $without, 'every search answers with the index as without it');
+    is(search($script{'any parte'}, 'settimo', p => 245)->{count}, 1714, 'a common word counted');
+
+    # Made in parts side by side, the index is the same.
+    unlink "$dir/search33E.idx";
+    $index->("$dir/search33E.csv", '--threads', 3);
+    ok(read_file("$dir/search33E.idx") eq $made, 'index made in three parts is the same');
+
+    # Another data file there, or the index damaged: the data is read whole.
+    my @cases = (
+        ['data of another size', sub { write_file("$dir/search33E.csv", Encode::encode('UTF-8', $data) . "x,y,z,,,#settimo#\r\n") }],
+        ['data of the same size, other lines', sub {
+            (my $d = Encode::encode('UTF-8', $data)) =~ s/#settimo#/#sett1mo#/g;
+            write_file("$dir/search33E.csv", $d) }],
+        ['line ends changed by a text transfer', sub {
+            (my $d = Encode::encode('UTF-8', $data)) =~ s/\r\n/\n/g;
+            write_file("$dir/search33E.csv", $d) }],
+        ['index cut short', sub { write_file("$dir/search33E.idx", substr($made, 0, length($made) - 9)) }],
+        ['index lists damaged', sub {
+            my $m = $made;
+            my ($start) = $m =~ /\nsettimo\t\d+\t(\d+)\t/;
+            my ($head) = $m =~ /\A([^\n]*\n)/;
+            my ($words) = $head =~ /\t(\d+)\t\d+\n\z/;
+            substr($m, length($head) + $words + $start, 4) = "\xFF\xFF\xFF\xFF";
+            write_file("$dir/search33E.idx", $m) }],
+        ['index of another form', sub { write_file("$dir/search33E.idx", "bvindice\t9\n") }],
+    );
+    for my $c (@cases) {
+        my ($what, $do) = @$c;
+        write_file("$dir/search33E.csv", Encode::encode('UTF-8', $data));
+        write_file("$dir/search33E.idx", $made);
+        $do->();
+        unlink "$dir/da_parte.idx";
+        my @q = (['settimo', 1], ['settimo', 245], ['comune'], ['k11999']);
+        my @a = map { search($script{'any parte'}, $_->[0], p => $_->[1] // 1)->{text} } @q;
+        rename("$dir/search33E.idx", "$dir/da_parte.idx");
+        my @b = map { search($script{'any parte'}, $_->[0], p => $_->[1] // 1)->{text} } @q;
+        is_deeply(\@a, \@b, "$what: answers as the data read whole");
+    }
+
+    # Data the build would not write: no index is made, one there is removed.
+    write_file("$dir/search33E.idx", $made);
+    write_file("$dir/search33E.csv", "pagina,codice,titolo,sottotitolo,immagine,ricerca\r\nhttp://x.example/a.htm,Z1,\"rotto,senza fine,,,#z1##rotto#\r\n");
+    is($index->("$dir/search33E.csv"), '', 'no index of data the build would not write');
+    ok(!-e "$dir/search33E.idx", 'the index of other data removed');
+};
+
 # Missing files and a damaged site code give an error page, not a crash.
 {
     my $dir = tempdir(CLEANUP => 1);

@@ -10,6 +10,7 @@
 #include "upload/UpdateFTP.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -155,6 +156,31 @@ private slots:
         const CgiAnswer found = runCgi(cgi + "/bvsearch" + code + ".pl", "GET", {}, "q=moka");
         QVERIFY2(found.started && found.out.startsWith("Status: 200"), found.out.left(400) + found.err);
         QVERIFY(found.out.contains("moka") || found.out.contains("Moka"));
+
+        // The search data's word index arrives as built, and the search of the word most articles
+        // hold answers through it as from the data read whole.
+        const QByteArray index = testfiles::readFile(cgi + "/search" + code + ".idx");
+        QCOMPARE(index, testfiles::readFile(s.scripts + "/search" + code + ".idx"));
+        const QList<QByteArray> head = index.left(index.indexOf('\n')).split('\t');
+        QCOMPARE(head.size(), 6);
+        QByteArray common;
+        int most = 0;
+        for (const QByteArray& line : index.mid(index.indexOf('\n') + 1, head[4].toInt()).split('\n')) {
+            const QList<QByteArray> word = line.split('\t');
+            if (word.size() == 5 && word[1].toInt() > most) {
+                most = word[1].toInt();
+                common = word[0];
+            }
+        }
+        QVERIFY2(most > 1, index.left(400));
+        const CgiAnswer fromIndex = runCgi(cgi + "/bvsearch" + code + ".pl", "GET", {}, "q=" + common);
+        QVERIFY(QFile::remove(cgi + "/search" + code + ".idx"));
+        const CgiAnswer fromData = runCgi(cgi + "/bvsearch" + code + ".pl", "GET", {}, "q=" + common);
+        QVERIFY2(fromIndex.out.startsWith("Status: 200"), fromIndex.out.left(400) + fromIndex.err);
+        QCOMPARE(fromIndex.out, fromData.out);
+        // Every line that holds the word, and those of longer words that hold it.
+        const QRegularExpressionMatch shown = QRegularExpression("trovati: <strong>(\\d+)</strong>").match(QString::fromUtf8(fromData.out));
+        QVERIFY2(shown.hasMatch() && shown.captured(1).toInt() >= most, common + " " + fromData.out.left(2000));
     }
 };
 
