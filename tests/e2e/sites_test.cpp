@@ -212,7 +212,8 @@ private slots:
             } else {
                 for (const QString& f : QDir(kData + "/code").entryList({"*.asp"}, QDir::Files))
                     site << orv::generator::MettiSuffisso(f, sfx);
-                scripts << "search" + code + sfx + ".csv" << "results" + code + sfx + ".htm"
+                scripts << "search" + code + sfx + ".csv" << "search" + code + sfx + ".idx"
+                        << "results" + code + sfx + ".htm"
                         << "bvsearch" + code + sfx + ".pl" << "bvorder" + code + sfx + ".pl"
                         << "prezzi" + code + sfx + ".csv";
             }
