@@ -21,7 +21,7 @@ namespace orv::generator {
 namespace {
 
 constexpr char kMagic[] = "bvindice\t1\t";
-constexpr qint64 kChunk = 1 << 20;
+constexpr qint64 kChunk = 1 << 18;
 // Offsets are 32-bit in the line table.
 constexpr qint64 kLargestData = 0xFFFFFFFFll;
 
@@ -175,7 +175,12 @@ bool indexLine(const char* p, const char* end, std::uint32_t k, Words& words)
     if (p == end)
         return true;
     // A line end inside, or a quoted field that goes on in the next line.
-    if (std::memchr(p, '\r', std::size_t(end - p)) || std::count(p, end, '"') % 2)
+    if (std::memchr(p, '\r', std::size_t(end - p)))
+        return false;
+    bool open = false;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '"', std::size_t(end - q)))); ++q)
+        open = !open;
+    if (open)
         return false;
     const char* comma = static_cast<const char*>(memrchr(p, ',', std::size_t(end - p)));
     if (!comma)
@@ -252,7 +257,7 @@ void readPart(const QString& path, Part& part)
     // The data a block at a time, with the start of a line the block cut and 16 zero bytes
     // after what was read, over which the words are looked at eight bytes at a time.
     constexpr std::size_t kPad = 16;
-    std::vector<char> buffer(std::size_t(kChunk) + kPad);
+    std::vector<char> buffer;
     std::size_t used = 0;
     qint64 offset = part.from;  // of the buffer's first byte in the data
     qint64 left = part.to - part.from;
@@ -347,17 +352,34 @@ void writeWords(const std::vector<std::unique_ptr<Part>>& parts, std::uint32_t l
     for (std::size_t k = 1; k < parts.size(); ++k)
         firstLine[k] = firstLine[k - 1] + parts[k - 1]->lines;
 
+    // Each word with the parts after the first that hold it too, and the sizes to come.
+    struct Group {
+        std::size_t from, to;
+        std::uint64_t count;
+    };
+    std::vector<Group> groups;
+    groups.reserve(order.size());
     const std::size_t bitmap = (std::size_t(lines) + 7) / 8;
+    std::size_t listBytes = 0, keyBytes = 0;
     for (std::size_t i = 0; i < order.size();) {
-        // The same word in the parts after this one.
         std::size_t e = i + 1;
         std::uint64_t count = parts[order[i].part]->words.count(order[i].word);
         while (e < order.size() && order[e].prefix == order[i].prefix && keyOf(order[e]) == keyOf(order[i])) {
             count += parts[order[e].part]->words.count(order[e].word);
             ++e;
         }
-        const qsizetype start = lists.size();
+        groups.push_back(Group{i, e, count});
         // A word of many lines as a bit per line, the others as their numbers.
+        listBytes += bitmap <= 4 * count ? bitmap : 4 * count;
+        keyBytes += std::size_t(keyOf(order[i]).size());
+        i = e;
+    }
+    lists.reserve(qsizetype(listBytes));
+    vocabulary.reserve(qsizetype(keyBytes + 40 * groups.size()));
+    for (const Group& g : groups) {
+        const std::size_t i = g.from, e = g.to;
+        const std::uint64_t count = g.count;
+        const qsizetype start = lists.size();
         const bool bits = bitmap <= 4 * count;
         lists.resize(start + qsizetype(bits ? bitmap : 4 * count));
         auto* out = reinterpret_cast<unsigned char*>(lists.data() + start);
@@ -382,7 +404,6 @@ void writeWords(const std::vector<std::unique_ptr<Part>>& parts, std::uint32_t l
         appendField(vocabulary, std::uint64_t(start));
         appendField(vocabulary, std::uint64_t(lists.size() - start));
         vocabulary.append(bits ? "\tb\n" : "\tn\n", 3);
-        i = e;
     }
 }
 
