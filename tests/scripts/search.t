@@ -308,10 +308,22 @@ subtest 'word index' => sub {
     is_deeply($with, $without, 'every search answers with the index as without it');
     is(search($script{'any parte'}, 'settimo', p => 245)->{count}, 1714, 'a common word counted');
 
-    # Made in parts side by side, the index is the same.
-    unlink "$dir/search33E.idx";
-    $index->("$dir/search33E.csv", '--threads', 3);
-    ok(read_file("$dir/search33E.idx") eq $made, 'index made in three parts is the same');
+    # Data of several megabytes is read in parts side by side: the index is the same, words met
+    # in several parts and their lines in order.
+    {
+        my $big = tempdir(CLEANUP => 1);
+        my $lines = "pagina,codice,titolo,sottotitolo,immagine,ricerca\r\n";
+        $lines .= "http://x.example/p$_.htm,K$_,Articolo $_,,,#k$_##" . ($_ % 3 ? 'comune' : 'terzo') . "##parola"
+                  . ($_ % 1000) . "#\r\n" for 1 .. 300000;
+        cmp_ok(length $lines, '>', 12 << 20, 'data of three parts at least');
+        write_file("$big/search33E.csv", $lines);
+        $index->("$big/search33E.csv");
+        my $whole = read_file("$big/search33E.idx");
+        unlink "$big/search33E.idx";
+        $index->("$big/search33E.csv", '--threads', 3);
+        ok(read_file("$big/search33E.idx") eq $whole, 'index made in three parts is the same');
+        like($whole, qr/\nparola999\t300\t\d+\t1200\tn\n/, 'a word of every part with all its lines');
+    }
 
     # Another data file there, or the index damaged: the data is read whole.
     my @cases = (
