@@ -264,9 +264,11 @@ void readPart(const QString& path, Part& part)
     std::uint32_t lines = 0;
     bool headRead = part.from > 0;
     while (offset + qint64(used) < part.to || used > 0) {
-        if (buffer.size() < used + std::size_t(kChunk) + kPad)
-            buffer.resize(used + std::size_t(kChunk) + kPad);
-        const qint64 got = left > 0 ? data.read(buffer.data() + used, std::min(kChunk, left)) : 0;
+        // A small file takes no more than it holds.
+        const qint64 want = std::min(kChunk, left);
+        if (buffer.size() < used + std::size_t(want) + kPad)
+            buffer.resize(used + std::size_t(want) + kPad);
+        const qint64 got = want > 0 ? data.read(buffer.data() + used, want) : 0;
         if (got < 0 || (got == 0 && left > 0))
             return fail(SearchIndexResult::Failed);
         left -= got;
