@@ -167,7 +167,9 @@ sub run_cgi {
     # A script may answer and end without reading the body (a refusal): not a failure here.
     local $SIG{PIPE} = 'IGNORE';
     my $err = gensym;
-    my $pid = open3(my $in, my $out, $err, $^X, $a{script});
+    # limit: the most bytes of address space the script may take, as a host's limit sets it.
+    my @limit = defined $a{limit} ? ('prlimit', "--as=$a{limit}", '--') : ();
+    my $pid = open3(my $in, my $out, $err, @limit, $^X, $a{script});
     binmode $in; binmode $out;
     print {$in} $body;
     close $in;
@@ -195,11 +197,11 @@ sub fake_sendmail {
 #!$^X
 use strict;
 binmode STDIN;
-local \$/;
-my \$mail = <STDIN>;
 open(my \$fh, '>:raw', \$ENV{FAKE_SENDMAIL_OUT}) or die \$!;
-print {\$fh} join("\\0", \@ARGV), "\\n--\\n", \$mail;
-close \$fh;
+print {\$fh} join("\\0", \@ARGV), "\\n--\\n";
+# A block at a time: it runs under the memory limit of the script that calls it.
+while (read(STDIN, my \$blocco, 65536)) { print {\$fh} \$blocco }
+close \$fh or die \$!;
 exit(\$ENV{FAKE_SENDMAIL_EXIT} // 0);
 EOS
     return $path;
