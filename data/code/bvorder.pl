@@ -280,10 +280,9 @@ sub leggi_modulo {
 
 sub campo_letto {
     my ($k, $f, $linee) = @_;
-    my $grezzo = sub { 12 * $_[0] + 4096 };
-    return ($grezzo->($MAX_CAMPO{$k}), $f, $k) if exists $MAX_CAMPO{$k};
+    return (12 * $MAX_CAMPO{$k} + 4096, $f, $k) if exists $MAX_CAMPO{$k};
     return () unless $k =~ /\Aart_([a-z]+)_([1-9][0-9]{0,2})\z/ && exists $MAX_RIGA{$1} && $2 <= MAX_RIGHE;
-    return ($grezzo->($MAX_RIGA{$1}), $linee->[$2] //= {}, $1);
+    return (12 * $MAX_RIGA{$1} + 4096, $linee->[$2] //= {}, $1);
 }
 
 # The cart's lines as posted, checked; their fields are trimmed where they are kept.
@@ -831,8 +830,6 @@ sub intestazione {
 
 sub spedisci {
     my ($sendmail, $destinatario, $testa, $corpo) = @_;
-    # A mail program that stops reading makes the sending fail, never the script end unanswered.
-    local $SIG{PIPE} = 'IGNORE';
     my $scrivi = sub {
         my ($fh) = @_;
         binmode $fh;
@@ -863,6 +860,8 @@ sub spedisci {
     # input ends when the mail cannot be made whole.
     my $pid = open(my $m, '|-', $sendmail, '-oi', '--', $destinatario);
     return 0 unless $pid;
+    # A mail program that stops reading makes the sending fail, never the script end unanswered.
+    local $SIG{PIPE} = 'IGNORE';
     unless (eval { $scrivi->($m) }) {
         warn "bvorder: $@" if $@ && $@ ne "invio\n";
         kill 'TERM', $pid;

@@ -11,7 +11,8 @@ use MIME::Base64 qw(decode_base64);
 use MIME::QuotedPrint qw(decode_qp);
 use Test::More;
 binmode(Test::More->builder->$_, ':encoding(UTF-8)') for qw(output failure_output todo_output);
-use BvScripts qw(install_script run_cgi page_values form_body fake_sendmail read_file write_file pool_rewrite lng_texts);
+use BvScripts qw(install_script run_cgi page_values form_body fake_sendmail read_file write_file pool_rewrite lng_texts
+                 largest_cart);
 
 my $dir = tempdir(CLEANUP => 1);
 my $sendmail = fake_sendmail($dir);
@@ -483,29 +484,10 @@ for my $c (
 # address space, as shared hosts allow: with the lines as the catalogue has them, and with every
 # title changed since the cart was filled (each line then carries its mark too).
 {
-    my $bytes = sub { my $n = 0; $n += $_ < 0x80 ? 3 : $_ < 0x800 ? 6 : 9 for map { ord } split //, $_[0]; $n };
-    my $per_line = int((2097152 - 65536) / 500);
-    my (@list, @lines);
-    for my $i (1 .. 500) {
-        my ($key, $code) = (1000 + $i, "C$i");
-        my $room = $per_line - 8 * 20 - 3 * 22 - $bytes->("$key$code") - $bytes->("Articolo $i Colore: ");
-        my $title = "Articolo $i " . ('è' x int($room / 12));
-        my $entry = 'à' x (int($room / 6) - int($room / 12));
-        push @list, "A\t$key\t$code\t$title\t10.00\t22", "V\tColore\t$entry\t1.50";
-        push @lines, [$key, $code, $title, "Colore: $entry"];
-    }
-    my $big = script(prices => lista("prezzi\t3\t1", @list));
+    my $big = script(prices => lista("prezzi\t3\t1", @{ (largest_cart())[0] }));
     for my $changed (0, 1) {
         my $what = $changed ? 'largest cart, every title changed since' : 'largest cart';
-        my @fields = (@customer, note => 'è' x 4000, righe => 500);
-        my $i = 0;
-        for my $l (@lines) {
-            $i++;
-            push @fields, "art_chiave_$i" => $l->[0], "art_codice_$i" => $l->[1],
-                          "art_titolo_$i" => $changed ? $l->[2] =~ tr/è/é/r : $l->[2],
-                          "art_varianti_$i" => $l->[3], "art_qta_$i" => 999, "art_prezzo_$i" => '11.50',
-                          "art_iva_$i" => '22', "art_lingua_$i" => '1';
-        }
+        my @fields = (@customer, note => 'è' x 4000, righe => 500, @{ (largest_cart(changed => $changed))[1] });
         my $body = form_body(@fields);
         cmp_ok(length $body, '>', 1_950_000, "$what: a body near the cart's 2 MB");
         my $r = post($big, $body, limit => 16777216);
