@@ -147,6 +147,8 @@ use constant {
     MAX_TITOLO   => 2000,    # title
     MAX_VARIANTI => 4000,    # and chosen variants
 };
+# Bytes of the longest pair of the form a field can take (a value and its name).
+use constant MAX_COPPIA => 12 * MAX_VARIANTI + 8192;
 
 # Customer fields: name => [maximum length, required]. All are one line
 # except the note.
@@ -157,6 +159,14 @@ my @CAMPI = (
     [telefono  => 40,  0], [email    => 254, 1], [pagamento => 80, 0],
 );
 my $MAX_NOTE = 4000;
+
+# Where a field of the form is kept and the most bytes its value can take as posted (every
+# character percent-encoded as four bytes of UTF-8, with room for blanks trimmed away); nothing
+# for a field this script does not read.
+my %MAX_CAMPO = ((map { $_->[0] => $_->[1] } @CAMPI), note => $MAX_NOTE, privacy => 0, sito_web => 0,
+                 righe => 0);
+my %MAX_RIGA = (chiave => 0, codice => MAX_CODICE, titolo => MAX_TITOLO, varianti => MAX_VARIANTI,
+                qta => 0, prezzo => 0, iva => 0, lingua => 0);
 
 main();
 exit 0;
@@ -173,18 +183,14 @@ sub main {
             && $sendmail =~ m{\A/[A-Za-z0-9_./+-]+\z} && -x $sendmail;
 
     my $len = $ENV{CONTENT_LENGTH} // '';
-    return errore('411 Length Required', $T{grande}) unless $len =~ /\A\d{1,9}\z/;
+    return errore('411 Length Required', $T{grande}) unless $len =~ /\A[0-9]{1,9}\z/;
     return errore('413 Payload Too Large', $T{grande}) if $len > MAX_CORPO;
-    binmode STDIN;
-    my $corpo = '';
-    while (length($corpo) < $len) {
-        my $letti = read(STDIN, $corpo, $len - length($corpo), length($corpo));
-        last unless $letti;
-    }
-    my $f = leggi_modulo($corpo) or return errore('400 Bad Request', $T{grande});
+    my ($f, $linee, $err) = leggi_modulo($len);
+    return errore('400 Bad Request', $err) unless $f;
 
     # A robot fills the hidden field: answer as if all went well.
     return redirigi() if length($f->{sito_web} // '');
+    return errore('400 Bad Request', $err) if $err;
 
     my %c;
     for my $campo (@CAMPI) {
@@ -203,69 +209,132 @@ sub main {
     return errore('400 Bad Request', $T{lungo}) if length($note) > $MAX_NOTE;
     return errore('400 Bad Request', $T{privacy}) unless ($f->{privacy} // '') =~ /\A(?:1|on|si|yes)\z/i;
 
-    my ($righe, $err) = leggi_righe($f);
+    my $righe;
+    ($righe, $err) = leggi_righe($f->{righe}, $linee);
     return errore('400 Bad Request', $err) if $err;
     return errore('400 Bad Request', $T{vuoto}) unless @$righe || $note =~ /\S/;
 
     # A mail that cannot be made is reported, never a script that stops without an answer. Nothing
     # that goes wrong in the price check stops an order: it goes with the browser's prices.
-    my $mail = eval { componi_mail($negozio_email, \%c, $note, $righe, 1) };
-    unless (defined $mail) {
+    my $voci = eval { prezza_righe($righe, 1) };
+    unless ($voci) {
         warn "bvorder: prezzi non verificati: $@" if $@;
-        $mail = eval { componi_mail($negozio_email, \%c, $note, $righe, 0) };
+        $voci = eval { prezza_righe($righe, 0) };
     }
-    return errore('500 Internal Server Error', $T{invio}) unless defined $mail;
-    return errore('500 Internal Server Error', $T{invio}) unless spedisci($sendmail, $negozio_email, $mail);
+    my $testa = $voci && eval { testa_mail($negozio_email, \%c, $voci) };
+    return errore('500 Internal Server Error', $T{invio}) unless defined $testa;
+    return errore('500 Internal Server Error', $T{invio})
+        unless spedisci($sendmail, $negozio_email, $testa, sub { corpo_mail($_[0], \%c, $note, $voci) });
     redirigi();
 }
 
+# The form's fields, taken as the body is read, a block at a time: the body is never held whole,
+# each value is kept once, and only the fields this script reads are kept (a template may add
+# others). Returns the fields other than the cart's lines, the lines' fields by line number, and
+# the refusal of a value longer than its field can be (a robot is still told apart); undef and
+# the refusal when the form cannot be read: more fields than a form has, or a body that ends
+# before its announced length (its last value may be cut).
+sub leggi_modulo {
+    my ($len) = @_;
+    my (%f, @linee, $err);
+    my $campi = 0;
+    my $coppia = sub {
+        my ($testo) = @_;
+        return 1 unless length $testo;
+        return 0 if ++$campi > MAX_CAMPI;
+        my $uguale = index($testo, '=');
+        my $k = decodifica(url_decode($uguale < 0 ? $testo : substr($testo, 0, $uguale)));
+        my ($max, $dove, $nome) = campo_letto($k, \%f, \@linee) or return 1;
+        my $grezzo = $uguale < 0 ? 0 : length($testo) - $uguale - 1;
+        if ($grezzo > $max) {
+            $err //= $T{lungo};
+        } elsif (!exists $dove->{$nome}) {
+            $dove->{$nome} = $uguale < 0 ? '' : decodifica(url_decode(substr($testo, $uguale + 1)));
+        }
+        return 1;
+    };
+    binmode STDIN;
+    my ($resto, $aperta, $salta) = ($len, '', 0);
+    while ($resto > 0) {
+        my $letti = read(STDIN, my $blocco, $resto < 65536 ? $resto : 65536);
+        return (undef, undef, $T{righe}) unless $letti;
+        $resto -= $letti;
+        my @pezzi = split /&/, $blocco, -1;
+        my $ultimo = pop @pezzi;
+        for my $p (@pezzi) {
+            $coppia->($aperta . $p) or return (undef, undef, $T{grande}) unless $salta;
+            ($aperta, $salta) = ('', 0);
+        }
+        next if $salta;
+        $aperta .= $ultimo;
+        # A value longer than any field's is taken now (kept only as a refusal); the rest of it
+        # is skipped as it comes.
+        if (length($aperta) > MAX_COPPIA) {
+            $coppia->($aperta) or return (undef, undef, $T{grande});
+            ($aperta, $salta) = ('', 1);
+        }
+    }
+    $coppia->($aperta) or return (undef, undef, $T{grande}) unless $salta;
+    return (\%f, \@linee, $err);
+}
+
+sub campo_letto {
+    my ($k, $f, $linee) = @_;
+    return (12 * $MAX_CAMPO{$k} + 4096, $f, $k) if exists $MAX_CAMPO{$k};
+    return () unless $k =~ /\Aart_([a-z]+)_([1-9][0-9]{0,2})\z/ && exists $MAX_RIGA{$1} && $2 <= MAX_RIGHE;
+    return (12 * $MAX_RIGA{$1} + 4096, $linee->[$2] //= {}, $1);
+}
+
+# The cart's lines as posted, checked; their fields are trimmed where they are kept.
 sub leggi_righe {
-    my ($f) = @_;
-    my $n = $f->{righe} // 0;
-    return ([], $T{righe}) unless $n =~ /\A\d{1,4}\z/ && $n <= MAX_RIGHE;
+    my ($n, $linee) = @_;
+    $n //= 0;
+    return ([], $T{righe}) unless $n =~ /\A[0-9]{1,4}\z/ && $n <= MAX_RIGHE;
     my @righe;
     for my $i (1 .. $n) {
-        my %r;
-        for my $k (qw(chiave codice titolo varianti qta prezzo iva lingua)) {
-            my $v = $f->{"art_${k}_$i"} // '';
-            return ([], $T{caratteri}) if $v =~ /[\x00-\x1F\x7F]/;
-            $v =~ s/\A\s+|\s+\z//g;
-            $r{$k} = $v;
+        my $r = $linee->[$i] // {};
+        for my $k (keys %MAX_RIGA) {
+            for ($r->{$k}) {
+                $_ //= '';
+                return ([], $T{caratteri}) if /[\x00-\x1F\x7F]/;
+                s/\A\s+|\s+\z//g;
+            }
         }
-        return ([], $T{lungo}) if length($r{codice}) > MAX_CODICE || length($r{titolo}) > MAX_TITOLO
-                               || length($r{varianti}) > MAX_VARIANTI;
+        return ([], $T{lungo}) if length($r->{codice}) > MAX_CODICE || length($r->{titolo}) > MAX_TITOLO
+                               || length($r->{varianti}) > MAX_VARIANTI;
         # The article's key, written by the build in the cart's data; carts made before it was
-        # kept post none, and their lines are found by code or title.
-        return ([], $T{righe}) unless $r{chiave} =~ /\A(?:-?\d{1,19})?\z/;
-        return ([], $T{righe}) unless $r{qta} =~ /\A\d{1,4}\z/ && $r{qta} >= 1;
-        return ([], $T{righe}) unless $r{prezzo} =~ /\A\d{1,9}(?:\.\d{1,4})?\z/;
-        $r{iva} = 0 unless length $r{iva};
-        return ([], $T{righe}) unless $r{iva} =~ /\A\d{1,2}(?:\.\d{1,2})?\z/;
+        # kept post none, and their lines are found by code or title. Numbers are ASCII digits:
+        # a digit of another script is never read as one.
+        return ([], $T{righe}) unless $r->{chiave} =~ /\A(?:-?[0-9]{1,19})?\z/;
+        return ([], $T{righe}) unless $r->{qta} =~ /\A[0-9]{1,4}\z/ && $r->{qta} >= 1;
+        return ([], $T{righe}) unless $r->{prezzo} =~ /\A[0-9]{1,9}(?:\.[0-9]{1,4})?\z/;
+        $r->{iva} = 0 unless length $r->{iva};
+        return ([], $T{righe}) unless $r->{iva} =~ /\A[0-9]{1,2}(?:\.[0-9]{1,2})?\z/;
         # The language the line was added in; carts made before it was kept post none. It only
         # says which list is read first.
-        return ([], $T{lungo}) if length($r{lingua}) > 20;
-        push @righe, \%r;
+        return ([], $T{lungo}) if length($r->{lingua}) > 20;
+        push @righe, $r;
     }
     return (\@righe, undef);
 }
 
-sub componi_mail {
-    my ($indirizzo, $c, $note, $righe, $verifica) = @_;
+# Every line priced from the catalogue's list of its language; the browser's prices are only
+# compared. Without the check every line keeps the browser's figures.
+sub prezza_righe {
+    my ($righe, $verifica) = @_;
+    my $listini = $verifica ? listini($righe) : undef;
+    return [ map { prezza_riga($listini, $_) } @$righe ];
+}
+
+# The mail's head (its lines, each ended).
+sub testa_mail {
+    my ($indirizzo, $c, $voci) = @_;
     my $negozio = $CONF{negozio} // '';
     $negozio =~ s/\\\@/\@/g;
     $negozio =~ s/[\r\n]+/ /g;
-    my $valuta = $CONF{valuta} // '';
-    my $ivacompresa = ($CONF{ivacompresa} // '') =~ /1/;
-
-    # Every line priced from the catalogue's list of its language; the browser's prices are only
-    # compared. Without the check every line keeps the browser's figures.
-    my $listini = $verifica ? listini($righe) : undef;
-    my @voci = map { prezza_riga($listini, $_) } @$righe;
-    my $non_verificate = grep { !$_->{verificata} } @voci;
-    my $da_verificare = $non_verificate || grep { @{ $_->{avvisi} } } @voci;
-
+    my $da_verificare = grep { !$_->{verificata} || @{ $_->{avvisi} } } @$voci;
     my $oggetto = join(' - ', grep { length } ($T{oggetto} // ''), $negozio, "$c->{nome} $c->{cognome}");
-    $oggetto .= ' - ' . testo('da_verificare') if @$righe && $da_verificare;
+    $oggetto .= ' - ' . testo('da_verificare') if $da_verificare;
     # Language texts may span lines; a subject never does.
     $oggetto =~ s/[\r\n]+/ /g;
     my @testa = (
@@ -279,6 +348,16 @@ sub componi_mail {
     );
     # Last guard: no line break reaches a header but the folds of an encoded subject.
     for (@testa) { die "header\n" if /\r|\n(?! )/ }
+    return join('', map { "$_\n" } @testa);
+}
+
+# The mail's body, handed to $scrivi a few lines at a time (a cart line with its marks), so that
+# the mail is never held whole beside the cart.
+sub corpo_mail {
+    my ($scrivi, $c, $note, $voci) = @_;
+    my $valuta = $CONF{valuta} // '';
+    my $ivacompresa = ($CONF{ivacompresa} // '') =~ /1/;
+    my $non_verificate = grep { !$_->{verificata} } @$voci;
 
     my @c = ($T{intestazione} // '', '', "== " . ($T{cliente} // '') . " ==");
     for my $campo (@CAMPI) {
@@ -286,11 +365,12 @@ sub componi_mail {
         push @c, sprintf('%s: %s', $T{$k} // $k, $c->{$k}) if length $c->{$k};
     }
     my $attenzione = testo('attenzione') . ': ';
-    if (@$righe) {
-        push @c, '', "== " . ($T{articoli} // '') . " ==";
+    if (@$voci) {
+        $scrivi->(@c, '', "== " . ($T{articoli} // '') . " ==");
+        @c = ();
         # Amounts in whole cents; the VAT of every rate from the sum of its lines.
         my ($lordo, $esclusi, %per_aliquota) = (0, 0);
-        for my $v (@voci) {
+        for my $v (@$voci) {
             my $r = $v->{riga};
             my $riga = "$r->{qta} x ";
             $riga .= "[$v->{codice}] " if length $v->{codice};
@@ -305,7 +385,7 @@ sub componi_mail {
             } else {
                 $esclusi++;
             }
-            push @c, $riga, map { "   $attenzione$_" } @{ $v->{avvisi} };
+            $scrivi->($riga, map { "   $attenzione$_" } @{ $v->{avvisi} });
         }
         my $imposta = 0;
         $imposta += quota_iva($per_aliquota{$_}, $_, $ivacompresa) for keys %per_aliquota;
@@ -318,13 +398,13 @@ sub componi_mail {
         push @c, ($T{totale} // '') . ': ' . importo($valuta, $netto + $imposta);
         push @c, $attenzione . ($esclusi == 1 ? testo('riga_esclusa') : testo('righe_escluse', $esclusi))
             if $esclusi;
-        if ($non_verificate < @voci) {
+        if ($non_verificate < @$voci) {
             push @c, testo('prezzi_catalogo');
             push @c, $attenzione . testo('righe_diverse')
-                if grep { $_->{verificata} && @{ $_->{avvisi} } } @voci;
+                if grep { $_->{verificata} && @{ $_->{avvisi} } } @$voci;
         }
         if ($non_verificate) {
-            push @c, $attenzione . testo($non_verificate == @voci ? 'non_verificati' : 'non_verificati_segnati'),
+            push @c, $attenzione . testo($non_verificate == @$voci ? 'non_verificati' : 'non_verificati_segnati'),
                  $T{nota_prezzi} // '';
         }
     }
@@ -337,11 +417,7 @@ sub componi_mail {
         $firma =~ s/\r\n?/\n/g;
         push @c, '', '-' x 40, $T{risposta} // '', '', $conferma, ($firma =~ /\S/ ? ('', $firma) : ());
     }
-    # Quoted-printable keeps every body line short whatever the customer wrote; a line that
-    # begins with "From " is encoded too, so that no mailbox turns it into ">From ".
-    my $corpo = MIME::QuotedPrint::encode_qp(in_utf8(join("\n", @c) . "\n"), "\n");
-    $corpo =~ s/^From /=46rom /mg;
-    return join("\n", @testa) . "\n\n" . $corpo;
+    $scrivi->(@c);
 }
 
 # The text of the build's statements: $info .= "line\n";
@@ -380,7 +456,7 @@ sub cifre {
     my $c = int(abs($centesimi) + 0.5);
     my $t = $decimali ? sprintf('%d.%02d', int($c / 100), $c % 100) : sprintf('%d', int(($c + 50) / 100));
     my ($intera, $parte) = split /\./, $t;
-    1 while $intera =~ s/^(\d+)(\d{3})/$1\x00$2/;
+    1 while $intera =~ s/^([0-9]+)([0-9]{3})/$1\x00$2/;
     $intera =~ s/\x00/$sm/g;
     return ($meno && $t =~ /[1-9]/ ? '-' : '') . $intera . (defined $parte ? "$sd$parte" : '');
 }
@@ -393,7 +469,7 @@ sub notazione {
         for my $nome (qw(sepdec sepmigl)) {
             $v{$nome} = $1 if $NOTAZIONE =~ /\bvar\s+$nome\s*=\s*"((?:[^"\\\r\n]|\\.)*)"\s*;/;
         }
-        my ($dec) = $NOTAZIONE =~ /\bvar\s+PutDec\s*=\s*(\d)\s*;/;
+        my ($dec) = $NOTAZIONE =~ /\bvar\s+PutDec\s*=\s*([0-9])\s*;/;
         my $sd = testo_perl(decodifica($v{sepdec} // ','));
         my $sm = testo_perl(decodifica($v{sepmigl} // '.'));
         [length $sd ? $sd : '.', length $sm ? $sm : ',', ($dec // 1) ? 1 : 0];
@@ -432,7 +508,7 @@ sub quota_iva {
 # A price written with "." as cents; undef when it is none.
 sub centesimi {
     my ($t) = @_;
-    return undef unless defined $t && $t =~ /\A(-?)(\d{1,9})(?:\.(\d{1,4}))?\z/;
+    return undef unless defined $t && $t =~ /\A(-?)([0-9]{1,9})(?:\.([0-9]{1,4}))?\z/;
     my ($meno, $intera, $dec) = ($1, $2, ($3 // '') . '0000');
     my $c = $intera * 100 + substr($dec, 0, 2) + (substr($dec, 2, 1) >= 5 ? 1 : 0);
     return $meno ? -$c : $c;
@@ -486,32 +562,36 @@ sub listini {
     return \%l;
 }
 
-# The pattern of the list records the order's lines can be: the start of an article's line with
-# the key of a line that has one, else its code, else (an article without a code) its title, as
-# the list writes them. Only those records are read: a list of a big shop is never parsed whole.
+# What the lists are searched for: {re => the pattern of the list records the order's lines can
+# be, chiavi, codici, titoli => the lines sought by each key, code and title}. A record is the
+# start of an article's line with the key of a line that has one, else its code, else (an article
+# without a code) its title, as the list writes them. Only those records are read: a list of a big
+# shop is never parsed whole.
 sub articoli_cercati {
     my ($righe) = @_;
-    my (%chiavi, %codici, %titoli);
+    my %cerca = (chiavi => {}, codici => {}, titoli => {});
     for my $r (@$righe) {
         if (length $r->{chiave}) {
-            $chiavi{ $r->{chiave} } = 1;
+            push @{ $cerca{chiavi}{ $r->{chiave} } }, $r;
         } elsif (length(my $c = visto($r->{codice}))) {
-            $codici{$c} = 1;
+            push @{ $cerca{codici}{$c} }, $r;
         } elsif (length(my $t = visto($r->{titolo}))) {
-            $titoli{$t} = 1;
+            push @{ $cerca{titoli}{$t} }, $r;
         }
     }
     my $alternative = sub { join '|', map { quotemeta in_utf8($_) } sort keys %{ $_[0] } };
     my @vie;
-    push @vie, '(?:' . $alternative->(\%chiavi) . ')\t' if %chiavi;
-    push @vie, '[^\t\n]*\t(?:' . $alternative->(\%codici) . ')\t' if %codici;
-    push @vie, '[^\t\n]*\t\t(?:' . $alternative->(\%titoli) . ')\t' if %titoli;
-    return @vie ? qr/\nA\t(?:${\ join '|', @vie })/ : qr/(?!)/;
+    push @vie, '(?:' . $alternative->($cerca{chiavi}) . ')\t' if %{ $cerca{chiavi} };
+    push @vie, '[^\t\n]*\t(?:' . $alternative->($cerca{codici}) . ')\t' if %{ $cerca{codici} };
+    push @vie, '[^\t\n]*\t\t(?:' . $alternative->($cerca{titoli}) . ')\t' if %{ $cerca{titoli} };
+    $cerca{re} = @vie ? qr/\nA\t(?:${\ join '|', @vie })/ : qr/(?!)/;
+    return \%cerca;
 }
 
 # One language's price list made by the build ("prezzi", site code ".csv"): how many languages
 # the shop had, and the articles whose line matches $cerca, each with its key, code, title,
-# price and VAT rate and its variant lists with their price differences. Undef when there is
+# price and VAT rate and, for each line that can be the article, the price difference of the
+# variants it names (undef when they are not the article's). Undef when there is
 # none, when it is not whole (its closing line missing: an upload broken off) or when a record
 # read cannot be read. The list is read in blocks and only the records that can be the order's
 # are taken apart, so neither time nor memory grow with the catalogue beyond one reading of the
@@ -548,12 +628,12 @@ sub leggi_prezzi {
             next if $fino <= 0;
         }
         pos($blocco) = 0;
-        while ($blocco =~ /$cerca/g) {
+        while ($blocco =~ /$cerca->{re}/g) {
             my $inizio = $-[0] + 1;
             last if $inizio > $fino;
             my $dopo = index($blocco, "\nA\t", $inizio);
             $dopo = $fino if $dopo < 0 || $dopo > $fino;
-            return undef unless aggiungi_articolo(\%elenco, substr($blocco, $inizio, $dopo - $inizio));
+            return undef unless aggiungi_articolo(\%elenco, substr($blocco, $inizio, $dopo - $inizio), $cerca);
             pos($blocco) = $dopo;
         }
         last if $ultimo;
@@ -564,16 +644,18 @@ sub leggi_prezzi {
 }
 
 # An article's record of a list (its line and those of its variant lists) added to the list's
-# articles; false when it cannot be read.
+# articles; false when it cannot be read. Its variant lists are only kept as the difference they
+# give each line that can be the article: the entries' texts are never held beside the cart's.
 sub aggiungi_articolo {
-    my ($elenco, $record) = @_;
+    my ($elenco, $record, $cerca) = @_;
     my ($riga, @liste) = grep { length } split /[\r\n]+/, $record;
     my @f = split /\t/, decodifica($riga), -1;
     return 0 unless @f == 6 && shift(@f) eq 'A';
     my ($chiave, $codice, $titolo, $prezzo, $iva) = ($f[0], visto($f[1]), visto($f[2]), centesimi($f[3]), $f[4]);
-    return 0 unless $chiave =~ /\A-?\d{1,19}\z/ && defined $prezzo && $iva =~ /\A\d{1,3}(?:\.\d{1,4})?\z/;
+    return 0 unless $chiave =~ /\A-?[0-9]{1,19}\z/ && defined $prezzo && $iva =~ /\A[0-9]{1,3}(?:\.[0-9]{1,4})?\z/;
     my $articolo = { chiave => $chiave, codice => $codice, titolo => $titolo, prezzo => $prezzo,
-                     iva => $iva + 0, varianti => [] };
+                     iva => $iva + 0, diff => {} };
+    my @varianti;
     for my $lista (@liste) {
         my @v = split /\t/, decodifica($lista), -1;
         return 0 unless shift(@v) eq 'V' && @v >= 3 && @v % 2;
@@ -584,7 +666,11 @@ sub aggiungi_articolo {
             return 0 unless defined $diff;
             push @voci, [$voce, $diff];
         }
-        push @{ $articolo->{varianti} }, { nome => $nome, voci => \@voci };
+        push @varianti, { nome => $nome, voci => \@voci };
+    }
+    for my $r (@{ $cerca->{chiavi}{$chiave} // [] },
+               @{ (length $codice ? $cerca->{codici}{$codice} : $cerca->{titoli}{$titolo}) // [] }) {
+        $articolo->{diff}{$r} = scegli_varianti(visto($r->{varianti}), \@varianti, 0);
     }
     push @{ $elenco->{chiavi}{$chiave} }, $articolo;
     # An article without a code is known by its title.
@@ -607,7 +693,9 @@ sub prezza_riga {
     my $non_verificata = sub {
         return { %riga, prezzo => $inviato, iva => $r->{iva}, verificata => 0, avvisi => [@avvisi, @_] };
     };
-    return $non_verificata->() unless $listini;
+    # Without any list that says which languages the shop has, the mail says once that nothing
+    # could be checked: no line is blamed for its language.
+    return $non_verificata->() unless $listini && $listini->{n};
 
     # Every line is looked for in the lists of all the shop's languages; the language it was
     # added in is read first.
@@ -626,8 +714,7 @@ sub prezza_riga {
     my $segno_elenco = testo(length $lingua && grep({ $_ == $lingua } @mancanti)
                              ? 'segno_elenco_lingua' : 'segno_elenco');
 
-    my ($chiave, $codice, $titolo, $varianti) = ($r->{chiave}, visto($r->{codice}), visto($r->{titolo}),
-                                                 visto($r->{varianti}));
+    my ($chiave, $codice, $titolo) = ($r->{chiave}, visto($r->{codice}), visto($r->{titolo}));
     # The article of the line's key (the same article in every language's list); without a key
     # every article of that code (or, without a code, of that title). They are ranked by what
     # matches: the title, then the variants. The posted price never chooses.
@@ -638,7 +725,7 @@ sub prezza_riga {
                     : length $codice ? $l->{codici}{$codice}
                     : length $titolo ? $l->{titoli}{$titolo} : undef;
         for my $a (@{ $trovati // [] }) {
-            my $diff = scegli_varianti($varianti, $a->{varianti}, 0);
+            my $diff = $a->{diff}{$r};
             push @candidati, { a => $a, lingua => $n, trovate => defined $diff,
                                prezzo => $a->{prezzo} + ($diff // 0),
                                rango => ($a->{titolo} eq $titolo ? 2 : 0) + (defined $diff ? 1 : 0) };
@@ -652,8 +739,13 @@ sub prezza_riga {
                            : testo('segno_articolo', cifre($inviato)) ] };
     }
     my $migliore = (sort { $b <=> $a } map { $_->{rango} } @candidati)[0];
-    # Without its key or title the line may be an article of a list that cannot be read.
-    return $non_verificata->($segno_elenco) if @mancanti && $migliore < 2 && !length $chiave;
+    # A line whose own list cannot be read (or that came without its language while a list
+    # cannot be read) is priced from another language's list only when it is wholly an article
+    # there, title and variants: its texts are another language's, and a price without its
+    # variants' differences, or a mark that blames the customer, would be wrong. Otherwise its
+    # price is left unchecked, marked with the cause.
+    return $non_verificata->($segno_elenco)
+        if $migliore < 3 && @mancanti && (!length $lingua || grep { $_ == $lingua } @mancanti);
     my @pari = grep { $_->{rango} == $migliore } @candidati;
     # The line's own language first among those that match it equally.
     @pari = (grep({ $_->{lingua} == $prima } @pari), grep({ $_->{lingua} != $prima } @pari));
@@ -737,12 +829,45 @@ sub intestazione {
 }
 
 sub spedisci {
-    my ($sendmail, $destinatario, $mail) = @_;
-    # List form: no shell; the recipient is the shop's address alone.
+    my ($sendmail, $destinatario, $testa, $corpo) = @_;
+    my $scrivi = sub {
+        my ($fh) = @_;
+        binmode $fh;
+        print {$fh} $testa, "\n" or die "invio\n";
+        # Quoted-printable keeps every body line short whatever the customer wrote; a line that
+        # begins with "From " is encoded too, so that no mailbox turns it into ">From ".
+        $corpo->(sub {
+            my $t = MIME::QuotedPrint::encode_qp(in_utf8(join("\n", @_) . "\n"), "\n");
+            $t =~ s/^From /=46rom /mg;
+            print {$fh} $t or die "invio\n";
+        });
+        return 1;
+    };
+    # The mail is made whole in a temporary file before the mail program starts: whatever stops
+    # this script on the way (the host's memory limit too), no mail broken off is ever sent. The
+    # program reads the file as its input; list form: no shell, the recipient is the shop's
+    # address alone.
+    if (open(my $mail, '+>', undef)) {
+        unless (eval { $scrivi->($mail) && seek($mail, 0, 0) }) {
+            warn "bvorder: $@" if $@ && $@ ne "invio\n";
+            return 0;
+        }
+        open(STDIN, '<&', $mail) or return 0;
+        close $mail;
+        return system({ $sendmail } $sendmail, '-oi', '--', $destinatario) == 0;
+    }
+    # Without a temporary file the mail goes straight to the program, which is stopped before its
+    # input ends when the mail cannot be made whole.
     my $pid = open(my $m, '|-', $sendmail, '-oi', '--', $destinatario);
     return 0 unless $pid;
-    binmode $m;
-    print {$m} $mail;
+    # A mail program that stops reading makes the sending fail, never the script end unanswered.
+    local $SIG{PIPE} = 'IGNORE';
+    unless (eval { $scrivi->($m) }) {
+        warn "bvorder: $@" if $@ && $@ ne "invio\n";
+        kill 'TERM', $pid;
+        close $m;
+        return 0;
+    }
     return close($m) && $? == 0;
 }
 
@@ -755,21 +880,6 @@ sub email_valida {
     return 0 unless defined $nome && length($nome) <= 64;
     state $parola = qr/[A-Za-z0-9!#\$%&'*+\/=?^_`{|}~-]+/;
     return $e =~ /\A$parola(?:\.$parola)*\@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+\z/;
-}
-
-sub leggi_modulo {
-    my ($corpo) = @_;
-    my %f;
-    my @coppie = split /&/, $corpo;
-    return undef if @coppie > MAX_CAMPI;
-    for my $coppia (@coppie) {
-        my ($k, $v) = split /=/, $coppia, 2;
-        next unless defined $k && length $k;
-        $k = decodifica(url_decode($k));
-        next unless $k =~ /\A[A-Za-z0-9_]{1,40}\z/;
-        $f{$k} = decodifica(url_decode($v // '')) unless exists $f{$k};
-    }
-    return \%f;
 }
 
 sub url_decode {

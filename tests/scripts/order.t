@@ -11,7 +11,8 @@ use MIME::Base64 qw(decode_base64);
 use MIME::QuotedPrint qw(decode_qp);
 use Test::More;
 binmode(Test::More->builder->$_, ':encoding(UTF-8)') for qw(output failure_output todo_output);
-use BvScripts qw(install_script run_cgi page_values form_body fake_sendmail read_file write_file pool_rewrite lng_texts);
+use BvScripts qw(install_script run_cgi page_values form_body fake_sendmail read_file write_file pool_rewrite lng_texts
+                 largest_cart);
 
 my $dir = tempdir(CLEANUP => 1);
 my $sendmail = fake_sendmail($dir);
@@ -94,9 +95,16 @@ sub order {
     for (my $i = 0; $i < @fields; $i += 2) {
         push @merged, @fields[$i, $i + 1] unless $seen{ $fields[$i] };
     }
+    return post($script, form_body(@merged));
+}
+
+# A body posted to the script as it is (length: the length announced; limit: the address space
+# the script may take), with the mail it sent.
+sub post {
+    my ($script, $body, %opt) = @_;
     unlink $out;
-    my $r = run_cgi(script => $script, method => 'POST', body => form_body(@merged),
-                    env => { FAKE_SENDMAIL_OUT => $out });
+    my $r = run_cgi(script => $script, method => 'POST', body => $body, length => $opt{length},
+                    limit => $opt{limit}, env => { FAKE_SENDMAIL_OUT => $out });
     $r->{text} = decode('UTF-8', $r->{body});
     if (-e $out) {
         my ($args, $mail) = split /\n--\n/, read_file($out), 2;
@@ -468,6 +476,120 @@ for my $c (
                    art_varianti_1 => "Stoffa: $voce, Colore: ${voce}x", art_qta_1 => 1, art_prezzo_1 => '42.00',
                    art_iva_1 => '22'],
                   ["1 x [L1] Tenda (Stoffa: $voce, Colore: ${voce}x) - EUR 42,00 = EUR 42,00 (IVA 22%)"], '42,00', 0);
+}
+
+# The largest cart the cart sends (its own reckoning: 500 lines whose texts, every character
+# counted as its widest percent-encoded form, fill its 2 MB beside the room kept for the
+# customer's fields) is answered and mailed by a script that may take no more than 16 MB of
+# address space, as shared hosts allow: with the lines as the catalogue has them, and with every
+# title changed since the cart was filled (each line then carries its mark too).
+{
+    my $big = script(prices => lista("prezzi\t3\t1", @{ (largest_cart())[0] }));
+    for my $changed (0, 1) {
+        my $what = $changed ? 'largest cart, every title changed since' : 'largest cart';
+        my @fields = (@customer, note => 'è' x 4000, righe => 500, @{ (largest_cart(changed => $changed))[1] });
+        my $body = form_body(@fields);
+        cmp_ok(length $body, '>', 1_950_000, "$what: a body near the cart's 2 MB");
+        my $r = post($big, $body, limit => 16777216);
+        is($r->{code}, 303, "$what: answered within 16 MB") or diag $r->{text}, $r->{stderr};
+        my @body = split /\n/, $r->{mailbody} // '';
+        my %mailed = map { /^999 x \[(C[0-9]+)\] Articolo [0-9]+ è+ \(Colore: à+\) - EUR 11,50 = EUR 11\.488,50 \(IVA 22%\)$/
+                           ? ($1 => 1) : () } @body;
+        is(scalar keys %mailed, 500, "$what: every line mailed at the catalogue's price");
+        ok((grep { $_ eq 'Totale: EUR 5.744.250,00' } @body), "$what: total") or diag $r->{mailbody};
+        is(scalar(grep { /^   ATTENZIONE: titolo inviato "Articolo [0-9]+ é+" diverso/ } @body), $changed ? 500 : 0,
+           "$what: marks");
+        like($r->{mailbody}, qr/\n== Note ==\n(?:è){4000}\n/, "$what: the note whole");
+    }
+}
+
+# Numbers are ASCII digits: a digit of another script (fullwidth, Arabic-Indic, Devanagari,
+# Bengali, Thai, mathematical) is never read as one, and such a line is never mailed as written.
+{
+    for my $c (
+        [art_qta_1 => "1\x{FF12}"], [art_qta_1 => "9\x{0669}"], [art_qta_1 => "\x{0967}"],
+        [art_chiave_1 => "1\x{FF11}"], [art_chiave_1 => "\x{09E7}\x{09E8}"],
+        [art_prezzo_1 => "12.2\x{FF10}"], [art_prezzo_1 => "\x{0E51}2.20"],
+        [art_iva_1 => "2\x{0662}"], [art_iva_1 => "\x{1D7D0}\x{1D7D0}"],
+        [righe => "\x{FF12}"], [righe => "2\x{0966}"],
+    ) {
+        my ($field, $value) = @$c;
+        my $shown = join '', map { $_ < 0x80 ? chr : sprintf('\\x{%X}', $_) } map { ord } split //, $value;
+        my $r = order($s, %{ { art_chiave_1 => 11, $field => $value } });
+        is($r->{code}, 400, "$field '$shown' refused");
+        ok(!-e $out, "$field '$shown': no mail");
+    }
+    my $r = order($s, art_lingua_1 => "\x{0661}");
+    is($r->{code}, 303, 'a language of another script\'s digit: order sent') or diag $r->{text}, $r->{stderr};
+    like($r->{mailbody}, qr{^   ATTENZIONE: lingua "\x{0661}" inviata con la riga, che il negozio non ha}m,
+         'a language of another script\'s digit: marked');
+    my $l = post($s, form_body(@customer, @cart), length => encode('UTF-8', "4\x{FF10}0"));
+    is($l->{code}, 411, 'a length of other digits refused');
+}
+
+# A line whose own language's list is missing or cut on the server is never repriced from another
+# language's list without its variants, nor blamed for what the server lacks: it keeps the
+# browser's price, marked with the cause, and the other lines are checked. Without any list no
+# line is blamed for its language either: the mail says once that nothing could be checked.
+{
+    my @two = (righe => 2, art_chiave_1 => 11, art_titolo_1 => 'Blue T-shirt', art_varianti_1 => 'Size: XL',
+               art_qta_1 => 1, art_prezzo_1 => '13.70', art_lingua_1 => '2', art_chiave_2 => 12, art_lingua_2 => '1');
+    my $cause = '   ATTENZIONE: prezzo inviato non verificato: elenco dei prezzi della sua lingua assente o illeggibile sul server';
+    for my $c (['missing', script(lingue => 2)], ['cut', script(prices_l2 => $PRICES_L2 =~ s/fine\r\n\z//r)]) {
+        my ($what, $script) = @$c;
+        my $r = order($script, @two);
+        is($r->{code}, 303, "list of language 2 $what: order sent") or diag $r->{text}, $r->{stderr};
+        my @body = split /\n/, $r->{mailbody} // '';
+        ok((grep { $_ eq '1 x [A1] Blue T-shirt (Size: XL) - EUR 13,70 = EUR 13,70 (IVA 22%)' } @body),
+           "list of language 2 $what: the line as sent") or diag $r->{mailbody};
+        ok((grep { $_ eq $cause } @body), "list of language 2 $what: the cause named");
+        is(scalar(grep { /^   ATTENZIONE: (?!prezzo inviato non verificato: elenco)/ } @body), 0,
+           "list of language 2 $what: nothing blamed on the customer") or diag $r->{mailbody};
+        ok((grep { $_ eq '1 x [B7] Tazza “Caffè” - EUR 8,50 = EUR 8,50 (IVA 22%)' } @body),
+           "list of language 2 $what: the other line checked");
+        ok((grep { $_ eq 'Totale: EUR 22,20' } @body), "list of language 2 $what: total");
+    }
+    for my $c (['no list', undef], ['list cut', $PRICES =~ s/fine\r\n\z//r]) {
+        my ($what, $prices) = @$c;
+        my $r = order(script(prices => $prices), @two);
+        is($r->{code}, 303, "$what, lines of both languages: order sent") or diag $r->{text}, $r->{stderr};
+        unlike($r->{mailbody}, qr/^   ATTENZIONE/m, "$what, lines of both languages: no line marked");
+        like($r->{mailbody}, qr{^ATTENZIONE: non è stato possibile verificare i prezzi con il catalogo \(elenco dei prezzi assente o illeggibile sul server\): importi come inviati dal browser\.$}m,
+             "$what, lines of both languages: said once");
+    }
+}
+
+# Whatever a body holds or announces, the script answers within a host's 16 MB and mails only
+# an order read whole: what follows the announced length is not read, a body that ends before it
+# is refused, pairs without "=" or of fields it does not read are passed over, and a value longer
+# than its field can be is refused without being kept.
+{
+    my $form = form_body(@customer, @cart);
+    my $x = 'x' x 2_000_000;
+    for my $c (
+        # what, body, length announced, status
+        ['body longer than announced', "$form&note=$x", length $form, 303],
+        ['body shorter than announced', $form, length($form) + 100, 400],
+        ['pairs without "=" and empty ones', "sconosciuto&&=&$form&&", undef, 303],
+        ['a field without "=" first', "privacy&$form", undef, 400],
+        ['a huge value of a field not read', "$form&extra=$x", undef, 303],
+        ['a huge name', "$x=1&$form", undef, 303],
+        ['a huge note', "$form&note=$x", undef, 400],
+        ['a huge title', "art_titolo_1=$x&$form", undef, 400],
+        ['nothing but separators', '&' x 2_000_000, undef, 400],
+        ['more fields than a form has', join('&', map { "x$_=1" } 1 .. 5000) . "&$form", undef, 400],
+    ) {
+        my ($what, $body, $length, $status) = @$c;
+        my $r = post($s, $body, length => $length, limit => 16777216);
+        is($r->{code}, $status, "$what: answered $status") or diag $r->{text}, $r->{stderr};
+        if ($status == 303) {
+            like($r->{mailbody}, qr{^2 x \[A1\] Blu T-shirt \(Taglia: M\) - EUR 12,20 = EUR 24,40 \(IVA 22%\)$}m,
+                 "$what: the order mailed") or diag $r->{mailbody};
+            unlike($r->{mailbody}, qr/xxx/, "$what: nothing of what was passed over");
+        } else {
+            ok(!-e $out, "$what: no mail");
+        }
+    }
 }
 
 # The list of a big shop is read in blocks: the lines' articles are found wherever the blocks

@@ -13,7 +13,7 @@ use Cwd qw(abs_path);
 
 our @EXPORT_OK = qw(data_dir fixture_dir read_file write_file read_lng merge
                     install_script run_cgi fake_sendmail url_encode form_body
-                    page_values lng_texts pool_rewrite);
+                    page_values lng_texts pool_rewrite largest_cart);
 
 sub data_dir {
     return $ENV{ORV_SOURCE_DATA_DIR} if $ENV{ORV_SOURCE_DATA_DIR};
@@ -167,7 +167,9 @@ sub run_cgi {
     # A script may answer and end without reading the body (a refusal): not a failure here.
     local $SIG{PIPE} = 'IGNORE';
     my $err = gensym;
-    my $pid = open3(my $in, my $out, $err, $^X, $a{script});
+    # limit: the most bytes of address space the script may take, as a host's limit sets it.
+    my @limit = defined $a{limit} ? ('prlimit', "--as=$a{limit}", '--') : ();
+    my $pid = open3(my $in, my $out, $err, @limit, $^X, $a{script});
     binmode $in; binmode $out;
     print {$in} $body;
     close $in;
@@ -195,11 +197,11 @@ sub fake_sendmail {
 #!$^X
 use strict;
 binmode STDIN;
-local \$/;
-my \$mail = <STDIN>;
 open(my \$fh, '>:raw', \$ENV{FAKE_SENDMAIL_OUT}) or die \$!;
-print {\$fh} join("\\0", \@ARGV), "\\n--\\n", \$mail;
-close \$fh;
+print {\$fh} join("\\0", \@ARGV), "\\n--\\n";
+# A block at a time: it runs under the memory limit of the script that calls it.
+while (read(STDIN, my \$blocco, 65536)) { print {\$fh} \$blocco }
+close \$fh or die \$!;
 exit(\$ENV{FAKE_SENDMAIL_EXIT} // 0);
 EOS
     return $path;
@@ -220,6 +222,32 @@ sub form_body {
         push @out, url_encode($k) . '=' . url_encode($v);
     }
     return join '&', @out;
+}
+
+# The largest order the cart sends, by its own reckoning (bvnegozio.js): 500 lines whose texts,
+# every character counted as its widest percent-encoded form, fill its 2 MB of form beside the
+# room it keeps for the customer's fields. The texts are of two-byte characters, whose form is as
+# wide as reckoned. Returns the price list's lines of the 500 articles (key 1001 on, code C1 on,
+# 10.00 and a variant of 1.50) and the cart's fields of its lines (999 of each, at 11.50);
+# changed: every title as the catalogue changed it after the cart was filled ("è" became "é").
+sub largest_cart {
+    my (%a) = @_;
+    my $reckoned = sub { my $n = 0; $n += $_ < 0x80 ? 3 : $_ < 0x800 ? 6 : 9 for map { ord } split //, $_[0]; $n };
+    my $per_line = int((2097152 - 65536) / 500);
+    my (@list, @fields);
+    for my $i (1 .. 500) {
+        my ($key, $code) = (1000 + $i, "C$i");
+        my $room = $per_line - 8 * 20 - 3 * 22 - $reckoned->("$key$code") - $reckoned->("Articolo $i Colore: ");
+        my $title = "Articolo $i " . ("\x{e8}" x int($room / 12));
+        my $entry = "\x{e0}" x (int($room / 6) - int($room / 12));
+        utf8::upgrade($_) for $title, $entry;
+        push @list, "A\t$key\t$code\t$title\t10.00\t22", "V\tColore\t$entry\t1.50";
+        push @fields, "art_chiave_$i" => $key, "art_codice_$i" => $code,
+                      "art_titolo_$i" => $a{changed} ? $title =~ tr/\x{e8}/\x{e9}/r : $title,
+                      "art_varianti_$i" => "Colore: $entry", "art_qta_$i" => 999, "art_prezzo_$i" => '11.50',
+                      "art_iva_$i" => '22', "art_lingua_$i" => '1';
+    }
+    return (\@list, \@fields);
 }
 
 1;
