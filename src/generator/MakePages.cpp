@@ -186,6 +186,7 @@ private:
     void templateColours(BuildContext& c);
     void offlineCleanup();
     void removeOtherLanguagesPrices();
+    void removeEarlierSiteCode();
     void refuse(const QString& text) { ctx_.messaggi.warning(text); }
 
     BuildContext ctx_;
@@ -205,6 +206,8 @@ private:
     // The articles in the catalogue, counted by the picture check when it read them all.
     std::optional<qint32> articlesCounted_;
     bool openResult_ = false;
+    // Files of an earlier site code that could not be removed from the scripts folder.
+    QStringList earlierLeft_;
 };
 
 bool Run::startChecks(BuildExit& exit)
@@ -795,6 +798,30 @@ void Run::removeOtherLanguagesPrices()
     }
 }
 
+// The scripts, price lists and search data of an earlier site code (the shop's address changed
+// since they were made): a page opened before the change still posts to that order script, which
+// prices from its own stale list. They go before this run replaces the list that names them, so
+// a run killed or cancelled later leaves none behind; only the build's own files go.
+void Run::removeEarlierSiteCode()
+{
+    if (ctx_.scriptFolder.isEmpty())
+        return; // the output-folder test reports it
+    QString current;
+    try {
+        current = store::CodiceSito(ctx_.settings.site, QString());
+    } catch (const store::SiteCodeOverflow&) {
+        return; // the run stops on it
+    }
+    for (const QString& name : fs::names(ctx_.scriptFolder, fs::Filter::Files)) {
+        const QString code = store::siteCodeOfScriptFile(name);
+        if (code.isEmpty() || code == current)
+            continue;
+        const QString path = ctx_.scriptPath(name);
+        if (ctx_.uploads.madeByBuild(path) && !QFile::remove(path) && QFileInfo::exists(path))
+            earlierLeft_ << name;
+    }
+}
+
 BuildExit Run::endOfRun()
 {
     ctx_.port.setProgressValue(barMax_);
@@ -853,6 +880,17 @@ BuildExit Run::endOfRun()
     const QString own = catalogueScriptsNotice(ctx_.programFolder, ctx_.catalogueFolder);
     if (!own.isEmpty())
         ctx_.messaggi.warning(own);
+    if (!earlierLeft_.isEmpty())
+        ctx_.messaggi.warning(
+            QStringLiteral("Il catalogo è stato costruito, ma non è stato possibile eliminare dalla "
+                           "cartella degli script '")
+            + ctx_.scriptFolder
+            + QStringLiteral("' questi file del precedente indirizzo del negozio:\r\n")
+            + earlierLeft_.join(kCrLf)
+            + QStringLiteral("\r\nFinché restano sul server, un ordine inviato da una pagina aperta "
+                             "prima del cambio di indirizzo può essere calcolato con i prezzi di allora. "
+                             "Eliminarli a mano: al prossimo aggiornamento del sito saranno eliminati "
+                             "anche dal server."));
 
     openResult_ = ctx_.messaggi.askYesNo(
         QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"
@@ -924,6 +962,7 @@ BuildExit Run::exec()
     QString description;
     try {
         ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath);
+        removeEarlierSiteCode();
         ctx_.port.setProgressRange(0, 1);
         ctx_.port.setProgressValue(0);
         // Made ahead while the languages are set up.

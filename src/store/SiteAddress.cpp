@@ -2,6 +2,8 @@
 
 #include "platform/text/Text.h"
 
+#include <QRegularExpression>
+
 #include <limits>
 
 namespace orv::store {
@@ -77,6 +79,20 @@ QString CodiceSito(const SiteSettings& settings, const QString& suffix)
 QString CodiceSito(const QString& suffix)
 {
     return CodiceSito(catalogState().siteSettings(), suffix);
+}
+
+QString siteCodeOfScriptFile(const QString& name)
+{
+    static const QRegularExpression named(QStringLiteral(
+        "^(?:bv(?:order|search)([0-9A-F]+)(?:_l[2-4])?\\.pl|prezzi([0-9A-F]+)(?:_l[2-4])?\\.csv"
+        "|search([0-9A-F]+)(?:_l[2-4])?\\.(?:csv|idx)|results([0-9A-F]+)(?:_l[2-4])?\\.htm)$"));
+    const QRegularExpressionMatch m = named.match(name);
+    if (!m.hasMatch())
+        return {};
+    for (int i = 1; i <= 4; ++i)
+        if (m.hasCaptured(i))
+            return m.captured(i);
+    return {};
 }
 
 QString ConvertiNotazione(const QString& number, const QString& separatoreDecimali,

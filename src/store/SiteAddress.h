@@ -29,6 +29,12 @@ QString URLCgi();
 QString CodiceSito(const SiteSettings& settings, const QString& suffix);
 QString CodiceSito(const QString& suffix);
 
+// The site code, without its language suffix, in the name of a file the build makes in the
+// scripts folder with one: "bvorder" or "bvsearch" code ".pl", "prezzi" or "search" code ".csv",
+// "search" code ".idx", "results" code ".htm" (code: upper-case hexadecimal, then "" or "_l2" to
+// "_l4"). Empty for any other name.
+QString siteCodeOfScriptFile(const QString& name);
+
 // A number written with "." decimal and "," thousands, rewritten with the given separators; an
 // empty separator keeps the character it stands for.
 QString ConvertiNotazione(const QString& number, const QString& separatoreDecimali,

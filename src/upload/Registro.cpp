@@ -75,6 +75,14 @@ void Registro::salva()
     pending_.reset();
 }
 
+void Registro::beginPending()
+{
+    if (!pending_) {
+        pending_ = std::make_unique<orv::db::Transaction>(db_);
+        sincePending_.start();
+    }
+}
+
 // Rows are found as SQLite's NOCASE finds them: ASCII letters alone fold.
 QString Registro::folded(const QString& key)
 {
@@ -122,10 +130,7 @@ bool Registro::registra(const QString& key, qint64 data, qint64 peso, const QByt
     const QVariant hex = impronta.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(impronta.toHex()));
     const QVariant state = stato.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(stato));
     try {
-        if (!pending_) {
-            pending_ = std::make_unique<orv::db::Transaction>(db_);
-            sincePending_.start();
-        }
+        beginPending();
         if (db_.exec(QStringLiteral("UPDATE file SET data = ?2, peso = ?3, impronta = ?6, stato = ?7 "
                                     "WHERE nome = ?1 COLLATE NOCASE AND utente = ifnull(?4, '') "
                                     "AND porta = ?5"),
@@ -141,6 +146,33 @@ bool Registro::registra(const QString& key, qint64 data, qint64 peso, const QByt
         rows_->insert(folded(key), Inviato{data, peso, impronta, stato});
     if (sincePending_.elapsed() >= 1000)
         salva();
+    return true;
+}
+
+QStringList Registro::inviatiSotto(const QString& prefix)
+{
+    QStringList keys;
+    const auto r = db_.query(QStringLiteral("SELECT nome FROM file WHERE utente = ifnull(?1, '') AND porta = ?2 "
+                                            "AND lower(substr(nome, 1, length(?3))) = lower(?3) ORDER BY nome"),
+                             {account_.user, account_.port, prefix});
+    for (const QVariantList& row : r.rows)
+        keys << row.value(0).toString();
+    return keys;
+}
+
+bool Registro::dimentica(const QString& key)
+{
+    try {
+        beginPending();
+        db_.exec(QStringLiteral("DELETE FROM file WHERE nome = ?1 COLLATE NOCASE AND utente = ifnull(?2, '') "
+                                "AND porta = ?3"),
+                 {key, account_.user, account_.port});
+    } catch (const orv::db::Error&) {
+        rows_.reset();
+        return false;
+    }
+    if (rows_)
+        rows_->remove(folded(key));
     return true;
 }
 

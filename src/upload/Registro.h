@@ -50,6 +50,11 @@ public:
     // Adds or updates the account's row of the key; false when the write failed.
     bool registra(const QString& key, qint64 data, qint64 peso, const QByteArray& impronta,
                   const QByteArray& stato);
+    // The account's keys that begin with prefix (letter case ignored), as recorded, in order.
+    QStringList inviatiSotto(const QString& prefix);
+    // Drops the account's row of the key: the file is no longer on the server. False when the
+    // write failed.
+    bool dimentica(const QString& key);
     // PulisciDB: deletes the rows whose key begins with prefix (letter case ignored), of every
     // account: the folder may be the same one seen through another port.
     void pulisci(const QString& prefix);
@@ -60,6 +65,7 @@ public:
 
 private:
     void adoptOlderRows();
+    void beginPending();
     static QString folded(const QString& key);
 
     orv::db::Database db_;

@@ -186,14 +186,17 @@ bool UploadRun::run()
         hideForm();
         return false;
     }
-    const bool see = messaggi_.askYesNo(
-        QStringLiteral("Aggiornamento del catalogo terminato. Vuoi vedere il sito?\r\n"
-                       "(aggiornare la pagina del browser se necessario)"),
-        orv::sys::Messaggi::Button::Yes);
+    const bool see = notRemoved_.isEmpty()
+                         ? messaggi_.askYesNo(
+                               QStringLiteral("Aggiornamento del catalogo terminato. Vuoi vedere il sito?\r\n"
+                                              "(aggiornare la pagina del browser se necessario)"),
+                               orv::sys::Messaggi::Button::Yes)
+                         : messaggi_.askYesNo(notRemovedText(), orv::sys::Messaggi::Button::Yes,
+                                              orv::sys::Messaggi::Icon::Warning);
     hideForm();
     if (see)
         orv::sys::ApriDocumento(messaggi_, account_.urlNegozio, QString());
-    return true;
+    return notRemoved_.isEmpty();
 }
 
 void UploadRun::cancel()
@@ -413,6 +416,8 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
             }
             sendFile(name, path, azione, c.local.mtime, c.local.size, c.local.state);
         }
+        if (!makeErr_ && !annullato_)
+            removeEarlierSiteCode(cartellaOnline, files);
     } catch (const orv::db::Error& e) {
         if (!scriviErr_ && !annullato_)
             warning(registroMessage(catalogue_ + QStringLiteral("/bvftp.mdb"), e));

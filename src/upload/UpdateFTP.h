@@ -58,7 +58,8 @@ public:
               QObject* parent = nullptr);
     ~UploadRun() override;
 
-    // Both passes and the end question; true when both passes succeeded.
+    // Both passes and the end question; true when both passes succeeded and no file of an earlier
+    // site code was left on the server.
     bool run();
     // One pass (AskType true for the first).
     bool UpdateFTP(const QString& titolo, const QString& cartellaOnline,
@@ -104,6 +105,11 @@ private:
     void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size,
                   const QByteArray& stato);
     void onTrace(const QString& line);
+    // After the pass's files went: deletes from the pass folder the files of an earlier site code
+    // that this account sent there and that the pass's local folder no longer holds (see
+    // EarlierSiteCode.cpp).
+    void removeEarlierSiteCode(const QString& cartellaOnline, const QStringList& files);
+    QString notRemovedText() const;
     void hideForm();
 
     orv::sys::Messaggi& messaggi_;
@@ -124,6 +130,7 @@ private:
     QMetaObject::Connection listConnection_;
     QFile log_;
     qint64 logBytes_ = 0;
+    QStringList notRemoved_; // "name (the server's reply)" of each deletion refused
 };
 
 } // namespace orv::upload

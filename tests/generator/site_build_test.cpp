@@ -4,6 +4,7 @@
 #include "BuildFixture.h"
 
 #include "generator/SiteSteps.h"
+#include "store/SiteAddress.h"
 #include "support/TestFiles.h"
 
 using namespace orv::generator;
@@ -94,6 +95,51 @@ private slots:
         QCOMPARE(f.read(f.site + "/results.htm"), QString("mio"));
         QVERIFY(!QFile::exists(f.site + "/Results.htm"));
         QVERIFY(f.read(f.scripts + "/results647C.htm").contains("<a href=\"http://www.esempio.it/negozio/index.htm\">"));
+    }
+
+    // The shop's address changes and the next build is cancelled halfway, its list of the
+    // earlier files replaced: those of the earlier site code are gone all the same, the user's
+    // file of the same form stays, and the build that finishes leaves the new code's alone.
+    void earlierSiteCodeAfterACancelledBuild()
+    {
+        BuildFixture f;
+        SiteSteps steps;
+        CountingPort counting;
+        QCOMPARE(f.build(steps, counting), BuildExit::Finished);
+        const QStringList before = files(f.scripts);
+        QVERIFY(before.contains("bvorder647C.pl") && before.contains("prezzi647C.csv")
+                && before.contains("search647C_l2.csv") && before.contains("results647C.htm"));
+        testfiles::writeFile(f.scripts + "/prezzi647C_l4.csv", "mio");
+
+        f.sql("UPDATE generale SET URL = 'www.esempio.com'");
+        RecordingPort cancelling;
+        cancelling.cancelAt = counting.points / 2;
+        QCOMPARE(f.build(steps, cancelling, false), BuildExit::Cancelled);
+        QVERIFY(!f.uploadList().endsWith('#') && !f.uploadList().contains("647C"));
+        const auto earlier = [](const QStringList& names) {
+            QStringList found;
+            for (const QString& name : names)
+                if (orv::store::siteCodeOfScriptFile(name) == "647C")
+                    found << name;
+            return found;
+        };
+        QCOMPARE(earlier(files(f.scripts)), QStringList{"prezzi647C_l4.csv"});
+
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QString code;
+        for (const QString& name : files(f.scripts))
+            if (name.startsWith("bvorder"))
+                code = orv::store::siteCodeOfScriptFile(name);
+        QVERIFY(!code.isEmpty() && code != "647C");
+        QStringList expected = before;
+        expected.replaceInStrings("647C", code);
+        expected << "prezzi647C_l4.csv";
+        expected.sort();
+        QStringList after = files(f.scripts);
+        after.sort();
+        QCOMPARE(after, expected);
+        QCOMPARE(f.read(f.scripts + "/prezzi647C_l4.csv"), QString("mio"));
     }
 
     void aspSite()

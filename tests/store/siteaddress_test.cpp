@@ -143,6 +143,36 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(TogliBackslash(path), expected);
     }
+
+    // The names the build gives its files of a site code, and the look-alikes that are someone
+    // else's.
+    void siteCodeOfScriptFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("order script") << "bvorder2E7D.pl" << "2E7D";
+        QTest::newRow("search script of language 3") << "bvsearch68A5_l3.pl" << "68A5";
+        QTest::newRow("price list of language 2") << "prezzi2E7D_l2.csv" << "2E7D";
+        QTest::newRow("search data") << "search0.csv" << "0";
+        QTest::newRow("word index of language 4") << "search125_l4.idx" << "125";
+        QTest::newRow("results page") << "results33E.htm" << "33E";
+        QTest::newRow("no code") << "bvorder.pl" << "";
+        QTest::newRow("ASP search data") << "search_l2.csv" << "";
+        QTest::newRow("lower-case code") << "bvorder2e7d.pl" << "";
+        QTest::newRow("letters past F") << "results2E7G.htm" << "";
+        QTest::newRow("language past 4") << "prezzi2E7D_l5.csv" << "";
+        QTest::newRow("list with another extension") << "prezzi2E7D.idx" << "";
+        QTest::newRow("script with another extension") << "bvorder2E7D.asp" << "";
+        QTest::newRow("more after the name") << "bvorder2E7D.pl.bak" << "";
+        QTest::newRow("more before the name") << "mybvorder2E7D.pl" << "";
+        QTest::newRow("another script") << "contatore2E7D.pl" << "";
+    }
+    void siteCodeOfScriptFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        QCOMPARE(orv::store::siteCodeOfScriptFile(name), code);
+    }
 };
 
 QTEST_GUILESS_MAIN(SiteAddressTest)

@@ -4,6 +4,7 @@
 #include "../e2e/DemoSite.h"
 
 #include "platform/ftp/FtpClient.h"
+#include "store/SiteAddress.h"
 #include "support/FtpServers.h"
 #include "support/TestFiles.h"
 #include "upload/KeyValueFile.h"
@@ -58,12 +59,87 @@ CgiAnswer runCgi(const QString& script, const QString& method, const QByteArray&
     return a;
 }
 
+// A server that refuses every DELE while the file %1 exists.
+const char* const kRefuseDeletes =
+    "import os\n"
+    "from pyftpdlib.handlers import FTPHandler\n"
+    "_dele = FTPHandler.ftp_DELE\n"
+    "def ftp_DELE(self, path):\n"
+    "    if os.path.exists('%1'):\n"
+    "        self.respond('550 Permesso negato.')\n"
+    "        return\n"
+    "    return _dele(self, path)\n"
+    "FTPHandler.ftp_DELE = ftp_DELE\n";
+
+// Starts the server on root with the Python code customize loaded at its start (from the folder
+// python).
+bool startServer(PyFtpServer& server, const QString& root, const QString& python, const QByteArray& customize)
+{
+    testfiles::writeFile(python + "/sitecustomize.py", customize);
+    qputenv("PYTHONPATH", python.toUtf8());
+    const bool started = server.start(root);
+    qunsetenv("PYTHONPATH");
+    return started;
+}
+
+// The demo shop's account on the server: shop folder www, scripts cgi-bin; the host is empty
+// when firewall.net (the port) could not be written.
+orv::upload::AccountFTP accountOn(const DemoSite& s, const PyFtpServer& server)
+{
+    orv::upload::AccountFTP account;
+    QString error;
+    if (!orv::upload::writeKeyValueFile(s.program + "/firewall.net",
+                                        {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}}, &error))
+        return account;
+    account.host = "127.0.0.1";
+    account.user = PyFtpServer::kUser;
+    account.password = PyFtpServer::kPassword;
+    account.folderFTP = "www";
+    account.folderCGI = "cgi-bin";
+    return account;
+}
+
+// The files of the folder named with a site code, by code.
+QMultiMap<QString, QString> siteCodeFiles(const QString& folder)
+{
+    QMultiMap<QString, QString> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        const QString code = orv::store::siteCodeOfScriptFile(name);
+        if (!code.isEmpty())
+            files.insert(code, name);
+    }
+    return files;
+}
+
 QByteArray formBody(const QList<QPair<QString, QString>>& fields)
 {
     QByteArray body;
     for (const auto& [name, value] : fields)
         body += (body.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
     return body;
+}
+
+// One of an article of a price list line ("A", key, code, title, price, VAT) posted at price.
+QByteArray orderOf(const QStringList& article, const QString& price)
+{
+    return formBody({{"nome", "Mario"}, {"cognome", "Rossi"}, {"indirizzo", "Via Roma 1"},
+                     {"cap", "00100"}, {"citta", "Roma"}, {"email", "mario.rossi@example.org"},
+                     {"privacy", "1"}, {"righe", "1"}, {"art_chiave_1", article[1]},
+                     {"art_codice_1", article[2]}, {"art_titolo_1", article[3]},
+                     {"art_varianti_1", ""}, {"art_qta_1", "1"}, {"art_prezzo_1", price},
+                     {"art_iva_1", article[5]}});
+}
+
+// A mail program that keeps the message beside itself ("sendmail.mail"), set as the shop's;
+// empty when it could not be made.
+QString mailKeeper(DemoSite& s)
+{
+    const QString sendmail = s.env.root() + "/sendmail";
+    testfiles::writeFile(sendmail, "#!/bin/sh\ncat > \"$0.mail\"\n");
+    if (!QFile::setPermissions(sendmail, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return {};
+    s.sql("UPDATE generale SET sendmail = '" + sendmail + "'");
+    return sendmail;
 }
 
 } // namespace
@@ -75,22 +151,15 @@ private slots:
     {
         DemoSite s{QString()};
         QVERIFY(s.ready());
-        // A mail program that keeps the message beside itself.
-        const QString sendmail = s.env.root() + "/sendmail";
-        testfiles::writeFile(sendmail, "#!/bin/sh\ncat > \"$0.mail\"\n");
-        QVERIFY(QFile::setPermissions(sendmail, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        s.sql("UPDATE generale SET sendmail = '" + sendmail + "'");
+        const QString sendmail = mailKeeper(s);
+        QVERIFY(!sendmail.isEmpty());
         QVERIFY(s.build());
         QCOMPARE(s.exit, orv::generator::BuildExit::Finished);
 
         QTemporaryDir root, python;
         QVERIFY(QDir(root.path()).mkpath("www") && QDir(root.path()).mkpath("cgi-bin"));
-        testfiles::writeFile(python.filePath("sitecustomize.py"), kKeepTextBytes);
         PyFtpServer server;
-        qputenv("PYTHONPATH", python.path().toUtf8());
-        const bool started = server.start(root.path());
-        qunsetenv("PYTHONPATH");
-        QVERIFY(started);
+        QVERIFY(startServer(server, root.path(), python.path(), kKeepTextBytes));
 
         // The server keeps what a text upload puts on the wire.
         {
@@ -111,16 +180,8 @@ private slots:
             QCOMPARE(testfiles::readFile(root.filePath("prova.txt")), QByteArray("a\r\nb\r\n"));
         }
 
-        QString error;
-        QVERIFY(orv::upload::writeKeyValueFile(s.program + "/firewall.net",
-                                               {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}},
-                                               &error));
-        orv::upload::AccountFTP account;
-        account.host = "127.0.0.1";
-        account.user = PyFtpServer::kUser;
-        account.password = PyFtpServer::kPassword;
-        account.folderFTP = "www";
-        account.folderCGI = "cgi-bin";
+        const orv::upload::AccountFTP account = accountOn(s, server);
+        QVERIFY(!account.host.isEmpty());
         s.ui.clear();
         s.ui.no(); // no look at the shop
         QVERIFY(orv::upload::UploadRun(s.ui, s.program, s.site, s.scripts, account).run());
@@ -141,13 +202,7 @@ private slots:
             if (lines[i].startsWith("A\t") && !lines[i + 1].startsWith("V\t"))
                 article = QString::fromUtf8(lines[i].trimmed()).split('\t');
         QVERIFY2(article.size() >= 6, qPrintable(lines.value(0)));
-        const QByteArray order = formBody({{"nome", "Mario"}, {"cognome", "Rossi"},
-                                           {"indirizzo", "Via Roma 1"}, {"cap", "00100"},
-                                           {"citta", "Roma"}, {"email", "mario.rossi@example.org"},
-                                           {"privacy", "1"}, {"righe", "1"},
-                                           {"art_chiave_1", article[1]}, {"art_codice_1", article[2]},
-                                           {"art_titolo_1", article[3]}, {"art_varianti_1", ""}, {"art_qta_1", "1"},
-                                           {"art_prezzo_1", article[4]}, {"art_iva_1", article[5]}});
+        const QByteArray order = orderOf(article, article[4]);
         const CgiAnswer ordered = runCgi(cgi + "/bvorder" + code + ".pl", "POST", order);
         QVERIFY2(ordered.started && ordered.out.startsWith("Status: 303"), ordered.out.left(400) + ordered.err);
         const QByteArray mail = testfiles::readFile(sendmail + ".mail");
@@ -181,6 +236,114 @@ private slots:
         // Every line that holds the word, and those of longer words that hold it.
         const QRegularExpressionMatch shown = QRegularExpression("trovati: <strong>(\\d+)</strong>").match(QString::fromUtf8(fromData.out));
         QVERIFY2(shown.hasMatch() && shown.captured(1).toInt() >= most, common + " " + fromData.out.left(2000));
+    }
+
+    // The shop's address changes (once, or twice before an upload) and the whisk's price with
+    // it: the build removes its scripts, lists and search data of the earlier codes from the
+    // scripts folder, the upload deletes from the server those it had sent there (a deletion
+    // refused is said at the end and done at the next upload), and the files of others stay.
+    void earlierSiteCodeGone_data()
+    {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::newRow("one change") << QStringList{"https://www.example.com"};
+        QTest::newRow("two changes before an upload")
+            << QStringList{"https://www.example.com", "https://www.example.it"};
+    }
+    void earlierSiteCodeGone()
+    {
+        QFETCH(QStringList, addresses);
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        const QString sendmail = mailKeeper(s);
+        QVERIFY(!sendmail.isEmpty());
+        QVERIFY(s.build());
+        QCOMPARE(s.exit, orv::generator::BuildExit::Finished);
+        const QString first = QLatin1String(DemoSite::kSiteCode);
+        QVERIFY(QFile::exists(s.scripts + "/bvorder" + first + ".pl"));
+
+        QTemporaryDir root, python;
+        QVERIFY(QDir(root.path()).mkpath("www") && QDir(root.path()).mkpath("cgi-bin"));
+        // The server refuses every deletion while this file exists.
+        const QString refuse = python.filePath("rifiuta");
+        PyFtpServer server;
+        QVERIFY(startServer(server, root.path(), python.path(),
+                            QString::fromLatin1(kRefuseDeletes).arg(refuse).toUtf8()));
+        const orv::upload::AccountFTP account = accountOn(s, server);
+        QVERIFY(!account.host.isEmpty());
+        const auto upload = [&] {
+            s.ui.clear();
+            s.ui.no(); // no look at the shop
+            return orv::upload::UploadRun(s.ui, s.program, s.site, s.scripts, account).run();
+        };
+
+        // Files of others named like the build's: the user's own in the scripts folder, and
+        // another shop's script put on the server by other means.
+        const QString cgi = root.filePath("cgi-bin");
+        testfiles::writeFile(s.scripts + "/results" + first + "_l3.htm", "mio");
+        testfiles::writeFile(cgi + "/bvorder1A2B.pl", "#!/usr/bin/perl\n");
+        QVERIFY(upload());
+        QVERIFY(QFile::exists(cgi + "/bvorder" + first + ".pl"));
+        QVERIFY(QFile::exists(cgi + "/prezzi" + first + ".csv"));
+        QVERIFY(!QFile::exists(cgi + "/results" + first + "_l3.htm"));
+
+        // The address as the main window takes it, with the script addresses it derives; the
+        // whisk from 7,90 to 15,80.
+        QString code;
+        for (int i = 0; i < addresses.size(); ++i) {
+            const orv::store::SiteSettings site{addresses[i], QString(), "cgi-bin"};
+            code = orv::store::CodiceSito(site, QString());
+            const QString cgiUrl = orv::store::URLCgi(site);
+            s.sql(QStringLiteral("UPDATE generale SET URL = '%1', CGIsearch = '%2/bvsearch%3.pl', "
+                                 "CGIordine = '%2/bvorder%3.pl'")
+                      .arg(addresses[i], cgiUrl, code));
+            if (i + 1 == addresses.size())
+                s.sql("UPDATE articoli SET prezzo = prezzo * 2 WHERE codice = 'CU-UTE-04'");
+            QVERIFY(s.build());
+            QCOMPARE(s.exit, orv::generator::BuildExit::Finished);
+        }
+        if (addresses.size() == 1)
+            QCOMPARE(code, QStringLiteral("68A5"));
+        const QMultiMap<QString, QString> built = siteCodeFiles(s.scripts);
+        QCOMPARE(QSet<QString>(built.keyBegin(), built.keyEnd()), (QSet<QString>{code, first}));
+        QCOMPARE(built.values(first), QStringList{"results" + first + "_l3.htm"});
+        QVERIFY(built.values(code).contains("bvorder" + code + ".pl"));
+        for (const QString& m : std::as_const(s.messages))
+            QVERIFY2(!m.contains("precedente indirizzo"), qPrintable(m));
+
+        // The server refuses the deletions: the new site goes all the same, the end says which
+        // files stay, and the upload does not count as done.
+        testfiles::writeFile(refuse, "");
+        QVERIFY(!upload());
+        const QString end = s.ui.texts().value(s.ui.texts().size() - 1);
+        QVERIFY2(end.contains("non è stato possibile eliminare dal server") && end.contains("bvorder" + first + ".pl")
+                     && end.contains("prezzi" + first + ".csv") && !end.contains("terminato"),
+                 qPrintable(end));
+        QVERIFY(QFile::exists(cgi + "/bvorder" + first + ".pl"));
+        QCOMPARE(testfiles::readFile(cgi + "/prezzi" + code + ".csv"),
+                 testfiles::readFile(s.scripts + "/prezzi" + code + ".csv"));
+
+        // The next upload deletes them.
+        QVERIFY(QFile::remove(refuse));
+        QVERIFY(upload());
+        const QMultiMap<QString, QString> served = siteCodeFiles(cgi);
+        QCOMPARE(QSet<QString>(served.keyBegin(), served.keyEnd()), (QSet<QString>{code, "1A2B"}));
+        for (const QString& name : built.values(code))
+            QCOMPARE(testfiles::readFile(cgi + "/" + name), testfiles::readFile(s.scripts + "/" + name));
+        QVERIFY(QFile::exists(s.scripts + "/results" + first + "_l3.htm"));
+
+        // The order of a page opened before the change, at the whisk's price then, reaches only
+        // the script of the new address, which prices it from the catalogue.
+        QStringList whisk;
+        for (const QByteArray& line : testfiles::readFile(cgi + "/prezzi" + code + ".csv").split('\n'))
+            if (line.startsWith("A\t") && line.contains("\tCU-UTE-04\t"))
+                whisk = QString::fromUtf8(line.trimmed()).split('\t');
+        QVERIFY2(whisk.size() >= 6 && whisk[4] == "15.80", qPrintable(whisk.join('|')));
+        const QByteArray order = orderOf(whisk, "7.90");
+        const CgiAnswer ordered = runCgi(cgi + "/bvorder" + code + ".pl", "POST", order);
+        QVERIFY2(ordered.started && ordered.out.startsWith("Status: 303"), ordered.out.left(400) + ordered.err);
+        const QByteArray mail = testfiles::readFile(sendmail + ".mail");
+        QVERIFY2(mail.contains("[CU-UTE-04] Frusta in acciaio - EUR 15,80") && mail.contains("Totale: EUR 15,80"),
+                 mail);
     }
 };
 
