@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
@@ -186,14 +187,44 @@ bool UploadRun::run()
         hideForm();
         return false;
     }
-    const bool see = messaggi_.askYesNo(
-        QStringLiteral("Aggiornamento del catalogo terminato. Vuoi vedere il sito?\r\n"
-                       "(aggiornare la pagina del browser se necessario)"),
-        orv::sys::Messaggi::Button::Yes);
+    const bool see = messaggi_.askYesNo(closingQuestion(), orv::sys::Messaggi::Button::Yes,
+                                        siteChecked() ? orv::sys::Messaggi::Icon::Question
+                                                      : orv::sys::Messaggi::Icon::Warning);
     hideForm();
     if (see)
         orv::sys::ApriDocumento(messaggi_, account_.urlNegozio, QString());
     return true;
+}
+
+// "Terminato" only over a site the web server can serve as built; otherwise what may be wrong
+// and what to do about it.
+QString UploadRun::closingQuestion() const
+{
+    const QString see = QStringLiteral("Vuoi vedere il sito?\r\n(aggiornare la pagina del browser se necessario)");
+    if (siteChecked())
+        return QStringLiteral("Aggiornamento del catalogo terminato. ") + see;
+    QString text = QStringLiteral("Aggiornamento del catalogo eseguito, ma il sito sul server potrebbe "
+                                  "non essere completo o leggibile.");
+    if (!unchecked_.isEmpty())
+        text += QStringLiteral("\r\n\r\nNon è stato possibile controllare i file presenti sul server (")
+                + unchecked_.join(QStringLiteral("; "))
+                + QStringLiteral("): i file cancellati o troncati sul server non sono stati inviati di "
+                                 "nuovo. Per inviarli tutti, ripetere l'aggiornamento togliendo la spunta a "
+                                 "\"Invia solo i file modificati\".");
+    if (!unreadable_.isEmpty()) {
+        constexpr int kShown = 10;
+        QString names = unreadable_.mid(0, kShown).join(QStringLiteral(", "));
+        if (unreadable_.size() > kShown)
+            names += QStringLiteral(" e altri %1").arg(unreadable_.size() - kShown);
+        text += QStringLiteral("\r\n\r\nIl server non ha permesso di rendere leggibili dal server web "
+                               "questi file o cartelle (")
+                + permissionRefusal_ + QStringLiteral("): ") + names
+                + QStringLiteral(". Se le pagine rispondono \"403 Forbidden\" o la ricerca non funziona, "
+                                 "impostare i permessi a 644 (755 per le cartelle e gli script) con il "
+                                 "pannello di controllo dello spazio web o con un altro programma FTP, "
+                                 "oppure chiedere al fornitore dello spazio web.");
+    }
+    return text + QStringLiteral("\r\n\r\n") + see;
 }
 
 void UploadRun::cancel()
@@ -312,6 +343,7 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
     }
     emit logFileChanged(logFileName);
     listed_.reset();
+    newFiles_ = replacedFiles_ = AfterStore::Unknown;
     host_ = normalisedHost(account_.host.trimmed());
     folder_ = normalisedFolder(folder.trimmed());
     const int maximum = qMax(int(files.size()) - 1, 1);
@@ -368,7 +400,8 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
         // The server's listing of the folder streams in while the local files are compared
         // with their rows; then a file the server lacks or holds with another size goes,
         // whatever its row says (a host restored or reinstalled, a file deleted or cut there).
-        const bool listing = !makeErr_ && !annullato_ && !inviaTutti_;
+        // Sending everything, it still tells which files the web server cannot read.
+        const bool listing = !makeErr_ && !annullato_;
         if (listing)
             startListing();
         struct Candidate {
@@ -407,8 +440,11 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
                 if (!inviaTutti_ && onServerAsRecorded(name, c.local.size)
                     && c.recorded->peso == c.local.size
                     && (!c.recorded->impronta.isEmpty() || c.recorded->data == c.local.mtime)
-                    && sameAsSent(name, path, c.local, c.recorded->impronta, c.recorded->stato))
+                    && sameAsSent(name, path, c.local, c.recorded->impronta, c.recorded->stato)) {
+                    if (!isScriptData(name))
+                        makeReadable(name, false);
                     continue;
+                }
                 azione = Aggiornato;
             }
             sendFile(name, path, azione, c.local.mtime, c.local.size, c.local.state);
@@ -445,7 +481,7 @@ bool UploadRun::sameAsSent(const QString& name, const QString& path, const Local
 {
     if (!sentDigest.isEmpty() && !local.state.isEmpty() && local.state == sentState)
         return true;
-    if (sentDigest.isEmpty() && !(listed_ && listed_->value(name, -1) == local.size))
+    if (sentDigest.isEmpty() && !(listed_ && listed_->value(name, {-1, -1}).size == local.size))
         return false;
     const QByteArray digest = orv::ftp::FileDigest(path);
     if (digest.isEmpty() || (!sentDigest.isEmpty() && digest != sentDigest))
@@ -461,7 +497,7 @@ bool UploadRun::onServerAsRecorded(const QString& name, qint64 size) const
 {
     if (!listed_)
         return true;
-    const qint64 listed = listed_->value(name, -1);
+    const qint64 listed = listed_->value(name, {-1, -1}).size;
     if (listed < 0)
         return !listingWhole_;
     return isScriptData(name) || listed == size;
@@ -477,7 +513,7 @@ void UploadRun::startListing()
     listConnection_ = connect(&ftp_, &FtpClient::listLine, this, [this](const QString& line) {
         const orv::ftp::ListedFile f = orv::ftp::ParseListedFile(line);
         if (!f.name.isEmpty())
-            listing_->insert(f.name, f.size);
+            listing_->insert(f.name, {f.size, f.mode});
         else if (orv::ftp::ParseListLine(line).name.isEmpty() && !line.trimmed().isEmpty()
                  && !line.startsWith(QLatin1String("total ")))
             ++unreadLines_;
@@ -512,6 +548,10 @@ void UploadRun::endListing()
     }
     listing_.reset();
     const QString why = o.ok() ? QString() : QStringLiteral(" (") + serverReply(o) + QLatin1Char(')');
+    if (!inviaTutti_)
+        unchecked_ << QStringLiteral("cartella ") + folder_ + QStringLiteral(": ")
+                          + (o.ok() ? QStringLiteral("elenco dei file in una forma non riconosciuta")
+                                    : QStringLiteral("elenco dei file rifiutato, ") + serverReply(o));
     note(QStringLiteral("Elenco dei file della cartella ") + folder_ + QStringLiteral(" sul server non leggibile")
          + why + QStringLiteral(": i file da inviare sono decisi solo dal registro dei file inviati."));
 }
@@ -573,10 +613,102 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
         }
     } else {
         store(orv::ftp::Binary);
+        if (done)
+            makeReadable(name, true);
     }
     ftp_.transferType = orv::ftp::Binary;
     if (done && !annullato_)
         registro_->registra(key(name), mtime, size, digest, stato);
+}
+
+// The web server, another user than the FTP account, must read every page, picture and list
+// ("r" for others) and run every script ("r-x"). Some servers store files without it (a
+// local_umask of 077): where the listing shows a file so, or a store leaves it so, it gets the
+// permissions. Most servers keep a file's permissions when it is stored again, and give a new one
+// their default: one look at the first file stored of each kind tells, so a server whose files
+// are readable costs no command. Without a listing, every file sent gets them.
+void UploadRun::makeReadable(const QString& name, bool stored)
+{
+    if (account_.serverNT || annullato_ || makeErr_)
+        return;
+    const bool script = name.endsWith(QLatin1String(".pl"), Qt::CaseInsensitive);
+    const int needed = script ? 05 : 04;
+    bool set = stored;
+    if (listed_) {
+        const auto it = listed_->constFind(name);
+        const int before = it == listed_->cend() ? -2 : it->mode;
+        if (before >= 0 && (before & needed) != needed) {
+            set = true;
+        } else if (!stored || before == -1) {
+            set = false;
+        } else {
+            AfterStore& kind = before == -2 ? newFiles_ : replacedFiles_;
+            // A name the server could read as options or a pattern is not looked up.
+            static const QRegularExpression unsafe(QStringLiteral("^-|[\\s*?\\[\\]{}~]"));
+            if (kind == AfterStore::Unknown && !name.contains(unsafe)) {
+                kind = probe(name);
+                // New files readable: so is a file stored again, kept or made anew. One stored
+                // again made unreadable: the server makes every file anew with its default.
+                if (before == -2 && kind == AfterStore::Readable && replacedFiles_ == AfterStore::Unknown)
+                    replacedFiles_ = AfterStore::Readable;
+                if (before >= 0 && kind == AfterStore::Unreadable)
+                    newFiles_ = AfterStore::Unreadable;
+            }
+            set = kind != AfterStore::Readable;
+        }
+    }
+    if (set && !makeErr_ && !annullato_)
+        setPermissions(name, script ? QStringLiteral("755") : QStringLiteral("644"),
+                       folder_ + QLatin1Char('/') + name);
+}
+
+// LIST of the one file just stored: whether the web server may read it. Refused or not found, it
+// counts as not.
+UploadRun::AfterStore UploadRun::probe(const QString& name)
+{
+    int mode = -2;
+    const QString below = QLatin1Char('/') + name;
+    const auto c = connect(&ftp_, &FtpClient::listLine, this, [&](const QString& line) {
+        const orv::ftp::ListedFile f = orv::ftp::ParseListedFile(line);
+        if (f.name == name || f.name.endsWith(below))
+            mode = f.mode;
+    });
+    ftp_.listFolder(name);
+    const Outcome o = wait();
+    disconnect(c);
+    if (!o.ok() && !ftp_.connected() && !annullato_)
+        failure(Cartella, o, QStringLiteral("nel controllo dei permessi del file ") + name);
+    if (mode == -1)
+        return AfterStore::Readable; // a listing without permissions: a server without them
+    return o.ok() && mode >= 0 && (mode & 04) ? AfterStore::Readable : AfterStore::Unreadable;
+}
+
+// SITE chmod; a refusal is kept for the end question, and once the server refused before any
+// was accepted, it is asked no more.
+bool UploadRun::setPermissions(const QString& name, const QString& mode, const QString& shown)
+{
+    if (!permissionRefusal_.isEmpty() && !permissionsWork_) {
+        unreadable_ << shown;
+        return false;
+    }
+    ftp_.sendCommand(QStringLiteral("SITE chmod ") + mode + QLatin1Char(' ') + name);
+    const Outcome o = wait();
+    if (o.ok()) {
+        permissionsWork_ = true;
+        return true;
+    }
+    if (annullato_)
+        return false;
+    if (!ftp_.connected()) {
+        failure(Aggiornato, o, QStringLiteral("nell'impostazione dei permessi di ") + shown);
+        return false;
+    }
+    unreadable_ << shown;
+    if (permissionRefusal_.isEmpty())
+        permissionRefusal_ = serverReply(o);
+    note(QStringLiteral("Permessi di ") + shown + QStringLiteral(" non impostati (") + serverReply(o)
+         + QStringLiteral("): il server web potrebbe non poterlo leggere."));
+    return false;
 }
 
 // The bookkeeping of the account, before anything is sent; false (with the message) when it
@@ -662,6 +794,9 @@ void UploadRun::CreaCartella()
         const QString what = QStringLiteral("nella creazione della cartella ") + part;
         if (!o.ok() && o.result != 20550)
             failure(Creazione, o, what);
+        else if (o.ok() && !account_.serverNT)
+            // Made with the server's default, it may be closed to the web server (0700).
+            setPermissions(part, QStringLiteral("755"), part + QLatin1Char('/'));
         else if (!o.ok())
             refused = QStringLiteral("il server ha rifiutato la creazione della cartella ") + part
                 + QStringLiteral(" (") + serverReply(o) + QLatin1Char(')');
