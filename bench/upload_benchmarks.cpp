@@ -277,7 +277,7 @@ int main(int argc, char** argv)
         // in place of the store for the scripts' data files; one login, the shop folder, back to
         // the login folder and the CGI folder.
         int permissions = 0, dataFiles = 0;
-        QSet<QString> looked; // folders where a page or list was stored: the first one is listed
+        QSet<QString> looked; // folders where a new page or list was stored: the first one is listed
         stores = 0;
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
             if (before.contains(it.key()) && before.value(it.key()) == it.value())
@@ -287,13 +287,13 @@ int main(int argc, char** argv)
             stores += data ? 0 : 1;
             dataFiles += data ? 1 : 0;
             permissions += data || name.endsWith(QLatin1String(".pl")) ? 1 : 0;
-            if (!data && !name.endsWith(QLatin1String(".pl")))
+            if (!data && !name.endsWith(QLatin1String(".pl")) && !before.contains(it.key()))
                 looked.insert(QFileInfo(it.key()).path());
         }
         // The listing of each folder: TYPE, PASV and LIST (builds from before it send none).
         ones.push_back(upload(uploadTool, catalogue, uploadHome));
-        // After the first page or list stored in a folder, a LIST of it tells whether the web
-        // server may read it (builds from before it look at none).
+        // After the first new page or list stored in a folder, a LIST of it tells whether the
+        // web server may read it (builds from before it look at none).
         const auto dueWith = [&](int lists) {
             QStringList due{QStringLiteral("CWD 3"), QStringLiteral("PASS 1"), QStringLiteral("PWD 1"),
                             QStringLiteral("QUIT 1"), QStringLiteral("USER 1")};

@@ -63,6 +63,17 @@ QString registroMessage(const QString& path, const orv::db::Error& e)
     }
 }
 
+bool isScript(const QString& name)
+{
+    return name.endsWith(QLatin1String(".pl"), Qt::CaseInsensitive);
+}
+
+// What the web server needs of a file it serves: a script it runs, the rest it reads.
+QString permissionsFor(const QString& name)
+{
+    return isScript(name) ? QStringLiteral("755") : QStringLiteral("644");
+}
+
 bool isScriptData(const QString& name)
 {
     return name.endsWith(QLatin1String(".ris"), Qt::CaseInsensitive)
@@ -344,6 +355,7 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
     emit logFileChanged(logFileName);
     listed_.reset();
     newFiles_ = replacedFiles_ = AfterStore::Unknown;
+    storedAgain_.clear();
     host_ = normalisedHost(account_.host.trimmed());
     folder_ = normalisedFolder(folder.trimmed());
     const int maximum = qMax(int(files.size()) - 1, 1);
@@ -624,15 +636,16 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
 // The web server, another user than the FTP account, must read every page, picture and list
 // ("r" for others) and run every script ("r-x"). Some servers store files without it (a
 // local_umask of 077): where the listing shows a file so, or a store leaves it so, it gets the
-// permissions. Most servers keep a file's permissions when it is stored again, and give a new one
-// their default: one look at the first file stored of each kind tells, so a server whose files
-// are readable costs no command. Without a listing, every file sent gets them.
+// permissions. A new file gets the server's default, which one look at the first one stored
+// tells; a file stored again keeps its permissions (truncated in place, as servers do unless made
+// to store into a new file), and is looked at only when new files come out unreadable. A server
+// whose files are readable thus costs no command for a change, one LIST for new files. Without a
+// listing, every file sent gets them.
 void UploadRun::makeReadable(const QString& name, bool stored)
 {
     if (account_.serverNT || annullato_ || makeErr_)
         return;
-    const bool script = name.endsWith(QLatin1String(".pl"), Qt::CaseInsensitive);
-    const int needed = script ? 05 : 04;
+    const int needed = isScript(name) ? 05 : 04;
     bool set = stored;
     if (listed_) {
         const auto it = listed_->constFind(name);
@@ -641,25 +654,40 @@ void UploadRun::makeReadable(const QString& name, bool stored)
             set = true;
         } else if (!stored || before == -1) {
             set = false;
+        } else if (before >= 0) {
+            if (replacedFiles_ == AfterStore::Unknown && newFiles_ == AfterStore::Unreadable)
+                replacedFiles_ = lookedUp(name);
+            else if (replacedFiles_ == AfterStore::Unknown)
+                storedAgain_ << name;
+            set = replacedFiles_ == AfterStore::Unreadable;
         } else {
-            AfterStore& kind = before == -2 ? newFiles_ : replacedFiles_;
-            // A name the server could read as options or a pattern is not looked up.
-            static const QRegularExpression unsafe(QStringLiteral("^-|[\\s*?\\[\\]{}~]"));
-            if (kind == AfterStore::Unknown && !name.contains(unsafe)) {
-                kind = probe(name);
-                // New files readable: so is a file stored again, kept or made anew. One stored
-                // again made unreadable: the server makes every file anew with its default.
-                if (before == -2 && kind == AfterStore::Readable && replacedFiles_ == AfterStore::Unknown)
-                    replacedFiles_ = AfterStore::Readable;
-                if (before >= 0 && kind == AfterStore::Unreadable)
-                    newFiles_ = AfterStore::Unreadable;
+            if (newFiles_ == AfterStore::Unknown) {
+                newFiles_ = lookedUp(name);
+                if (newFiles_ == AfterStore::Readable && replacedFiles_ == AfterStore::Unknown)
+                    replacedFiles_ = AfterStore::Readable; // kept or made anew, readable
+                if (newFiles_ == AfterStore::Unreadable && replacedFiles_ == AfterStore::Unknown
+                    && !storedAgain_.isEmpty()) {
+                    // Were the files stored again before made anew with that default?
+                    replacedFiles_ = lookedUp(storedAgain_.first());
+                    if (replacedFiles_ != AfterStore::Readable)
+                        for (const QString& again : std::as_const(storedAgain_))
+                            if (!makeErr_ && !annullato_)
+                                setPermissions(again, permissionsFor(again), folder_ + QLatin1Char('/') + again);
+                }
             }
-            set = kind != AfterStore::Readable;
+            set = newFiles_ != AfterStore::Readable;
         }
     }
     if (set && !makeErr_ && !annullato_)
-        setPermissions(name, script ? QStringLiteral("755") : QStringLiteral("644"),
-                       folder_ + QLatin1Char('/') + name);
+        setPermissions(name, permissionsFor(name), folder_ + QLatin1Char('/') + name);
+}
+
+// What a store left of the file just stored, by a LIST of it; Unknown for a name the server could
+// take for options or a pattern, which is not looked up.
+UploadRun::AfterStore UploadRun::lookedUp(const QString& name)
+{
+    static const QRegularExpression unsafe(QStringLiteral("^-|[\\s*?\\[\\]{}~]"));
+    return name.contains(unsafe) ? AfterStore::Unknown : probe(name);
 }
 
 // LIST of the one file just stored: whether the web server may read it. Refused or not found, it

@@ -108,6 +108,7 @@ private:
     // What a store leaves for the web server to read, as far as the pass has seen.
     enum class AfterStore { Unknown, Readable, Unreadable };
     void makeReadable(const QString& name, bool stored);
+    AfterStore lookedUp(const QString& name);
     AfterStore probe(const QString& name);
     bool setPermissions(const QString& name, const QString& mode, const QString& shown);
     QString closingQuestion() const;
@@ -137,6 +138,7 @@ private:
     int unreadLines_ = 0;
     QMetaObject::Connection listConnection_;
     AfterStore newFiles_ = AfterStore::Unknown, replacedFiles_ = AfterStore::Unknown;
+    QStringList storedAgain_; // of the pass, over readable ones, while replacedFiles_ is Unknown
     // For the end question: the folders whose listing could not be read (with why), the files and
     // folders that may not be readable by the web server, and the server's refusal to change them.
     QStringList unchecked_, unreadable_;

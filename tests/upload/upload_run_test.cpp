@@ -544,8 +544,8 @@ private slots:
     // The web server is another user than the FTP account: whatever the server's default for
     // what it makes (a umask of 077 makes files 0600 and folders 0700), every file sent and
     // every folder made can be read by others, every script run; a page made unreadable there
-    // later gets its permissions back without being sent again. Where the default serves, no
-    // permission command is spent on pages.
+    // later gets its permissions back without being sent again, and one stored again keeps them.
+    // Where the default serves, no permission command is spent on pages.
     void sentFilesReadableByTheWebServer_data()
     {
         QTest::addColumn<int>("umask");
@@ -597,6 +597,15 @@ private slots:
         QVERIFY(BuildFixture::read(s.log(1)).contains("SITE chmod 644 cat001.htm\r\n"));
         QVERIFY(QFileInfo(shop + "/cat001.htm").permissions() & QFileDevice::ReadOther);
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+
+        // A page stored again keeps its permissions: neither a look at it nor a command.
+        const QString page = s.f.site + "/cat001.htm";
+        replaceFile(page, testfiles::readFile(page) + "<!-- ancora -->", QFileInfo(page).lastModified().addSecs(5));
+        QVERIFY(s.upload());
+        QCOMPARE(storedNames(s.log(1)), QSet<QString>{"cat001.htm"});
+        QCOMPARE(BuildFixture::read(s.log(1)).count("LIST"), 1);
+        QCOMPARE(BuildFixture::read(s.log(1)).count("SITE chmod"), 0);
+        QVERIFY(QFileInfo(shop + "/cat001.htm").permissions() & QFileDevice::ReadOther);
     }
 
     // A server that stores files for the account alone and refuses to change that: the end
