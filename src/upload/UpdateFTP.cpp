@@ -655,11 +655,14 @@ void UploadRun::makeReadable(const QString& name, bool stored)
         } else if (!stored || before == -1) {
             set = false;
         } else if (before >= 0) {
-            if (replacedFiles_ == AfterStore::Unknown && newFiles_ == AfterStore::Unreadable)
+            if (replacedFiles_ == AfterStore::Unknown && newFiles_ == AfterStore::Unreadable) {
                 replacedFiles_ = lookedUp(name);
-            else if (replacedFiles_ == AfterStore::Unknown)
-                storedAgain_ << name;
-            set = replacedFiles_ == AfterStore::Unreadable;
+                set = replacedFiles_ != AfterStore::Readable;
+            } else {
+                if (replacedFiles_ == AfterStore::Unknown)
+                    storedAgain_ << name;
+                set = replacedFiles_ == AfterStore::Unreadable;
+            }
         } else {
             if (newFiles_ == AfterStore::Unknown) {
                 newFiles_ = lookedUp(name);

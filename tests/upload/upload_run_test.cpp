@@ -111,12 +111,15 @@ struct FakeServed {
         account.folderCGI = QStringLiteral("cgi-bin");
     }
     // An upload whose end question is answered No; the commands are those of this upload.
-    bool upload()
+    bool upload(const std::function<void(UploadRun&)>& prepare = {})
     {
         ui.clear();
         ui.no();
         server.commands.clear();
-        return UploadRun(ui, catalogue.path(), site, scripts, account).run();
+        UploadRun run(ui, catalogue.path(), site, scripts, account);
+        if (prepare)
+            prepare(run);
+        return run.run();
     }
     QStringList sent(const char* verb) const
     {
@@ -606,6 +609,39 @@ private slots:
         QCOMPARE(BuildFixture::read(s.log(1)).count("LIST"), 1);
         QCOMPARE(BuildFixture::read(s.log(1)).count("SITE chmod"), 0);
         QVERIFY(QFileInfo(shop + "/cat001.htm").permissions() & QFileDevice::ReadOther);
+    }
+
+    // Where new files come out unreadable, a file stored again before is looked at too: made
+    // anew by the server with its default, it gets the permissions; kept as it was, it does not.
+    void storedAgainLookedAtWhenNewFilesComeOutUnreadable_data()
+    {
+        QTest::addColumn<bool>("madeAnew");
+        QTest::newRow("stored into a new file") << true;
+        QTest::newRow("truncated in place") << false;
+    }
+    void storedAgainLookedAtWhenNewFilesComeOutUnreadable()
+    {
+        QFETCH(bool, madeAnew);
+        FakeServed s({{"index.htm", "<p>ciao</p>"}, {"nuovo.htm", "<p>nuovo</p>"}}, {});
+        QVERIFY(s.upload());
+        const QString index = s.site + "/index.htm";
+        replaceFile(index, "<p>ciao, di nuovo</p>", QFileInfo(index).lastModified().addSecs(5));
+        // On the server: index.htm as sent before, nuovo.htm deleted; once stored, as the row says.
+        s.server.listing = "-rw-r--r-- 1 u g 11 Dec 13 10:00 index.htm\r\n";
+        const QByteArray afterStore = QByteArray(madeAnew ? "-rw-------" : "-rw-r--r--")
+                                      + " 1 u g 21 Dec 13 10:01 index.htm\r\n-rw------- 1 u g 12 Dec 13 10:01 nuovo.htm\r\n";
+        QVERIFY(s.upload([&s, afterStore](UploadRun& run) {
+            QObject::connect(&run, &UploadRun::logLine, &run, [&s, afterStore](const QString& line) {
+                if (line.startsWith("STOR "))
+                    s.server.listing = afterStore;
+            });
+        }));
+        QCOMPARE(s.sent("STOR"), (QStringList{"STOR index.htm", "STOR nuovo.htm"}));
+        QCOMPARE(s.sent("LIST"), (QStringList{"LIST nuovo.htm", "LIST index.htm"}));
+        const QStringList permissions = madeAnew ? QStringList{"SITE chmod 644 index.htm", "SITE chmod 644 nuovo.htm"}
+                                                 : QStringList{"SITE chmod 644 nuovo.htm"};
+        QCOMPARE(s.sent("SITE"), permissions);
+        QCOMPARE(s.ui.texts(), QStringList{kEnd});
     }
 
     // A server that stores files for the account alone and refuses to change that: the end
