@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -276,6 +277,7 @@ int main(int argc, char** argv)
         // in place of the store for the scripts' data files; one login, the shop folder, back to
         // the login folder and the CGI folder.
         int permissions = 0, dataFiles = 0;
+        QSet<QString> looked; // folders where a new page or list was stored: the first one is listed
         stores = 0;
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
             if (before.contains(it.key()) && before.value(it.key()) == it.value())
@@ -285,27 +287,34 @@ int main(int argc, char** argv)
             stores += data ? 0 : 1;
             dataFiles += data ? 1 : 0;
             permissions += data || name.endsWith(QLatin1String(".pl")) ? 1 : 0;
+            if (!data && !name.endsWith(QLatin1String(".pl")) && !before.contains(it.key()))
+                looked.insert(QFileInfo(it.key()).path());
         }
         // The listing of each folder: TYPE, PASV and LIST (builds from before it send none).
         ones.push_back(upload(uploadTool, catalogue, uploadHome));
+        // After the first new page or list stored in a folder, a LIST of it tells whether the
+        // web server may read it (builds from before it look at none).
+        const auto dueWith = [&](int lists) {
+            QStringList due{QStringLiteral("CWD 3"), QStringLiteral("PASS 1"), QStringLiteral("PWD 1"),
+                            QStringLiteral("QUIT 1"), QStringLiteral("USER 1")};
+            if (stores + dataFiles > 0)
+                due << QStringLiteral("ALLO %1").arg(stores + dataFiles);
+            if (stores + lists > 0)
+                due << QStringLiteral("PASV %1").arg(stores + lists) << QStringLiteral("TYPE %1").arg(stores + lists);
+            if (stores > 0)
+                due << QStringLiteral("STOR %1").arg(stores);
+            if (lists > 0)
+                due << QStringLiteral("LIST %1").arg(lists);
+            if (permissions > 0)
+                due << QStringLiteral("SITE %1").arg(permissions);
+            due.sort();
+            return due.join(QStringLiteral(", "));
+        };
         const int lists = ones.back().commands.contains(QLatin1String("LIST ")) ? 2 : 0;
-        QStringList due{QStringLiteral("CWD 3"), QStringLiteral("PASS 1"), QStringLiteral("PWD 1"),
-                        QStringLiteral("QUIT 1"), QStringLiteral("USER 1")};
-        if (stores + dataFiles > 0)
-            due << QStringLiteral("ALLO %1").arg(stores + dataFiles);
-        if (stores + lists > 0)
-            due << QStringLiteral("PASV %1").arg(stores + lists) << QStringLiteral("TYPE %1").arg(stores + lists);
-        if (stores > 0)
-            due << QStringLiteral("STOR %1").arg(stores);
-        if (lists > 0)
-            due << QStringLiteral("LIST %1").arg(lists);
-        if (permissions > 0)
-            due << QStringLiteral("SITE %1").arg(permissions);
-        due.sort();
-        if (ones.back().commands != due.join(QStringLiteral(", "))) {
+        const QString due = dueWith(lists + int(looked.size()));
+        if (ones.back().commands != due && ones.back().commands != dueWith(lists)) {
             QDir(work).removeRecursively();
-            die(QStringLiteral("commands sent: ") + ones.back().commands + QStringLiteral("; due: ")
-                + due.join(QStringLiteral(", ")));
+            die(QStringLiteral("commands sent: ") + ones.back().commands + QStringLiteral("; due: ") + due);
         }
     }
     const Upload one = median(ones);

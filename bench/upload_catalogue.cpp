@@ -5,6 +5,7 @@
 // program folder a temporary one is made from the shipped data; the settings store is always a
 // temporary one, the secrets are the user's. Messages go to the error stream, questions are answered No. Prints the time of
 // the run, the files and bytes the server took and the commands sent by verb ("commands: CWD 2, STOR 3").
+// Exits 0 when finished, 1 when failed, 3 when sent but unchecked (the message printed says why).
 #include "CatalogueGenerator.h"
 #include "PrintedMessaggi.h"
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv)
     orv::upload::AccountFTP account = orv::upload::accountOfCatalogue();
     account.password = password;
 
-    bool ok = false;
+    bool ok = false, checked = false;
     qint64 ms = 0, bytes = 0;
     int files = 0;
     QMap<QString, int> verbs;
@@ -97,9 +98,12 @@ int main(int argc, char** argv)
         timer.start();
         ok = run.run();
         ms = timer.elapsed();
+        checked = run.siteChecked();
     }
-    std::printf("upload: %lld ms, %s, %d files, %lld bytes\n", ms, ok ? "finished" : "failed", files,
-                bytes);
+    // "unchecked": sent, but the server's files could not all be checked or made readable; the
+    // end question printed above says which and what to do.
+    std::printf("upload: %lld ms, %s, %d files, %lld bytes\n", ms,
+                !ok ? "failed" : checked ? "finished" : "unchecked", files, bytes);
     QStringList counted;
     for (auto it = verbs.cbegin(); it != verbs.cend(); ++it)
         counted << it.key() + QLatin1Char(' ') + QString::number(it.value());
@@ -107,5 +111,5 @@ int main(int argc, char** argv)
     state.releaseCursors();
     state.dbCatalogo.reset();
     orv::store::setMessaggi(nullptr);
-    return ok ? 0 : 1;
+    return !ok ? 1 : checked ? 0 : 3;
 }

@@ -57,7 +57,7 @@ QString UploadRun::notRemovedText() const
            + QStringLiteral("\r\nFinché restano sul server, un ordine inviato da una pagina aperta prima "
                             "del cambio di indirizzo può essere calcolato con i prezzi di allora. Al "
                             "prossimo aggiornamento si tenterà di nuovo di eliminarli; altrimenti "
-                            "eliminarli dal server a mano.\r\nVuoi vedere il sito?");
+                            "eliminarli dal server a mano.");
 }
 
 } // namespace orv::upload

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
@@ -60,6 +61,17 @@ QString registroMessage(const QString& path, const orv::db::Error& e)
     default:
         return head + QStringLiteral("non può essere usato: ") + e.message();
     }
+}
+
+bool isScript(const QString& name)
+{
+    return name.endsWith(QLatin1String(".pl"), Qt::CaseInsensitive);
+}
+
+// What the web server needs of a file it serves: a script it runs, the rest it reads.
+QString permissionsFor(const QString& name)
+{
+    return isScript(name) ? QStringLiteral("755") : QStringLiteral("644");
 }
 
 bool isScriptData(const QString& name)
@@ -186,17 +198,49 @@ bool UploadRun::run()
         hideForm();
         return false;
     }
-    const bool see = notRemoved_.isEmpty()
-                         ? messaggi_.askYesNo(
-                               QStringLiteral("Aggiornamento del catalogo terminato. Vuoi vedere il sito?\r\n"
-                                              "(aggiornare la pagina del browser se necessario)"),
-                               orv::sys::Messaggi::Button::Yes)
-                         : messaggi_.askYesNo(notRemovedText(), orv::sys::Messaggi::Button::Yes,
-                                              orv::sys::Messaggi::Icon::Warning);
+    const bool see = messaggi_.askYesNo(closingQuestion(), orv::sys::Messaggi::Button::Yes,
+                                        siteChecked() && notRemoved_.isEmpty()
+                                            ? orv::sys::Messaggi::Icon::Question
+                                            : orv::sys::Messaggi::Icon::Warning);
     hideForm();
     if (see)
         orv::sys::ApriDocumento(messaggi_, account_.urlNegozio, QString());
     return notRemoved_.isEmpty();
+}
+
+// "Terminato" only over a site the web server can serve as built; otherwise what may be wrong
+// and what to do about it.
+QString UploadRun::closingQuestion() const
+{
+    const QString see = QStringLiteral("Vuoi vedere il sito?\r\n(aggiornare la pagina del browser se necessario)");
+    if (siteChecked() && notRemoved_.isEmpty())
+        return QStringLiteral("Aggiornamento del catalogo terminato. ") + see;
+    if (siteChecked())
+        return notRemovedText() + QStringLiteral("\r\n\r\n") + see;
+    QString text = QStringLiteral("Aggiornamento del catalogo eseguito, ma il sito sul server potrebbe "
+                                  "non essere completo o leggibile.");
+    if (!notRemoved_.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + notRemovedText();
+    if (!unchecked_.isEmpty())
+        text += QStringLiteral("\r\n\r\nNon è stato possibile controllare i file presenti sul server (")
+                + unchecked_.join(QStringLiteral("; "))
+                + QStringLiteral("): i file cancellati o troncati sul server non sono stati inviati di "
+                                 "nuovo. Per inviarli tutti, ripetere l'aggiornamento togliendo la spunta a "
+                                 "\"Invia solo i file modificati\".");
+    if (!unreadable_.isEmpty()) {
+        constexpr int kShown = 10;
+        QString names = unreadable_.mid(0, kShown).join(QStringLiteral(", "));
+        if (unreadable_.size() > kShown)
+            names += QStringLiteral(" e altri %1").arg(unreadable_.size() - kShown);
+        text += QStringLiteral("\r\n\r\nIl server non ha permesso di rendere leggibili dal server web "
+                               "questi file o cartelle (")
+                + permissionRefusal_ + QStringLiteral("): ") + names
+                + QStringLiteral(". Se le pagine rispondono \"403 Forbidden\" o la ricerca non funziona, "
+                                 "impostare i permessi a 644 (755 per le cartelle e gli script) con il "
+                                 "pannello di controllo dello spazio web o con un altro programma FTP, "
+                                 "oppure chiedere al fornitore dello spazio web.");
+    }
+    return text + QStringLiteral("\r\n\r\n") + see;
 }
 
 void UploadRun::cancel()
@@ -315,6 +359,8 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
     }
     emit logFileChanged(logFileName);
     listed_.reset();
+    newFiles_ = replacedFiles_ = AfterStore::Unknown;
+    storedAgain_.clear();
     host_ = normalisedHost(account_.host.trimmed());
     folder_ = normalisedFolder(folder.trimmed());
     const int maximum = qMax(int(files.size()) - 1, 1);
@@ -371,7 +417,8 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
         // The server's listing of the folder streams in while the local files are compared
         // with their rows; then a file the server lacks or holds with another size goes,
         // whatever its row says (a host restored or reinstalled, a file deleted or cut there).
-        const bool listing = !makeErr_ && !annullato_ && !inviaTutti_;
+        // Sending everything, it still tells which files the web server cannot read.
+        const bool listing = !makeErr_ && !annullato_;
         if (listing)
             startListing();
         struct Candidate {
@@ -410,8 +457,11 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
                 if (!inviaTutti_ && onServerAsRecorded(name, c.local.size)
                     && c.recorded->peso == c.local.size
                     && (!c.recorded->impronta.isEmpty() || c.recorded->data == c.local.mtime)
-                    && sameAsSent(name, path, c.local, c.recorded->impronta, c.recorded->stato))
+                    && sameAsSent(name, path, c.local, c.recorded->impronta, c.recorded->stato)) {
+                    if (!isScriptData(name))
+                        makeReadable(name, false);
                     continue;
+                }
                 azione = Aggiornato;
             }
             sendFile(name, path, azione, c.local.mtime, c.local.size, c.local.state);
@@ -450,7 +500,7 @@ bool UploadRun::sameAsSent(const QString& name, const QString& path, const Local
 {
     if (!sentDigest.isEmpty() && !local.state.isEmpty() && local.state == sentState)
         return true;
-    if (sentDigest.isEmpty() && !(listed_ && listed_->value(name, -1) == local.size))
+    if (sentDigest.isEmpty() && !(listed_ && listed_->value(name, {-1, -1}).size == local.size))
         return false;
     const QByteArray digest = orv::ftp::FileDigest(path);
     if (digest.isEmpty() || (!sentDigest.isEmpty() && digest != sentDigest))
@@ -466,7 +516,7 @@ bool UploadRun::onServerAsRecorded(const QString& name, qint64 size) const
 {
     if (!listed_)
         return true;
-    const qint64 listed = listed_->value(name, -1);
+    const qint64 listed = listed_->value(name, {-1, -1}).size;
     if (listed < 0)
         return !listingWhole_;
     return isScriptData(name) || listed == size;
@@ -482,7 +532,7 @@ void UploadRun::startListing()
     listConnection_ = connect(&ftp_, &FtpClient::listLine, this, [this](const QString& line) {
         const orv::ftp::ListedFile f = orv::ftp::ParseListedFile(line);
         if (!f.name.isEmpty())
-            listing_->insert(f.name, f.size);
+            listing_->insert(f.name, {f.size, f.mode});
         else if (orv::ftp::ParseListLine(line).name.isEmpty() && !line.trimmed().isEmpty()
                  && !line.startsWith(QLatin1String("total ")))
             ++unreadLines_;
@@ -517,6 +567,10 @@ void UploadRun::endListing()
     }
     listing_.reset();
     const QString why = o.ok() ? QString() : QStringLiteral(" (") + serverReply(o) + QLatin1Char(')');
+    if (!inviaTutti_)
+        unchecked_ << QStringLiteral("cartella ") + folder_ + QStringLiteral(": ")
+                          + (o.ok() ? QStringLiteral("elenco dei file in una forma non riconosciuta")
+                                    : QStringLiteral("elenco dei file rifiutato, ") + serverReply(o));
     note(QStringLiteral("Elenco dei file della cartella ") + folder_ + QStringLiteral(" sul server non leggibile")
          + why + QStringLiteral(": i file da inviare sono decisi solo dal registro dei file inviati."));
 }
@@ -578,10 +632,121 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
         }
     } else {
         store(orv::ftp::Binary);
+        if (done)
+            makeReadable(name, true);
     }
     ftp_.transferType = orv::ftp::Binary;
     if (done && !annullato_)
         registro_->registra(key(name), mtime, size, digest, stato);
+}
+
+// The web server, another user than the FTP account, must read every page, picture and list
+// ("r" for others) and run every script ("r-x"). Some servers store files without it (a
+// local_umask of 077): where the listing shows a file so, or a store leaves it so, it gets the
+// permissions. A new file gets the server's default, which one look at the first one stored
+// tells; a file stored again keeps its permissions (truncated in place, as servers do unless made
+// to store into a new file), and is looked at only when new files come out unreadable. A server
+// whose files are readable thus costs no command for a change, one LIST for new files. Without a
+// listing, every file sent gets them.
+void UploadRun::makeReadable(const QString& name, bool stored)
+{
+    if (account_.serverNT || annullato_ || makeErr_)
+        return;
+    const int needed = isScript(name) ? 05 : 04;
+    bool set = stored;
+    if (listed_) {
+        const auto it = listed_->constFind(name);
+        const int before = it == listed_->cend() ? -2 : it->mode;
+        if (before >= 0 && (before & needed) != needed) {
+            set = true;
+        } else if (!stored || before == -1) {
+            set = false;
+        } else if (before >= 0) {
+            if (replacedFiles_ == AfterStore::Unknown && newFiles_ == AfterStore::Unreadable) {
+                replacedFiles_ = lookedUp(name);
+                set = replacedFiles_ != AfterStore::Readable;
+            } else {
+                if (replacedFiles_ == AfterStore::Unknown)
+                    storedAgain_ << name;
+                set = replacedFiles_ == AfterStore::Unreadable;
+            }
+        } else {
+            if (newFiles_ == AfterStore::Unknown) {
+                newFiles_ = lookedUp(name);
+                if (newFiles_ == AfterStore::Readable && replacedFiles_ == AfterStore::Unknown)
+                    replacedFiles_ = AfterStore::Readable; // kept or made anew, readable
+                if (newFiles_ == AfterStore::Unreadable && replacedFiles_ == AfterStore::Unknown
+                    && !storedAgain_.isEmpty()) {
+                    // Were the files stored again before made anew with that default?
+                    replacedFiles_ = lookedUp(storedAgain_.first());
+                    if (replacedFiles_ != AfterStore::Readable)
+                        for (const QString& again : std::as_const(storedAgain_))
+                            if (!makeErr_ && !annullato_)
+                                setPermissions(again, permissionsFor(again), folder_ + QLatin1Char('/') + again);
+                }
+            }
+            set = newFiles_ != AfterStore::Readable;
+        }
+    }
+    if (set && !makeErr_ && !annullato_)
+        setPermissions(name, permissionsFor(name), folder_ + QLatin1Char('/') + name);
+}
+
+// What a store left of the file just stored, by a LIST of it; Unknown for a name the server could
+// take for options or a pattern, which is not looked up.
+UploadRun::AfterStore UploadRun::lookedUp(const QString& name)
+{
+    static const QRegularExpression unsafe(QStringLiteral("^-|[\\s*?\\[\\]{}~]"));
+    return name.contains(unsafe) ? AfterStore::Unknown : probe(name);
+}
+
+// LIST of the one file just stored: whether the web server may read it. Refused or not found, it
+// counts as not.
+UploadRun::AfterStore UploadRun::probe(const QString& name)
+{
+    int mode = -2;
+    const QString below = QLatin1Char('/') + name;
+    const auto c = connect(&ftp_, &FtpClient::listLine, this, [&](const QString& line) {
+        const orv::ftp::ListedFile f = orv::ftp::ParseListedFile(line);
+        if (f.name == name || f.name.endsWith(below))
+            mode = f.mode;
+    });
+    ftp_.listFolder(name);
+    const Outcome o = wait();
+    disconnect(c);
+    if (!o.ok() && !ftp_.connected() && !annullato_)
+        failure(Cartella, o, QStringLiteral("nel controllo dei permessi del file ") + name);
+    if (mode == -1)
+        return AfterStore::Readable; // a listing without permissions: a server without them
+    return o.ok() && mode >= 0 && (mode & 04) ? AfterStore::Readable : AfterStore::Unreadable;
+}
+
+// SITE chmod; a refusal is kept for the end question, and once the server refused before any
+// was accepted, it is asked no more.
+bool UploadRun::setPermissions(const QString& name, const QString& mode, const QString& shown)
+{
+    if (!permissionRefusal_.isEmpty() && !permissionsWork_) {
+        unreadable_ << shown;
+        return false;
+    }
+    ftp_.sendCommand(QStringLiteral("SITE chmod ") + mode + QLatin1Char(' ') + name);
+    const Outcome o = wait();
+    if (o.ok()) {
+        permissionsWork_ = true;
+        return true;
+    }
+    if (annullato_)
+        return false;
+    if (!ftp_.connected()) {
+        failure(Aggiornato, o, QStringLiteral("nell'impostazione dei permessi di ") + shown);
+        return false;
+    }
+    unreadable_ << shown;
+    if (permissionRefusal_.isEmpty())
+        permissionRefusal_ = serverReply(o);
+    note(QStringLiteral("Permessi di ") + shown + QStringLiteral(" non impostati (") + serverReply(o)
+         + QStringLiteral("): il server web potrebbe non poterlo leggere."));
+    return false;
 }
 
 // The bookkeeping of the account, before anything is sent; false (with the message) when it
@@ -667,6 +832,9 @@ void UploadRun::CreaCartella()
         const QString what = QStringLiteral("nella creazione della cartella ") + part;
         if (!o.ok() && o.result != 20550)
             failure(Creazione, o, what);
+        else if (o.ok() && !account_.serverNT)
+            // Made with the server's default, it may be closed to the web server (0700).
+            setPermissions(part, QStringLiteral("755"), part + QLatin1Char('/'));
         else if (!o.ok())
             refused = QStringLiteral("il server ha rifiutato la creazione della cartella ") + part
                 + QStringLiteral(" (") + serverReply(o) + QLatin1Char(')');

@@ -69,6 +69,10 @@ public:
     // The user's cancel: ends the wait in progress; no further command, no message.
     void cancel();
     bool cancelled() const { return annullato_; }
+    // After a run that succeeded: whether every folder's files on the server could be checked and
+    // everything sent was left readable by the web server. When not, the end question says what
+    // may be wrong and what to do.
+    bool siteChecked() const { return unchecked_.isEmpty() && unreadable_.isEmpty(); }
 
     orv::ftp::FtpClient& client() { return ftp_; }
 
@@ -102,6 +106,13 @@ private:
     bool onServerAsRecorded(const QString& name, qint64 size) const;
     void startListing();
     void endListing();
+    // What a store leaves for the web server to read, as far as the pass has seen.
+    enum class AfterStore { Unknown, Readable, Unreadable };
+    void makeReadable(const QString& name, bool stored);
+    AfterStore lookedUp(const QString& name);
+    AfterStore probe(const QString& name);
+    bool setPermissions(const QString& name, const QString& mode, const QString& shown);
+    QString closingQuestion() const;
     void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size,
                   const QByteArray& stato);
     void onTrace(const QString& line);
@@ -122,12 +133,23 @@ private:
     bool makeErr_ = false, scriviErr_ = false, annullato_ = false;
     QString host_, folder_, cartellaLogin_;
     std::unique_ptr<Registro> registro_;
-    // The pass folder's files and sizes by the server's LIST: the one read (none when it could
-    // not be), and the one coming in.
-    std::optional<QHash<QString, qint64>> listed_, listing_;
+    // The pass folder's files, sizes and permissions by the server's LIST: the one read (none
+    // when it could not be), and the one coming in.
+    struct OnServer {
+        qint64 size;
+        int mode; // -1: the listing shows none
+    };
+    std::optional<QHash<QString, OnServer>> listed_, listing_;
     bool listingWhole_ = true; // every file of the folder is in listed_
     int unreadLines_ = 0;
     QMetaObject::Connection listConnection_;
+    AfterStore newFiles_ = AfterStore::Unknown, replacedFiles_ = AfterStore::Unknown;
+    QStringList storedAgain_; // of the pass, over readable ones, while replacedFiles_ is Unknown
+    // For the end question: the folders whose listing could not be read (with why), the files and
+    // folders that may not be readable by the web server, and the server's refusal to change them.
+    QStringList unchecked_, unreadable_;
+    QString permissionRefusal_;
+    bool permissionsWork_ = false;
     QFile log_;
     qint64 logBytes_ = 0;
     QStringList notRemoved_; // "name (the server's reply)" of each deletion refused

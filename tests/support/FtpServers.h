@@ -13,6 +13,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 inline quint16 freeLoopbackPort()
 {
     QTcpServer probe;
@@ -25,11 +27,17 @@ public:
     static constexpr const char* kUser = "negozio";
     static constexpr const char* kPassword = "S3gr3t0-ftp";
 
+    // The file mode creation mask the server runs with, as a server configured to store files
+    // for its own user alone has it (077); -1 for the test's own.
+    int umask = -1;
+
     // Starts the server on a free port with root as its folder; false when it did not come up.
     // otherUsers: more accounts, as user, password and home folder, three entries each.
     bool start(const QString& root, const QStringList& otherUsers = {})
     {
         root_ = root;
+        if (umask >= 0)
+            process_.setChildProcessModifier([mask = umask] { ::umask(mode_t(mask)); });
         for (int attempt = 0; attempt < 3; ++attempt) {
             port_ = freeLoopbackPort();
             process_.setProcessChannelMode(QProcess::MergedChannels);

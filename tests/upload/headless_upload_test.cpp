@@ -368,6 +368,32 @@ private slots:
         QVERIFY2(run.output.contains("failed, 0 files, 0 bytes"), qPrintable(run.output));
 #endif
     }
+
+    // Over a server whose files could not be checked the tool does not say "finished": it prints
+    // the end question that says what may be wrong and what to do, and ends with its own status.
+    void toolTellsAServerNotChecked()
+    {
+#if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        BuildFixture f;
+        f.close();
+        FakeFtpServer server;
+        uploadTo(f, server.port());
+        Commands run;
+        QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
+        QCOMPARE(run(ORV_UPLOAD_TOOL, f.catalogue, f.program), QString());
+        QVERIFY2(outcome(run.output).startsWith("finished, "), qPrintable(run.output));
+
+        server.replies["LIST"] = "550 Elenco non disponibile";
+        QVERIFY(!run(ORV_UPLOAD_TOOL, f.catalogue, f.program).isEmpty());
+        QCOMPARE(outcome(run.output), QStringLiteral("unchecked, 0 files"));
+        QVERIFY2(run.output.contains("Non è stato possibile controllare i file presenti sul server (cartella "
+                                     "shop: elenco dei file rifiutato, 550 Elenco non disponibile"),
+                 qPrintable(run.output));
+        QVERIFY2(run.output.contains("Invia solo i file modificati"), qPrintable(run.output));
+#endif
+    }
 };
 
 QTEST_MAIN(HeadlessUploadTest)

@@ -78,6 +78,55 @@ void toOlderBookkeeping(const QString& mdb)
                                  "CREATE INDEX file_nome ON file (nome)"));
 }
 
+const QString kEnd = QStringLiteral("Aggiornamento del catalogo terminato. Vuoi vedere il sito?\r\n"
+                                   "(aggiornare la pagina del browser se necessario)");
+
+// A catalogue folder whose site (and scripts) are the files given, with the empty bookkeeping of a
+// new catalogue, set to send only what changed into the folders shop and cgi-bin of a scripted
+// server.
+struct FakeServed {
+    TestEnv env;
+    QTemporaryDir catalogue;
+    const QString site = catalogue.filePath("online"), scripts = catalogue.filePath("scripts");
+    FakeFtpServer server;
+    AccountFTP account;
+    ScriptedMessaggi ui;
+
+    FakeServed(const QMap<QString, QByteArray>& siteFiles, const QMap<QString, QByteArray>& scriptFiles)
+    {
+        QDir().mkpath(site);
+        QDir().mkpath(scripts);
+        for (auto [folder, files] : {std::pair{site, &siteFiles}, std::pair{scripts, &scriptFiles}})
+            for (auto it = files->cbegin(); it != files->cend(); ++it)
+                writeFile(folder + '/' + it.key(), it.value());
+        orv::db::Database::createFromScript(catalogue.filePath("bvftp.mdb"),
+                                            BuildFixture::read(ORV_SOURCE_DATA_DIR "/new/bvftp.sql"));
+        QString error;
+        writeOpzioni(catalogue.path(), {true, false, QStringLiteral("ALL.")}, &error);
+        writeKeyValueFile(catalogue.filePath("firewall.net"),
+                          {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}}, &error);
+        account.host = QStringLiteral("127.0.0.1");
+        account.user = account.password = QStringLiteral("u");
+        account.folderFTP = QStringLiteral("shop");
+        account.folderCGI = QStringLiteral("cgi-bin");
+    }
+    // An upload whose end question is answered No; the commands are those of this upload.
+    bool upload(const std::function<void(UploadRun&)>& prepare = {})
+    {
+        ui.clear();
+        ui.no();
+        server.commands.clear();
+        UploadRun run(ui, catalogue.path(), site, scripts, account);
+        if (prepare)
+            prepare(run);
+        return run.run();
+    }
+    QStringList sent(const char* verb) const
+    {
+        return server.commands.filter(QRegularExpression(QLatin1Char('^') + QLatin1String(verb) + ' '));
+    }
+};
+
 } // namespace
 
 class UploadRunTest : public QObject {
@@ -94,8 +143,10 @@ private:
         static constexpr const char* kOtherUser = "cliente2";
         static constexpr const char* kOtherPassword = " Altra pw ";
 
-        Setup()
+        // umask: the server's, for the files and folders it makes; -1 for the test's own.
+        explicit Setup(int umask = -1)
         {
+            server.umask = umask;
             for (const char* folder : {"www/negozio", "www/cgi-bin", "cliente2/www/negozio", "cliente2/www/cgi-bin"})
                 QDir(root.path()).mkpath(QLatin1String(folder));
             if (!server.start(root.path(), {QLatin1String(kOtherUser), QLatin1String(kOtherPassword),
@@ -402,54 +453,216 @@ private slots:
     }
 
     // A listing that cannot be read (refused, or in a form not understood) leaves the rows to
-    // decide, as before listings were read, and the log says so.
+    // decide, as before listings were read; the log says so, and the end question says that the
+    // server's files were not checked and what to do, rather than "terminato".
     void unreadableListingFallsBackToTheRows_data()
     {
         QTest::addColumn<QByteArray>("listReply");
         QTest::addColumn<QByteArray>("listing");
-        QTest::newRow("refused") << QByteArray("450 Elenco non disponibile") << QByteArray();
+        QTest::addColumn<QString>("why");
+        QTest::newRow("refused 450") << QByteArray("450 Elenco non disponibile") << QByteArray()
+                                     << "elenco dei file rifiutato, 450 Elenco non disponibile";
+        QTest::newRow("refused 550") << QByteArray("550 Permesso negato") << QByteArray()
+                                     << "elenco dei file rifiutato, 550 Permesso negato";
         QTest::newRow("form not understood") << QByteArray()
-                                             << QByteArray("type=file;size=11; index.htm\r\ntype=file;size=9; a.pl\r\n");
+                                             << QByteArray("type=file;size=11; index.htm\r\ntype=file;size=9; a.pl\r\n")
+                                             << "elenco dei file in una forma non riconosciuta";
     }
     void unreadableListingFallsBackToTheRows()
     {
         QFETCH(QByteArray, listReply);
         QFETCH(QByteArray, listing);
-        TestEnv env;
-        QTemporaryDir catalogue;
-        const QString site = catalogue.filePath("online"), scripts = catalogue.filePath("scripts");
-        QVERIFY(QDir().mkpath(site) && QDir().mkpath(scripts));
-        writeFile(site + "/index.htm", "<p>ciao</p>");
-        writeFile(scripts + "/a.pl", "print 1;\n");
-        FakeFtpServer server;
-        QString error;
-        QVERIFY(writeOpzioni(catalogue.path(), {true, false, QStringLiteral("ALL.")}, &error));
-        QVERIFY(writeKeyValueFile(catalogue.filePath("firewall.net"),
-                                  {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}}, &error));
-        AccountFTP account;
-        account.host = QStringLiteral("127.0.0.1");
-        account.user = account.password = QStringLiteral("u");
-        account.folderFTP = QStringLiteral("shop");
-        account.folderCGI = QStringLiteral("cgi-bin");
-        ScriptedMessaggi ui;
-        ui.no();
-        QVERIFY(UploadRun(ui, catalogue.path(), site, scripts, account).run());
-        QCOMPARE(server.commands.filter(QRegularExpression("^STOR ")), (QStringList{"STOR index.htm", "STOR a.pl"}));
+        QFETCH(QString, why);
+        FakeServed s({{"index.htm", "<p>ciao</p>"}}, {{"a.pl", "print 1;\n"}});
+        QVERIFY(s.upload());
+        QCOMPARE(s.sent("STOR"), (QStringList{"STOR index.htm", "STOR a.pl"}));
+        QCOMPARE(s.ui.texts(), QStringList{kEnd});
 
+        // The server lost index.htm meanwhile; its listing cannot be had.
         if (!listReply.isEmpty())
-            server.replies["LIST"] = listReply;
-        server.listing = listing;
-        server.commands.clear();
-        ui.clear();
-        ui.no();
-        QVERIFY(UploadRun(ui, catalogue.path(), site, scripts, account).run());
-        QCOMPARE(server.commands.filter("LIST").size(), 2);
-        QCOMPARE(server.commands.filter("STOR"), QStringList());
+            s.server.replies["LIST"] = listReply;
+        s.server.listing = listing;
+        QVERIFY(s.upload());
+        QCOMPARE(s.server.commands.filter("LIST").size(), 2);
+        QCOMPARE(s.sent("STOR"), QStringList());
         for (const char* log : {"bvftp1.log", "bvftp2.log"})
-            QVERIFY2(BuildFixture::read(catalogue.filePath(log))
+            QVERIFY2(BuildFixture::read(s.catalogue.filePath(log))
                          .contains(" sul server non leggibile"),
-                     qPrintable(BuildFixture::read(catalogue.filePath(log))));
-        QCOMPARE(ui.texts().size(), 1); // only the end question
+                     qPrintable(BuildFixture::read(s.catalogue.filePath(log))));
+        QCOMPARE(s.ui.texts(),
+                 QStringList{"Aggiornamento del catalogo eseguito, ma il sito sul server potrebbe non essere "
+                             "completo o leggibile.\r\n\r\nNon è stato possibile controllare i file presenti sul "
+                             "server (cartella shop: " + why + "; cartella cgi-bin: " + why + "): i file "
+                             "cancellati o troncati sul server non sono stati inviati di nuovo. Per inviarli "
+                             "tutti, ripetere l'aggiornamento togliendo la spunta a \"Invia solo i file "
+                             "modificati\".\r\n\r\n" + kEnd.mid(kEnd.indexOf("Vuoi"))});
+
+        // Sending everything, nothing is left unchecked.
+        QString error;
+        QVERIFY(writeOpzioni(s.catalogue.path(), {false, false, QStringLiteral("ALL.")}, &error));
+        QVERIFY(s.upload());
+        QCOMPARE(s.sent("STOR"), (QStringList{"STOR index.htm", "STOR a.pl"}));
+        QCOMPARE(s.ui.texts(), QStringList{kEnd});
+    }
+
+    // The server's listing is read in the forms servers give it, the name being all that follows
+    // the date: a page deleted there, one cut there, and one of which the server holds only a
+    // foreign "x index.htm" go again; the rest, a name with a blank too, stays.
+    void listingFormsAreRead_data()
+    {
+        QTest::addColumn<QString>("form"); // a file's line: %1 the size, %2 the name
+        QTest::newRow("month and time") << "-rw-r--r--   1 user group %1 Dec 13 10:00 %2";
+        QTest::newRow("iso date") << "-rw-r--r--   1 user group   %1 2026-12-13 10:00 %2";
+        QTest::newRow("blanks before each line") << "  -rw-r--r-- 1 user group %1 Dec 13  2025 %2";
+        QTest::newRow("iso date, no group") << "-rw-r--r-- 1 negozio %1 2026-12-13 10:00:00 %2";
+    }
+    void listingFormsAreRead()
+    {
+        QFETCH(QString, form);
+        const QMap<QString, QByteArray> site{{"index.htm", "<p>ciao</p>"},
+                                             {"cat001.htm", "<p>reparto</p>"},
+                                             {"a b.htm", "<p>spazio</p>"},
+                                             {"tagliata.htm", "<p>tagliata</p>"},
+                                             {"persa.htm", "<p>cancellata</p>"}};
+        FakeServed s(site, {});
+        QVERIFY(s.upload());
+        QCOMPARE(s.sent("STOR").size(), site.size());
+
+        const auto line = [&form](qsizetype size, const QString& name) {
+            return form.arg(size).arg(name).toUtf8() + "\r\n";
+        };
+        QByteArray listing = line(4096, "x").replace("-rw-r--r--", "drwxr-xr-x");
+        listing += line(site["index.htm"].size(), "x index.htm");
+        for (const char* name : {"cat001.htm", "a b.htm"})
+            listing += line(site[name].size(), name);
+        listing += line(site["tagliata.htm"].size() - 3, "tagliata.htm");
+        s.server.listing = listing;
+        QVERIFY(s.upload());
+        QStringList stored = s.sent("STOR");
+        stored.sort();
+        QCOMPARE(stored, (QStringList{"STOR index.htm", "STOR persa.htm", "STOR tagliata.htm"}));
+        QCOMPARE(s.ui.texts(), QStringList{kEnd});
+    }
+
+    // The web server is another user than the FTP account: whatever the server's default for
+    // what it makes (a umask of 077 makes files 0600 and folders 0700), every file sent and
+    // every folder made can be read by others, every script run; a page made unreadable there
+    // later gets its permissions back without being sent again, and one stored again keeps them.
+    // Where the default serves, no permission command is spent on pages.
+    void sentFilesReadableByTheWebServer_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::newRow("files for the account alone") << 077;
+        QTest::newRow("files readable by all") << 022;
+    }
+    void sentFilesReadableByTheWebServer()
+    {
+        QFETCH(int, umask);
+        Setup s(umask);
+        QVERIFY(s.build());
+        s.account.folderFTP = QStringLiteral("/www/nuovo/sub");
+        s.f.ui.clear();
+        s.f.ui.yes().no();
+        QVERIFY(s.uploadAsScripted());
+        QCOMPARE(s.f.ui.texts().last(), kEnd);
+        const QString shop = s.root.path() + "/www/nuovo/sub", cgi = s.remote("cgi-bin");
+        QCOMPARE(namesIn(shop), namesIn(s.f.site));
+        QCOMPARE(namesIn(cgi), namesIn(s.f.scripts));
+        for (const QString& folder : {s.root.path() + "/www/nuovo", shop})
+            QVERIFY2((QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther))
+                         == (QFileDevice::ReadOther | QFileDevice::ExeOther),
+                     qPrintable(folder));
+        for (const QString& folder : {shop, cgi})
+            for (const QString& name : namesIn(folder)) {
+                const auto p = QFileInfo(folder + '/' + name).permissions();
+                QVERIFY2(p & QFileDevice::ReadOther, qPrintable(name));
+                if (name.endsWith(".pl"))
+                    QVERIFY2(p & QFileDevice::ExeOther, qPrintable(name));
+            }
+        int pages = 0, scripts = 0; // what gets 644, what 755
+        for (const QString& folder : {shop, cgi})
+            for (const QString& name : namesIn(folder))
+                ++(name.endsWith(".pl") ? scripts : pages);
+        QVERIFY(scripts > 0);
+        const int pagePermissions = BuildFixture::read(s.log(1)).count("SITE chmod 644 ")
+                                    + BuildFixture::read(s.log(2)).count("SITE chmod 644 ");
+        if (umask == 022)
+            QCOMPARE(pagePermissions, 0);
+        else
+            QCOMPARE(pagePermissions, pages);
+
+        // A page made unreadable on the server: its permissions go back, the page does not.
+        QVERIFY(QFile::setPermissions(shop + "/cat001.htm", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(s.upload());
+        QCOMPARE(storedNames(s.log(1)), QSet<QString>());
+        QCOMPARE(storedNames(s.log(2)), QSet<QString>());
+        QCOMPARE(BuildFixture::read(s.log(1)).count("SITE chmod"), 1);
+        QVERIFY(BuildFixture::read(s.log(1)).contains("SITE chmod 644 cat001.htm\r\n"));
+        QVERIFY(QFileInfo(shop + "/cat001.htm").permissions() & QFileDevice::ReadOther);
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+
+        // A page stored again keeps its permissions: neither a look at it nor a command.
+        const QString page = s.f.site + "/cat001.htm";
+        replaceFile(page, testfiles::readFile(page) + "<!-- ancora -->", QFileInfo(page).lastModified().addSecs(5));
+        QVERIFY(s.upload());
+        QCOMPARE(storedNames(s.log(1)), QSet<QString>{"cat001.htm"});
+        QCOMPARE(BuildFixture::read(s.log(1)).count("LIST"), 1);
+        QCOMPARE(BuildFixture::read(s.log(1)).count("SITE chmod"), 0);
+        QVERIFY(QFileInfo(shop + "/cat001.htm").permissions() & QFileDevice::ReadOther);
+    }
+
+    // Where new files come out unreadable, a file stored again before is looked at too: made
+    // anew by the server with its default, it gets the permissions; kept as it was, it does not.
+    void storedAgainLookedAtWhenNewFilesComeOutUnreadable_data()
+    {
+        QTest::addColumn<bool>("madeAnew");
+        QTest::newRow("stored into a new file") << true;
+        QTest::newRow("truncated in place") << false;
+    }
+    void storedAgainLookedAtWhenNewFilesComeOutUnreadable()
+    {
+        QFETCH(bool, madeAnew);
+        FakeServed s({{"index.htm", "<p>ciao</p>"}, {"nuovo.htm", "<p>nuovo</p>"}}, {});
+        QVERIFY(s.upload());
+        const QString index = s.site + "/index.htm";
+        replaceFile(index, "<p>ciao, di nuovo</p>", QFileInfo(index).lastModified().addSecs(5));
+        // On the server: index.htm as sent before, nuovo.htm deleted; once stored, as the row says.
+        s.server.listing = "-rw-r--r-- 1 u g 11 Dec 13 10:00 index.htm\r\n";
+        const QByteArray afterStore = QByteArray(madeAnew ? "-rw-------" : "-rw-r--r--")
+                                      + " 1 u g 21 Dec 13 10:01 index.htm\r\n-rw------- 1 u g 12 Dec 13 10:01 nuovo.htm\r\n";
+        QVERIFY(s.upload([&s, afterStore](UploadRun& run) {
+            QObject::connect(&run, &UploadRun::logLine, &run, [&s, afterStore](const QString& line) {
+                if (line.startsWith("STOR "))
+                    s.server.listing = afterStore;
+            });
+        }));
+        QCOMPARE(s.sent("STOR"), (QStringList{"STOR index.htm", "STOR nuovo.htm"}));
+        QCOMPARE(s.sent("LIST"), (QStringList{"LIST nuovo.htm", "LIST index.htm"}));
+        const QStringList permissions = madeAnew ? QStringList{"SITE chmod 644 index.htm", "SITE chmod 644 nuovo.htm"}
+                                                 : QStringList{"SITE chmod 644 nuovo.htm"};
+        QCOMPARE(s.sent("SITE"), permissions);
+        QCOMPARE(s.ui.texts(), QStringList{kEnd});
+    }
+
+    // A server that stores files for the account alone and refuses to change that: the end
+    // question names what the web server may not read and what to do; once refused before any
+    // was accepted, the server is asked no more.
+    void refusedPermissionsAreTold()
+    {
+        FakeServed s({{"index.htm", "<p>ciao</p>"}, {"cat001.htm", "<p>reparto</p>"}}, {});
+        s.server.listing = "-rw------- 1 u g 11 Dec 13 10:00 index.htm\r\n";
+        s.server.replies["SITE"] = "550 Permesso negato";
+        QVERIFY(s.upload());
+        QCOMPARE(s.sent("STOR").size(), 2);
+        QCOMPARE(s.sent("SITE"), QStringList{"SITE chmod 644 cat001.htm"});
+        QCOMPARE(s.ui.texts(),
+                 QStringList{"Aggiornamento del catalogo eseguito, ma il sito sul server potrebbe non essere "
+                             "completo o leggibile.\r\n\r\nIl server non ha permesso di rendere leggibili dal "
+                             "server web questi file o cartelle (550 Permesso negato): shop/cat001.htm, "
+                             "shop/index.htm. Se le pagine rispondono \"403 Forbidden\" o la ricerca non "
+                             "funziona, impostare i permessi a 644 (755 per le cartelle e gli script) con il "
+                             "pannello di controllo dello spazio web o con un altro programma FTP, oppure "
+                             "chiedere al fornitore dello spazio web.\r\n\r\n" + kEnd.mid(kEnd.indexOf("Vuoi"))});
     }
 
     // A missing remote folder is asked about, created from its first missing component (absolute)

@@ -33,14 +33,12 @@ QString stripLineEnd(QString s)
     return s;
 }
 
-// The name of a Unix listing line: what is left after cutting at a blank eight times, each time
-// without surrounding white space. One pass over the line: a listing holds thousands.
-QString unixName(const QString& line)
+// The name of a Unix listing line of a form not read by its date: what is left after cutting at a
+// blank eight times, each time without surrounding white space.
+QString unixNameByPlace(QStringView s)
 {
-    const QString s = stripLineEnd(line);
-    qsizetype at = 0, end = s.size();
-    while (end > 0 && s.at(end - 1).isSpace())
-        --end;
+    qsizetype at = 0;
+    const qsizetype end = s.size();
     const auto skipSpace = [&] {
         while (at < end && s.at(at).isSpace())
             ++at;
@@ -48,12 +46,140 @@ QString unixName(const QString& line)
     skipSpace();
     for (int i = 0; i < 8; ++i) {
         const qsizetype blank = s.indexOf(QLatin1Char(' '), at);
-        if (blank < 0 || blank >= end)
+        if (blank < 0)
             break;
         at = blank + 1;
         skipSpace();
     }
-    return s.mid(at, end - at);
+    return s.mid(at).toString();
+}
+
+bool allDigits(QStringView s, qsizetype least, qsizetype most)
+{
+    if (s.size() < least || s.size() > most)
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// "Dec", "dic", "Mär", "déc.": the month of a listing, in whatever language the server speaks.
+bool monthName(QStringView s)
+{
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    if (s.size() < 3 || s.size() > 4)
+        return false;
+    for (QChar c : s)
+        if (!c.isLetter())
+            return false;
+    return true;
+}
+
+// "10:00", "9:05", "10:00:59" or a year, "2025".
+bool timeOrYear(QStringView s)
+{
+    if (allDigits(s, 4, 4))
+        return true;
+    const qsizetype colon = s.indexOf(QLatin1Char(':'));
+    return colon > 0 && allDigits(s.left(colon), 1, 2) && allDigits(s.mid(colon + 1, 2), 2, 2)
+           && (s.size() == colon + 3
+               || (s.at(colon + 3) == QLatin1Char(':') && allDigits(s.mid(colon + 4), 2, 2)));
+}
+
+// "2026-12-13".
+bool isoDate(QStringView s)
+{
+    return s.size() == 10 && allDigits(s.left(4), 4, 4) && s.at(4) == QLatin1Char('-')
+           && allDigits(s.mid(5, 2), 2, 2) && s.at(7) == QLatin1Char('-') && allDigits(s.mid(8), 2, 2);
+}
+
+// "10:00", "10:00:59", "10:00:59.123".
+bool isoTime(QStringView s)
+{
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        if (!allDigits(s.mid(dot + 1), 1, 9))
+            return false;
+        s = s.left(dot);
+    }
+    return (s.size() == 5 || (s.size() == 8 && s.at(5) == QLatin1Char(':'))) && s.at(2) == QLatin1Char(':')
+           && allDigits(s.left(2), 2, 2) && allDigits(s.mid(3, 2), 2, 2)
+           && (s.size() == 5 || allDigits(s.mid(6, 2), 2, 2));
+}
+
+// A line of a Unix listing: "-rw-r--r--  1 user group  1234 Dec 13 10:00 name", with "Dec 13 2025"
+// or "2026-12-13 10:00" as its date and any fields (owner, group, links) missing or added before
+// the size. The date is found first, so the size is the field before it and the name everything
+// after it, blanks and all, whatever the owner, the group or the name look like.
+struct UnixLine {
+    bool read = false;
+    QStringView permissions, size;
+    QString name;
+};
+
+UnixLine readUnixLine(QStringView s)
+{
+    UnixLine u;
+    // The fields up to the name; a date needs its size before it and the name after it.
+    constexpr int kMost = 16;
+    qsizetype from[kMost], to[kMost];
+    int n = 0;
+    for (qsizetype i = 0; i < s.size() && n < kMost;) {
+        while (i < s.size() && s.at(i).isSpace())
+            ++i;
+        if (i == s.size())
+            break;
+        from[n] = i;
+        while (i < s.size() && !s.at(i).isSpace())
+            ++i;
+        to[n++] = i;
+    }
+    const auto field = [&](int k) { return s.mid(from[k], to[k] - from[k]); };
+    for (int k = 2; k + 2 < n; ++k) {
+        if (!allDigits(field(k - 1), 1, 19))
+            continue;
+        int name = -1;
+        if (isoDate(field(k)) && isoTime(field(k + 1)))
+            name = k + 2;
+        else if (k + 3 < n && monthName(field(k)) && allDigits(field(k + 1), 1, 2)
+                 && timeOrYear(field(k + 2)))
+            name = k + 3;
+        if (name < 0)
+            continue;
+        u.read = true;
+        u.permissions = field(0);
+        u.size = field(k - 1);
+        u.name = s.mid(from[name]).toString();
+        return u;
+    }
+    return u;
+}
+
+// The line without its line end, blanks before and after it.
+QStringView listedText(const QString& line)
+{
+    return QStringView(line).trimmed();
+}
+
+// The permission bits of "-rw-r-----" (0640); -1 when the field is not of that form.
+int permissionBits(QStringView field)
+{
+    if (field.size() < 10)
+        return -1;
+    int bits = 0;
+    for (int i = 0; i < 9; ++i) {
+        const QChar c = field.at(1 + i);
+        const char want = "rwx"[i % 3];
+        const bool set = i % 3 == 2 ? (c == QLatin1Char('x') || c == QLatin1Char('s') || c == QLatin1Char('t'))
+                                    : c == QLatin1Char(want);
+        if (!set && c != QLatin1Char('-') && !(i % 3 == 2 && (c == QLatin1Char('S') || c == QLatin1Char('T'))))
+            return -1;
+        if (set)
+            bits |= 0400 >> i;
+    }
+    return bits;
 }
 
 bool hasControlCharacter(const QString& s)
@@ -71,28 +197,17 @@ bool validPort(int p) { return p >= 1 && p <= 65535; }
 ListedFile ParseListedFile(const QString& line)
 {
     ListedFile f;
-    const QString l = stripLineEnd(line);
+    const QStringView l = listedText(line);
     if (l.startsWith(QLatin1Char('-'))) {
-        // The fields are the runs of non-blanks; the size is the fifth, and a name needs nine.
-        int fields = 0;
-        QStringView sizeField;
-        for (qsizetype i = 0; i < l.size() && fields <= 8;) {
-            while (i < l.size() && l.at(i).isSpace())
-                ++i;
-            const qsizetype start = i;
-            while (i < l.size() && !l.at(i).isSpace())
-                ++i;
-            if (i == start)
-                break;
-            if (fields == 4)
-                sizeField = QStringView(l).mid(start, i - start);
-            ++fields;
-        }
-        bool number = false;
-        const qint64 size = sizeField.toLongLong(&number);
-        if (number && fields > 8) {
-            f.name = unixName(l);
-            f.size = size;
+        if (const UnixLine u = readUnixLine(l); u.read) {
+            bool number = false;
+            f.size = u.size.toLongLong(&number);
+            if (number) {
+                f.name = u.name;
+                f.mode = permissionBits(u.permissions);
+            } else {
+                f.size = -1;
+            }
         }
         return f;
     }
@@ -121,21 +236,20 @@ QByteArray FileDigest(const QString& path)
 ListEntry ParseListLine(const QString& line)
 {
     ListEntry e;
-    if (line.isEmpty())
+    const QStringView l = listedText(line);
+    if (l.isEmpty())
         return e;
-    const QChar first = line.at(0).toLower();
-    if (first == QLatin1Char('d')) {
-        e.kind = ListEntry::Folder;
-        e.name = unixName(line);
-    } else if (first == QLatin1Char('l')) {
-        e.kind = ListEntry::Link;
-        e.name = unixName(line);
-        const int arrow = e.name.indexOf(QLatin1String(" ->"));
-        if (arrow >= 0)
+    const QChar first = l.at(0).toLower();
+    if (first == QLatin1Char('d') || first == QLatin1Char('l')) {
+        const UnixLine u = readUnixLine(l);
+        e.name = u.read ? u.name : unixNameByPlace(l);
+        e.kind = first == QLatin1Char('d') ? ListEntry::Folder : ListEntry::Link;
+        const qsizetype arrow = e.name.indexOf(QLatin1String(" ->"));
+        if (e.kind == ListEntry::Link && arrow >= 0)
             e.name = e.name.left(arrow);
-    } else if (const int dir = line.indexOf(QLatin1String("<DIR>")); dir >= 0) {
+    } else if (const qsizetype dir = l.indexOf(QLatin1String("<DIR>")); dir >= 0) {
         e.kind = ListEntry::Folder;
-        e.name = stripLineEnd(line.mid(dir + 5).trimmed());
+        e.name = l.mid(dir + 5).trimmed().toString();
     }
     return e;
 }
@@ -675,19 +789,23 @@ void FtpClient::queryFolder()
 
 // ---- transfers
 
-void FtpClient::listFolder()
+void FtpClient::listFolder(const QString& name)
 {
     if (!start(OpListFolder))
+        return;
+    if (!checkArgument(OpListFolder, name))
         return;
     if (!connected()) {
         failLater(OpListFolder, ResultNotConnected, tr("Non connesso al server"));
         return;
     }
     listBuf_ = QByteArray("");
-    send(QStringLiteral("TYPE A"), [this](int code, const QString& text) {
+    send(QStringLiteral("TYPE A"), [this, name](int code, const QString& text) {
         if (code >= 400)
             return finish(20000 + code, text);
-        openData([this] { startTransfer(QStringLiteral("LIST")); });
+        openData([this, name] {
+            startTransfer(name.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + name);
+        });
     });
 }
 

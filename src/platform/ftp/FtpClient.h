@@ -69,22 +69,25 @@ inline constexpr int kLastFirewallType = 7;
 
 enum TransferType : int { Ascii = 0, Binary = 1 };
 
-// One line of a LIST reply, read as Unix or DOS form.
+// One line of a LIST reply, read as Unix or DOS form; blanks before a line do not count.
 struct ListEntry {
     enum Kind { Other, Folder, Link };
     Kind kind = Other;
     QString name;
 };
-// A Unix line starting "d" is a folder and "l" a link (its name without " -> target"); the name
-// lies after the eighth run of blanks. A DOS line holding "<DIR>" is a folder named by what
-// follows. Anything else is Other with an empty name.
+// A Unix line starting "d" is a folder and "l" a link (its name without " -> target"); the name is
+// all that follows the date ("Jan  1 10:00", "Jan  1  2020" or "2020-01-01 10:00"), blanks and all.
+// A DOS line holding "<DIR>" is a folder named by what follows. Anything else is Other with an
+// empty name.
 ListEntry ParseListLine(const QString& line);
 
-// A plain file of a LIST reply: its name and size. Unix lines starting "-" (the size is the fifth
-// field) and DOS lines without "<DIR>"; anything else gives an empty name.
+// A plain file of a LIST reply: its name, size and permissions. Unix lines starting "-" (the size
+// is the field before the date, the name all that follows it) and DOS lines without "<DIR>";
+// anything else gives an empty name.
 struct ListedFile {
     QString name;
     qint64 size = -1;
+    int mode = -1; // permission bits as listed (0644); -1 where the listing shows none (DOS)
 };
 ListedFile ParseListedFile(const QString& line);
 
@@ -123,7 +126,8 @@ public:
     void parentFolder();
     void queryFolder();
     void makeFolder(const QString& name);
-    void listFolder();
+    // LIST of the current folder, or of the one file or folder named.
+    void listFolder(const QString& name = {});
     void storeFile(const QString& remoteName, const QString& localPath);
     void allocate(qint64 size);
     void sendCommand(const QString& line);

@@ -550,16 +550,36 @@ void FtpClientTest::parseListedFile_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("name");
     QTest::addColumn<qint64>("size");
-    QTest::newRow("unix file") << "-rw-r--r--   1 user group  5 Jan  1 10:00 a.htm\r\n" << "a.htm" << qint64(5);
+    QTest::addColumn<int>("mode");
+    QTest::newRow("unix file") << "-rw-r--r--   1 user group  5 Jan  1 10:00 a.htm\r\n" << "a.htm" << qint64(5) << 0644;
     QTest::newRow("unix file with blanks") << "-rw-r--r-- 1 u g 1234567890123 Jan 1 2020 la mia foto.jpg"
-                                           << "la mia foto.jpg" << qint64(1234567890123);
-    QTest::newRow("unix folder") << "drwxr-xr-x 2 u g 4096 Jan 1 10:00 shop" << "" << qint64(-1);
-    QTest::newRow("unix link") << "lrwxrwxrwx 1 u g 9 Jan 1 10:00 www -> public_html" << "" << qint64(-1);
-    QTest::newRow("unix without a size") << "-rw-r--r-- 1 u g x Jan 1 10:00 a.htm" << "" << qint64(-1);
+                                           << "la mia foto.jpg" << qint64(1234567890123) << 0644;
+    QTest::newRow("unix folder") << "drwxr-xr-x 2 u g 4096 Jan 1 10:00 shop" << "" << qint64(-1) << -1;
+    QTest::newRow("unix link") << "lrwxrwxrwx 1 u g 9 Jan 1 10:00 www -> public_html" << "" << qint64(-1) << -1;
+    QTest::newRow("unix without a size") << "-rw-r--r-- 1 u g x Jan 1 10:00 a.htm" << "" << qint64(-1) << -1;
     QTest::newRow("dos file") << "01-02-20  10:00AM                 1234 index.htm\r\n" << "index.htm"
-                              << qint64(1234);
-    QTest::newRow("dos folder") << "01-02-2020  10:00AM       <DIR>          cgi-bin" << "" << qint64(-1);
-    QTest::newRow("total") << "total 12" << "" << qint64(-1);
+                              << qint64(1234) << -1;
+    QTest::newRow("dos folder") << "01-02-2020  10:00AM       <DIR>          cgi-bin" << "" << qint64(-1) << -1;
+    QTest::newRow("total") << "total 12" << "" << qint64(-1) << -1;
+    // The date is found first: the size is the field before it, the name all after it.
+    QTest::newRow("iso date") << "-rw-r--r--   1 user group   1234 2026-12-13 10:00 index.htm\r\n"
+                              << "index.htm" << qint64(1234) << 0644;
+    QTest::newRow("iso date, name with a blank") << "-rw-r--r--   1 user group   1234 2026-12-13 10:00 x index.htm"
+                                                 << "x index.htm" << qint64(1234) << 0644;
+    QTest::newRow("iso date with seconds") << "-rw------- 1 u g 7 2026-12-13 10:00:59.5 a b" << "a b"
+                                           << qint64(7) << 0600;
+    QTest::newRow("blanks before the line") << "   -rw------- 1 user group 5 Dec 13 10:00 a.htm  \r\n" << "a.htm"
+                                            << qint64(5) << 0600;
+    QTest::newRow("blanks before a dos line") << "  01-02-20  10:00AM   1234 x index.htm" << "x index.htm"
+                                              << qint64(1234) << -1;
+    QTest::newRow("no group") << "-rw-r----- 1 negozio 1234 Dec 13  2025 x index.htm" << "x index.htm"
+                              << qint64(1234) << 0640;
+    QTest::newRow("owner and group named like dates")
+        << "-rwxr-x--x 1 2026 Dec 12 Dec 13 10:00 Jan 1 10:00.htm" << "Jan 1 10:00.htm" << qint64(12) << 0751;
+    QTest::newRow("month of another language") << "-rw-r--r-- 1 u g 5 déc. 13 10:00 a.htm" << "a.htm"
+                                               << qint64(5) << 0644;
+    QTest::newRow("set-id and sticky bits") << "-rwsr-S--T 1 u g 5 Dec 13 10:00 a.htm" << "a.htm" << qint64(5)
+                                            << 0740;
 }
 
 void FtpClientTest::parseListedFile()
@@ -568,6 +588,7 @@ void FtpClientTest::parseListedFile()
     const ListedFile f = ParseListedFile(line);
     QTEST(f.name, "name");
     QTEST(f.size, "size");
+    QTEST(f.mode, "mode");
 }
 
 // The digest of a store is that of the local bytes, also when they go as text with other line
@@ -614,6 +635,12 @@ void FtpClientTest::parseListLine_data()
     QTest::newRow("dos file") << "01-02-20  10:00AM                 1234 index.htm"
                               << int(ListEntry::Other) << "";
     QTest::newRow("dot") << "drwxr-xr-x 2 u g 4096 Jan 1 10:00 ." << int(ListEntry::Folder) << ".";
+    QTest::newRow("iso folder with blanks") << "drwxr-xr-x 2 user group 4096 2026-12-13 10:00 x shop\r\n"
+                                            << int(ListEntry::Folder) << "x shop";
+    QTest::newRow("iso link") << "lrwxrwxrwx 1 user group 9 2026-12-13 10:00 my www -> public_html"
+                              << int(ListEntry::Link) << "my www";
+    QTest::newRow("blanks before the line") << "  drwxr-xr-x 2 u g 4096 Jan 1 10:00 shop" << int(ListEntry::Folder)
+                                            << "shop";
 }
 
 void FtpClientTest::parseListLine()
