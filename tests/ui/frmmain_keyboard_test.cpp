@@ -46,16 +46,6 @@ QString focusName()
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
 }
 
-// Pastes a value the field's own rules let through but its column refuses ("abc" in a number).
-void pasteRefused(QLineEdit* box)
-{
-    box->setFocus();
-    box->selectAll();
-    QApplication::clipboard()->setText("abc");
-    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(box->text(), "abc");
-}
-
 // Pastes a text into a field as a person does, over what it holds.
 void paste(QLineEdit* box, const QString& text)
 {
@@ -64,6 +54,12 @@ void paste(QLineEdit* box, const QString& text)
     QApplication::clipboard()->setText(text);
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(box->text(), text);
+}
+
+// Pastes a value the field's own rules let through but its column refuses ("abc" in a number).
+void pasteRefused(QLineEdit* box)
+{
+    paste(box, "abc");
 }
 
 // A click where a person clicks: on the window, at the middle of `target`'s `rect`.
