@@ -141,13 +141,14 @@ void buildSite()
 
 void updateSite()
 {
+    // The account just typed is what the upload uses. A value the fields refuse is said first,
+    // alone, and nothing is uploaded: the pages on the server would not show it.
+    if (!saveBeforeBuild())
+        return;
     const QString noShow = orv::sys::getSetting(QString::fromLatin1(orv::sys::kApplication),
                                                 QStringLiteral("AppIni"), QStringLiteral("NoShow"));
     if (noShow != QLatin1String("1") && !editingPort().confirmUpdate())
         return;
-    // The account just typed is what the upload uses; a refused field is passed over, as for
-    // the build.
-    editingPort().flushPendingEdits();
     editingPort().runUpdate();
 }
 

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QValidator>
 
+#include <utility>
+
 namespace orv::editing {
 
 namespace {
@@ -118,6 +120,8 @@ void frmOpzioni::setUp()
     DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed);
     DBGrid1->setItemDelegate(new NameDelegate(DBGrid1));
+    // Tab goes on to the entries and the buttons; only the arrow keys or a click pick another set.
+    DBGrid1->setTabKeyNavigation(false);
     cmdNuova = new QPushButton(QStringLiteral("Nuova"), fraVarianti);
     cmdNuova->setObjectName(QStringLiteral("cmdNuova"));
     cmdNuova->setGeometry(8, 400, 58, 28);
@@ -240,6 +244,18 @@ void frmOpzioni::setUp()
         Timer1->stop();
     });
 
+    // From the list, Tab goes to the entries of the set shown, then to the answer and the set
+    // buttons: the keyboard reaches everything without passing through the other sets.
+    QWidget* previous = DBGrid1;
+    for (size_t i = 0; i < size_t(kVariantEntries); ++i)
+        for (QWidget* next : {static_cast<QWidget*>(txtOpzione[i]), static_cast<QWidget*>(txtOpzionePrezzo[i])})
+            setTabOrder(std::exchange(previous, next), next);
+    for (QWidget* next : {static_cast<QWidget*>(chkNoDiff), static_cast<QWidget*>(cmdOK),
+                          static_cast<QWidget*>(cmdAnnulla), static_cast<QWidget*>(cmdHelp),
+                          static_cast<QWidget*>(cmdNuova), static_cast<QWidget*>(cmdDuplica),
+                          static_cast<QWidget*>(cmdElimina)})
+        setTabOrder(std::exchange(previous, next), next);
+
     const bool languages = orv::store::catalogState().NumLingue > 1;
     cmdView->setVisible(languages);
     picView->setVisible(cmdView->isVisibleTo(this));
@@ -260,8 +276,15 @@ void frmOpzioni::setUp()
         showCurrent();
     });
     connect(cmdNuova, &QPushButton::clicked, this, [this] {
-        if (session_)
-            session_->add();
+        if (!session_ || !session_->add())
+            return;
+        // What is typed next names the new set.
+        const int row = session_->currentRow();
+        if (QTableWidgetItem* item = row >= 0 ? DBGrid1->item(row, 0) : nullptr;
+            item && (item->flags() & Qt::ItemIsEditable)) {
+            DBGrid1->setFocus(Qt::OtherFocusReason);
+            DBGrid1->editItem(item);
+        }
     });
     connect(cmdDuplica, &QPushButton::clicked, this, [this] {
         if (session_)

@@ -115,6 +115,8 @@ void frmSearch::setUp()
     gridResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridResult->setSelectionMode(QAbstractItemView::SingleSelection);
     gridResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to "Mostra" with the result chosen, not to the next one.
+    gridResult->setTabKeyNavigation(false);
     lblNoResult = new QLabel(QStringLiteral("Nessun risultato trovato."), fraRisultati);
     lblNoResult->setObjectName(QStringLiteral("lblNoResult"));
     lblNoResult->setGeometry(12, 24, 480, 24);

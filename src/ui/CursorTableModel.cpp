@@ -111,7 +111,9 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
     try {
         const QString type = cursor_.columnInfo(col.name).declaredType;
         if (FieldBinder::isNumericType(type)) {
-            const QString why = FieldBinder::numberFault(value.toString(), type, &v);
+            QString why = FieldBinder::numberFault(value.toString(), type, &v);
+            if (why.isEmpty())
+                why = fieldrules::refusal(col.rule, value.toString());
             if (!why.isEmpty()) {
                 messaggi_.warning(QStringLiteral("Il valore del campo \"%1\" non è valido.\n%2")
                                       .arg(col.header, why));

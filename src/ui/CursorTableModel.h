@@ -2,6 +2,8 @@
 // A grid's model over one RecordCursor, as a data-bound grid was bound to its data control: a row
 // per record of the cursor's key set, the current row kept in step both ways, edits saved through
 // the cursor (a refused value names its field and the row stays as it was).
+#include "widgets/FieldRules.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <functional>
@@ -22,6 +24,7 @@ public:
         QString header;    // as the grid shows it
         bool editable = false;
         std::function<QString(const QVariant&)> format;  // optional; plain text otherwise
+        fieldrules::Rule rule;  // what the column's field refuses is refused in its cell too
     };
 
     CursorTableModel(orv::db::RecordCursor& cursor, orv::sys::Messaggi& messaggi,

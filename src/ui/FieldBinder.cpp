@@ -5,6 +5,7 @@
 #include "platform/sys/Messaggi.h"
 #include "widgets/FieldRules.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -193,14 +195,23 @@ void FieldBinder::saveNow(QWidget* widget)
     if (loading_ || flushing_)
         return;
     const Binding* b = find(widget);
-    if (b && b->dirty)
-        flush();
+    if (!b || !b->dirty)
+        return;
+    // Return in the field saves it in place; a line edit also ends its edit when the focus goes
+    // elsewhere or a menu or list pops up over it.
+    QWidget* focus = QApplication::focusWidget();
+    const bool left = QApplication::activePopupWidget() || !focus
+                      || (focus != widget && !widget->isAncestorOf(focus));
+    left ? flushOnLeave() : flush();
 }
 
 bool FieldBinder::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut)
-        saveNow(qobject_cast<QWidget*>(watched));
+    if (event->type() == QEvent::FocusOut) {
+        const Binding* b = find(qobject_cast<QWidget*>(watched));
+        if (!loading_ && !flushing_ && b && b->dirty)
+            flushOnLeave();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -342,6 +353,8 @@ bool FieldBinder::convert(const Binding& b, QVariant* out, QString* why) const
     const QString type = cursor_.columnInfo(b.column).declaredType;
     if (b.kind != Kind::Check && b.kind != Kind::ComboIndex && isNumericType(type)) {
         *why = numberFault(raw.toString(), type, out);
+        if (why->isEmpty())
+            *why = fieldrules::refusal(b.widget, raw.toString());
         return why->isEmpty();
     }
     const int limit = textLimit(type);
@@ -355,13 +368,48 @@ bool FieldBinder::convert(const Binding& b, QVariant* out, QString* why) const
 
 void FieldBinder::refuse(const Binding& b, const QString& why)
 {
-    QWidget* widget = b.widget;
-    messaggi_.warning(QStringLiteral("Il valore del campo \"%1\" non è valido.\n%2")
-                          .arg(b.label, why));
     // The edit stays pending, so the cursor keeps asking before every move until it is mended.
     if (cursor_.hasRecord() && cursor_.editMode() == orv::db::RecordCursor::EditMode::None)
         cursor_.edit();
-    widget->setFocus();
+    tell(b.widget, QStringLiteral("Il valore del campo \"%1\" non è valido.\n%2").arg(b.label, why));
+}
+
+void FieldBinder::tell(QWidget* field, const QString& text)
+{
+    if (leaving_) {
+        const bool queued = !waitingText_.isEmpty();
+        waitingField_ = field;
+        waitingText_ = text;
+        if (!queued)
+            QMetaObject::invokeMethod(this, &FieldBinder::tellWaiting, Qt::QueuedConnection);
+        return;
+    }
+    waitingText_.clear();
+    waitingField_ = nullptr;
+    messaggi_.warning(text);
+    if (field)
+        field->setFocus();
+}
+
+void FieldBinder::tellWaiting()
+{
+    if (waitingText_.isEmpty())
+        return;
+    // A menu or list that opened over the field goes first: the message is about the field,
+    // and the focus returns there.
+    for (QWidget* popup = QApplication::activePopupWidget(); popup && popup->close();
+         popup = QApplication::activePopupWidget()) {
+    }
+    const QPointer<QWidget> field = std::exchange(waitingField_, nullptr);
+    tell(field, std::exchange(waitingText_, QString()));
+}
+
+bool FieldBinder::flushOnLeave()
+{
+    const bool before = std::exchange(leaving_, true);
+    const bool saved = flush();
+    leaving_ = before;
+    return saved;
 }
 
 bool FieldBinder::flush()
@@ -408,10 +456,9 @@ bool FieldBinder::flush()
         if (current && e.kind() == orv::db::ErrorKind::BadValue) {
             refuse(*current, QStringLiteral("Il valore non è adatto al campo."));
         } else {
-            messaggi_.warning(QStringLiteral("Non è stato possibile salvare le modifiche.\n")
-                              + e.message());
             if (cursor_.editMode() == orv::db::RecordCursor::EditMode::None)
                 cursor_.edit();
+            tell(nullptr, QStringLiteral("Non è stato possibile salvare le modifiche.\n") + e.message());
         }
         return false;
     }

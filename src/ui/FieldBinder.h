@@ -5,6 +5,7 @@
 // boxes), and in any case before the cursor moves or is refreshed. A value that does not fit its
 // column is refused with a message that names the field, and the move waits.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <vector>
@@ -53,6 +54,11 @@ public:
     // Saves the fields changed since the last load or save. False, after a message naming the
     // field and with the focus back on it, when a value is refused or the record cannot be saved.
     bool flush();
+    // The same, when the field is being left: what fits is saved at once; the refusal's message
+    // and the focus back on the field wait until the focus change and the event behind it (a
+    // menu opened by its key, a click) are over, so no modal box opens inside another widget's
+    // handling. A message said before then replaces the waiting one.
+    bool flushOnLeave();
 
     bool isLoading() const { return loading_; }
     bool isDirty() const;
@@ -94,6 +100,10 @@ private:
     void show(Binding& b, const QVariant& value);
     bool convert(const Binding& b, QVariant* out, QString* why) const;
     void refuse(const Binding& b, const QString& why);
+    // A message about `field` (the focus goes back to it), now or, while a field is being left,
+    // once the event loop is back.
+    void tell(QWidget* field, const QString& text);
+    void tellWaiting();
 
     orv::db::RecordCursor& cursor_;
     orv::sys::Messaggi& messaggi_;
@@ -101,4 +111,7 @@ private:
     bool loading_ = false;
     bool flushing_ = false;
     bool disableWithoutRecord_ = true;
+    bool leaving_ = false;
+    QPointer<QWidget> waitingField_;
+    QString waitingText_;
 };

@@ -571,6 +571,11 @@ void frmMain::buildViewAndHelpMenus()
         QAction* a = addItem(view, QString::fromLatin1(viewNames[i]), QString::fromLatin1(viewCaptions[i]));
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, i] {
+            // Another tab hides the fields of this one, a refused value with them.
+            if (i != tabGestione->currentIndex() && !flushPendingEdits()) {
+                viewItems_[size_t(i)]->setChecked(false);
+                return;
+            }
             tabGestione->setCurrentIndex(i);
             AggiornaPannelli();
         });
@@ -1145,7 +1150,7 @@ void frmMain::cursorsBound()
     bindFields();
 
     siblingModel_ = new CursorTableModel(*s.dataFratelli, messaggi_,
-                                         {{QStringLiteral("titolo"), QStringLiteral("titolo"), true, {}}},
+                                         {{QStringLiteral("titolo"), QStringLiteral("titolo"), true, {}, {}}},
                                          session_);
     gridCategorie->setModel(siblingModel_);
     const auto priceFormat = [](const QVariant& v) {
@@ -1158,10 +1163,10 @@ void frmMain::cursorsBound()
     };
     articleModel_ = new CursorTableModel(
         *s.dataArticoli, messaggi_,
-        {{QStringLiteral("codice"), QStringLiteral("codice"), true, {}},
-         {QStringLiteral("titolo"), QStringLiteral("titolo"), true, {}},
-         {QStringLiteral("sottotitolo"), QStringLiteral("sottotitolo"), true, {}},
-         {QStringLiteral("prezzo"), QStringLiteral("prezzo"), true, priceFormat}},
+        {{QStringLiteral("codice"), QStringLiteral("codice"), true, {}, {}},
+         {QStringLiteral("titolo"), QStringLiteral("titolo"), true, {}, {}},
+         {QStringLiteral("sottotitolo"), QStringLiteral("sottotitolo"), true, {}, {}},
+         {QStringLiteral("prezzo"), QStringLiteral("prezzo"), true, priceFormat, fieldrules::articleNumber()}},
         session_);
     gridArticoli->setModel(articleModel_);
     for (auto [model, view] : {std::pair{siblingModel_, gridCategorie}, std::pair{articleModel_, gridArticoli}}) {
@@ -1271,7 +1276,9 @@ void frmMain::bindFields()
         double v = 0;
         if (!fieldrules::readNumber(txtCambio1->text(), &v))
             v = 0;
-        txtCambio->setText(fieldrules::reciprocalText(v));
+        // A negative rate keeps its sign, for the rate's field to refuse it rather than take 0.
+        txtCambio->setText(v < 0 ? QLatin1Char('-') + fieldrules::reciprocalText(-v)
+                                 : fieldrules::reciprocalText(v));
         emit txtCambio->textEdited(txtCambio->text());
     });
     connect(txtCambio, &QLineEdit::textEdited, session_, [this] {
@@ -1799,6 +1806,8 @@ void frmMain::AggiornaPannelli()
     set(picSito, tab == kSito);
     set(picGenerale, tab == kInternet);
     for (int i = 0; i < 4; ++i) {
+        // The menu bar gives Alt+M to the first menu that carries the mnemonic, hidden or not.
+        editMenus_[size_t(i)]->setTitle(i == tab ? QStringLiteral("&Modifica") : QStringLiteral("Modifica"));
         editMenus_[size_t(i)]->menuAction()->setVisible(i == tab);
         viewItems_[size_t(i)]->setChecked(i == tab);
     }
@@ -1814,7 +1823,8 @@ void frmMain::AggiornaPannelli()
 void frmMain::SwapGridHeight()
 {
     const int tab = tabGestione->currentIndex();
-    if (tab != kReparti && tab != kArticoli)
+    // Hidden, a field would keep a refused value out of sight.
+    if ((tab != kReparti && tab != kArticoli) || (!tallGrids_ && !flushPendingEdits()))
         return;
     tallGrids_ = !tallGrids_;
     menuItem(QStringLiteral("mnuSwap"))
@@ -2358,7 +2368,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtCambio1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         exchangeReciprocalActive_ = event->type() == QEvent::FocusIn;
         if (!exchangeReciprocalActive_)
-            settingsFields_ && settingsFields_->flush();
+            settingsFields_ && settingsFields_->flushOnLeave();
     }
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);

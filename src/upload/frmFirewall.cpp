@@ -55,6 +55,9 @@ frmFirewall::frmFirewall(const QString& catalogueFolder, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     auto* v = new QVBoxLayout(this);
+    // The size the wrapped notes need, whole: on a small screen the window would otherwise be
+    // given less and the notes cut.
+    v->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* mode = new QGroupBox(QStringLiteral("Metodo di connessione FTP"), this);
     auto* mv = new QVBoxLayout(mode);

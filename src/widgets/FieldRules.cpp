@@ -27,6 +27,8 @@ const QString DepartmentReserved = QStringLiteral("|[]£");
 
 // Set on a field while a stored text is put into it (ShownAsStored).
 constexpr char ShownAsStoredProperty[] = "fieldrules.shownAsStored";
+// Set on a field whose rule takes no negative number.
+constexpr char NoNegativesProperty[] = "fieldrules.noNegatives";
 
 // The part of `after` an edit of `before` brought, guessed from the texts alone: after the
 // longest common beginning and before the longest common end.
@@ -469,6 +471,11 @@ namespace {
 
 QString mendNumbers(const Rule& rule, QString t, bool byPerson)
 {
+    double v = 0;
+    // A negative number stays as it came, to be refused with the field's message: dropping the
+    // sign, or reading no leading digits as 0, would store another number without a word.
+    if (rule.noNegatives && readNumber(t, &v) && v < 0)
+        return t;
     if (rule.keys == Keys::Digits || rule.wholeLeadingNumber) {
         if (byPerson && rule.wholeLeadingNumber) {
             static const QRegularExpression lead(QStringLiteral("^\\s*(\\d*)"));
@@ -480,19 +487,29 @@ QString mendNumbers(const Rule& rule, QString t, bool byPerson)
                 t = whole;
         }
     }
-    double v = 0;
     if (rule.numberOrZero && !t.trimmed().isEmpty() && !readNumber(t, &v))
         t = QStringLiteral("0");
-    // The sign goes and the digits stay as typed: a number read back through a float would lose
-    // the ones past the seventh.
-    if (rule.noNegatives && readNumber(t, &v) && v < 0)
-        t = t.trimmed().mid(1);
     if (rule.atMost > 0 && readNumber(t, &v) && v > rule.atMost)
         t = numberText(rule.atMost);
     return t;
 }
 
 } // namespace
+
+QString refusal(const Rule& rule, const QString& text)
+{
+    double v = 0;
+    if (rule.noNegatives && readNumber(text, &v) && v < 0)
+        return QStringLiteral("Il campo non accetta numeri negativi.");
+    return {};
+}
+
+QString refusal(const QWidget* field, const QString& text)
+{
+    Rule rule;
+    rule.noNegatives = field && field->property(NoNegativesProperty).toBool();
+    return refusal(rule, text);
+}
 
 QString reciprocalText(double rate)
 {
@@ -518,6 +535,7 @@ ShownAsStored::~ShownAsStored()
 void install(QLineEdit* field, const Rule& rule)
 {
     new LineRule(field, rule);
+    field->setProperty(NoNegativesProperty, rule.noNegatives);
 }
 
 void install(QPlainTextEdit* field, const Rule& rule)
@@ -537,6 +555,7 @@ void install(QComboBox* list, const Rule& rule)
 {
     if (list->lineEdit())
         install(list->lineEdit(), rule);
+    list->setProperty(NoNegativesProperty, rule.noNegatives);
 }
 
 } // namespace fieldrules

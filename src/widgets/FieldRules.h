@@ -1,7 +1,7 @@
 #pragma once
 // The typing rules of the catalogue window's detail fields: which keys a field takes, what is
-// mended when its text changes (negative numbers, a discount above 100, the articles per page)
-// and what is cut when it is left. Pasted and dropped text gets the same treatment as typed text.
+// mended when its text changes (a discount above 100, the articles per page), what it refuses
+// (a negative number) and what is cut when it is left. Pasted and dropped text gets the same treatment as typed text.
 // Reserved characters are kept out of what the person types, pastes or drops only: a stored text
 // that holds some (an import, an older catalogue) is shown and saved as it is.
 //
@@ -33,7 +33,7 @@ struct Rule {
     Keys keys = Keys::Any;
     QString reserved;          // characters the field never takes
     int cutOnLeave = 0;        // characters kept when the field is left; 0 = no cut
-    bool noNegatives = false;  // a negative number becomes its absolute value
+    bool noNegatives = false;  // a negative number is refused (refusal), never turned positive
     double atMost = 0;         // a larger number becomes this; 0 = no limit
     bool wholeLeadingNumber = false;  // a person's edit is reduced to its leading whole number
     bool selectOnFocus = false;
@@ -59,13 +59,19 @@ Rule shopDiscount();      // the shop's sconto
 // would replace.
 QString acceptKey(const Rule& rule, const QString& key, const QString& text,
                   const QString& selected, QString* replacement);
-// The text after the change mends (negatives, limit, and when the person made the whole text,
+// The text after the change mends (limit, whole number, and when the person made the whole text,
 // its reserved characters out); unchanged when nothing applies. A change the person did not make
 // (a stored text shown) keeps its reserved characters.
 QString mendText(const Rule& rule, const QString& text, bool byPerson);
 // The text after a person's edit that brought text[from, to): the reserved characters out of what
 // the edit brought (never out of what was there before), then the mends of mendText.
 QString mendEdit(const Rule& rule, const QString& text, qsizetype from, qsizetype to);
+// Why a field with this rule cannot take a text as its value, empty when it can: a negative
+// number where the rule takes none (pasted: the keys cannot type the sign). The text stays as
+// it is, so the person sees what was refused.
+QString refusal(const Rule& rule, const QString& text);
+// The same for a field a rule was installed on; empty for a field without one.
+QString refusal(const QWidget* field, const QString& text);
 // The reciprocal of an exchange rate as the reciprocal box shows it.
 QString reciprocalText(double rate);
 // A number as the person types or pastes it: with a decimal comma or point ("7,90", "7.90"), or

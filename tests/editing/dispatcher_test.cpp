@@ -223,12 +223,22 @@ private slots:
         QCOMPARE(f->store.window.chooserCurrents, QStringList{});
     }
 
-    // A field that refuses its value stops the build before anything is built.
+    // A field that refuses its value stops the build before anything is built, and the upload
+    // before its notice.
+    void aRefusedFieldStopsTheBuild_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("build") << 50;
+        QTest::newRow("upload") << 51;
+    }
     void aRefusedFieldStopsTheBuild()
     {
+        QFETCH(int, code);
         f->port.services.insert(Service::Build);
+        f->port.services.insert(Service::Update);
+        f->port.updateConfirmed = true;
         f->port.flushSucceeds = false;
-        EseguiComando(50);
+        EseguiComando(qint16(code));
         QCOMPARE(f->port.calls, QStringList{"flushPendingEdits"});
     }
 

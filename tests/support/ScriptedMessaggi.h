@@ -48,9 +48,15 @@ public:
         answers_.clear();
     }
 
+    // Messages are also shown by another port (real modal boxes), so a test meets the modal
+    // loop a message opens where the program opens it.
+    void alsoShowIn(orv::sys::Messaggi* boxes) { boxes_ = boxes; }
+
     void show(Icon icon, const QString& text) override
     {
         shown_.append({Kind::Message, icon, text, Button::Ok, {}});
+        if (boxes_)
+            boxes_->show(icon, text);
     }
 
     bool askYesNo(const QString& text, Button defaultButton, Icon icon = Icon::Question) override
@@ -106,4 +112,5 @@ private:
 
     QList<Answer> answers_;
     QList<Shown> shown_;
+    orv::sys::Messaggi* boxes_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
 #include "ui/CursorTableModel.h"
+#include "widgets/FieldRules.h"
 #include "ui/FieldBinder.h"
 
 #include <QCheckBox>
@@ -248,10 +249,11 @@ private slots:
     void gridFollowsTheCursorAndSavesEdits()
     {
         CursorTableModel model(*cursor_, ui_,
-                               {{"codice", "codice", false, {}},
-                                {"titolo", "titolo", true, {}},
+                               {{"codice", "codice", false, {}, {}},
+                                {"titolo", "titolo", true, {}, {}},
                                 {"prezzo", "prezzo", true,
-                                 [](const QVariant& v) { return QString::number(v.toDouble(), 'f', 2); }}});
+                                 [](const QVariant& v) { return QString::number(v.toDouble(), 'f', 2); },
+                                 fieldrules::articleNumber()}});
         QTableView view;
         view.setModel(&model);
         QObject::connect(&model, &CursorTableModel::currentRowChanged, &view,
@@ -278,6 +280,10 @@ private slots:
         // An amount keeps four decimals: a fifth is refused, not rounded away.
         QVERIFY(!model.setData(model.index(1, 2), "50,12345"));
         QVERIFY(ui_.last().text.contains("\"prezzo\"") && ui_.last().text.contains("4 decimali"));
+        QCOMPARE(stored("prezzo", "A2X").toDouble(), 49.0);
+        // The price's field takes no negative number, nor does its cell.
+        QVERIFY(!model.setData(model.index(1, 2), "-50"));
+        QVERIFY(ui_.last().text.contains("\"prezzo\"") && ui_.last().text.contains("negativi"));
         QCOMPARE(stored("prezzo", "A2X").toDouble(), 49.0);
         QVERIFY(model.setData(model.index(1, 2), "50,5"));
         QCOMPARE(stored("prezzo", "A2X").toDouble(), 50.5);

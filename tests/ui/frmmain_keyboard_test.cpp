@@ -3,6 +3,8 @@
 #include "platform/db/RecordCursor.h"
 #include "store/CatalogState.h"
 #include "support/FirstStart.h"
+#include "support/ModalKeys.h"
+#include "ui/MessaggiQt.h"
 #include "ui/frmMain.h"
 
 #include <QAction>
@@ -10,12 +12,19 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <functional>
+#include <map>
 
 using orv::store::catalogState;
 
@@ -37,14 +46,26 @@ QString focusName()
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
 }
 
-// Pastes a value the field's own rules let through but its column refuses ("abc" in a number).
-void pasteRefused(QLineEdit* box)
+// Pastes a text into a field as a person does, over what it holds.
+void paste(QLineEdit* box, const QString& text)
 {
     box->setFocus();
     box->selectAll();
-    QApplication::clipboard()->setText("abc");
+    QApplication::clipboard()->setText(text);
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(box->text(), "abc");
+    QCOMPARE(box->text(), text);
+}
+
+// Pastes a value the field's own rules let through but its column refuses ("abc" in a number).
+void pasteRefused(QLineEdit* box)
+{
+    paste(box, "abc");
+}
+
+// A click where a person clicks: on the window, at the middle of `target`'s `rect`.
+void clickOn(frmMain& w, QWidget* target, const QRect& rect)
+{
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, target->mapTo(&w, rect.center()));
 }
 
 // The objectName of the dialog `act` opened modally (closed at once), empty when none.
@@ -257,6 +278,254 @@ private slots:
         FirstStart::type(price, "1250");
         QCOMPARE(modalOpenedBy(click), "frmElabora");
         QCOMPARE(app.stored("SELECT prezzo FROM articoli WHERE ID=" + id).toDouble(), 1250.0);
+    }
+
+    // A refused price and every way out of the field, by key or by click, with real modal boxes:
+    // the program lives, the refusal is said once and alone, the field keeps the focus and its
+    // text, nothing is stored, no menu stays open and nothing else is done.
+    void everyWayOutOfARefusedField_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("answer");
+        for (const char* way : {"Alt+F", "Alt+V", "Alt+M", "Alt+?"}) {
+            QTest::addRow("%s, Return", way) << way << int(Qt::Key_Return);
+            QTest::addRow("%s, Escape", way) << way << int(Qt::Key_Escape);
+        }
+        for (const char* way : {"F2", "Ctrl+Down", "File by click", "Costruisci", "Aggiorna il sito", "Aggiungi dopo",
+                                "tab bar", "tree", "grid", "close"})
+            QTest::addRow("%s", way) << way << int(Qt::Key_Return);
+    }
+
+    void everyWayOutOfARefusedField()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, answer);
+        FirstStart app;
+        frmMain& w = *app.window;
+        MessaggiQt boxes(&w);
+        app.messaggi.alsoShowIn(&boxes);
+        const struct Scripted {  // the window closes at the end without a box to answer
+            ScriptedMessaggi& messaggi;
+            ~Scripted() { messaggi.alsoShowIn(nullptr); }
+        } scripted{app.messaggi};
+        w.tabGestione->setCurrentIndex(1);
+        const QString department = app.clickDepartmentWithArticles();
+        QVERIFY(w.gridArticoli->model()->rowCount() >= 2);
+        const QVariant article = currentId(true);
+        const QString everything = "SELECT group_concat(ID || '=' || IFNULL(prezzo, ''), '|') FROM articoli";
+        const QString before = app.stored(everything).toString();
+        QLineEdit* price = app.line("txtArticoli(4)");
+        paste(price, "12.34.5");
+
+        const std::map<QString, Qt::Key> menuKeys{{"Alt+F", Qt::Key_F}, {"Alt+V", Qt::Key_V},
+                                                  {"Alt+M", Qt::Key_M}, {"Alt+?", Qt::Key_Question}};
+        const auto wayOut = [&] {
+            if (menuKeys.count(way)) {
+                press(menuKeys.at(way), Qt::AltModifier);
+            } else if (way == "F2") {
+                press(Qt::Key_F2);
+            } else if (way == "Ctrl+Down") {
+                press(Qt::Key_Down, Qt::ControlModifier);
+            } else if (way == "File by click") {
+                QAction* file = w.findChild<QMenu*>("mnuFile")->menuAction();
+                clickOn(w, w.menuBar(), w.menuBar()->actionGeometry(file));
+            } else if (way == "Costruisci" || way == "Aggiorna il sito") {
+                QWidget* button = w.imgButton[way == "Costruisci" ? 6 : 5];
+                clickOn(w, button, button->rect());
+            } else if (way == "Aggiungi dopo") {
+                clickOn(w, w.cmdButton[3], w.cmdButton[3]->rect());
+            } else if (way == "tab bar") {
+                clickOn(w, w.tabGestione, w.tabGestione->tabRect(0));
+            } else if (way == "tree") {
+                QTreeWidgetItem* root = w.tvwCategorie->topLevelItem(0);
+                clickOn(w, w.tvwCategorie->viewport(), w.tvwCategorie->visualItemRect(root));
+            } else if (way == "grid") {
+                const int other = w.gridArticoli->currentIndex().row() == 0 ? 1 : 0;
+                clickOn(w, w.gridArticoli->viewport(),
+                        w.gridArticoli->visualRect(w.gridArticoli->model()->index(other, 0)));
+            } else if (way == "close") {
+                w.close();
+            }
+        };
+        const ModalKeys box(wayOut, [answer](QWidget*) { ModalKeys::press(Qt::Key(answer)); });
+        QVERIFY(box.shown);
+        QVERIFY(!box.leftOpen);
+        QVERIFY2(box.opened.isEmpty(), qPrintable(box.opened));  // the message box, no window of a command
+        for (int i = 0; i < 100; ++i)  // nothing more waits to be said
+            QCoreApplication::processEvents();
+        QVERIFY2(app.messaggi.shown().size() == 1, qPrintable(app.messaggi.texts().join("\n--\n")));
+        QVERIFY2(app.messaggi.last().text.contains("\"Prezzo\""), qPrintable(app.messaggi.last().text));
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(w.isVisible());
+        // Back from the box, as a desktop activates the window again (offscreen, nothing does).
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.tabGestione->currentIndex(), 1);
+        QVERIFY(price->isVisible());
+        QVERIFY2(price->hasFocus(), qPrintable(focusName()));
+        QCOMPARE(price->text(), "12.34.5");
+        QCOMPARE(currentId(true), article);
+        QCOMPARE(catalogState().dataCategorie->value("ID").toString(), department);
+        QCOMPARE(app.stored(everything).toString(), before);
+        if (way == "Alt+F" && answer == Qt::Key_Return)
+            w.grab().save(QDir::temp().filePath("frmMain-rifiutato-altf.png"));
+
+        // Mended, the same key opens its menu.
+        if (menuKeys.count(way)) {
+            FirstStart::type(price, "7,5");
+            press(menuKeys.at(way), Qt::AltModifier);
+            QVERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+            press(Qt::Key_Escape);
+            QCOMPARE(app.messaggi.shown().size(), 1);
+        }
+    }
+
+    // Alt+M opens the Modifica menu of the tab shown, on each of the four tabs.
+    void altMOpensTheModificaMenuOfTheTab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("Reparti") << 0 << "mnuReparti";
+        QTest::newRow("Articoli") << 1 << "mnuArticoli";
+        QTest::newRow("Sito") << 2 << "mnuSito";
+        QTest::newRow("Internet") << 3 << "mnuInternet";
+    }
+
+    void altMOpensTheModificaMenuOfTheTab()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, menu);
+        FirstStart app;
+        frmMain& w = *app.window;
+        app.clickDepartmentWithArticles();
+        // Through the tab bar by keys, as a keyboard user gets there.
+        w.tabGestione->setFocus(Qt::TabFocusReason);
+        for (int i = w.tabGestione->currentIndex(); i < tab; ++i)
+            press(Qt::Key_Right);
+        for (int i = w.tabGestione->currentIndex(); i > tab; --i)
+            press(Qt::Key_Left);
+        QCOMPARE(w.tabGestione->currentIndex(), tab);
+        press(Qt::Key_M, Qt::AltModifier);
+        QWidget* popup = QApplication::activePopupWidget();
+        QVERIFY2(popup && popup->objectName() == menu, qPrintable(popup ? popup->objectName() : "no menu"));
+        press(Qt::Key_Escape);
+        QVERIFY(app.messaggi.shown().isEmpty());
+    }
+
+    // A negative number pasted into a field that takes none is refused with the field's message
+    // and stays in view as it came; nothing is stored.
+    void pastedNegativesAreRefused_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("Prezzo") << 1 << "txtArticoli(4)" << "Prezzo" << "SELECT group_concat(prezzo) FROM articoli";
+        QTest::newRow("Peso") << 1 << "txtArticoli(9)" << "Peso" << "SELECT group_concat(IFNULL(peso, '')) FROM articoli";
+        QTest::newRow("Sconto reparto") << 0 << "txtCategorie(0)" << "Sconto reparto (%)"
+                                        << "SELECT group_concat(IFNULL(sconto, '')) FROM categorie";
+        QTest::newRow("Max articoli") << 0 << "txtCategorie(11)" << "Max articoli / pagina"
+                                      << "SELECT group_concat(IFNULL(maxarticoli, '')) FROM categorie";
+        QTest::newRow("Sconto catalogo") << 0 << "txtScontoNegozio" << "Sconto catalogo"
+                                         << "SELECT sconto FROM generale";
+        QTest::newRow("Cambio") << 2 << "txtCambio" << "Cambio principale/secondaria"
+                                << "SELECT cambio FROM generale";
+    }
+
+    void pastedNegativesAreRefused()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, field);
+        QFETCH(QString, label);
+        QFETCH(QString, query);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(tab);
+        if (field == "txtScontoNegozio")  // the catalogue's own fields, under the tree's root
+            app.click(w.tvwCategorie->topLevelItem(0));
+        else
+            app.clickDepartmentWithArticles();
+        const QVariant before = app.stored(query);
+        QLineEdit* box = app.line(field);
+        QVERIFY(box && box->isVisible());
+        paste(box, "-1");
+        clickOn(w, w.tabGestione, w.tabGestione->tabRect(tab == 1 ? 0 : 1));
+        QVERIFY2(app.messaggi.shown().size() == 1, qPrintable(app.messaggi.texts().join("\n--\n")));
+        const QString text = app.messaggi.last().text;
+        QVERIFY2(text.contains("\"" + label + "\"") && text.contains("negativi"), qPrintable(text));
+        QCOMPARE(w.tabGestione->currentIndex(), tab);
+        QVERIFY(box->hasFocus());
+        QCOMPARE(box->text(), "-1");
+        QCOMPARE(app.stored(query), before);
+    }
+
+    // "Varianti articolo" by keys: the list of sets lets Tab go to the entries, so Tab and Return
+    // answer OK with the article's set as it was; "Nuova" puts what is typed next into the new
+    // set's name.
+    void variantSetsByKeys()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const QString id = app.stored("SELECT ID FROM articoli WHERE codice='PU-SPA-01'").toString();
+        const QString set = "SELECT opzione1 FROM articoli WHERE ID=" + id;
+        QCOMPARE(app.stored(set).toInt(), 5);
+        QVERIFY(app.stored("SELECT COUNT(*) FROM opzioni").toInt() >= 3);
+        app.clickDepartment(app.stored("SELECT catID FROM articoli WHERE ID=" + id).toString());
+        QAbstractItemModel* articles = w.gridArticoli->model();
+        for (int row = 0; row < articles->rowCount(); ++row)
+            if (articles->index(row, 0).data().toString() == "PU-SPA-01")
+                clickOn(w, w.gridArticoli->viewport(), w.gridArticoli->visualRect(articles->index(row, 0)));
+        QCOMPARE(currentId(true).toString(), id);
+        const auto openSets = [&w] {
+            QVERIFY2(w.cmdButton[30]->isEnabled() && w.cmdButton[30]->isVisible(), "no button");
+            w.activateWindow();  // also after the dialog's first round
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            w.cmdButton[30]->setFocus(Qt::TabFocusReason);
+            QVERIFY2(w.cmdButton[30]->hasFocus(), qPrintable(focusName()));
+            press(Qt::Key_Space);
+        };
+
+        const ModalKeys tabReturn(openSets, [](QWidget* dialog) {
+            auto* list = dialog->findChild<QTableWidget*>("DBGrid1");
+            QCOMPARE(QApplication::focusWidget(), list);
+            const int row = list->currentRow();
+            ModalKeys::press(Qt::Key_Tab);
+            QCOMPARE(focusName(), "txtOpzione(0)");
+            QCOMPARE(list->currentRow(), row);
+            dialog->grab().save(QDir::temp().filePath("frmOpzioni-tab.png"));
+            ModalKeys::press(Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), list);
+            for (Qt::KeyboardModifiers m : {Qt::NoModifier, Qt::ControlModifier}) {
+                ModalKeys::press(Qt::Key_Tab, m);
+                QCOMPARE(list->currentRow(), row);
+                list->setFocus(Qt::TabFocusReason);
+            }
+            ModalKeys::press(Qt::Key_Tab);
+            ModalKeys::press(Qt::Key_Return);
+        });
+        QCOMPARE(tabReturn.opened, "frmOpzioni");
+        QVERIFY(!tabReturn.leftOpen);
+        QCOMPARE(app.stored(set).toInt(), 5);
+
+        const int sets = app.stored("SELECT COUNT(*) FROM opzioni").toInt();
+        const ModalKeys named(openSets, [](QWidget* dialog) {
+            auto* list = dialog->findChild<QTableWidget*>("DBGrid1");
+            auto* add = dialog->findChild<QPushButton*>("cmdNuova");
+            add->setFocus(Qt::TabFocusReason);
+            ModalKeys::press(Qt::Key_Space);
+            QTest::keyClicks(QApplication::focusWidget(), "Misure");
+            ModalKeys::press(Qt::Key_Return);
+            QCoreApplication::processEvents();  // the list takes the name once the key is handled
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(list->currentItem()->text(), "Misure");
+            ModalKeys::press(Qt::Key_Escape);
+        });
+        QVERIFY(!named.leftOpen);
+        QCOMPARE(app.stored("SELECT COUNT(*) FROM opzioni").toInt(), sets);  // Annulla kept none
+        QCOMPARE(app.stored(set).toInt(), 5);
+        QVERIFY2(app.messaggi.shown().isEmpty(), qPrintable(app.messaggi.texts().join('\n')));
     }
 
     // Typed into the price fields, "." is the decimal comma and a second separator is not taken;

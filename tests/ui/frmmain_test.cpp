@@ -852,19 +852,22 @@ private slots:
     }
 
     // A price pasted as the window writes numbers (the grid groups the thousands) is read in
-    // that notation; a pasted negative loses its sign and keeps its digits.
+    // that notation; a pasted negative is refused with the field's message, its sign in view.
     void pastedPricesInTheWindowsNotation_data()
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("shown");    // the field's text after the paste
-        QTest::addColumn<double>("stored");    // -1: refused as no number
+        QTest::addColumn<double>("stored");    // -1: refused
+        QTest::addColumn<QString>("why");      // the refusal's reason
 
-        QTest::newRow("grouped with decimals") << "1.234,50" << "1.234,50" << 1234.5;
-        QTest::newRow("negative, two groups") << "-1.234.567,89" << "1.234.567,89" << 1234567.89;
-        QTest::newRow("groups, no decimals") << "1.234.567" << "1.234.567" << 1234567.0;
-        QTest::newRow("bad groups") << "12.34.5" << "12.34.5" << -1.0;
-        QTest::newRow("a point as decimals") << "1.5" << "1.5" << 1.5;
-        QTest::newRow("comma as decimals") << "7,90" << "7,90" << 7.9;
+        const QString noNumber = "Il campo accetta solo un numero.";
+        QTest::newRow("grouped with decimals") << "1.234,50" << "1.234,50" << 1234.5 << "";
+        QTest::newRow("negative, two groups") << "-1.234.567,89" << "-1.234.567,89" << -1.0
+                                              << "Il campo non accetta numeri negativi.";
+        QTest::newRow("groups, no decimals") << "1.234.567" << "1.234.567" << 1234567.0 << "";
+        QTest::newRow("bad groups") << "12.34.5" << "12.34.5" << -1.0 << noNumber;
+        QTest::newRow("a point as decimals") << "1.5" << "1.5" << 1.5 << "";
+        QTest::newRow("comma as decimals") << "7,90" << "7,90" << 7.9 << "";
     }
 
     void pastedPricesInTheWindowsNotation()
@@ -872,6 +875,7 @@ private slots:
         QFETCH(QString, pasted);
         QFETCH(QString, shown);
         QFETCH(double, stored);
+        QFETCH(QString, why);
         FirstStart app;
         frmMain& w = *app.window;
         w.tabGestione->setCurrentIndex(1);
@@ -890,8 +894,7 @@ private slots:
         const double now = app.stored(QString("SELECT prezzo FROM articoli WHERE ID=%1").arg(id)).toDouble();
         if (stored < 0) {
             QVERIFY(!app.messaggi.shown().isEmpty());
-            QVERIFY2(app.messaggi.last().text.contains("\"Prezzo\"")
-                         && app.messaggi.last().text.contains("Il campo accetta solo un numero."),
+            QVERIFY2(app.messaggi.last().text.contains("\"Prezzo\"") && app.messaggi.last().text.contains(why),
                      qPrintable(app.messaggi.last().text));
             QCOMPARE(catalogState().dataCategorie->value("ID").toString(), cat);  // the move waits
             QCOMPARE(now, before);

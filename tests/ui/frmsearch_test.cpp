@@ -93,6 +93,28 @@ private slots:
             w.grab().save(qEnvironmentVariable("ORV_SCREENSHOTS") + "/frmSearch-nessuno.png");
     }
 
+    // Tab leaves the results for the buttons; the result chosen stays chosen.
+    void tabLeavesTheResults()
+    {
+        frmSearch w([](qint32) {});
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClicks(w.txtCerca, "1");
+        QTest::mouseClick(w.findChild<QRadioButton*>("optCerca(0)"), Qt::LeftButton);
+        QTest::mouseClick(w.cmdCerca, Qt::LeftButton);
+        auto* grid = w.findChild<QTableWidget*>("gridResult");
+        QCOMPARE(grid->rowCount(), 2);
+        grid->setFocus(Qt::TabFocusReason);
+        grid->setCurrentCell(0, 0);
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            QTest::keyClick(grid, key);
+            QVERIFY(!grid->hasFocus());
+            QCOMPARE(grid->currentRow(), 0);
+            grid->setFocus(Qt::TabFocusReason);
+        }
+    }
+
     void pastedTextFollowsTheKeyPolicy()
     {
         frmSearch w([](qint32) {});

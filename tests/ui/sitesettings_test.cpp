@@ -194,8 +194,8 @@ private slots:
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("left");
-        QTest::newRow("negative") << "-5" << "5" << "5";
-        QTest::newRow("negative over 100") << "-150" << "100" << "100";
+        QTest::newRow("negative") << "-5" << "-5" << "-5";
+        QTest::newRow("negative over 100") << "-150" << "-150" << "-150";
         QTest::newRow("over 100") << "150" << "100" << "100";
         QTest::newRow("no number") << "abc" << "0" << "0";
         QTest::newRow("empty") << "" << "" << "0";
@@ -213,6 +213,16 @@ private slots:
         QTEST(d->text(), "shown");
         w.txtEmail->setFocus();
         QTEST(d->text(), "left");
+        if (pasted.startsWith('-')) {  // refused by name once the focus has moved, and back there
+            QCoreApplication::processEvents();
+            QCOMPARE(app.messaggi.shown().size(), 1);
+            QVERIFY2(app.messaggi.last().text.contains("\"Sconto catalogo\"")
+                         && app.messaggi.last().text.contains("negativi"),
+                     qPrintable(app.messaggi.last().text));
+            QVERIFY(d->hasFocus());
+        } else {
+            QVERIFY(app.messaggi.shown().isEmpty());
+        }
         // Keys: "." types the separator, once; letters and the minus sign are refused.
         d->setFocus();
         d->selectAll();

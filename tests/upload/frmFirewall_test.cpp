@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -54,6 +56,34 @@ private slots:
         QCOMPARE(client.firewallType, 0);
         QCOMPARE(client.port, 21);
         QVERIFY(!client.activeMode);
+    }
+
+    // Shown on a small screen (offscreen: 800x600), the dialog fits on it and every note shows
+    // whole: wrapped to the dialog's width, no line cut off.
+    void notesShowWholeOnASmallScreen()
+    {
+        frmFirewall d(folder);
+        d.resize(800 * 2 / 3, 600 * 2 / 3);  // the most a window is given at first on 800x600
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.grab().save(QDir::tempPath() + "/frmFirewall-800x600.png");
+        const QRect screen = d.screen()->availableGeometry();
+        QVERIFY2(screen.contains(QRect(screen.topLeft(), d.frameGeometry().size())),
+                 qPrintable(QStringLiteral("%1x%2").arg(d.frameGeometry().width()).arg(d.frameGeometry().height())));
+        int notes = 0;
+        for (QLabel* label : d.findChildren<QLabel*>()) {
+            if (!label->wordWrap() || !label->isVisible())
+                continue;
+            ++notes;
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+            const QRect placed(label->mapTo(&d, QPoint()), label->size());
+            QVERIFY2(d.rect().contains(placed), qPrintable(label->text()));
+            for (QWidget* box = label->parentWidget(); box != &d; box = box->parentWidget()) {
+                const QRect inBox(label->mapTo(box, QPoint()), label->size());
+                QVERIFY2(box->rect().contains(inBox), qPrintable(label->text()));
+            }
+        }
+        QCOMPARE(notes, 3);
     }
 
     // The settings round trip; the password goes to the keyring, never to the file.

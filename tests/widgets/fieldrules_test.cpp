@@ -81,16 +81,17 @@ private slots:
         QTest::addColumn<bool>("byPerson");
         QTest::addColumn<QString>("mended");
 
-        QTest::newRow("pasted negative price") << "prezzo" << "-5" << true << "5";
-        QTest::newRow("pasted negative decimal") << "prezzo" << "-2,5" << true << "2,5";
-        // A pasted negative keeps every digit it had.
-        QTest::newRow("negative past a float's digits") << "prezzo" << "-1234567,89" << true << "1234567,89";
-        QTest::newRow("negative small fraction") << "iva" << "-0,123456789" << true << "0,123456789";
-        QTest::newRow("negative with a point") << "prezzo" << "-12.75" << true << "12.75";
+        // A pasted negative stays as it came, sign and digits, for the field to refuse it.
+        QTest::newRow("pasted negative price") << "prezzo" << "-5" << true << "-5";
+        QTest::newRow("pasted negative decimal") << "prezzo" << "-2,5" << true << "-2,5";
+        QTest::newRow("negative past a float's digits") << "prezzo" << "-1234567,89" << true << "-1234567,89";
+        QTest::newRow("negative small fraction") << "iva" << "-0,123456789" << true << "-0,123456789";
+        QTest::newRow("negative with a point") << "prezzo" << "-12.75" << true << "-12.75";
         QTest::newRow("not a number stays") << "prezzo" << "abc" << true << "abc";
         QTest::newRow("discount above 100") << "sconto" << "150" << true << "100";
-        QTest::newRow("negative discount above 100") << "sconto" << "-150" << true << "100";
-        QTest::newRow("negative discount") << "sconto" << "-20" << true << "20";
+        QTest::newRow("negative discount above 100") << "sconto" << "-150" << true << "-150";
+        QTest::newRow("negative discount") << "sconto" << "-20" << true << "-20";
+        QTest::newRow("per page pasted negative") << "maxarticoli" << "-5" << true << "-5";
         QTest::newRow("per page emptied") << "maxarticoli" << "" << true << "0";
         QTest::newRow("per page leading zeros") << "maxarticoli" << "012" << true << "12";
         QTest::newRow("per page shown by the cursor") << "maxarticoli" << "" << false << "";
@@ -99,7 +100,7 @@ private slots:
         // A stored text shown in the field keeps what the person could not type.
         QTest::newRow("stored code shown") << "codice" << "CO-[BAR]-01|" << false << "CO-[BAR]-01|";
         QTest::newRow("stored department title shown") << "titolo reparto" << "Casa\\Cucina £" << false << "Casa\\Cucina £";
-        QTest::newRow("pasted grouped negative") << "prezzo" << "-1.234.567,89" << true << "1.234.567,89";
+        QTest::newRow("pasted grouped negative") << "prezzo" << "-1.234.567,89" << true << "-1.234.567,89";
         QTest::newRow("grouped discount above 100") << "sconto" << "1.000" << true << "100";
     }
 
@@ -118,7 +119,7 @@ private slots:
         QTest::newRow("replaced all") << "codice" << "[new]" << 0 << 5 << "new";
         QTest::newRow("nothing brought") << "codice" << "A[1]2" << 2 << 2 << "A[1]2";
         QTest::newRow("range past the end") << "codice" << "A[" << 1 << 9 << "A";
-        QTest::newRow("pasted negative") << "prezzo" << "-1.234,5" << 0 << 8 << "1.234,5";
+        QTest::newRow("pasted negative") << "prezzo" << "-1.234,5" << 0 << 8 << "-1.234,5";
     }
 
     void edits()
@@ -210,6 +211,36 @@ private slots:
         QFETCH(bool, byPerson);
         QFETCH(QString, mended);
         QCOMPARE(mendText(ruleNamed(rule), text, byPerson), mended);
+    }
+
+    // What a field refuses as its value: a negative number where its rule takes none.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("negative price") << "prezzo" << "-1" << true;
+        QTest::newRow("negative grouped price") << "prezzo" << " -1.234,5 " << true;
+        QTest::newRow("negative discount") << "sconto" << "-150" << true;
+        QTest::newRow("negative per page") << "maxarticoli" << "-5" << true;
+        QTest::newRow("negative iva") << "iva" << "-0,5" << true;
+        QTest::newRow("minus zero") << "prezzo" << "-0" << false;
+        QTest::newRow("positive price") << "prezzo" << "1" << false;
+        QTest::newRow("no number") << "prezzo" << "-" << false;
+        QTest::newRow("code takes a minus") << "codice" << "-1" << false;
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        QCOMPARE(!refusal(ruleNamed(rule), text).isEmpty(), refused);
+        QLineEdit field;  // the same through the field the rule was installed on
+        install(&field, ruleNamed(rule));
+        QCOMPARE(refusal(&field, text), refusal(ruleNamed(rule), text));
+        QLineEdit bare;
+        QVERIFY(refusal(&bare, text).isEmpty());
     }
 
     void reciprocal_data()
