@@ -238,6 +238,8 @@ sub cerca {
     my ($da, $a) = (($pagina - 1) * $per_pagina, $pagina * $per_pagina);
     my $colonne = sub {
         my ($testata) = @_;
+        # The mark that ends the head line names the data for its index; no line has that field.
+        pop @$testata if @$testata > @NOMI && $testata->[-1] =~ /\Amarca:[0-9a-f]{16}\z/;
         my %c;
         @c{ map { lc } @$testata } = (0 .. $#$testata);
         for my $i (0 .. $#NOMI) { $c{ $NOMI[$i] } //= $i }
@@ -281,8 +283,9 @@ sub cerca {
                 $blocco =~ s/\A[\r\n]*(?:\xEF\xBB\xBF)?[\r\n]*//;
                 next unless $blocco =~ /[\r\n]/ || $fine_dati;
                 my ($testata) = leggi_csv(decodifica($blocco =~ /\A([^\r\n]*)/ ? $1 : ''));
-                $col = $colonne->($testata // []);
-                $ultima = $col->{ricerca} == $#{ $testata // [] };
+                $testata //= [];
+                $col = $colonne->($testata);
+                $ultima = $col->{ricerca} == $#$testata;
                 $veloce = @cerca == 1 && $ultima;
                 $blocco =~ s/\A[^\r\n]*//;
                 $inizio_blocco += $prima - length $blocco;
@@ -363,9 +366,9 @@ sub cerca {
 # The search through the word index the build writes beside the data ("search....idx"): the
 # lines of the words that hold the terms, from the index's lists, and only the lines shown read
 # from the data, so that neither time nor memory grow with the catalogue. Dies when the index is
-# not the one of this data (another size, a line shown that does not hold the terms) or is
-# damaged; undef when there is none, or when the words are so many that reading the data costs
-# less (a term of one or two letters).
+# not the one of this data (another mark or size, a line shown that does not hold the terms) or
+# is damaged; undef when there is none, or when the words are so many that reading the data costs
+# less (a term of one or two letters), which is known before anything is gathered.
 sub cerca_indice {
     my ($percorso, $termini, $tutti, $intere, $pagina, $per_pagina) = @_;
     (my $indice = $percorso) =~ s/\.csv\z/.idx/ or return undef;
@@ -373,31 +376,62 @@ sub cerca_indice {
     my $guasto = "indice\n";
     my $testa = '';
     read($ix, $testa, 256);
-    $testa =~ /\Abvindice\t1\t(\d{1,12})\t(\d{1,10})\t(\d{1,12})\t(\d{1,12})\n/ or die $guasto;
-    my ($dimensione, $righe, $byte_parole, $byte_elenchi) = ($1, $2, $3, $4);
+    # An index without the data's mark (an older form) is never taken.
+    $testa =~ /\Abvindice\t2\t(\d{1,12})\t([0-9a-f]{16})\t(\d{1,10})\t(\d{1,12})\t(\d{1,12})\n/ or die $guasto;
+    my ($dimensione, $marca, $righe, $byte_parole, $byte_elenchi) = ($1, $2, $3, $4, $5);
     my $inizio_parole = $+[0];
     my $inizio_elenchi = $inizio_parole + $byte_parole;
     my $inizio_tabella = $inizio_elenchi + $byte_elenchi;
     die $guasto unless (-s $percorso // -1) == $dimensione && (-s $indice // -1) == $inizio_tabella + 4 * ($righe + 1);
+    # The data's head line ends with the mark of its content: data changed at the same size (an
+    # upload broken off between data and index) has another one.
+    open(my $fh, '<:raw', $percorso) or return undef;
+    my $testa_dati = '';
+    read($fh, $testa_dati, 256);
+    die $guasto unless $testa_dati =~ /\A[^\r\n]*,marca:([0-9a-f]{16})\r\n/ && $1 eq $marca;
     my $byte_bit = int(($righe + 7) / 8);
 
-    # The words that hold each term (whole words: that are the term), as [lines, list start,
-    # bytes, form], with what taking their lines costs against reading the data.
-    my @forme = map { [ in_utf8($_), latin1($_) ] } @$termini;
-    my @trovate = map { {} } @forme;
+    # The words of the index in blocks of whole lines, each line after a line end, so that a word
+    # is found with what stands around it.
+    my $per_blocchi = sub {
+        my ($fai) = @_;
+        seek($ix, $inizio_parole, 0) or die $guasto;
+        my ($resto, $restano) = ('', $byte_parole);
+        while ($restano > 0) {
+            my $letti = read($ix, $resto, $restano < (1 << 16) ? $restano : 1 << 16, length $resto) or die $guasto;
+            $restano -= $letti;
+            my $fino = $restano > 0 ? rindex($resto, "\n") + 1 : length $resto;
+            $fai->("\n" . substr($resto, 0, $fino)) or return 0;
+            $resto = substr($resto, $fino);
+        }
+        die $guasto if length $resto;
+        return 1;
+    };
+    # Each term as UTF-8 and as Windows-1252 bytes (the same for a term without accents).
+    my @forme = map { my %f; [ grep { !$f{$_}++ } in_utf8($_), latin1($_) ] } @$termini;
+
+    # What taking the lines of the words costs against reading the data: a word about as much as
+    # 6 KB of data (about 4 KB measured in instructions, with room for the jumps in the file), each
+    # line of a list of numbers 64 bytes. First, before anything is gathered, the times the terms
+    # stand in the words, counted by Perl's own search (a number of the index may add some): a term
+    # of a letter or two that stands in most words has the data read at once.
+    my $parola = 6144;
+    unless ($intere) {
+        my $volte = 0;
+        $per_blocchi->(sub {
+            my ($blocco) = @_;
+            $volte += ((my $copia = $blocco) =~ s/\Q$_\E//g) || 0 for map { @$_ } @forme;
+            return $parola * $volte <= $dimensione;
+        }) or return undef;
+    }
+    # The words that hold each term (whole words: that are the term), 13 bytes each: lines, list
+    # start, bytes, form.
+    my @trovate = map { '' } @forme;
     my $costo = 0;
-    seek($ix, $inizio_parole, 0) or die $guasto;
-    my ($resto, $restano) = ('', $byte_parole);
-    while ($restano > 0) {
-        my $letti = read($ix, $resto, $restano < (1 << 18) ? $restano : 1 << 18, length $resto) or die $guasto;
-        $restano -= $letti;
-        # Whole lines only, each after a line end: a word is found with what stands around it.
-        my $fino = $restano > 0 ? rindex($resto, "\n") + 1 : length $resto;
-        my $blocco = "\n" . substr($resto, 0, $fino);
-        $resto = substr($resto, $fino);
+    $per_blocchi->(sub {
+        my ($blocco) = @_;
         for my $i (0 .. $#forme) {
-            my %forma;
-            for my $t (grep { !$forma{$_}++ } @{ $forme[$i] }) {
+            for my $t (@{ $forme[$i] }) {
                 my $p = 0;
                 while (($p = index($blocco, $intere ? "\n$t\t" : $t, $p)) >= 0) {
                     my $riga = $intere ? $p + 1 : rindex($blocco, "\n", $p) + 1;
@@ -410,15 +444,14 @@ sub cerca_indice {
                     my ($quante, $da, $byte, $forma) = ($2, $3, $4, $5);
                     die $guasto unless $da + $byte <= $byte_elenchi
                         && ($forma eq 'b' ? $byte == $byte_bit : $byte == 4 * $quante);
-                    $trovate[$i]{$da} = [$quante, $inizio_elenchi + $da, $byte, $forma];
-                    # A word costs about as much as 2 KB of data, each line of a list of numbers 64 bytes.
-                    $costo += 2048 + ($forma eq 'n' ? 16 * $byte : $byte);
-                    return undef if $costo > $dimensione;
+                    $costo += $parola + ($forma eq 'n' ? 16 * $byte : $byte);
+                    return 0 if $costo > $dimensione;
+                    $trovate[$i] .= pack('NNNa', $quante, $inizio_elenchi + $da, $byte, $forma);
                 }
             }
         }
-    }
-    die $guasto if length $resto;
+        return 1;
+    }) or return undef;
 
     my ($da, $a) = (($pagina - 1) * $per_pagina, $pagina * $per_pagina);
     my ($totale, @scelte) = (0);
@@ -428,16 +461,16 @@ sub cerca_indice {
             ($da, $a) = (($pagina - 1) * $per_pagina, $pagina * $per_pagina);
         }
     };
+    # Bytes of the index from where they are, without filling a read buffer at every jump.
     my $leggi = sub {
         my ($dove, $quanti) = @_;
         my $letti = '';
-        seek($ix, $dove, 0) && read($ix, $letti, $quanti) == $quanti or die $guasto;
+        sysseek($ix, $dove, 0) && (sysread($ix, $letti, $quanti) // -1) == $quanti or die $guasto;
         return $letti;
     };
-    my @elenchi = map { [ values %$_ ] } @trovate;
-    if (@elenchi == 1 && @{ $elenchi[0] } == 1 && $elenchi[0][0][3] eq 'n') {
+    if (@trovate == 1 && length $trovate[0] == 13 && substr($trovate[0], 12) eq 'n') {
         # One word of a few lines: the page's numbers read from their place in its list.
-        my ($quante, $dove) = @{ $elenchi[0][0] };
+        my ($quante, $dove) = unpack('NN', $trovate[0]);
         $totale = $quante;
         $ultima_pagina->();
         my $fino = $a < $totale ? $a : $totale;
@@ -445,22 +478,22 @@ sub cerca_indice {
         for my $i (1 .. $#scelte) {
             die $guasto unless $scelte[$i - 1] < $scelte[$i];
         }
-    } elsif (!$tutti || !grep { !@$_ } @elenchi) {
+    } elsif (!$tutti || !grep { !length } @trovate) {
         # A bit per line for each term (the words of many lines have them already), then the
         # terms together.
         my $insieme;
-        for my $elenco (@elenchi) {
+        for my $elenco (@trovate) {
             my $bit = '';
-            for my $e (@$elenco) {
-                my ($quante, $dove, $byte, $forma) = @$e;
+            for my $e (unpack('(a13)*', $elenco)) {
+                my ($quante, $dove, $byte, $forma) = unpack('NNNa', $e);
                 if ($forma eq 'b') {
                     my $righe_parola = $leggi->($dove, $byte);
                     die $guasto unless unpack('%32b*', $righe_parola) == $quante;
                     $bit |= $righe_parola;
                     next;
                 }
-                for (my $fatto = 0; $fatto < $byte; $fatto += 65536) {
-                    vec($bit, $_, 1) = 1 for unpack('N*', $leggi->($dove + $fatto, $byte - $fatto < 65536 ? $byte - $fatto : 65536));
+                for (my $fatto = 0; $fatto < $byte; $fatto += 16384) {
+                    vec($bit, $_, 1) = 1 for unpack('N*', $leggi->($dove + $fatto, $byte - $fatto < 16384 ? $byte - $fatto : 16384));
                 }
             }
             $insieme = !defined $insieme ? $bit : $tutti ? $insieme & $bit : $insieme | $bit;
@@ -486,9 +519,8 @@ sub cerca_indice {
     }
 
     # The lines shown, read from where the line table puts them; each must hold the terms.
-    my @verifica = map { [ map { $intere ? "#$_#" : $_ } @$_ ] } @forme;
+    my @verifica = map { my $t = $intere ? "#$_#" : $_; [ in_utf8($t), latin1($t) ] } @$termini;
     my @ris;
-    open(my $fh, '<:raw', $percorso) or return undef;
     for my $n (@scelte) {
         die $guasto if $n >= $righe;
         my ($inizio, $fine) = unpack('NN', $leggi->($inizio_tabella + 4 * $n, 8));

@@ -7,9 +7,13 @@
 #include "generator/PageValues.h"
 
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace orv::generator {
 
@@ -48,7 +52,32 @@ QString csvPictureField(const QString& tag)
 
 QString cgiSearchHeader()
 {
-    return QStringLiteral("pagina,codice,titolo,sottotitolo,immagine,ricerca\r\n");
+    return QStringLiteral("pagina,codice,titolo,sottotitolo,immagine,ricerca");
+}
+
+namespace {
+
+QByteArray markedHeadStart()
+{
+    return cgiSearchHeader().toLatin1() + kSearchMarkField;
+}
+
+} // namespace
+
+qsizetype markedSearchHeadSize()
+{
+    return markedHeadStart().size() + kSearchMarkLength + 2;
+}
+
+QByteArray searchMarkOfHead(QByteArrayView bytes)
+{
+    const QByteArray start = markedHeadStart();
+    const qsizetype size = start.size() + kSearchMarkLength + 2;
+    if (bytes.size() < size || !bytes.startsWith(start) || bytes.sliced(size - 2, 2) != "\r\n")
+        return {};
+    const QByteArrayView mark = bytes.sliced(start.size(), kSearchMarkLength);
+    const bool hex = std::all_of(mark.begin(), mark.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return hex ? mark.toByteArray() : QByteArray();
 }
 
 QString cgiSearchLine(const SearchValues& v)
@@ -188,6 +217,52 @@ BuildError accessError()
     return BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
 }
 
+// A digest of a file's bytes from offset from on, to tell one content from another (no defence
+// against a forger): four lanes of 8-byte words, each multiplied and rotated, then mixed.
+// nullopt when the file cannot be read.
+std::optional<quint64> contentDigest(const QString& path, qint64 from)
+{
+    constexpr quint64 k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full;
+    const auto round = [](quint64 h, quint64 w) { return std::rotl(h + w * k2, 31) * k1; };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
+        return std::nullopt;
+    quint64 lane[4] = {k1 + k2, k2, 0, 0 - k1};
+    quint64 total = 0;
+    QByteArray block(kChunk, Qt::Uninitialized);
+    qint64 used = 0;
+    for (bool end = false; !end;) {
+        const qint64 got = f.read(block.data() + used, kChunk - used);
+        if (got < 0)
+            return std::nullopt;
+        end = got == 0;
+        used += got;
+        // Whole rounds of 32 bytes; the rest waits for the next read or the end.
+        const qint64 whole = used / 32 * 32;
+        for (qint64 i = 0; i < whole; i += 32)
+            for (int l = 0; l < 4; ++l)
+                lane[l] = round(lane[l], qFromLittleEndian<quint64>(block.constData() + i + 8 * l));
+        total += quint64(whole);
+        std::memmove(block.data(), block.constData() + whole, std::size_t(used - whole));
+        used -= whole;
+    }
+    quint64 h = std::rotl(lane[0], 1) + std::rotl(lane[1], 7) + std::rotl(lane[2], 12) + std::rotl(lane[3], 18);
+    // The last bytes, fewer than 32, with the length.
+    total += quint64(used);
+    for (qint64 i = 0; i < used; i += 8) {
+        char word[8] = {};
+        std::memcpy(word, block.constData() + i, std::size_t(std::min<qint64>(8, used - i)));
+        h = round(h, qFromLittleEndian<quint64>(word));
+    }
+    h ^= total * k1;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
 } // namespace
 
 SearchDataFile::~SearchDataFile()
@@ -203,6 +278,7 @@ void SearchDataFile::open(const QString& path, text::Encoding encoding, const QS
     target_ = path;
     equal_ = 0;
     differs_ = false;
+    markAt_ = -1;
     oldPath_ = compareWith.isEmpty() ? path : compareWith;
     old_.setFileName(oldPath_);
     old_.open(QIODevice::ReadOnly);  // none there: the data differs, written at the end
@@ -219,6 +295,32 @@ void SearchDataFile::write(const QString& text)
         throw BuildError(52, QStringLiteral("Nome o numero di file non valido"));
     pending_ += text;
     if (pending_.size() >= 64 * 1024) flush();
+}
+
+void SearchDataFile::writeMarkedHead()
+{
+    // The old file's mark, when its head line is this one: equal data stays equal.
+    QByteArray mark = old_.isOpen() ? searchMarkOfHead(old_.peek(markedSearchHeadSize())) : QByteArray();
+    if (mark.isEmpty())
+        mark.fill('0', kSearchMarkLength);
+    const QByteArray field = markedHeadStart();
+    markAt_ = position() + field.size();
+    write(QString::fromLatin1(field + mark) + QStringLiteral("\r\n"));
+}
+
+// The mark of what follows the head line, written into the finished temporary file.
+bool SearchDataFile::setMark()
+{
+    if (markAt_ < 0)
+        return true;
+    if (!file_.flush())
+        return false;
+    const auto digest = contentDigest(file_.fileName(), markAt_ + kSearchMarkLength + 2);
+    if (!digest)
+        return false;
+    const QByteArray mark = QByteArray::number(*digest, 16).rightJustified(kSearchMarkLength, '0');
+    const qint64 end = file_.pos();
+    return file_.seek(markAt_) && file_.write(mark) == mark.size() && file_.seek(end);
 }
 
 // From here on the data is written: the temporary file gets the part equal to the old file first,
@@ -322,7 +424,7 @@ bool SearchDataFile::close()
     }
     pending_.clear();
     old_.close();
-    ok = ok && file_.flush();
+    ok = ok && setMark() && file_.flush();
     file_.close();
     if (ok && staging_) {
         staging_->keep(target_, file_.fileName(), placeFailure_);

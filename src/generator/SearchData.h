@@ -7,6 +7,8 @@
 #include "generator/Make.h"
 #include "platform/text/Text.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -34,8 +36,18 @@ QString searchPictureTag(const QString& address, const QString& width, const QSt
 // The same tag as one CSV field: double quotes doubled and the whole enclosed in double quotes.
 QString csvPictureField(const QString& tag);
 
-// "pagina,codice,titolo,sottotitolo,immagine,ricerca" and CR LF.
+// "pagina,codice,titolo,sottotitolo,immagine,ricerca": the names of the CGI data's fields, which
+// its head line carries before the data's mark (SearchDataFile::writeMarkedHead).
 QString cgiSearchHeader();
+// What stands between the names and the mark in that head line, and the mark's length: the mark
+// is 16 lower-case hexadecimal digits, then CR LF ends the line.
+inline constexpr char kSearchMarkField[] = ",marca:";
+inline constexpr int kSearchMarkLength = 16;
+// The length of the marked head line, CR LF included.
+qsizetype markedSearchHeadSize();
+// The mark of the marked head line at the start of bytes (the data's first bytes); empty when
+// they do not begin with one.
+QByteArray searchMarkOfHead(QByteArrayView bytes);
 // One CGI line (six comma-separated fields) and CR LF.
 QString cgiSearchLine(const SearchValues& v);
 // Six ASP lines (page, code, title, subtitle, picture tag, "#" words "#"), each ended by CR LF.
@@ -77,6 +89,11 @@ public:
     }
     // Text with its own line ends. Throws BuildError when it cannot be written.
     void write(const QString& text);
+    // The CGI head line, first thing written: the names, the mark field and a mark of all that
+    // follows the line, so that a word index tells its own data from other data of the same size
+    // on a few bytes. It is written with the old file's mark, so that unchanged data stays equal
+    // to it; a file written anew gets the mark of its content at close.
+    void writeMarkedHead();
     // Puts the file in place when it differs; a failure is ignored. True when path was written.
     bool close();
     // After close: true when the file at path holds the data (written, or equal already).
@@ -96,6 +113,7 @@ public:
 
 private:
     void flush();
+    bool setMark();
     void put(const QByteArray& bytes);
     void diverge();
     QString target_;
@@ -110,6 +128,7 @@ private:
     QString pending_;
     FileStaging* staging_ = nullptr;
     PlaceFailure placeFailure_ = PlaceFailure::Ignored;
+    qint64 markAt_ = -1;  // where the head's mark stands in the file, -1 without one
 };
 
 } // namespace orv::generator

@@ -20,7 +20,7 @@ namespace orv::generator {
 
 namespace {
 
-constexpr char kMagic[] = "bvindice\t1\t";
+constexpr char kMagic[] = "bvindice\t2\t";
 constexpr qint64 kChunk = 1 << 18;
 // Offsets are 32-bit in the line table.
 constexpr qint64 kLargestData = 0xFFFFFFFFll;
@@ -221,7 +221,17 @@ QString searchIndexPath(const QString& dataPath)
     return p + QStringLiteral(".idx");
 }
 
-std::optional<qint64> searchIndexDataSize(const QString& indexPath)
+namespace {
+
+bool isMark(QByteArrayView mark)
+{
+    return mark.size() == kSearchMarkLength
+           && std::all_of(mark.begin(), mark.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+} // namespace
+
+std::optional<SearchIndexData> searchIndexData(const QString& indexPath)
 {
     QFile f(indexPath);
     if (!f.open(QIODevice::ReadOnly))
@@ -231,8 +241,16 @@ std::optional<qint64> searchIndexDataSize(const QString& indexPath)
         return std::nullopt;
     const QList<QByteArray> parts = head.trimmed().split('\t');
     bool ok = false;
-    const qint64 size = parts.size() == 6 ? parts[2].toLongLong(&ok) : -1;
-    return ok ? std::optional<qint64>(size) : std::nullopt;
+    const qint64 size = parts.size() == 7 ? parts[2].toLongLong(&ok) : -1;
+    if (!ok || !isMark(parts[3]))
+        return std::nullopt;
+    return SearchIndexData{size, parts[3]};
+}
+
+QByteArray searchDataMark(const QString& dataPath)
+{
+    QFile f(dataPath);
+    return f.open(QIODevice::ReadOnly) ? searchMarkOfHead(f.read(markedSearchHeadSize())) : QByteArray();
 }
 
 namespace {
@@ -243,6 +261,7 @@ struct Part {
     Words words;
     std::vector<std::uint32_t> starts;  // of its lines
     std::size_t lines = 0;
+    QByteArray mark;  // of the data, from the head line (the first part)
     SearchIndexResult result = SearchIndexResult::Written;
 };
 
@@ -253,7 +272,7 @@ void readPart(const QString& path, Part& part)
     QFile data(path);
     if (!data.open(QIODevice::ReadOnly) || !data.seek(part.from))
         return fail(SearchIndexResult::Failed);
-    const QByteArray head = cgiSearchHeader().toUtf8();
+    const qsizetype headSize = markedSearchHeadSize();
     // The data a block at a time, with the start of a line the block cut and 16 zero bytes
     // after what was read, over which the words are looked at eight bytes at a time.
     constexpr std::size_t kPad = 16;
@@ -287,7 +306,11 @@ void readPart(const QString& path, Part& part)
             if (nl)
                 content = nl > p && nl[-1] == '\r' ? nl - 1 : nl;
             if (!headRead) {
-                if (qsizetype(next - p) != head.size() || std::memcmp(p, head.constData(), std::size_t(head.size())) != 0)
+                // The names, the mark field, the mark and CR LF.
+                if (qsizetype(next - p) != headSize)
+                    return fail(SearchIndexResult::NotIndexable);
+                part.mark = searchMarkOfHead(QByteArrayView(p, next - p));
+                if (part.mark.isEmpty())
                     return fail(SearchIndexResult::NotIndexable);
                 headRead = true;
             } else {
@@ -450,6 +473,7 @@ SearchIndexResult writeSearchIndex(QFile& data, const QString& out, int threads)
     }
     if (lines > kLargestData)
         return SearchIndexResult::NotIndexable;
+    const QByteArray mark = parts.front()->mark;
 
     QByteArray table(qsizetype(4 * (lines + 1)), Qt::Uninitialized);
     char* at = table.data();
@@ -470,7 +494,7 @@ SearchIndexResult writeSearchIndex(QFile& data, const QString& out, int threads)
     QFile f(out);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return SearchIndexResult::Failed;
-    const QByteArray first = QByteArray(kMagic) + QByteArray::number(size) + '\t'
+    const QByteArray first = QByteArray(kMagic) + QByteArray::number(size) + '\t' + mark + '\t'
                              + QByteArray::number(qulonglong(lines)) + '\t'
                              + QByteArray::number(vocabulary.size()) + '\t'
                              + QByteArray::number(lists.size()) + '\n';
@@ -500,8 +524,10 @@ bool makeIndex(const QString& dataPath, int threads, PageFingerprints* fingerpri
             }
             return true;
         };
-        if (fingerprints && fingerprints->fileCurrent(dataPath) && fingerprints->fileCurrent(indexPath)
-            && searchIndexDataSize(indexPath) == data.size())
+        const auto kept = fingerprints && fingerprints->fileCurrent(dataPath) && fingerprints->fileCurrent(indexPath)
+                              ? searchIndexData(indexPath)
+                              : std::nullopt;
+        if (kept && kept->size == data.size() && kept->mark == searchDataMark(dataPath))
             return recorded();
         const QString temp = indexPath + QLatin1String(kNewFileSuffix);
         if (writeSearchIndex(data, temp, threads) == SearchIndexResult::Written

@@ -14,6 +14,7 @@
 //   the line table: <lines> + 1 big-endian 32-bit offsets of the data's lines, the last one the
 //   end of the data
 // A later build keeps the index when both files are as the build before left them.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +30,15 @@ class PageFingerprints;
 // The index path of a search data path ("search33E.csv" gives "search33E.idx").
 QString searchIndexPath(const QString& dataPath);
 
-// The size of the data an index file says it was made from; nullopt when the file is missing or
-// is no index of this form.
-std::optional<qint64> searchIndexDataSize(const QString& indexPath);
+// The size and mark of the data an index file says it was made from; nullopt when the file is
+// missing or is no index of this form.
+struct SearchIndexData {
+    qint64 size = 0;
+    QByteArray mark;
+};
+std::optional<SearchIndexData> searchIndexData(const QString& indexPath);
+// The mark in the head line of CGI search data; empty when it has none.
+QByteArray searchDataMark(const QString& dataPath);
 
 enum class SearchIndexResult {
     Written,

@@ -189,7 +189,7 @@ void SiteSteps::beginSearchData(BuildContext& ctx)
             ctx.scriptPath(QStringLiteral("search") + ctx.lang.siteCode + QStringLiteral(".csv"));
         ctx.uploads.addOpened(path);
         l.file.open(path, text::Encoding::Utf8);
-        l.file.write(cgiSearchHeader());
+        l.file.writeMarkedHead();
         l.dataPath = path;
         break;
     }

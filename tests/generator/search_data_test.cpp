@@ -7,6 +7,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -228,7 +229,12 @@ private slots:
         const QString path = f.ctx.scriptFolder + "/search33E.csv";
         const QStringList expected =
             readFile(QStringLiteral(ORV_TEST_DATA_DIR "/scripts/search33E.csv")).split("\r\n").mid(0, 5);
-        QCOMPARE(readFile(path), expected.join("\r\n") + "\r\n");
+        // The head line ends with the mark of the lines after it, for their word index.
+        QStringList lines = readFile(path).split("\r\n");
+        QVERIFY2(QRegularExpression("^" + expected[0] + ",marca:[0-9a-f]{16}$").match(lines.value(0)).hasMatch(),
+                 qPrintable(lines.value(0)));
+        lines[0] = expected[0];
+        QCOMPARE(lines.join("\r\n"), expected.join("\r\n") + "\r\n");
         QCOMPARE(f.uploads(), "#" + f.ctx.scratchPath + "#" + path);
     }
 

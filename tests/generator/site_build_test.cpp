@@ -7,6 +7,8 @@
 #include "store/SiteAddress.h"
 #include "support/TestFiles.h"
 
+#include <QRegularExpression>
+
 using namespace orv::generator;
 
 namespace {
@@ -53,7 +55,10 @@ private slots:
         // Search data for the search script, one line per article in build order.
         const QStringList csv = f.read(f.scripts + "/search647C.csv").split("\r\n");
         QCOMPARE(csv.size(), 10);
-        QCOMPARE(csv.at(0), QString("pagina,codice,titolo,sottotitolo,immagine,ricerca"));
+        // The head line ends with the mark of the lines after it, which their word index repeats.
+        const QRegularExpressionMatch head =
+            QRegularExpression("^pagina,codice,titolo,sottotitolo,immagine,ricerca,marca:([0-9a-f]{16})$").match(csv.at(0));
+        QVERIFY2(head.hasMatch(), qPrintable(csv.at(0)));
         QCOMPARE(csv.at(1), QString("http://www.esempio.it/negozio/cat001.htm#1,A1,Maglia,Blu,,#a1##maglia##blu#"));
         QCOMPARE(csv.at(3), QString("http://www.esempio.it/negozio/cat001_p2.htm#1,A3,Giacca,,,#a3##giacca#"));
         QCOMPARE(csv.at(8), QString("http://www.esempio.it/negozio/cat004.htm#1,D1,Pentola,,,#d1##pentola#"));
@@ -65,7 +70,8 @@ private slots:
                               "search647C.csv", "search647C.idx", "search647C_l2.csv", "search647C_l2.idx"}));
         // The word index beside the search data, made from what the data holds.
         const QByteArray idx = testfiles::readFile(f.scripts + "/search647C.idx");
-        QVERIFY2(idx.startsWith("bvindice\t1\t" + QByteArray::number(QFileInfo(f.scripts + "/search647C.csv").size()) + '\t'),
+        QVERIFY2(idx.startsWith("bvindice\t2\t" + QByteArray::number(QFileInfo(f.scripts + "/search647C.csv").size()) + '\t'
+                                + head.captured(1).toLatin1() + '\t'),
                  idx.left(80));
         QVERIFY2(idx.contains("\nmaglia\t1\t"), idx.left(400));
         QVERIFY(f.read(f.scripts + "/results647C.htm").contains("<a href=\"http://www.esempio.it/negozio/index.htm\">"));

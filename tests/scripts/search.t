@@ -278,8 +278,12 @@ subtest 'word index' => sub {
     }
     $data .= "http://x.example/vuoto.htm,V0,Senza parole,,,\r\n";
     write_file("$dir/search33E.csv", Encode::encode('UTF-8', $data));
-    is($index->("$dir/search33E.csv"), "$dir/search33E.idx\n", 'index made');
+    is($index->("$dir/search33E.csv", '--mark'), "$dir/search33E.idx\n", 'index made');
     my $made = read_file("$dir/search33E.idx");
+    # The data as the build writes it: its head line ends with the mark the index repeats.
+    my $marked = read_file("$dir/search33E.csv");
+    my ($mark) = $marked =~ /\Apagina,codice,titolo,sottotitolo,immagine,ricerca,marca:([0-9a-f]{16})\r\n/;
+    ok($mark && $made =~ /\Abvindice\t2\t\d+\t$mark\t/, 'data and index carry the same mark');
 
     my %script;
     for my $modo (qw(any all)) {
@@ -317,7 +321,7 @@ subtest 'word index' => sub {
                   . ($_ % 1000) . "#\r\n" for 1 .. 300000;
         cmp_ok(length $lines, '>', 12 << 20, 'data of three parts at least');
         write_file("$big/search33E.csv", $lines);
-        $index->("$big/search33E.csv");
+        $index->("$big/search33E.csv", '--mark');
         my $whole = read_file("$big/search33E.idx");
         unlink "$big/search33E.idx";
         $index->("$big/search33E.csv", '--threads', 3);
@@ -325,14 +329,32 @@ subtest 'word index' => sub {
         like($whole, qr/\nparola999\t300\t\d+\t1200\tn\n/, 'a word of every part with all its lines');
     }
 
-    # Another data file there, or the index damaged: the data is read whole.
+    # Another data file there, or the index damaged: the data is read whole. Data of the same size
+    # written by a later build beside the older index is what an upload broken off between the
+    # two leaves.
+    my $changed = sub {
+        my ($change) = @_;
+        (my $d = $marked) =~ s/$change->[0]/$change->[1]/ or die "no $change->[0]";
+        write_file("$dir/search33E.csv", $d);
+        $index->("$dir/search33E.csv", '--mark');
+        -s "$dir/search33E.csv" == length($marked) or die 'another size';
+        write_file("$dir/search33E.idx", $made);
+    };
     my @cases = (
-        ['data of another size', sub { write_file("$dir/search33E.csv", Encode::encode('UTF-8', $data) . "x,y,z,,,#settimo#\r\n") }],
+        ['data of another size', sub { write_file("$dir/search33E.csv", $marked . "x,y,z,,,#settimo#\r\n") }],
         ['data of the same size, other lines', sub {
-            (my $d = Encode::encode('UTF-8', $data)) =~ s/#settimo#/#sett1mo#/g;
+            (my $d = $marked) =~ s/#settimo#/#sett1mo#/g;
             write_file("$dir/search33E.csv", $d) }],
+        ['data of the same size, one line given the words of another',
+         sub { $changed->([qr/#k12##comune##articolo#/, '#k7##settimo##articolo#']) }],
+        ['data of the same size, a word the index does not hold',
+         sub { $changed->([qr/#k12##comune#/, '#k12##fresco#']) }],
+        ['index without the mark, of data changed at the same size', sub {
+            $changed->([qr/#k12##comune##articolo#/, '#k7##settimo##articolo#']);
+            (my $m = $made) =~ s/\Abvindice\t2\t(\d+)\t[0-9a-f]{16}\t/bvindice\t1\t$1\t/ or die;
+            write_file("$dir/search33E.idx", $m) }],
         ['line ends changed by a text transfer', sub {
-            (my $d = Encode::encode('UTF-8', $data)) =~ s/\r\n/\n/g;
+            (my $d = $marked) =~ s/\r\n/\n/g;
             write_file("$dir/search33E.csv", $d) }],
         ['index cut short', sub { write_file("$dir/search33E.idx", substr($made, 0, length($made) - 9)) }],
         ['index lists damaged', sub {
@@ -346,15 +368,17 @@ subtest 'word index' => sub {
     );
     for my $c (@cases) {
         my ($what, $do) = @$c;
-        write_file("$dir/search33E.csv", Encode::encode('UTF-8', $data));
+        write_file("$dir/search33E.csv", $marked);
         write_file("$dir/search33E.idx", $made);
         $do->();
         unlink "$dir/da_parte.idx";
-        my @q = (['settimo', 1], ['settimo', 245], ['comune'], ['k11999']);
-        my @a = map { search($script{'any parte'}, $_->[0], p => $_->[1] // 1)->{text} } @q;
+        my @q = (['settimo', 1], ['settimo', 245], ['comune'], ['k11999'], ['k7'], ['k12'], ['fresco']);
+        my $answers = sub {
+            return [ map { my $s = $_; map { search($script{$s}, $_->[0], p => $_->[1] // 1)->{text} } @q } 'any parte', 'all intere' ];
+        };
+        my $a = $answers->();
         rename("$dir/search33E.idx", "$dir/da_parte.idx");
-        my @b = map { search($script{'any parte'}, $_->[0], p => $_->[1] // 1)->{text} } @q;
-        is_deeply(\@a, \@b, "$what: answers as the data read whole");
+        is_deeply($a, $answers->(), "$what: answers as the data read whole");
     }
 
     # Data the build would not write: no index is made, one there is removed.
@@ -362,6 +386,45 @@ subtest 'word index' => sub {
     write_file("$dir/search33E.csv", "pagina,codice,titolo,sottotitolo,immagine,ricerca\r\nhttp://x.example/a.htm,Z1,\"rotto,senza fine,,,#z1##rotto#\r\n");
     is($index->("$dir/search33E.csv"), '', 'no index of data the build would not write');
     ok(!-e "$dir/search33E.idx", 'the index of other data removed');
+};
+
+# A term of a letter or two that stands in every code of a big shop: with the index as without it,
+# the search answers within 16 MB of address space, as the data read whole.
+subtest 'short terms within a memory limit' => sub {
+    my $tool = $ENV{ORV_SEARCH_INDEX};
+    plan skip_all => 'the index maker is not built (ORV_SEARCH_INDEX)' unless $tool && -x $tool;
+    plan skip_all => 'prlimit is missing' unless grep { -x "$_/prlimit" } split /:/, $ENV{PATH} // '/usr/bin:/bin';
+    my $dir = tempdir(CLEANUP => 1);
+    copy(fixture_dir() . '/results33E.htm', "$dir/results33E.htm");
+    # Articles as a big shop has them: a code of their own, long texts, a picture.
+    open(my $fh, '>:raw', "$dir/search33E.csv") or die $!;
+    print {$fh} "pagina,codice,titolo,sottotitolo,immagine,ricerca\r\n";
+    for my $i (1 .. 60000) {
+        my $code = sprintf('A0%05d', $i);
+        my $colour = (qw(rosso verde blu giallo nero bianco))[$i % 6];
+        print {$fh} "http://www.bottega.example/negozio/reparto", $i % 1000, "/articolo$i.htm#1,$code,",
+            "\"Articolo di prova numero $i, $colour\",Confezione da ", $i % 50, " pezzi in cartone riciclato,",
+            "\"<img border=\"\"0\"\" src=\"\"http://www.bottega.example/negozio/foto/articolo$i.jpg\"\" width=\"\"120\"\" height=\"\"90\"\">\",",
+            '#' . lc($code) . "##articolo##di##prova##numero##$i##$colour##confezione##pezzi##cartone##riciclato#\r\n";
+    }
+    close $fh;
+    cmp_ok(-s "$dir/search33E.csv", '>', 16 << 20, 'data larger than the limit');
+    is(`"$tool" --mark "$dir/search33E.csv"`, "$dir/search33E.idx\n", 'index made');
+    my $script = install_script(script => 'bvsearch.pl', dir => $dir, values => page_values(search_maxart => '10'));
+    # The script started under the limit, as a host that allows 16 MB starts it.
+    write_file("$dir/limitato.pl", "exec 'prlimit', '--as=16777216', \$^X, '$script' or die;\n");
+    my @q = (['a'], ['0'], ['a0'], ['01'], ['a0', 301], ['01 a0']);
+    my $answers = sub {
+        return [ map {
+            my $r = search("$dir/limitato.pl", $_->[0], p => $_->[1] // 1);
+            is($r->{code}, 200, "'$_->[0]' answered") or diag $r->{stderr};
+            $r->{text};
+        } @q ];
+    };
+    my $with = $answers->();
+    like($with->[0], qr{<span id="trovati">60000</span>}, 'every article counted');
+    rename("$dir/search33E.idx", "$dir/da_parte.idx") or die $!;
+    is_deeply($with, $answers->(), 'the same answers as the data read whole');
 };
 
 # Missing files and a damaged site code give an error page, not a crash.

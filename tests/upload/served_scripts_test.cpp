@@ -217,10 +217,10 @@ private slots:
         const QByteArray index = testfiles::readFile(cgi + "/search" + code + ".idx");
         QCOMPARE(index, testfiles::readFile(s.scripts + "/search" + code + ".idx"));
         const QList<QByteArray> head = index.left(index.indexOf('\n')).split('\t');
-        QCOMPARE(head.size(), 6);
+        QCOMPARE(head.size(), 7);
         QByteArray common;
         int most = 0;
-        for (const QByteArray& line : index.mid(index.indexOf('\n') + 1, head[4].toInt()).split('\n')) {
+        for (const QByteArray& line : index.mid(index.indexOf('\n') + 1, head[5].toInt()).split('\n')) {
             const QList<QByteArray> word = line.split('\t');
             if (word.size() == 5 && word[1].toInt() > most) {
                 most = word[1].toInt();
