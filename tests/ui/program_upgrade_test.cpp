@@ -101,27 +101,36 @@ void shippedData(const QString& shipped)
     }
 }
 
-// Builds the shop of the program folder's catalogue as the build window does, answering No to
-// seeing it; the scripts folder in scripts.
-orv::generator::BuildExit buildProgramShop(ScriptedMessaggi& ui, QString* scripts = nullptr)
+// How a build of the program folder's shop went: its catalogue's opening (the load's answer),
+// the run's end and the scripts folder.
+struct ShopBuild {
+    int loaded = 0;
+    orv::generator::BuildExit exit = orv::generator::BuildExit::Refused;
+    QString scripts;
+};
+
+// Opens the program folder's catalogue and builds its shop as the build window does, answering
+// No to seeing it.
+ShopBuild buildProgramShop(ScriptedMessaggi& ui)
 {
+    ShopBuild build;
     RecordingMainWindow window;
     orv::store::setMessaggi(&ui);
     orv::store::setMainWindow(&window);
     window.show();
+    build.loaded = window.loadAnswers.value(0);
     ui.clear();
     ui.no();
     QuietPort port;
     orv::generator::SiteSteps steps;
     orv::generator::BuildOptions options;
     options.openDocument = [](const QString&, const QString&) {};
-    const auto exit = orv::generator::MakePages(orv::store::catalogState(), ui, port, steps, options);
-    if (scripts)
-        *scripts = orv::store::catalogState().CartellaScript;
+    build.exit = orv::generator::MakePages(orv::store::catalogState(), ui, port, steps, options);
+    build.scripts = orv::store::catalogState().CartellaScript;
     orv::store::catalogState().clearForReload();
     orv::store::setMainWindow(nullptr);
     orv::store::setMessaggi(nullptr);
-    return exit;
+    return build;
 }
 
 QString upgradeLog(const QString& program)
@@ -189,22 +198,9 @@ private slots:
 
         // The demo shop built with Brezza, as the build window builds it.
         catalogue_folder::sql(program + "/catalog.mdb", "UPDATE generale SET template = 'Brezza'");
-        RecordingMainWindow window;
-        orv::store::setMessaggi(&ui);
-        orv::store::setMainWindow(&window);
-        window.show();
-        QCOMPARE(window.loadAnswers.value(0), 1);
-        ui.clear();
-        ui.no();
-        QuietPort port;
-        orv::generator::SiteSteps steps;
-        orv::generator::BuildOptions options;
-        options.openDocument = [](const QString&, const QString&) {};
-        QCOMPARE(orv::generator::MakePages(orv::store::catalogState(), ui, port, steps, options),
-                 orv::generator::BuildExit::Finished);
-        orv::store::catalogState().clearForReload();
-        orv::store::setMainWindow(nullptr);
-        orv::store::setMessaggi(nullptr);
+        const ShopBuild build = buildProgramShop(ui);
+        QCOMPARE(build.loaded, 1);
+        QCOMPARE(build.exit, orv::generator::BuildExit::Finished);
         const QStringList texts = ui.texts();
         QCOMPARE(texts.size(), 2);
         const QString notice = texts.first();
@@ -288,8 +284,12 @@ private slots:
         start.start(command.first(), command.mid(1));
         QVERIFY(start.waitForFinished(120000));
         const QString shown = QString::fromUtf8(start.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(start.readAllStandardError());
+        // This test's program out of nobody's reach (a build folder in a private home).
+        if (command.first() == QLatin1String("setpriv") && errors.startsWith(QLatin1String("setpriv:")))
+            QSKIP(qPrintable("running as root, and setpriv cannot run this test's program as nobody: " + errors));
         QVERIFY2(start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0,
-                 qPrintable(shown + start.readAllStandardError()));
+                 qPrintable(shown + errors));
         QVERIFY2(!shown.contains("Impossibile preparare"), qPrintable(shown));
         // Said at the start: what it lacks and could not copy.
         QVERIFY2(shown.contains("non vi si sono potuti copiare"), qPrintable(shown));
@@ -336,7 +336,7 @@ private slots:
         QVERIFY2(ui.texts().first().contains("\ncode/bvsearch.pl: "), qPrintable(ui.texts().first()));
         QVERIFY(orv::sys::shippedUpgrade().notReplaced.contains("code/bvorder.pl"));
 
-        QCOMPARE(buildProgramShop(ui), orv::generator::BuildExit::Refused);
+        QCOMPARE(buildProgramShop(ui).exit, orv::generator::BuildExit::Refused);
         QCOMPARE(ui.texts().size(), 1);
         const QString refusal = ui.texts().first();
         QVERIFY2(refusal.contains(QDir::toNativeSeparators(program + "/code/bvsearch.pl")
@@ -352,7 +352,7 @@ private slots:
             QVERIFY(preparaCartellaProgramma(ui, shipped));
         }
         QCOMPARE(ui.texts(), QStringList());
-        QCOMPARE(buildProgramShop(ui), orv::generator::BuildExit::Finished);
+        QCOMPARE(buildProgramShop(ui).exit, orv::generator::BuildExit::Finished);
         const QStringList texts = ui.texts();
         QCOMPARE(texts.size(), 2);
         QVERIFY2(texts.first().contains("code/bvorder.pl (versione precedente che all'avvio non si è potuta "
@@ -379,8 +379,10 @@ private slots:
         const QString shipped = env.root() + "/shipped", program = env.home();
         shippedData(shipped);
         QVERIFY(preparaCartellaProgramma(ui, shipped));
-        QString scripts;
-        QCOMPARE(buildProgramShop(ui, &scripts), orv::generator::BuildExit::Finished);
+        const ShopBuild first = buildProgramShop(ui);
+        QCOMPARE(first.loaded, 1);
+        QCOMPARE(first.exit, orv::generator::BuildExit::Finished);
+        const QString scripts = first.scripts;
         const QByteArray list = testfiles::readFile(program + "/bvftp.dat");
         QVERIFY(list.endsWith('#'));
 
@@ -400,7 +402,7 @@ private slots:
                               + "): code/bvorder.pl\n"),
                  qPrintable(log));
 
-        const auto exit = buildProgramShop(ui);
+        const auto exit = buildProgramShop(ui).exit;
         const QStringList texts = ui.texts();
         const QStringList orderScripts = QDir(scripts).entryList({"bvorder*.pl"}, QDir::Files);
         const QStringList priceLists = QDir(scripts).entryList({"prezzi*.csv"}, QDir::Files);
