@@ -302,6 +302,12 @@ bool Run::startChecks(BuildExit& exit)
         }
     }
 
+    const QString unreadable = unreadableScriptsNotice(ctx_.programFolder, ctx_.catalogueFolder);
+    if (!unreadable.isEmpty()) {
+        refuse(unreadable);
+        return false;
+    }
+
     try {
         ctx_.offline = steps_.isTemplateCD(ctx_.templateFolder);
     } catch (...) {

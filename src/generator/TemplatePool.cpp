@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace orv::generator {
 
 namespace {
@@ -122,6 +124,30 @@ QString ReplaceString(const QString& origine, const QString& testoIn, bool subSp
     return result;
 }
 
+std::vector<std::pair<QString, QString>> codeScripts(const QString& programFolder,
+                                                      const QString& catalogueFolder)
+{
+    QStringList folders{programFolder + QStringLiteral("/code")};
+    if (!catalogueFolder.isEmpty() && !sameFolder(programFolder, catalogueFolder))
+        folders << catalogueFolder + QStringLiteral("/code");
+    std::vector<std::pair<QString, QString>> scripts;
+    for (const QString& code : folders) {
+        for (const char* pattern : {"*.js", "*.pl", "*.asp"}) {
+            for (const QString& f : fs::names(code, fs::Filter::Files, QString::fromLatin1(pattern),
+                                              fs::Links::Follow)) {
+                const QString path = code + QLatin1Char('/') + f;
+                const auto same = std::find_if(scripts.begin(), scripts.end(),
+                                               [&f](const auto& s) { return s.first == f; });
+                if (same != scripts.end())
+                    same->second = path;
+                else
+                    scripts.emplace_back(f, path);
+            }
+        }
+    }
+    return scripts;
+}
+
 void CreaPool(BuildContext& ctx, const QString& sLingua, bool ownFolder)
 {
     const QString tmp = ctx.catalogueFolder + QStringLiteral("/tmp")
@@ -178,16 +204,11 @@ void CreaPool(BuildContext& ctx, const QString& sLingua, bool ownFolder)
         }
     }
 
-    QStringList codeFolders{ctx.programFolder + QStringLiteral("/code")};
-    if (!sameFolder(ctx.programFolder, ctx.catalogueFolder))
-        codeFolders << ctx.catalogueFolder + QStringLiteral("/code");
-    for (const QString& code : codeFolders) {
-        for (const char* pattern : {"*.js", "*.pl", "*.asp"}) {
-            for (const QString& f : fs::names(code, fs::Filter::Files, QString::fromLatin1(pattern))) {
-                copyInto(code, ctx.poolScriptFolder, f);
-                names << f;
-            }
-        }
+    for (const auto& [f, path] : codeScripts(ctx.programFolder, ctx.catalogueFolder)) {
+        QString error;
+        if (!fs::copyFile(path, ctx.poolScriptFolder + QLatin1Char('/') + f, &error))
+            throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file: ") + error);
+        names << f;
     }
 
     const QString url = ctx.settings.urlSito;

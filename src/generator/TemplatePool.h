@@ -4,6 +4,9 @@
 // carries "<<1-IDlingua>>", which the merge turns into the language suffix.
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace orv::generator {
 
 struct BuildContext;
@@ -22,9 +25,17 @@ bool CanCopy(const QString& sOut);
 QString ReplaceString(const QString& origine, const QString& testoIn, bool subSpace, bool isResults,
                       const QString& urlSito);
 
+// The scripts the pool takes from the code folders ("*.js", "*.pl", "*.asp"), name and path: the
+// program's and then the catalogue's own, which take the place of the program's of the same
+// name (catalogueFolder empty or the program folder: none of its own). A symbolic link stands for
+// what it points to; one that points nowhere is listed all the same, for the build to name it.
+std::vector<std::pair<QString, QString>> codeScripts(const QString& programFolder,
+                                                      const QString& catalogueFolder);
+
 // Sets ctx.poolFolder and ctx.poolScriptFolder, empties them and fills them for the language
 // with suffix sLingua: the template's files, its override sub-folder named after the language,
-// the scripts of the program's code folder and then of the catalogue's. Failures are skipped.
+// the scripts of codeScripts. A template file that cannot be copied is skipped; a script that
+// cannot throws BuildError (the site would lack it, or keep an earlier one).
 // The pool is catalogue/tmp/1 and /2, or with ownFolder (a language built beside others)
 // catalogue/tmp/<sLingua>/1 and /2.
 void CreaPool(BuildContext& ctx, const QString& sLingua, bool ownFolder = false);

@@ -10,6 +10,7 @@
 #include "ui/frmAbout.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 
 #include <memory>
@@ -56,6 +57,17 @@ bool preparaCartellaProgramma(orv::sys::Messaggi& messaggi, const QString& shipp
         messaggi.warning(QStringLiteral("Impossibile preparare la cartella del programma:\n") + error);
         return false;
     }
+    // Files it lacks and cannot receive (a folder it may not write): the program works without
+    // them, but the person learns which are missing.
+    const QStringList notCopied = orv::sys::shippedUpgrade().notCopied;
+    if (!notCopied.isEmpty())
+        messaggi.warning(QStringLiteral("Questi file forniti con il programma mancano nella cartella del "
+                                        "programma (%1) e non vi si sono potuti copiare:\n\n")
+                             .arg(QDir::toNativeSeparators(orv::sys::programFolder()))
+                         + notCopied.join(u'\n')
+                         + QStringLiteral("\n\nIl programma si avvia senza di essi. Cosa fare: dare il "
+                                          "permesso di scrivere nelle cartelle indicate e riavviare il "
+                                          "programma, che vi copia i file mancanti."));
     // A catalogue a compaction left under another name is put back before anything else: it is
     // the person's own, not a first start.
     orv::store::recoverCatalogue(orv::sys::programFolder(), messaggi);

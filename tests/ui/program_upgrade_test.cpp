@@ -4,6 +4,7 @@
 // holds every version the repository's history gave each shipped file.
 #include "generator/MakePages.h"
 #include "generator/SiteSteps.h"
+#include "platform/fs/Fs.h"
 #include "platform/sys/ProgramFolder.h"
 #include "store/CatalogState.h"
 #include "store/CopiaCartella.h"
@@ -15,10 +16,18 @@
 #include "support/TestFiles.h"
 #include "ui/StartUp.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
+
+#include <algorithm>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +59,85 @@ std::optional<QByteArray> git(const QStringList& args, const QByteArray& input =
 const QString kDataForm = QStringLiteral("# formato-dati: 3");
 const QString kCartData = QStringLiteral("<<2-cart_dati_articolo>>");
 
+// Set in the environment of a child run of this test: it runs the program's start on the
+// shipped data it names and prints each message shown, ending in non-zero when it stopped.
+constexpr const char* kStartChild = "ORV_UPGRADE_TEST_START";
+
+int startAsChild(int argc, char** argv, const QString& shipped)
+{
+    QApplication app(argc, argv);
+    ScriptedMessaggi ui;
+    const bool prepared = preparaCartellaProgramma(ui, shipped);
+    QTextStream out(stdout);
+    for (const QString& text : ui.texts())
+        out << text << "\n";
+    return prepared ? 0 : 3;
+}
+
+// Refuses the renames into the targets whose path ends with one of names, as a folder the user
+// may not write would; removed at the end of the scope.
+struct RefusedRenames {
+    explicit RefusedRenames(const QStringList& names)
+    {
+        orv::fs::testing::setRenameHook([names](const QString&, const QString& to) {
+            return std::none_of(names.begin(), names.end(), [&](const QString& n) { return to.endsWith(n); });
+        });
+    }
+    ~RefusedRenames() { orv::fs::testing::setRenameHook({}); }
+};
+
+// The shipped data under shipped, with the scripts reading data of the form this build makes
+// (kDataForm), as their next versions carry it (the shipped ones may already).
+void shippedData(const QString& shipped)
+{
+    QVERIFY(QDir().mkpath(shipped));
+    orv::store::CopiaCartella(QStringLiteral(ORV_SOURCE_DATA_DIR), shipped);
+    for (const char* script : {"code/bvorder.pl", "code/bvsearch.pl"}) {
+        const QString path = shipped + '/' + QLatin1String(script);
+        QByteArray bytes = testfiles::readFile(path);
+        if (!bytes.contains(kDataForm.toUtf8()))
+            bytes.insert(bytes.indexOf('\n') + 1, kDataForm.toUtf8() + '\n');
+        testfiles::writeFile(path, bytes);
+    }
+}
+
+// How a build of the program folder's shop went: its catalogue's opening (the load's answer),
+// the run's end and the scripts folder.
+struct ShopBuild {
+    int loaded = 0;
+    orv::generator::BuildExit exit = orv::generator::BuildExit::Refused;
+    QString scripts;
+};
+
+// Opens the program folder's catalogue and builds its shop as the build window does, answering
+// No to seeing it.
+ShopBuild buildProgramShop(ScriptedMessaggi& ui)
+{
+    ShopBuild build;
+    RecordingMainWindow window;
+    orv::store::setMessaggi(&ui);
+    orv::store::setMainWindow(&window);
+    window.show();
+    build.loaded = window.loadAnswers.value(0);
+    ui.clear();
+    ui.no();
+    QuietPort port;
+    orv::generator::SiteSteps steps;
+    orv::generator::BuildOptions options;
+    options.openDocument = [](const QString&, const QString&) {};
+    build.exit = orv::generator::MakePages(orv::store::catalogState(), ui, port, steps, options);
+    build.scripts = orv::store::catalogState().CartellaScript;
+    orv::store::catalogState().clearForReload();
+    orv::store::setMainWindow(nullptr);
+    orv::store::setMessaggi(nullptr);
+    return build;
+}
+
+QString upgradeLog(const QString& program)
+{
+    return QString::fromUtf8(testfiles::readFile(program + '/' + QLatin1String(orv::sys::kUpgradeLog)));
+}
+
 } // namespace
 
 class ProgramUpgradeTest : public QObject {
@@ -64,17 +152,10 @@ private slots:
         TestEnv env;
         ScriptedMessaggi ui;
         const QString shipped = env.root() + "/shipped", program = env.home();
-        QVERIFY(QDir().mkpath(shipped) && QDir().mkpath(program));
-        orv::store::CopiaCartella(QStringLiteral(ORV_SOURCE_DATA_DIR), shipped);
+        QVERIFY(QDir().mkpath(program));
         // This build's scripts and pages, as their next versions carry them (the shipped ones may
         // already).
-        for (const char* script : {"code/bvorder.pl", "code/bvsearch.pl"}) {
-            const QString path = shipped + '/' + QLatin1String(script);
-            QByteArray bytes = testfiles::readFile(path);
-            if (!bytes.contains(kDataForm.toUtf8()))
-                bytes.insert(bytes.indexOf('\n') + 1, kDataForm.toUtf8() + '\n');
-            testfiles::writeFile(path, bytes);
-        }
+        shippedData(shipped);
         for (const char* page : {"template/Bottega/modello1.htm", "template/Brezza/modello1.htm"}) {
             const QString path = shipped + '/' + QLatin1String(page);
             if (!testfiles::readFile(path).contains(kCartData.toUtf8()))
@@ -117,22 +198,9 @@ private slots:
 
         // The demo shop built with Brezza, as the build window builds it.
         catalogue_folder::sql(program + "/catalog.mdb", "UPDATE generale SET template = 'Brezza'");
-        RecordingMainWindow window;
-        orv::store::setMessaggi(&ui);
-        orv::store::setMainWindow(&window);
-        window.show();
-        QCOMPARE(window.loadAnswers.value(0), 1);
-        ui.clear();
-        ui.no();
-        QuietPort port;
-        orv::generator::SiteSteps steps;
-        orv::generator::BuildOptions options;
-        options.openDocument = [](const QString&, const QString&) {};
-        QCOMPARE(orv::generator::MakePages(orv::store::catalogState(), ui, port, steps, options),
-                 orv::generator::BuildExit::Finished);
-        orv::store::catalogState().clearForReload();
-        orv::store::setMainWindow(nullptr);
-        orv::store::setMessaggi(nullptr);
+        const ShopBuild build = buildProgramShop(ui);
+        QCOMPARE(build.loaded, 1);
+        QCOMPARE(build.exit, orv::generator::BuildExit::Finished);
         const QStringList texts = ui.texts();
         QCOMPARE(texts.size(), 2);
         const QString notice = texts.first();
@@ -143,6 +211,219 @@ private slots:
         QVERIFY(!notice.contains("bvsearch.pl"));
         QVERIFY(!notice.contains("Bottega"));
         QVERIFY(texts.last().startsWith("Creazione del catalogo terminata."));
+    }
+
+    // A program folder of an earlier version whose code folder the user may not write (owned by
+    // another user): the start, run as that user, replaces what it can, keeps the code folder's
+    // files as they are, says which it could not copy, and goes on; the log names every file
+    // kept and why.
+    void readOnlyCodeFolderDoesNotStopTheStart()
+    {
+        TestEnv env;
+        const QString shipped = env.root() + "/shipped", program = env.home();
+        shippedData(shipped);
+        QVERIFY(QDir().mkpath(program));
+        orv::store::CopiaCartella(QStringLiteral(ORV_TEST_DATA_DIR "/upgrade/fe688f9"), program);
+        const QString code = program + "/code";
+
+        QStringList command{QCoreApplication::applicationFilePath()};
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(code, QFile::Permissions(0x7755)); });
+        if (::geteuid() == 0) {
+            // Root ignores modes: the start runs as nobody, who owns everything of the test's
+            // folders but the code folder, which stays root's (readable, not writable).
+            const passwd* nobody = ::getpwnam("nobody");
+            if (!nobody)
+                QSKIP("running as root, and there is no user nobody to run the start as");
+            command = QStringList{"setpriv", QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                  QStringLiteral("--regid=%1").arg(nobody->pw_gid), "--clear-groups", "--"}
+                      + command;
+            QVERIFY(QDir().mkpath(env.root() + "/config") && QDir().mkpath(env.root() + "/data"));
+            QVERIFY(::chmod(QFile::encodeName(env.root()).constData(), 0755) == 0);
+            QDirIterator it(env.root(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            QStringList owned{program};
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (!path.startsWith(shipped + '/') && path != shipped && path != code
+                    && !path.startsWith(code + '/'))
+                    owned << path;
+            }
+            for (const QString& path : owned)
+                QVERIFY(::lchown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+            QProcess probe;
+            probe.start(command.first(), command.mid(1, command.size() - 2) + QStringList{"test", "-w", code});
+            QVERIFY(probe.waitForFinished(60000));
+            if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 1)
+                QSKIP(qPrintable("running as root, and setpriv cannot run a program as nobody without "
+                                 "rights over the code folder: "
+                                 + QString::fromLocal8Bit(probe.readAllStandardError())));
+        } else {
+            QVERIFY(QFile::setPermissions(code, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+            QFile probe(code + "/probe");
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QSKIP("permissions do not bind this user");
+            }
+        }
+        const auto codeBefore = testfiles::tree(code);
+        QStringList differing;  // code files of an earlier version, and those it lacks
+        QStringList lacking;
+        for (const QString& name : QDir(shipped + "/code").entryList(QDir::Files)) {
+            if (!QFileInfo::exists(code + '/' + name))
+                lacking << "code/" + name;
+            else if (testfiles::readFile(code + '/' + name) != testfiles::readFile(shipped + "/code/" + name))
+                differing << "code/" + name;
+        }
+        QVERIFY(!differing.isEmpty() && !lacking.isEmpty());
+
+        QProcess start;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kStartChild), shipped);
+        start.setProcessEnvironment(environment);
+        start.start(command.first(), command.mid(1));
+        QVERIFY(start.waitForFinished(120000));
+        const QString shown = QString::fromUtf8(start.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(start.readAllStandardError());
+        // This test's program out of nobody's reach (a build folder in a private home).
+        if (command.first() == QLatin1String("setpriv") && errors.startsWith(QLatin1String("setpriv:")))
+            QSKIP(qPrintable("running as root, and setpriv cannot run this test's program as nobody: " + errors));
+        QVERIFY2(start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0,
+                 qPrintable(shown + errors));
+        QVERIFY2(!shown.contains("Impossibile preparare"), qPrintable(shown));
+        // Said at the start: what it lacks and could not copy.
+        QVERIFY2(shown.contains("non vi si sono potuti copiare"), qPrintable(shown));
+        for (const QString& path : lacking)
+            QVERIFY2(shown.contains(path + ": "), qPrintable(shown));
+
+        QCOMPARE(testfiles::tree(code), codeBefore);
+        for (const char* path : {"help/pagine/sito.htm", "languages/Italiano.lng", "template/Bottega/modello1.htm"})
+            QVERIFY2(testfiles::readFile(program + '/' + QLatin1String(path))
+                         == testfiles::readFile(shipped + '/' + QLatin1String(path)),
+                     path);
+        QVERIFY(QFileInfo::exists(program + "/catalog.mdb"));
+        const QString log = upgradeLog(program);
+        QVERIFY2(log.contains("  sostituito (versione precedente): help/pagine/sito.htm\n"), qPrintable(log));
+        for (const QString& path : differing)
+            QVERIFY2(log.contains(QRegularExpression("\n  conservato \\((versione precedente, non "
+                                                     "sostituibile: [^\n]+|modificato)\\): "
+                                                     + QRegularExpression::escape(path) + "\n")),
+                     qPrintable(log));
+        QVERIFY2(log.contains("  conservato (versione precedente, non sostituibile: "), qPrintable(log));
+        for (const QString& path : lacking)
+            QVERIFY2(log.contains(QRegularExpression("\n  mancante \\(non copiato: [^\n]+\\): "
+                                                     + QRegularExpression::escape(path) + "\n")),
+                     qPrintable(log));
+    }
+
+    // Scripts the start could not replace or copy: a missing one stops the build before it
+    // writes anything (the site would keep the server's earlier script); an earlier version
+    // kept is named by the build as a changed one is.
+    void scriptsTheStartCouldNotWriteAreNamedByTheBuild()
+    {
+        TestEnv env;
+        ScriptedMessaggi ui;
+        const QString shipped = env.root() + "/shipped", program = env.home();
+        shippedData(shipped);
+        QVERIFY(QDir().mkpath(program));
+        orv::store::CopiaCartella(QStringLiteral(ORV_TEST_DATA_DIR "/upgrade/fe688f9"), program);
+        QVERIFY(!QFileInfo::exists(program + "/code/bvsearch.pl"));
+        {
+            RefusedRenames refused({"/code/bvorder.pl", "/code/bvsearch.pl"});
+            QVERIFY(preparaCartellaProgramma(ui, shipped));
+        }
+        QCOMPARE(ui.texts().size(), 1);
+        QVERIFY2(ui.texts().first().contains("\ncode/bvsearch.pl: "), qPrintable(ui.texts().first()));
+        QVERIFY(orv::sys::shippedUpgrade().notReplaced.contains("code/bvorder.pl"));
+
+        QCOMPARE(buildProgramShop(ui).exit, orv::generator::BuildExit::Refused);
+        QCOMPARE(ui.texts().size(), 1);
+        const QString refusal = ui.texts().first();
+        QVERIFY2(refusal.contains(QDir::toNativeSeparators(program + "/code/bvsearch.pl")
+                                  + ": manca (all'avvio non si è potuto copiare: "),
+                 qPrintable(refusal));
+        QVERIFY2(refusal.contains("Il catalogo non è stato costruito"), qPrintable(refusal));
+        QVERIFY(!QFileInfo::exists(program + "/bvftp.dat"));
+
+        // The next start copies the missing script; the earlier order script is still kept.
+        ui.clear();
+        {
+            RefusedRenames refused({"/code/bvorder.pl"});
+            QVERIFY(preparaCartellaProgramma(ui, shipped));
+        }
+        QCOMPARE(ui.texts(), QStringList());
+        QCOMPARE(buildProgramShop(ui).exit, orv::generator::BuildExit::Finished);
+        const QStringList texts = ui.texts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts.first().contains("code/bvorder.pl (versione precedente che all'avvio non si è potuta "
+                                        "sostituire): manca la riga \"" + kDataForm + "\""),
+                 qPrintable(texts.first()));
+        QVERIFY(texts.last().startsWith("Creazione del catalogo terminata."));
+    }
+
+    // The order script replaced by a link: the start keeps it and logs it (a dangling one named
+    // so); the build publishes the file it points to with its price list, and one that points
+    // nowhere stops the build before it writes anything, naming it.
+    void linkedOrderScript_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("to the person's copy") << false;
+        QTest::newRow("to nothing") << true;
+    }
+
+    void linkedOrderScript()
+    {
+        QFETCH(bool, dangling);
+        TestEnv env;
+        ScriptedMessaggi ui;
+        const QString shipped = env.root() + "/shipped", program = env.home();
+        shippedData(shipped);
+        QVERIFY(preparaCartellaProgramma(ui, shipped));
+        const ShopBuild first = buildProgramShop(ui);
+        QCOMPARE(first.loaded, 1);
+        QCOMPARE(first.exit, orv::generator::BuildExit::Finished);
+        const QString scripts = first.scripts;
+        const QByteArray list = testfiles::readFile(program + "/bvftp.dat");
+        QVERIFY(list.endsWith('#'));
+
+        const QString copy = env.root() + "/mine/bvorder.pl";
+        const QString link = program + "/code/bvorder.pl";
+        if (!dangling)
+            testfiles::writeFile(copy, testfiles::readFile(link) + "# la mia copia\n");
+        QVERIFY(QFile::remove(link) && QFile::link(copy, link));
+        QVERIFY(QDir(scripts).removeRecursively() && QDir().mkpath(scripts));
+
+        ui.clear();
+        QVERIFY(preparaCartellaProgramma(ui, shipped));
+        QCOMPARE(ui.texts(), QStringList());
+        QVERIFY(orv::sys::shippedUpgrade().kept.contains("code/bvorder.pl"));
+        const QString log = upgradeLog(program);
+        QVERIFY2(log.contains("  conservato (collegamento a " + copy + (dangling ? ", che non esiste" : "")
+                              + "): code/bvorder.pl\n"),
+                 qPrintable(log));
+
+        const auto exit = buildProgramShop(ui).exit;
+        const QStringList texts = ui.texts();
+        const QStringList orderScripts = QDir(scripts).entryList({"bvorder*.pl"}, QDir::Files);
+        const QStringList priceLists = QDir(scripts).entryList({"prezzi*.csv"}, QDir::Files);
+        if (!dangling) {
+            QCOMPARE(exit, orv::generator::BuildExit::Finished);
+            // One order script and one price list per language.
+            QVERIFY(!orderScripts.isEmpty());
+            for (const QString& name : orderScripts)
+                QVERIFY(testfiles::readFile(scripts + '/' + name).contains("# la mia copia"));
+            QCOMPARE(priceLists.size(), orderScripts.size());
+            QVERIFY(texts.last().startsWith("Creazione del catalogo terminata."));
+            return;
+        }
+        QCOMPARE(exit, orv::generator::BuildExit::Refused);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QDir::toNativeSeparators(link) + ": è un collegamento a " + copy
+                                        + ", che non esiste"),
+                 qPrintable(texts.first()));
+        QVERIFY(orderScripts.isEmpty() && priceLists.isEmpty());
+        // The last complete build's list stays for the upload, as that build left it.
+        QCOMPARE(testfiles::readFile(program + "/bvftp.dat"), list);
     }
 
     // Every version of every shipped file in the history is in the table, so a program folder of
@@ -198,5 +479,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProgramUpgradeTest)
+int main(int argc, char** argv)
+{
+    const QByteArray child = qgetenv(kStartChild);
+    if (!child.isEmpty())
+        return startAsChild(argc, argv, QString::fromLocal8Bit(child));
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    ProgramUpgradeTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "program_upgrade_test.moc"

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,7 @@ bool matchesPattern(const QString& name, const QString& pattern)
 
 } // namespace
 
-QList<Entry> entries(const QString& folder, Filter filter, const QString& pattern)
+QList<Entry> entries(const QString& folder, Filter filter, const QString& pattern, Links links)
 {
     QList<Entry> result;
     if (folder.isEmpty())
@@ -52,7 +53,17 @@ QList<Entry> entries(const QString& folder, Filter filter, const QString& patter
             struct stat st {};
             if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+            type = S_ISREG(st.st_mode)   ? DT_REG
+                   : S_ISDIR(st.st_mode) ? DT_DIR
+                   : S_ISLNK(st.st_mode) ? DT_LNK
+                                         : DT_UNKNOWN;
+        }
+        if (type == DT_LNK && links == Links::Follow) {
+            struct stat st {};
+            type = ::fstatat(fd, d->d_name, &st, 0) != 0 ? DT_REG
+                   : S_ISREG(st.st_mode)                 ? DT_REG
+                   : S_ISDIR(st.st_mode)                 ? DT_DIR
+                                                         : DT_UNKNOWN;
         }
         const bool isFolder = type == DT_DIR;
         if ((type != DT_REG && !isFolder) || (isFolder && filter == Filter::Files)
@@ -73,10 +84,10 @@ QList<Entry> entries(const QString& folder, Filter filter, const QString& patter
     return result;
 }
 
-QStringList names(const QString& folder, Filter filter, const QString& pattern)
+QStringList names(const QString& folder, Filter filter, const QString& pattern, Links links)
 {
     QStringList result;
-    for (const Entry& e : entries(folder, filter, pattern))
+    for (const Entry& e : entries(folder, filter, pattern, links))
         result.append(e.name);
     return result;
 }
@@ -197,9 +208,9 @@ bool writeBeside(const QString& target, QString* error, Sync sync,
     return fail(error, why);
 }
 
-}  // namespace
-
-bool copyFile(const QString& source, const QString& target, QString* error, Sync sync)
+// A copy of source in target's place with source's time, and with permissions when given.
+bool copyWith(const QString& source, const QString& target, QString* error, Sync sync,
+              std::optional<QFile::Permissions> permissions)
 {
     const QFileInfo srcInfo(source);
     if (!srcInfo.isFile())
@@ -226,9 +237,28 @@ bool copyFile(const QString& source, const QString& target, QString* error, Sync
             why = QStringLiteral("%1: %2").arg(target, out.errorString());
             return false;
         }
-        out.setPermissions(srcInfo.permissions());
+        out.setPermissions(permissions.value_or(srcInfo.permissions()));
         return true;
     });
+}
+
+}  // namespace
+
+bool copyFile(const QString& source, const QString& target, QString* error, Sync sync)
+{
+    return copyWith(source, target, error, sync, std::nullopt);
+}
+
+bool replaceWithCopy(const QString& source, const QString& target, QString* error)
+{
+    const QFileInfo info(target);
+    std::optional<QFile::Permissions> permissions;
+    // The mode's bits alone: the "User" flags tell what this process may do, and setting them
+    // would give the owner what the file denies.
+    if (info.exists())
+        permissions = info.permissions()
+                      & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    return copyWith(source, target, error, Sync::No, permissions);
 }
 
 bool replaceFile(const QString& target, const QByteArray& bytes, QString* error, Sync sync)

@@ -3,8 +3,8 @@
 //
 // Listings stand in for the Windows enumeration: sorted by name without regard to case (ties by
 // the exact name, so the order is always the same), "." and ".." never listed, dot-files treated
-// as hidden and left out, and symbolic links left out, so a received tree cannot reach outside
-// itself or loop.
+// as hidden and left out, and symbolic links left out unless asked for, so a received tree cannot
+// reach outside itself or loop.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -20,6 +20,12 @@ enum class Filter {
     Folders,  // folders only
 };
 
+enum class Links {
+    Skip,    // symbolic links are not listed
+    Follow,  // listed as what they point to; one that points nowhere is listed as a file, so
+             // whoever reads it finds it cannot
+};
+
 struct Entry {
     QString name;
     bool isFolder = false;
@@ -28,10 +34,10 @@ struct Entry {
 // Entries of a folder whose names match the DOS wildcard pattern (letter case ignored; an empty
 // pattern matches every name). A missing or unreadable folder gives an empty list.
 QList<Entry> entries(const QString& folder, Filter filter = Filter::All,
-                     const QString& pattern = {});
+                     const QString& pattern = {}, Links links = Links::Skip);
 // The same, names only.
 QStringList names(const QString& folder, Filter filter = Filter::All,
-                  const QString& pattern = {});
+                  const QString& pattern = {}, Links links = Links::Skip);
 
 // The real name of the entry of folder called name without regard to case (an exact match wins);
 // empty when there is none. Hidden (dot) entries are found too when asked for by name.
@@ -54,6 +60,8 @@ enum class Sync {
 // receives a description on failure.
 bool copyFile(const QString& source, const QString& target, QString* error = nullptr,
               Sync sync = Sync::No);
+// The same, but an existing target keeps its own permissions (a read-only file stays read-only).
+bool replaceWithCopy(const QString& source, const QString& target, QString* error = nullptr);
 
 // Replaces target's content with bytes the same way (target keeps its permissions). Without
 // Sync::Yes it does not wait for the disk: for files made again by every run.

@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 
 #include <optional>
+#include <utility>
 
 namespace orv::sys {
 
@@ -51,25 +52,100 @@ std::optional<QByteArray> contentOf(const QString& path)
     return file.readAll();
 }
 
+// The program folder's log, written as the start goes: every line is flushed before the next file
+// is touched, so a start cut short has named every file it replaced. A start's block begins with
+// its head before its first line; the changed files kept are said only in a block that has
+// something else to say, and what a start finds again every time (links, files it cannot replace
+// or copy) only when the log does not say it already.
+class UpgradeLog {
+public:
+    explicit UpgradeLog(const QString& path) : path_(path) {}
+
+    void replaced(const QString& relative)
+    {
+        write(QStringLiteral("  sostituito (versione precedente): ") + relative);
+    }
+    void changed(const QString& relative)
+    {
+        const QString line = QStringLiteral("  conservato (modificato): ") + relative;
+        if (file_.isOpen())
+            write(line);
+        else
+            pending_ << line;
+    }
+    void notice(const QString& line)
+    {
+        if (!said_) {
+            said_.emplace();
+            if (const auto text = contentOf(path_))
+                for (const QByteArray& l : text->split('\n'))
+                    said_->insert(QString::fromUtf8(l));
+        }
+        if (!said_->contains(line))
+            write(line);
+    }
+
+private:
+    void write(const QString& line)
+    {
+        if (!file_.isOpen()) {
+            file_.setFileName(path_);
+            if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+                return;  // the start goes on without its log
+            QString head = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                           + QStringLiteral(" File del programma aggiornati alla versione installata\n");
+            for (const QString& p : std::exchange(pending_, {}))
+                head += p + u'\n';
+            file_.write(head.toUtf8());
+        }
+        file_.write((line + u'\n').toUtf8());
+        file_.flush();
+    }
+
+    QString path_;
+    QFile file_;
+    QStringList pending_;
+    std::optional<QSet<QString>> said_;
+};
+
 struct Filling {
     const QStringList& skip;
     const EarlierVersions& earlier;
     ShippedUpgrade& upgrade;
-    QString* firstError;
-    bool ok = true;
-    void note(const QString& why)
-    {
-        if (ok && firstError)
-            *firstError = why;
-        ok = false;
-    }
+    UpgradeLog& log;
 };
 
-// A file of an earlier version is replaced by the shipped one; a file the user changed stays.
+// The reason of a failed copy, without the path the log names already.
+QString reasonOf(const QString& error, const QString& path)
+{
+    const QString prefix = path + QStringLiteral(": ");
+    return error.startsWith(prefix) ? error.mid(prefix.size()) : error;
+}
+
+// A link in the place of a shipped file or folder is the user's own, whatever it points to.
+void keepLink(const QString& to, const QString& relative, Filling& f)
+{
+    const QFileInfo link(to);
+    QString what = QStringLiteral("collegamento a ") + link.symLinkTarget();
+    if (!link.exists())
+        what += QStringLiteral(", che non esiste");
+    f.upgrade.kept << relative;
+    f.log.notice(QStringLiteral("  conservato (%1): %2").arg(what, relative));
+}
+
+void notCopied(const QString& to, const QString& relative, const QString& error, Filling& f)
+{
+    const QString why = reasonOf(error, to);
+    f.upgrade.notCopied << relative + QStringLiteral(": ") + why;
+    f.log.notice(QStringLiteral("  mancante (non copiato: %1): %2").arg(why, relative));
+}
+
+// A file of an earlier version is replaced by the shipped one; a file the user changed stays, and
+// so does one that cannot be replaced (a folder the user may not write): the start goes on.
 void upgradeFile(const QString& from, const QString& to, const QString& relative, Filling& f)
 {
     const QFileInfo target(to), source(from);
-    if (!target.isFile() || target.isSymLink())
+    if (!target.isFile())
         return;
     // Copies keep the source's time: a file of that size and time is the shipped one.
     if (target.size() == source.size() && target.lastModified() == source.lastModified())
@@ -81,13 +157,19 @@ void upgradeFile(const QString& from, const QString& to, const QString& relative
     const QByteArray digest = QCryptographicHash::hash(*mine, QCryptographicHash::Sha256).toHex();
     if (!f.earlier.value(relative).contains(digest)) {
         f.upgrade.kept << relative;
+        f.log.changed(relative);
         return;
     }
     QString error;
-    if (fs::copyFile(from, to, &error))
+    if (fs::replaceWithCopy(from, to, &error)) {
         f.upgrade.replaced << relative;
-    else
-        f.note(error);
+        f.log.replaced(relative);
+        return;
+    }
+    f.upgrade.kept << relative;
+    f.upgrade.notReplaced << relative;
+    f.log.notice(QStringLiteral("  conservato (versione precedente, non sostituibile: %1): %2")
+                     .arg(reasonOf(error, to), relative));
 }
 
 // Copies what target lacks from source and brings files of earlier versions up to date; never
@@ -100,38 +182,23 @@ void fillMissing(const QString& source, const QString& target, const QString& re
         const QString from = source + u'/' + e.name;
         const QString to = target + u'/' + e.name;
         const QString rel = relative.isEmpty() ? e.name : relative + u'/' + e.name;
-        if (e.isFolder) {
+        if (QFileInfo(to).isSymLink()) {
+            keepLink(to, rel, f);
+        } else if (e.isFolder) {
             if (!present(to) && !QDir().mkdir(to)) {
-                f.note(QStringLiteral("%1: impossibile creare la cartella").arg(to));
+                notCopied(to, rel, QStringLiteral("impossibile creare la cartella"), f);
                 continue;
             }
-            if (QFileInfo(to).isDir() && !QFileInfo(to).isSymLink())
+            if (QFileInfo(to).isDir())
                 fillMissing(from, to, rel, f);
         } else if (!present(to)) {
             QString error;
             if (!fs::copyFile(from, to, &error))
-                f.note(error);
+                notCopied(to, rel, error, f);
         } else {
             upgradeFile(from, to, rel, f);
         }
     }
-}
-
-// What was replaced goes in the program folder's log, with the changed files kept beside them.
-void logUpgrade(const QString& folder, const ShippedUpgrade& upgrade)
-{
-    if (upgrade.replaced.isEmpty())
-        return;
-    QFile log(folder + QStringLiteral("/") + QLatin1String(kUpgradeLog));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                   + QStringLiteral(" File del programma aggiornati alla versione installata\n");
-    for (const QString& path : upgrade.replaced)
-        text += QStringLiteral("  sostituito (versione precedente): ") + path + u'\n';
-    for (const QString& path : upgrade.kept)
-        text += QStringLiteral("  conservato (modificato): ") + path + u'\n';
-    log.write(text.toUtf8());
 }
 
 ShippedUpgrade& lastUpgrade()
@@ -196,11 +263,11 @@ bool prepareProgramFolder(const QString& shippedFolder, QString* error, const QS
     const EarlierVersions earlier = readEarlierVersions(shipped + u'/' + QLatin1String(kEarlierVersions));
     QStringList skipped = skip;
     skipped << QLatin1String(kEarlierVersions);
-    Filling filling{skipped, earlier, upgrade, error};
+    UpgradeLog log(folder + u'/' + QLatin1String(kUpgradeLog));
+    Filling filling{skipped, earlier, upgrade, log};
     fillMissing(shipped, folder, QString(), filling);
-    logUpgrade(folder, upgrade);
     lastUpgrade() = upgrade;
-    return filling.ok;
+    return true;
 }
 
 const ShippedUpgrade& shippedUpgrade()

@@ -25,18 +25,24 @@ inline constexpr const char* kUpgradeLog = "aggiornamento.log";
 // Creates the program folder when missing, checks that it can be written and copies into it every
 // file and folder of shippedFolder that it lacks (recursively, keeping modification times). A file
 // it holds whose content is that of an earlier version of the shipped one (by the table above) is
-// replaced by the shipped one, and the log says so; a file of other content is the user's change
-// and stays. An empty or missing shippedFolder copies nothing. Top-level entries named in skip are
-// left out (data the program makes itself from shipped sources). False with a description in
-// error when the folder cannot be created or written or a file cannot be copied.
+// replaced by the shipped one (keeping its own permissions); a file of other content is the user's
+// change and stays, and so does a symbolic link (the user's own, whatever it points to) and an
+// earlier version that cannot be replaced. The log gets a line for every file replaced as soon as
+// it is, and says which files were kept and why. A file that cannot be copied or replaced does not
+// stop the start: see ShippedUpgrade. An empty or missing shippedFolder copies nothing. Top-level
+// entries named in skip are left out (data the program makes itself from shipped sources). False
+// with a description in error only when the folder cannot be created or written.
 bool prepareProgramFolder(const QString& shippedFolder, QString* error = nullptr,
                           const QStringList& skip = {});
 
-// What the last prepareProgramFolder of the process found (empty before one ran).
+// What the last prepareProgramFolder of the process found (empty before one ran). Paths are
+// relative to both folders.
 struct ShippedUpgrade {
     QString programFolder, shippedFolder;
-    QStringList replaced; // paths relative to both folders: earlier versions brought up to date
-    QStringList kept;     // shipped files the user changed, left as they are
+    QStringList replaced;     // earlier versions brought up to date
+    QStringList kept;         // shipped files left as they are: changed, links, not replaceable
+    QStringList notReplaced;  // those of kept that are earlier versions the start could not replace
+    QStringList notCopied;    // "path: why" of the shipped files missing here that could not be copied
 };
 const ShippedUpgrade& shippedUpgrade();
 

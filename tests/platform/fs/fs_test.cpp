@@ -32,6 +32,7 @@ private slots:
         QDir(d).mkpath(".git");
         QVERIFY(QFile::link(d + "/b.htm", d + "/link.htm"));
         QVERIFY(QFile::link(d + "/alpha", d + "/linkdir"));
+        QVERIFY(QFile::link(d + "/gone.htm", d + "/dangling.htm"));
 
         QCOMPARE(names(d), (QStringList{"_u", "A.txt", "alpha", "b.htm", "B2", "c.TXT", "Zeta"}));
         QCOMPARE(names(d, Filter::Files), (QStringList{"_u", "A.txt", "b.htm", "B2", "c.TXT"}));
@@ -43,6 +44,11 @@ private slots:
         QCOMPARE(all.size(), 7);
         QVERIFY(all[2].isFolder && all[2].name == "alpha");
         QVERIFY(!all[3].isFolder);
+
+        // Asked for, links are listed as what they point to; one pointing nowhere as a file.
+        QCOMPARE(names(d, Filter::Files, "*.htm", Links::Follow),
+                 (QStringList{"b.htm", "dangling.htm", "link.htm"}));
+        QCOMPARE(names(d, Filter::Folders, {}, Links::Follow), (QStringList{"alpha", "linkdir", "Zeta"}));
     }
 
     void listingOfMissingFolderIsEmpty()
@@ -115,6 +121,29 @@ private slots:
         QCOMPARE(QDir(env.root() + "/dst").entryList(QDir::AllEntries | QDir::Hidden
                                                        | QDir::NoDotAndDotDot),
                  QStringList{"a.gif"});
+    }
+
+    // A replacing copy keeps the target's permissions (a read-only file stays so) and takes the
+    // source's time; a new target takes the source's permissions.
+    void replaceWithCopyKeepsTheTargetsPermissions()
+    {
+        TestEnv env;
+        const QString src = env.root() + "/src/a.pl", dst = env.root() + "/dst/a.pl";
+        writeFile(src, "new");
+        writeFile(dst, "old");
+        const QDateTime when(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+        setTime(src, when);
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(dst, readOnly));
+        QString error;
+        QVERIFY2(replaceWithCopy(src, dst, &error), qPrintable(error));
+        QCOMPARE(readFile(dst), QByteArray("new"));
+        QCOMPARE(QFileInfo(dst).lastModified().toUTC(), when);
+        QCOMPARE(QFileInfo(dst).permissions() & QFile::Permissions(0x7077), readOnly);
+
+        const QString fresh = env.root() + "/dst/b.pl";
+        QVERIFY2(replaceWithCopy(src, fresh, &error), qPrintable(error));
+        QCOMPARE(QFileInfo(fresh).permissions() & 0x7077, QFileInfo(src).permissions() & 0x7077);
     }
 
     void copyOfEmptyFile()

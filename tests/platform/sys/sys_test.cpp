@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "platform/fs/Fs.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/Settings.h"
 #include "platform/sys/SystemServices.h"
@@ -7,11 +8,15 @@
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace orv::sys;
 
@@ -34,6 +39,39 @@ struct RecordingOpener {
         });
     }
     ~RecordingOpener() { setDocumentOpener({}); }
+};
+
+// Each path as an earlier version in the program folder home and as the current one in shipped,
+// whose table lists the earlier one.
+void earlierVersions(const QString& shipped, const QString& home, const QStringList& paths)
+{
+    QByteArray table;
+    for (const QString& path : paths) {
+        const QByteArray earlier = "the earlier " + path.toUtf8();
+        writeFile(shipped + '/' + path, "current " + path.toUtf8());
+        writeFile(home + '/' + path, earlier);
+        table += QCryptographicHash::hash(earlier, QCryptographicHash::Sha256).toHex() + "  "
+                 + path.toUtf8() + '\n';
+    }
+    writeFile(shipped + '/' + QLatin1String(kEarlierVersions), table);
+}
+
+QString upgradeLog(const QString& home)
+{
+    QFile f(home + '/' + QLatin1String(kUpgradeLog));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Refuses the renames into the targets whose path ends with one of names, as a folder the user
+// may not write would; removed at the end of the scope.
+struct RefusedRenames {
+    explicit RefusedRenames(const QStringList& names)
+    {
+        orv::fs::testing::setRenameHook([names](const QString&, const QString& to) {
+            return std::none_of(names.begin(), names.end(), [&](const QString& n) { return to.endsWith(n); });
+        });
+    }
+    ~RefusedRenames() { orv::fs::testing::setRenameHook({}); }
 };
 
 QString previewRetry()
@@ -533,6 +571,123 @@ private slots:
         QVERIFY(prepareProgramFolder(env.home()));
         QCOMPARE(QDir(env.home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"help"});
+    }
+
+    // Every replacement is in the log before the next file is touched, so a start cut short has
+    // named all it replaced; a read-only file replaced stays read-only.
+    void eachReplacementIsLoggedBeforeTheNext()
+    {
+        TestEnv env;
+        const QString shipped = env.root() + "/shipped";
+        const QStringList paths{"code/a.pl", "code/b.pl", "help/c.htm", "languages/d.lng"};
+        earlierVersions(shipped, env.home(), paths);
+        const QString readOnly = env.home() + "/code/b.pl";
+        const QFile::Permissions mode = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(readOnly, mode));
+
+        QStringList logAtRename;
+        orv::fs::testing::setRenameHook([&](const QString&, const QString&) {
+            logAtRename << upgradeLog(env.home());
+            return true;
+        });
+        const auto unhook = qScopeGuard([] { orv::fs::testing::setRenameHook({}); });
+        QString error;
+        QVERIFY2(prepareProgramFolder(shipped, &error), qPrintable(error));
+        QCOMPARE(shippedUpgrade().replaced, paths);
+        QCOMPARE(logAtRename.size(), paths.size());
+        for (int k = 0; k < paths.size(); ++k) {
+            QCOMPARE(logAtRename[k].count("  sostituito (versione precedente): "), k);
+            for (int done = 0; done < k; ++done)
+                QVERIFY(logAtRename[k].contains("sostituito (versione precedente): " + paths[done] + '\n'));
+        }
+        QCOMPARE(upgradeLog(env.home()).count("  sostituito (versione precedente): "), paths.size());
+        QCOMPARE(readFile(readOnly), QByteArray("current code/b.pl"));
+        QCOMPARE(QFileInfo(readOnly).permissions() & QFile::Permissions(0x7077), mode);
+    }
+
+    // A shipped file the start cannot replace or copy (a folder the user may not write) is kept
+    // and the start goes on; the log says which and why, once, and a later start that can
+    // replaces it.
+    void filesTheStartCannotWriteAreKept()
+    {
+        TestEnv env;
+        const QString shipped = env.root() + "/shipped";
+        earlierVersions(shipped, env.home(), {"code/a.pl", "code/b.pl", "help/c.htm"});
+        writeFile(shipped + "/code/new.js", "new");
+        {
+            RefusedRenames refused({"/code/b.pl", "/code/new.js"});
+            for (int start = 1; start <= 2; ++start) {
+                const QString before = upgradeLog(env.home());
+                QString error;
+                QVERIFY2(prepareProgramFolder(shipped, &error), qPrintable(error));
+                QCOMPARE(readFile(env.home() + "/code/b.pl"), QByteArray("the earlier code/b.pl"));
+                QVERIFY(!QFileInfo::exists(env.home() + "/code/new.js"));
+                QCOMPARE(shippedUpgrade().kept, QStringList{"code/b.pl"});
+                QCOMPARE(shippedUpgrade().notReplaced, QStringList{"code/b.pl"});
+                QCOMPARE(shippedUpgrade().notCopied.size(), 1);
+                QVERIFY(shippedUpgrade().notCopied.first().startsWith("code/new.js: "));
+                const QString log = upgradeLog(env.home());
+                if (start == 2) {
+                    QCOMPARE(log, before);  // nothing new to say
+                    continue;
+                }
+                QCOMPARE(readFile(env.home() + "/code/a.pl"), QByteArray("current code/a.pl"));
+                QCOMPARE(readFile(env.home() + "/help/c.htm"), QByteArray("current help/c.htm"));
+                for (const char* line : {"  sostituito (versione precedente): code/a.pl\n",
+                                         "  sostituito (versione precedente): help/c.htm\n"})
+                    QVERIFY2(log.contains(QLatin1String(line)), qPrintable(log));
+                QVERIFY2(log.contains(QRegularExpression("\n  conservato \\(versione precedente, non "
+                                                         "sostituibile: [^\n]+\\): code/b.pl\n")),
+                         qPrintable(log));
+                QVERIFY2(log.contains(QRegularExpression("\n  mancante \\(non copiato: [^\n]+\\): "
+                                                         "code/new.js\n")),
+                         qPrintable(log));
+            }
+        }
+        QVERIFY(prepareProgramFolder(shipped));
+        QCOMPARE(readFile(env.home() + "/code/b.pl"), QByteArray("current code/b.pl"));
+        QCOMPARE(readFile(env.home() + "/code/new.js"), QByteArray("new"));
+        QCOMPARE(shippedUpgrade().replaced, QStringList{"code/b.pl"});
+        QVERIFY(upgradeLog(env.home()).endsWith("  sostituito (versione precedente): code/b.pl\n"));
+    }
+
+    // A link in the place of a shipped file is the user's own, whatever it points to: kept as
+    // it is and logged once, a dangling one named so.
+    void linkInPlaceOfAShippedFileIsKept_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("to a copy of an earlier version") << false;
+        QTest::newRow("to nothing") << true;
+    }
+
+    void linkInPlaceOfAShippedFileIsKept()
+    {
+        QFETCH(bool, dangling);
+        TestEnv env;
+        const QString shipped = env.root() + "/shipped";
+        earlierVersions(shipped, env.home(), {"code/bvorder.pl", "code/bvsearch.pl"});
+        const QString copy = env.root() + "/mine/bvorder.pl";
+        const QString link = env.home() + "/code/bvorder.pl";
+        if (!dangling)
+            writeFile(copy, readFile(link));
+        QVERIFY(QFile::remove(link) && QFile::link(copy, link));
+
+        for (int start = 1; start <= 2; ++start) {
+            const QString before = upgradeLog(env.home());
+            QVERIFY(prepareProgramFolder(shipped));
+            QCOMPARE(QFileInfo(link).symLinkTarget(), copy);
+            QCOMPARE(readFile(copy), dangling ? QByteArray("<missing>") : QByteArray("the earlier code/bvorder.pl"));
+            QCOMPARE(shippedUpgrade().kept, QStringList{"code/bvorder.pl"});
+            QCOMPARE(shippedUpgrade().replaced, start == 1 ? QStringList{"code/bvsearch.pl"} : QStringList());
+            const QString log = upgradeLog(env.home());
+            if (start == 2) {
+                QCOMPARE(log, before);
+                continue;
+            }
+            const QString line = "  conservato (collegamento a " + copy
+                                 + (dangling ? ", che non esiste" : "") + "): code/bvorder.pl\n";
+            QVERIFY2(log.contains(line), qPrintable(log));
+        }
     }
 
     void unusableProgramFolderFailsCleanly_data()
