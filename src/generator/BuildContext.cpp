@@ -2,10 +2,12 @@
 
 #include "generator/LanguageJournal.h"
 #include "generator/Make.h"
+#include "generator/TemplatePool.h"
 #include "platform/db/Database.h"
 #include "platform/fs/Fs.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <array>
 #include <utility>
@@ -337,7 +339,10 @@ bool BuildContext::merge(const QString& inputPath, const QString& outputPath, in
     case MergeResult::Status::Ok:
         return true;
     case MergeResult::Status::Reported:
-        messaggi.warning(r.message);
+        // A pool page that is not there: the template's may be there but unreadable.
+        messaggi.warning(pooled && !QFileInfo::exists(inputPath)
+                             ? missingPageMessage(*this, QFileInfo(inputPath).fileName())
+                             : r.message);
         return false;
     case MergeResult::Status::Silent:
         return false;

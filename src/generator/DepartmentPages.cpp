@@ -12,6 +12,7 @@
 #include "generator/ScratchPages.h"
 #include "generator/TagScan.h"
 #include "generator/TagTexts.h"
+#include "generator/TemplatePool.h"
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
 #include "platform/fs/Fs.h"
@@ -808,10 +809,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
 
         const std::optional<Model> model = models.value(modelName);
         if (!model) {
-            ctx.messaggi.warning(QStringLiteral("Il file ") + modelName
-                                 + QStringLiteral(" non è presente nel template selezionato.\r"
-                                                  "Selezionare un altro template per il sito o "
-                                                  "un altro modello per i reparti."));
+            ctx.messaggi.warning(missingPageMessage(ctx, modelName));
             return StepResult::MergeFailed;
         }
 

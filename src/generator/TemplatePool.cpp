@@ -10,6 +10,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orv::generator {
 
@@ -225,6 +230,32 @@ void CreaPool(BuildContext& ctx, const QString& sLingua, bool ownFolder)
                     f.toLower() == QLatin1String("results.htm"), url, thankyou);
     for (const QString& f : fs::names(ctx.poolScriptFolder, fs::Filter::Files))
         rewriteFile(ctx.poolScriptFolder + QLatin1Char('/') + f, names, false, url, thankyou);
+}
+
+QString missingPageMessage(const BuildContext& ctx, const QString& name)
+{
+    const QString path = fs::findPath(ctx.templateFolder, name);
+    int error = 0;
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        else
+            error = errno;
+    }
+    if (error == 0)
+        return QStringLiteral("Il file ") + name
+               + QStringLiteral(" non è presente nel template selezionato.\r"
+                                "Selezionare un altro template per il sito o un altro modello per i reparti.");
+    const QString why = error == EACCES || error == EPERM
+                            ? QStringLiteral("manca il permesso di lettura")
+                            : QStringLiteral("errore %1 del sistema: %2")
+                                  .arg(error)
+                                  .arg(QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("Il file ") + name + QStringLiteral(" del template selezionato non può essere letto (")
+           + why + QStringLiteral("): ") + QDir::toNativeSeparators(path)
+           + QStringLiteral(".\rDare il permesso di leggerlo, oppure selezionare un altro template per il "
+                            "sito o un altro modello per i reparti.");
 }
 
 void RemovePool(const QString& catalogueFolder)

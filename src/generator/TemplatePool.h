@@ -40,6 +40,10 @@ std::vector<std::pair<QString, QString>> codeScripts(const QString& programFolde
 // catalogue/tmp/<sLingua>/1 and /2.
 void CreaPool(BuildContext& ctx, const QString& sLingua, bool ownFolder = false);
 
+// The warning for a page the pool lacks (name: its file name): one the template folder holds but
+// the pool could not copy is said to be unreadable, and why; otherwise it is not in the template.
+QString missingPageMessage(const BuildContext& ctx, const QString& name);
+
 // Deletes the files of the pools and removes their folders (catalogue/tmp).
 void RemovePool(const QString& catalogueFolder);
 

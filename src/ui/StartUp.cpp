@@ -68,6 +68,22 @@ bool preparaCartellaProgramma(orv::sys::Messaggi& messaggi, const QString& shipp
                          + QStringLiteral("\n\nIl programma si avvia senza di essi. Cosa fare: dare il "
                                           "permesso di scrivere nelle cartelle indicate e riavviare il "
                                           "programma, che vi copia i file mancanti."));
+    // The log is the person's record of what the start changed: what it could not take is said.
+    const orv::sys::ShippedUpgrade& upgrade = orv::sys::shippedUpgrade();
+    if (!upgrade.logError.isEmpty()) {
+        QStringList lines;
+        for (const QString& line : upgrade.notLogged)
+            lines << line.trimmed();
+        messaggi.warning(QStringLiteral("Il registro degli aggiornamenti %1 non si è potuto scrivere (%2): "
+                                        "questo avvio non vi ha annotato ciò che ha fatto.\n\n")
+                             .arg(QDir::toNativeSeparators(upgrade.programFolder + u'/'
+                                                           + QLatin1String(orv::sys::kUpgradeLog)),
+                                  upgrade.logError)
+                         + lines.join(u'\n')
+                         + QStringLiteral("\n\nIl programma si avvia comunque. Cosa fare: rendere scrivibile "
+                                          "il registro (o togliere ciò che ne occupa il posto), perché i "
+                                          "prossimi avvii vi annotino i file che sostituiscono."));
+    }
     // A catalogue a compaction left under another name is put back before anything else: it is
     // the person's own, not a first start.
     orv::store::recoverCatalogue(orv::sys::programFolder(), messaggi);

@@ -10,6 +10,7 @@
 #include "store/CopiaCartella.h"
 #include "store/Ports.h"
 #include "support/CatalogueFolder.h"
+#include "support/FileModesBind.h"
 #include "support/RecordingMainWindow.h"
 #include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
@@ -24,6 +25,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -62,10 +65,23 @@ const QString kCartData = QStringLiteral("<<2-cart_dati_articolo>>");
 // Set in the environment of a child run of this test: it runs the program's start on the
 // shipped data it names and prints each message shown, ending in non-zero when it stopped.
 constexpr const char* kStartChild = "ORV_UPGRADE_TEST_START";
+// Set beside it, "before <path>" or "after <path>": the child is killed at the rename into the
+// file whose path ends so, before the rename or right after it.
+constexpr const char* kKillAt = "ORV_UPGRADE_TEST_KILL";
 
 int startAsChild(int argc, char** argv, const QString& shipped)
 {
     QApplication app(argc, argv);
+    const QString kill = qEnvironmentVariable(kKillAt);
+    if (!kill.isEmpty())
+        orv::fs::testing::setRenameHook([kill](const QString& from, const QString& to) {
+            if (to.endsWith(kill.section(u' ', 1))) {
+                if (kill.startsWith(QLatin1String("after ")))
+                    std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
+                ::raise(SIGKILL);
+            }
+            return true;
+        });
     ScriptedMessaggi ui;
     const bool prepared = preparaCartellaProgramma(ui, shipped);
     QTextStream out(stdout);
@@ -136,6 +152,26 @@ ShopBuild buildProgramShop(ScriptedMessaggi& ui)
 QString upgradeLog(const QString& program)
 {
     return QString::fromUtf8(testfiles::readFile(program + '/' + QLatin1String(orv::sys::kUpgradeLog)));
+}
+
+// The program folder as fe688f9 left it, made anew.
+void earlierProgramFolder(const QString& program)
+{
+    QVERIFY(QDir(program).removeRecursively() || !QFileInfo::exists(program));
+    QVERIFY(QDir().mkpath(program));
+    orv::store::CopiaCartella(QStringLiteral(ORV_TEST_DATA_DIR "/upgrade/fe688f9"), program);
+}
+
+// The files of the start's own making left anywhere in the program folder: its temporary copies
+// and the mark of a replacement under way.
+QStringList startLeftovers(const QString& program)
+{
+    QStringList found;
+    QDirIterator it(program, {".orvcopy-*", ".aggiornamento*"}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(program).relativeFilePath(it.next());
+    return found;
 }
 
 } // namespace
@@ -314,6 +350,151 @@ private slots:
             QVERIFY2(log.contains(QRegularExpression("\n  mancante \\(non copiato: [^\n]+\\): "
                                                      + QRegularExpression::escape(path) + "\n")),
                      qPrintable(log));
+    }
+
+    // A log the start cannot write: the files are replaced all the same and the start goes on,
+    // but it says that the log could not be written and names what the log lacks.
+    void unwritableLogIsSaid_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a folder in its place") << true << "al suo posto c'è una cartella";
+        QTest::newRow("read-only") << false << "manca il permesso di scriverlo";
+    }
+
+    void unwritableLogIsSaid()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, why);
+        TestEnv env;
+        ScriptedMessaggi ui;
+        const QString shipped = env.root() + "/shipped", program = env.home();
+        shippedData(shipped);
+        earlierProgramFolder(program);
+        const QString log = program + '/' + QLatin1String(orv::sys::kUpgradeLog);
+        const QByteArray earlierLog = "2020-01-02 03:04:05 File del programma aggiornati alla versione installata\n";
+        FileModesBind modes;
+        if (!modes.bound())
+            QSKIP("file modes cannot be made to bind this test");
+        if (folder) {
+            QVERIFY(QDir().mkpath(log));
+        } else {
+            testfiles::writeFile(log, earlierLog);
+            QVERIFY(QFile::setPermissions(log, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+
+        QVERIFY(preparaCartellaProgramma(ui, shipped));
+        const QStringList replaced = orv::sys::shippedUpgrade().replaced;
+        QVERIFY2(replaced.contains("help/pagine/sito.htm") && replaced.contains("code/bvorder.pl"),
+                 qPrintable(replaced.join(' ')));
+        for (const QString& path : replaced)
+            QVERIFY2(testfiles::readFile(program + '/' + path) == testfiles::readFile(shipped + '/' + path),
+                     qPrintable(path));
+        QVERIFY(QFileInfo::exists(program + "/catalog.mdb"));
+        QCOMPARE(ui.texts().size(), 1);
+        const QString warning = ui.texts().first();
+        QVERIFY2(warning.startsWith("Il registro degli aggiornamenti " + QDir::toNativeSeparators(log)
+                                    + " non si è potuto scrivere (" + why + ")"),
+                 qPrintable(warning));
+        for (const QString& path : replaced)
+            QVERIFY2(warning.contains("\nsostituito (versione precedente): " + path + '\n'), qPrintable(warning));
+        QVERIFY2(warning.contains("Il programma si avvia comunque."), qPrintable(warning));
+        if (folder)
+            QVERIFY(QFileInfo(log).isDir());
+        else
+            QCOMPARE(testfiles::readFile(log), earlierLog);
+
+        // The next start has nothing to write there, and nothing to say.
+        ui.clear();
+        QVERIFY(preparaCartellaProgramma(ui, shipped));
+        QCOMPARE(ui.texts(), QStringList());
+    }
+
+    // An earlier version of a page the person cannot read: the start keeps it and logs why; the
+    // build that uses it says that it cannot be read, not that the template lacks it.
+    void unreadableEarlierPageIsKeptAndNamed()
+    {
+        TestEnv env;
+        ScriptedMessaggi ui;
+        const QString shipped = env.root() + "/shipped", program = env.home();
+        shippedData(shipped);
+        earlierProgramFolder(program);
+        const QString page = program + "/template/Brezza/modello1.htm";
+        const QByteArray earlier = testfiles::readFile(page);
+        FileModesBind modes;
+        if (!modes.bound())
+            QSKIP("file modes cannot be made to bind this test");
+        QVERIFY(QFile::setPermissions(page, QFile::WriteOwner));
+
+        QVERIFY(preparaCartellaProgramma(ui, shipped));
+        QCOMPARE(ui.texts(), QStringList());
+        QVERIFY(orv::sys::shippedUpgrade().kept.contains("template/Brezza/modello1.htm"));
+        QVERIFY(!orv::sys::shippedUpgrade().replaced.contains("template/Brezza/modello1.htm"));
+        const QString log = upgradeLog(program);
+        QVERIFY2(log.contains("\n  conservato (non leggibile: manca il permesso di lettura): "
+                              "template/Brezza/modello1.htm\n"),
+                 qPrintable(log));
+
+        catalogue_folder::sql(program + "/catalog.mdb", "UPDATE generale SET template = 'Brezza'");
+        const ShopBuild build = buildProgramShop(ui);
+        QCOMPARE(build.loaded, 1);
+        QVERIFY(build.exit != orv::generator::BuildExit::Finished);
+        const QString texts = ui.texts().join("\n---\n");
+        QVERIFY2(texts.contains("Il file modello1.htm del template selezionato non può essere letto (manca il "
+                                "permesso di lettura): " + QDir::toNativeSeparators(page) + '.'),
+                 qPrintable(texts));
+        QVERIFY2(!texts.contains("non è presente"), qPrintable(texts));
+        QVERIFY(QFile::setPermissions(page, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(testfiles::readFile(page), earlier);
+    }
+
+    // A start killed at the rename of each file it replaces, before it or right after it, and at
+    // a copy of a file it lacks: the next start removes the copy left behind, every file is the
+    // shipped one, and the log names each replacement once.
+    void startKilledAtEachRename()
+    {
+        TestEnv env;
+        const QString shipped = env.root() + "/shipped", program = env.home();
+        shippedData(shipped);
+        earlierProgramFolder(program);
+        QVERIFY(!QFileInfo::exists(program + "/code/bvsearch.pl"));
+        QStringList replaced;  // by a start not cut short
+        {
+            ScriptedMessaggi ui;
+            QVERIFY(preparaCartellaProgramma(ui, shipped));
+            replaced = orv::sys::shippedUpgrade().replaced;
+        }
+        QVERIFY2(replaced.size() >= 4, qPrintable(replaced.join(' ')));
+        QStringList kills{"before /code/bvsearch.pl"};
+        for (const QString& path : replaced)
+            kills << "before /" + path << "after /" + path;
+
+        for (const QString& kill : kills) {
+            earlierProgramFolder(program);
+            QProcess start;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QLatin1String(kStartChild), shipped);
+            environment.insert(QLatin1String(kKillAt), kill);
+            start.setProcessEnvironment(environment);
+            start.start(QCoreApplication::applicationFilePath());
+            QVERIFY(start.waitForFinished(120000));
+            QVERIFY2(start.exitStatus() == QProcess::CrashExit,
+                     qPrintable(kill + ": not killed\n" + start.readAllStandardError()));
+            // Killed before the rename, the whole copy is left beside the file.
+            QCOMPARE(startLeftovers(program).filter(".orvcopy-").size(), kill.startsWith("before") ? 1 : 0);
+
+            ScriptedMessaggi ui;
+            QVERIFY(preparaCartellaProgramma(ui, shipped));
+            QCOMPARE(ui.texts(), QStringList());
+            QVERIFY2(startLeftovers(program).isEmpty(), qPrintable(kill + ": " + startLeftovers(program).join(' ')));
+            const QString log = upgradeLog(program);
+            for (const QString& path : replaced) {
+                QVERIFY2(testfiles::readFile(program + '/' + path) == testfiles::readFile(shipped + '/' + path),
+                         qPrintable(kill + ": " + path));
+                QVERIFY2(log.count("  sostituito (versione precedente): " + path + '\n') == 1,
+                         qPrintable(kill + ":\n" + log));
+            }
+        }
     }
 
     // Scripts the start could not replace or copy: a missing one stops the build before it

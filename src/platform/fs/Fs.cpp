@@ -182,13 +182,15 @@ QString besideName(const QString& target, const char* purpose)
 // Fills a temporary file beside target and renames it over target once complete, so a failure
 // never leaves a half file; fill writes the data and sets what else the file takes.
 bool writeBeside(const QString& target, QString* error, Sync sync,
-                 const std::function<bool(QTemporaryFile& out, QString& why)>& fill)
+                 const std::function<bool(QTemporaryFile& out, QString& why)>& fill,
+                 const QString& tag = {})
 {
     const QFileInfo dstInfo(target);
     if (dstInfo.isDir())
         return fail(error, QStringLiteral("%1: is a folder").arg(target));
     // A dot name keeps the half-made file out of every listing.
-    QTemporaryFile out(dstInfo.absolutePath() + QStringLiteral("/.orvcopy-XXXXXX"));
+    QTemporaryFile out(dstInfo.absolutePath() + u'/' + QLatin1String(kCopyPrefix) + tag
+                       + QStringLiteral("XXXXXX"));
     QString why;
     if (!out.open())
         why = QStringLiteral("%1: %2").arg(target, out.errorString());
@@ -210,7 +212,7 @@ bool writeBeside(const QString& target, QString* error, Sync sync,
 
 // A copy of source in target's place with source's time, and with permissions when given.
 bool copyWith(const QString& source, const QString& target, QString* error, Sync sync,
-              std::optional<QFile::Permissions> permissions)
+              std::optional<QFile::Permissions> permissions, const QString& tag = {})
 {
     const QFileInfo srcInfo(source);
     if (!srcInfo.isFile())
@@ -239,7 +241,18 @@ bool copyWith(const QString& source, const QString& target, QString* error, Sync
         }
         out.setPermissions(permissions.value_or(srcInfo.permissions()));
         return true;
-    });
+    }, tag);
+}
+
+// The mode's bits of an existing target, for its replacement.
+std::optional<QFile::Permissions> ownPermissions(const QString& target)
+{
+    const QFileInfo info(target);
+    // The mode's bits alone: the "User" flags tell what this process may do, and setting them
+    // would give the owner what the file denies.
+    if (!info.exists())
+        return std::nullopt;
+    return info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
 }  // namespace
@@ -251,14 +264,17 @@ bool copyFile(const QString& source, const QString& target, QString* error, Sync
 
 bool replaceWithCopy(const QString& source, const QString& target, QString* error)
 {
-    const QFileInfo info(target);
-    std::optional<QFile::Permissions> permissions;
-    // The mode's bits alone: the "User" flags tell what this process may do, and setting them
-    // would give the owner what the file denies.
-    if (info.exists())
-        permissions = info.permissions()
-                      & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
-    return copyWith(source, target, error, Sync::No, permissions);
+    return copyWith(source, target, error, Sync::No, ownPermissions(target));
+}
+
+bool copyFile(const QString& source, const QString& target, const QString& tag, QString* error)
+{
+    return copyWith(source, target, error, Sync::No, std::nullopt, tag);
+}
+
+bool replaceWithCopy(const QString& source, const QString& target, const QString& tag, QString* error)
+{
+    return copyWith(source, target, error, Sync::No, ownPermissions(target), tag);
 }
 
 bool replaceFile(const QString& target, const QByteArray& bytes, QString* error, Sync sync)

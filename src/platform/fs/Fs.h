@@ -63,6 +63,13 @@ bool copyFile(const QString& source, const QString& target, QString* error = nul
 // The same, but an existing target keeps its own permissions (a read-only file stays read-only).
 bool replaceWithCopy(const QString& source, const QString& target, QString* error = nullptr);
 
+// The temporary file of a copy is named kCopyPrefix + tag + random letters; a writer that removes
+// what it left when cut short names its copies with a tag of its own, so it never takes another
+// writer's file for its leftover.
+inline constexpr const char* kCopyPrefix = ".orvcopy-";
+bool copyFile(const QString& source, const QString& target, const QString& tag, QString* error);
+bool replaceWithCopy(const QString& source, const QString& target, const QString& tag, QString* error);
+
 // Replaces target's content with bytes the same way (target keeps its permissions). Without
 // Sync::Yes it does not wait for the disk: for files made again by every run.
 bool replaceFile(const QString& target, const QByteArray& bytes, QString* error = nullptr,

@@ -26,9 +26,11 @@ inline constexpr const char* kUpgradeLog = "aggiornamento.log";
 // file and folder of shippedFolder that it lacks (recursively, keeping modification times). A file
 // it holds whose content is that of an earlier version of the shipped one (by the table above) is
 // replaced by the shipped one (keeping its own permissions); a file of other content is the user's
-// change and stays, and so does a symbolic link (the user's own, whatever it points to) and an
-// earlier version that cannot be replaced. The log gets a line for every file replaced as soon as
-// it is, and says which files were kept and why. A file that cannot be copied or replaced does not
+// change and stays, and so do a symbolic link (the user's own, whatever it points to), a file it
+// cannot read and an earlier version that cannot be replaced. The log gets a line for every file
+// replaced as soon as it is, and says which files were kept and why; a start cut short has its
+// last replacement logged and its temporary copies removed by the next. One start at a time fills
+// the folder. A file that cannot be copied or replaced, or a log that cannot be written, does not
 // stop the start: see ShippedUpgrade. An empty or missing shippedFolder copies nothing. Top-level
 // entries named in skip are left out (data the program makes itself from shipped sources). False
 // with a description in error only when the folder cannot be created or written.
@@ -43,6 +45,8 @@ struct ShippedUpgrade {
     QStringList kept;         // shipped files left as they are: changed, links, not replaceable
     QStringList notReplaced;  // those of kept that are earlier versions the start could not replace
     QStringList notCopied;    // "path: why" of the shipped files missing here that could not be copied
+    QString logError;         // why the log could not take this start's lines; empty when it could
+    QStringList notLogged;    // those lines, when it could not
 };
 const ShippedUpgrade& shippedUpgrade();
 

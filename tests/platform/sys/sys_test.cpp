@@ -4,6 +4,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/Settings.h"
 #include "platform/sys/SystemServices.h"
+#include "support/FileModesBind.h"
 #include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 using namespace orv::sys;
 
@@ -649,6 +651,67 @@ private slots:
         QCOMPARE(readFile(env.home() + "/code/new.js"), QByteArray("new"));
         QCOMPARE(shippedUpgrade().replaced, QStringList{"code/b.pl"});
         QVERIFY(upgradeLog(env.home()).endsWith("  sostituito (versione precedente): code/b.pl\n"));
+    }
+
+    // A file kept, then replaced, then kept again: each start says what it did, so the log's last
+    // line on the file tells its state; a start that finds it as the last one did adds nothing.
+    void keptAgainAfterAReplacementIsLoggedAgain_data()
+    {
+        QTest::addColumn<QString>("why");  // how the file comes to be kept
+        QTest::addColumn<QString>("line");
+        QTest::newRow("link") << "link" << "  conservato (collegamento a @/mine/b.pl): code/b.pl";
+        QTest::newRow("not replaceable") << "refused"
+                                         << "  conservato (versione precedente, non sostituibile: ";
+        QTest::newRow("unreadable") << "unreadable"
+                                    << "  conservato (non leggibile: manca il permesso di lettura): code/b.pl";
+    }
+
+    void keptAgainAfterAReplacementIsLoggedAgain()
+    {
+        QFETCH(QString, why);
+        QFETCH(QString, line);
+        TestEnv env;
+        line.replace("@", env.root());
+        const QString shipped = env.root() + "/shipped", file = env.home() + "/code/b.pl";
+        earlierVersions(shipped, env.home(), {"code/b.pl"});
+        const QByteArray earlier = readFile(file);
+        FileModesBind modes;
+        if (!modes.bound())
+            QSKIP("file modes cannot be made to bind this test");
+        // Puts the earlier version back and starts with it kept for why; answers the log's last line.
+        const auto startKeeping = [&]() -> QString {
+            QFile::remove(file);
+            writeFile(file, earlier);
+            std::optional<RefusedRenames> refused;
+            if (why == "link") {
+                writeFile(env.root() + "/mine/b.pl", earlier);
+                QFile::remove(file);
+                QFile::link(env.root() + "/mine/b.pl", file);
+            } else if (why == "refused") {
+                refused.emplace(QStringList{"/code/b.pl"});
+            } else {
+                QFile::setPermissions(file, QFile::Permissions());
+            }
+            const bool prepared = prepareProgramFolder(shipped);
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+            return prepared && shippedUpgrade().kept == QStringList{"code/b.pl"}
+                       ? upgradeLog(env.home()).section('\n', -2, -2)
+                       : QString("<not kept>");
+        };
+        QVERIFY2(startKeeping().startsWith(line), qPrintable(upgradeLog(env.home())));
+        const QString once = upgradeLog(env.home());
+        QVERIFY(startKeeping().startsWith(line));
+        QCOMPARE(upgradeLog(env.home()), once);
+
+        QFile::remove(file);
+        writeFile(file, earlier);
+        QVERIFY(prepareProgramFolder(shipped));
+        QCOMPARE(readFile(file), QByteArray("current code/b.pl"));
+        QVERIFY(upgradeLog(env.home()).endsWith("  sostituito (versione precedente): code/b.pl\n"));
+
+        QVERIFY2(startKeeping().startsWith(line), qPrintable(upgradeLog(env.home())));
+        QCOMPARE(upgradeLog(env.home()).count(" File del programma aggiornati"), 3);
+        QCOMPARE(readFile(file), earlier);
     }
 
     // A link in the place of a shipped file is the user's own, whatever it points to: kept as
