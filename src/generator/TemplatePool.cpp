@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -249,9 +248,7 @@ QString missingPageMessage(const BuildContext& ctx, const QString& name)
                                 "Selezionare un altro template per il sito o un altro modello per i reparti.");
     const QString why = error == EACCES || error == EPERM
                             ? QStringLiteral("manca il permesso di lettura")
-                            : QStringLiteral("errore %1 del sistema: %2")
-                                  .arg(error)
-                                  .arg(QString::fromLocal8Bit(std::strerror(error)));
+                            : QStringLiteral("errore %1 del sistema").arg(error);
     return QStringLiteral("Il file ") + name + QStringLiteral(" del template selezionato non può essere letto (")
            + why + QStringLiteral("): ") + QDir::toNativeSeparators(path)
            + QStringLiteral(".\rDare il permesso di leggerlo, oppure selezionare un altro template per il "

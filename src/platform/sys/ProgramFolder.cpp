@@ -68,7 +68,7 @@ std::optional<QByteArray> contentOf(const QString& path, QString* why = nullptr)
     if (!file.open(QIODevice::ReadOnly)) {
         if (why)
             *why = refusedByPermissions(path, O_RDONLY) ? QStringLiteral("manca il permesso di lettura")
-                                                        : file.errorString();
+                                                        : QStringLiteral("errore di lettura");
         return std::nullopt;
     }
     return file.readAll();
@@ -144,7 +144,7 @@ private:
             return QStringLiteral("al suo posto c'è una cartella");
         if (refusedByPermissions(path_, O_WRONLY | O_APPEND))
             return QStringLiteral("manca il permesso di scriverlo");
-        return file_.errorString();
+        return QStringLiteral("non si può aprire in scrittura");
     }
 
     void write(const QString& line)
@@ -170,7 +170,7 @@ private:
         text += line + u'\n';
         const QByteArray bytes = text.toUtf8();
         if (file_.write(bytes) != bytes.size() || !file_.flush()) {
-            error_ = file_.errorString();
+            error_ = QStringLiteral("la scrittura non è riuscita");
             lost_ << std::exchange(pending_, {}) << line;
             return;
         }
