@@ -133,7 +133,14 @@ frmFolderFTP::frmFolderFTP(const QString& catalogueFolder, QWidget* parent)
         txtLog->verticalScrollBar()->setValue(txtLog->verticalScrollBar()->maximum());
     });
     connect(Ftp1, &FtpClient::listLine, this, &frmFolderFTP::addListLine);
+    // The folder highlighted, by a click or by the keys (arrows, Home, End, the page keys), is
+    // the one chosen.
     connect(lstData, &QListWidget::itemClicked, this, &frmFolderFTP::select);
+    connect(lstData, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> chosen = lstData->selectedItems();
+        if (!chosen.isEmpty())
+            select(chosen.first());
+    });
     connect(lstData, &QListWidget::itemDoubleClicked, this, &frmFolderFTP::enterFolder);
     connect(cmdUP, &QToolButton::clicked, this, &frmFolderFTP::goUp);
     connect(cmdOK, &QPushButton::clicked, this, &frmFolderFTP::ok);

@@ -3,6 +3,7 @@
 // relative to the login folder; refusals, failures, a dead server and Annulla.
 #include "support/FirstStart.h"
 #include "support/FtpServers.h"
+#include "support/SocksServers.h"
 #include "upload/KeyValueFile.h"
 #include "upload/UpdateFTP.h"
 #include "upload/frmFolderFTP.h"
@@ -231,6 +232,56 @@ private slots:
         QCOMPARE(s.app.stored("SELECT folderCGI FROM generale").toString(), "altro");
     }
 
+    void keysChooseTheFolderStored_data()
+    {
+        QTest::addColumn<QString>("entered"); // double-clicked first; empty: none
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QStringList>("shown"); // after the click, then after each key
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("login folder") << "" << "altro"
+            << QList<int>{Qt::Key_End, Qt::Key_Up, Qt::Key_Home, Qt::Key_Down}
+            << QStringList{"/altro", "/shop", "/cgi-bin", "/altro", "/cgi-bin"} << "cgi-bin";
+        QTest::newRow("folder entered") << "shop" << "gone" << QList<int>{Qt::Key_PageDown}
+            << QStringList{"/shop/gone", "/shop/sub"} << "shop/sub";
+    }
+
+    // The arrows, Home, End and the page keys move the highlight, and the folder highlighted is
+    // the one "Cartella selezionata" shows and Enter (OK) stores, whatever was clicked before.
+    void keysChooseTheFolderStored()
+    {
+        QFETCH(QString, entered);
+        QFETCH(QString, clicked);
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, stored);
+        ServerAndCatalogue s;
+        QVERIFY(s.start());
+        s.account();
+        frmMain& w = *s.app.window;
+        QStringList seen, highlighted;
+        whenBrowsing([&](frmFolderFTP& b) {
+            if (!entered.isEmpty())
+                doubleClick(b, entered);
+            click(b, clicked);
+            seen << b.txtSelFolder->text();
+            for (int key : keys) {
+                QTest::keyClick(b.lstData, Qt::Key(key));
+                seen << b.txtSelFolder->text();
+                highlighted << b.lstData->currentItem()->text();
+            }
+            QTest::keyClick(b.lstData, Qt::Key_Return);
+        });
+        QTest::mouseClick(w.cmdCart[0], Qt::LeftButton);
+        QCOMPARE(seen, shown);
+        for (qsizetype i = 0; i < highlighted.size(); ++i)
+            QVERIFY(shown.at(i + 1).endsWith(QLatin1Char('/') + highlighted.at(i)));
+        QCOMPARE(catalogState().CartellaFTPScelta, QLatin1Char('>') + stored);
+        QCOMPARE(w.txtFolderFTP->text(), stored);
+        QCOMPARE(s.app.stored("SELECT folderFTP FROM generale").toString(), stored);
+        QVERIFY(s.app.messaggi.texts().isEmpty());
+    }
+
     // OK before anything was clicked chooses the login folder itself: the field is emptied. The
     // host is taken as the upload takes it (blanks, scheme and final "/" forgiven).
     void okAtOnceChoosesTheLoginFolder()
@@ -280,6 +331,52 @@ private slots:
         // Annulla answers nothing.
         QCOMPARE(catalogState().CartellaFTPScelta, "");
         QCOMPARE(w.txtFolderFTP->text(), folder);
+    }
+
+    void browsesThroughSocks4_data()
+    {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("granted") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    // Through a SOCKS 4 firewall the login folder is listed; a firewall that refuses closes the
+    // browser saying so.
+    void browsesThroughSocks4()
+    {
+        QFETCH(bool, granted);
+        ServerAndCatalogue s;
+        QVERIFY(s.start());
+        Socks4StandIn firewall;
+        if (!granted)
+            firewall.answer = QByteArray("\0\x5b\0\0\0\0\0\0", 8);
+        QString error;
+        QVERIFY(orv::upload::writeKeyValueFile(
+            catalogState().CartellaCatalogo + "/firewall.net",
+            {{"MODE:", "1"}, {"TYPE:", "1"}, {"HOST:", "127.0.0.1"}, {"PORT:", QString::number(firewall.port())},
+             {"FPRT:", QString::number(s.server.port())}},
+            &error));
+        s.account();
+        frmMain& w = *s.app.window;
+        QStringList listed;
+        if (granted)
+            whenBrowsing([&](frmFolderFTP& b) {
+                listed = entries(b);
+                QTest::mouseClick(b.cmdQuit, Qt::LeftButton);
+            });
+        QTest::mouseClick(w.cmdCart[0], Qt::LeftButton);
+        QVERIFY(!firewall.requests.isEmpty());
+        if (granted) {
+            QCOMPARE(listed, (QStringList{"altro", "cgi-bin", "shop"}));
+            QVERIFY(s.app.messaggi.texts().isEmpty());
+        } else {
+            QCOMPARE(s.app.messaggi.texts(),
+                     QStringList{"Impossibile comunicare con l'host specificato:\r\nricontrollare il nome "
+                                 "dell'host, lo username, la password e riprovare\r\n(oppure modificare le "
+                                 "impostazioni FTP avanzate).\r\n\r\nIl firewall ha rifiutato la connessione "
+                                 "con 127.0.0.1 (porta " + QString::number(s.server.port()) + ")"});
+            QCOMPARE(catalogState().CartellaFTPScelta, "");
+        }
     }
 
     void wrongPasswordClosesWithTheFailureText()

@@ -4,6 +4,7 @@
 
 #include "generator/SiteSteps.h"
 #include "support/FtpServers.h"
+#include "support/SocksServers.h"
 #include "support/TestFiles.h"
 #include "upload/KeyValueFile.h"
 #include "upload/UploadSettings.h"
@@ -82,17 +83,16 @@ const QString kEnd = QStringLiteral("Aggiornamento del catalogo terminato. Vuoi 
                                    "(aggiornare la pagina del browser se necessario)");
 
 // A catalogue folder whose site (and scripts) are the files given, with the empty bookkeeping of a
-// new catalogue, set to send only what changed into the folders shop and cgi-bin of a scripted
-// server.
-struct FakeServed {
+// new catalogue, set to send only what changed into the folders shop and cgi-bin of a server; its
+// advanced settings are the deriving fixture's.
+struct ServedCatalogue {
     TestEnv env;
     QTemporaryDir catalogue;
     const QString site = catalogue.filePath("online"), scripts = catalogue.filePath("scripts");
-    FakeFtpServer server;
     AccountFTP account;
     ScriptedMessaggi ui;
 
-    FakeServed(const QMap<QString, QByteArray>& siteFiles, const QMap<QString, QByteArray>& scriptFiles)
+    ServedCatalogue(const QMap<QString, QByteArray>& siteFiles, const QMap<QString, QByteArray>& scriptFiles)
     {
         QDir().mkpath(site);
         QDir().mkpath(scripts);
@@ -103,23 +103,41 @@ struct FakeServed {
                                             BuildFixture::read(ORV_SOURCE_DATA_DIR "/new/bvftp.sql"));
         QString error;
         writeOpzioni(catalogue.path(), {true, false, QStringLiteral("ALL.")}, &error);
-        writeKeyValueFile(catalogue.filePath("firewall.net"),
-                          {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}}, &error);
         account.host = QStringLiteral("127.0.0.1");
         account.user = account.password = QStringLiteral("u");
         account.folderFTP = QStringLiteral("shop");
         account.folderCGI = QStringLiteral("cgi-bin");
     }
-    // An upload whose end question is answered No; the commands are those of this upload.
+    bool advancedSettings(const QList<KeyValue>& lines)
+    {
+        QString error;
+        return writeKeyValueFile(catalogue.filePath("firewall.net"), lines, &error);
+    }
+    // An upload whose end question is answered No.
     bool upload(const std::function<void(UploadRun&)>& prepare = {})
     {
         ui.clear();
         ui.no();
-        server.commands.clear();
         UploadRun run(ui, catalogue.path(), site, scripts, account);
         if (prepare)
             prepare(run);
         return run.run();
+    }
+};
+
+// The same on a scripted server; the commands are those of the last upload.
+struct FakeServed : ServedCatalogue {
+    FakeFtpServer server;
+
+    FakeServed(const QMap<QString, QByteArray>& siteFiles, const QMap<QString, QByteArray>& scriptFiles)
+        : ServedCatalogue(siteFiles, scriptFiles)
+    {
+        advancedSettings({{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}});
+    }
+    bool upload(const std::function<void(UploadRun&)>& prepare = {})
+    {
+        server.commands.clear();
+        return ServedCatalogue::upload(prepare);
     }
     QStringList sent(const char* verb) const
     {
@@ -844,6 +862,53 @@ private slots:
         QCOMPARE(run.client().firewallPassword, QStringLiteral("muro"));
         QCOMPARE(run.client().firewallType, 7);
         QCOMPARE(BuildFixture::read(net), QStringLiteral("MODE: 1\r\nHOST: fw.example.it\r\nTYPE: 7\r\nDISC: 0\r\n"));
+    }
+
+    void uploadsThroughARealFirewall_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("Socks 4") << 1 << "Errore: Il firewall ha rifiutato la connessione con 127.0.0.1 (porta %1)";
+        QTest::newRow("Socks 5") << 2 << "Errore: Il firewall ha rifiutato la connessione con il server";
+    }
+
+    // Through a real SOCKS server (dante, from its Debian package) in front of pyftpdlib: the site
+    // and the scripts go and the upload ends as done; to a port the firewall's rules bar, the
+    // upload stops saying that the firewall refused.
+    void uploadsThroughARealFirewall()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, refusal);
+        QTemporaryDir root;
+        for (const char* folder : {"shop", "cgi-bin"})
+            QVERIFY(QDir(root.path()).mkpath(QLatin1String(folder)));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path()));
+        const quint16 barred = freeLoopbackPort();
+        Dante firewall;
+        const QString why = firewall.start(barred);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        ServedCatalogue s({{"index.htm", "<p>ciao</p>"}, {"cat001.htm", "<p>reparto</p>"}},
+                          {{"cerca.pl", "print 1;\n"}});
+        s.account.user = QLatin1String(PyFtpServer::kUser);
+        s.account.password = QLatin1String(PyFtpServer::kPassword);
+        const auto settings = [&](quint16 serverPort) {
+            return s.advancedSettings({{"MODE:", "1"}, {"TYPE:", QString::number(type)},
+                                       {"HOST:", "127.0.0.1"}, {"PORT:", QString::number(firewall.port())},
+                                       {"FPRT:", QString::number(serverPort)}});
+        };
+        QVERIFY(settings(server.port()));
+        QVERIFY2(s.upload(), qPrintable(s.ui.texts().join('\n') + firewall.log()));
+        QCOMPARE(s.ui.texts(), QStringList{kEnd});
+        QCOMPARE(testfiles::readFile(root.filePath("shop/index.htm")), QByteArray("<p>ciao</p>"));
+        QCOMPARE(testfiles::readFile(root.filePath("shop/cat001.htm")), QByteArray("<p>reparto</p>"));
+        QCOMPARE(testfiles::readFile(root.filePath("cgi-bin/cerca.pl")), QByteArray("print 1;\n"));
+
+        QVERIFY(settings(barred));
+        QVERIFY(!s.upload());
+        QVERIFY(!s.ui.texts().isEmpty());
+        QCOMPARE(s.ui.texts().first(), refusal.contains("%1") ? refusal.arg(barred) : refusal);
     }
 };
 

@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <array>
+
 namespace orv::ftp {
 
 namespace {
@@ -191,6 +193,68 @@ bool hasControlCharacter(const QString& s)
 }
 
 bool validPort(int p) { return p >= 1 && p <= 65535; }
+
+// Why a connection could not be made, in the user's language: Qt's own texts are English.
+QString socketReason(QAbstractSocket::SocketError e)
+{
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return FtpClient::tr("la connessione è stata rifiutata");
+    case QAbstractSocket::HostNotFoundError:
+        return FtpClient::tr("il nome non è stato trovato");
+    case QAbstractSocket::SocketTimeoutError:
+        return FtpClient::tr("nessuna risposta");
+    case QAbstractSocket::NetworkError:
+        return FtpClient::tr("la rete non è raggiungibile");
+    case QAbstractSocket::RemoteHostClosedError:
+        return FtpClient::tr("la connessione è stata chiusa");
+    case QAbstractSocket::SocketAccessError:
+        return FtpClient::tr("il sistema non lo permette");
+    default:
+        return FtpClient::tr("errore di rete %1").arg(int(e));
+    }
+}
+
+// A connection through a SOCKS 5 firewall that did not open: whether the firewall could not be
+// reached, refused us, or could not reach the server, as its reply (read by Qt) tells.
+QString socks5Failure(QAbstractSocket::SocketError e, bool withUser)
+{
+    switch (e) {
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        return FtpClient::tr("impossibile collegarsi al firewall: la connessione è stata rifiutata");
+    case QAbstractSocket::ProxyNotFoundError:
+        return FtpClient::tr("impossibile collegarsi al firewall: il nome non è stato trovato");
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+        return FtpClient::tr("impossibile collegarsi al firewall: nessuna risposta");
+    case QAbstractSocket::ProxyConnectionClosedError:
+        return FtpClient::tr("il firewall ha chiuso la connessione senza collegarsi al server");
+    case QAbstractSocket::ProxyProtocolError:
+        return FtpClient::tr("il firewall non ha risposto come un firewall Socks 5");
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return withUser ? FtpClient::tr("il firewall ha rifiutato l'utente e la password del firewall")
+                        : FtpClient::tr("il firewall chiede un utente e una password");
+    case QAbstractSocket::SocketAccessError:
+        return FtpClient::tr("il firewall ha rifiutato la connessione con il server");
+    case QAbstractSocket::ConnectionRefusedError:
+        return FtpClient::tr("il server ha rifiutato la connessione (risposta del firewall)");
+    case QAbstractSocket::HostNotFoundError:
+        return FtpClient::tr("il firewall non ha trovato il server o non ha potuto raggiungerlo");
+    case QAbstractSocket::NetworkError:
+        return FtpClient::tr("il firewall non ha potuto raggiungere il server");
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return FtpClient::tr("il firewall non accetta questa richiesta di connessione");
+    default:
+        return FtpClient::tr("il firewall non ha aperto la connessione con il server (errore di rete %1)")
+            .arg(int(e));
+    }
+}
+
+QString sentence(QString s)
+{
+    if (!s.isEmpty())
+        s[0] = s[0].toUpper();
+    return s;
+}
 
 } // namespace
 
@@ -460,12 +524,15 @@ void FtpClient::onTimeout()
     if (op_ == OpNone)
         return;
     const int seconds = timer_->interval() / 1000;
+    // Until the connection stands, the one silent is the firewall when there is one.
+    const bool firewall = op_ == OpConnect && !controlUp_ && firewallType != int(FirewallType::None);
     closeControl();
     if (op_ == OpQuit)
         finish(ResultOk, QString());
     else
-        finish(ResultTimeout,
-               tr("Il server non ha risposto entro %1 secondi").arg(qMax(1, seconds)));
+        finish(ResultTimeout, (firewall ? tr("Il firewall non ha risposto entro %1 secondi")
+                                        : tr("Il server non ha risposto entro %1 secondi"))
+                                  .arg(qMax(1, seconds)));
 }
 
 void FtpClient::closeControl()
@@ -478,6 +545,7 @@ void FtpClient::closeControl()
         control_ = nullptr;
     }
     controlUp_ = false;
+    socksPending_ = false;
     inbuf_.clear();
     replyBytes_ = 0;
     multiCode_ = 0;
@@ -538,7 +606,7 @@ void FtpClient::connectToServer()
 
     const QString host = hostName.trimmed();
     login_.clear();
-    const LoginStage firewallLogin{firewallUser, firewallPassword, {}};
+    const LoginStage firewallLogin{firewallUser, firewallPassword, {}, true};
     switch (type) {
     case FirewallType::None:
     case FirewallType::Socks4:
@@ -557,7 +625,7 @@ void FtpClient::connectToServer()
         const char* verb = type == FirewallType::ProxySite ? "SITE "
             : type == FirewallType::ProxyOpen              ? "OPEN "
                                                            : "PROXY ";
-        login_ = {firewallLogin, {{}, {}, QLatin1String(verb) + serverAddressForLogin()},
+        login_ = {firewallLogin, {{}, {}, QLatin1String(verb) + serverAddressForLogin(), true},
                   {userName, password, {}}};
         break;
     }
@@ -572,28 +640,38 @@ void FtpClient::connectToServer()
                                          quint16(firewallPort), firewallUser, firewallPassword));
     else
         control_->setProxy(QNetworkProxy::NoProxy);
-    connect(control_, &QTcpSocket::readyRead, this, &FtpClient::onControlData);
     connect(control_, &QTcpSocket::disconnected, this, &FtpClient::onControlClosed);
-    connect(control_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+    connect(control_, &QTcpSocket::errorOccurred, this, [this, type](QAbstractSocket::SocketError e) {
         if (op_ == OpConnect && !controlUp_) {
-            const QString why = control_->errorString();
+            const QString why = socksPending_ ? tr("Il firewall ha chiuso la connessione senza rispondere")
+                : type == FirewallType::Socks5 ? sentence(socks5Failure(e, !firewallUser.isEmpty()))
+                : type == FirewallType::None
+                    ? tr("Impossibile collegarsi al server: %1").arg(socketReason(e))
+                    : tr("Impossibile collegarsi al firewall: %1").arg(socketReason(e));
             closeControl();
-            finish(ResultConnectFailed, tr("Impossibile collegarsi al server: %1").arg(why));
+            finish(ResultConnectFailed, why);
         }
     });
-    auto greeted = [this] {
+    // The replies are read from here on only: before, the bytes are the firewall's.
+    auto greeted = [this, type] {
         controlUp_ = true;
-        handler_ = [this](int code, const QString& text) {
+        connect(control_, &QTcpSocket::readyRead, this, &FtpClient::onControlData);
+        const bool gateway = type != FirewallType::None && type != FirewallType::Socks4
+            && type != FirewallType::Socks5;
+        handler_ = [this, gateway](int code, const QString& text) {
             if (code < 200)
                 return; // 120: ready in a moment
             if (code == 220)
                 runLogin(0);
             else {
                 closeControl();
-                finish(20000 + code, text);
+                finish(20000 + code, gateway ? tr("Il firewall ha rifiutato la connessione: %1").arg(text)
+                                             : tr("Il server ha rifiutato la connessione: %1").arg(text));
             }
         };
         armTimer(controlTimeoutMs);
+        if (control_->bytesAvailable() > 0)
+            onControlData();
     };
     connect(control_, &QTcpSocket::connected, this, [this, type, host, greeted] {
         if (type == FirewallType::Socks4)
@@ -615,9 +693,19 @@ void FtpClient::runLogin(int stage)
         return;
     }
     const LoginStage s = login_.at(stage);
-    auto fail = [this](int code, const QString& text) {
+    // Who refused, and so which settings to look at: the firewall's account, the firewall's way
+    // to the server, or the server's account (through a gateway the server's answer comes by it).
+    const auto type = FirewallType(firewallType);
+    const bool gateway = type != FirewallType::None && type != FirewallType::Socks4
+        && type != FirewallType::Socks5;
+    const QString refused = !s.command.isEmpty()
+        ? tr("Il firewall non ha aperto la connessione con il server: %1")
+        : s.firewall ? tr("Il firewall ha rifiutato l'accesso con l'utente e la password del firewall: %1")
+        : gateway    ? tr("Il server ha rifiutato l'accesso (risposta giunta attraverso il firewall): %1")
+                     : tr("Il server ha rifiutato l'accesso: %1");
+    auto fail = [this, refused](int code, const QString& text) {
         closeControl();
-        finish(20000 + code, text);
+        finish(20000 + code, refused.arg(text));
     };
     if (!s.command.isEmpty()) {
         send(s.command, [this, stage, fail](int code, const QString& text) {
@@ -638,11 +726,12 @@ void FtpClient::runLogin(int stage)
             runLogin(stage + 1);
         } else if ((code == 331 && *sentPass) || (code == 332 && *sentAcct)) {
             closeControl();
+            const QString who = s.firewall ? tr("Il firewall") : tr("Il server");
             finish(ResultBadReply, code == 331
-                       ? tr("Il server ha chiesto di nuovo la password dopo averla ricevuta: "
-                            "accesso non riuscito")
-                       : tr("Il server ha chiesto di nuovo l'account dopo averlo ricevuto: "
-                            "accesso non riuscito"));
+                       ? tr("%1 ha chiesto di nuovo la password dopo averla ricevuta: "
+                            "accesso non riuscito").arg(who)
+                       : tr("%1 ha chiesto di nuovo l'account dopo averlo ricevuto: "
+                            "accesso non riuscito").arg(who));
         } else if (code == 331) {
             *sentPass = true;
             send(QStringLiteral("PASS ") + s.pass, *next, true);
@@ -658,7 +747,10 @@ void FtpClient::runLogin(int stage)
     });
 }
 
-// SOCKS 4a: the firewall resolves the host name itself.
+// SOCKS 4: the server's IPv4 address, or (SOCKS 4a) its name for the firewall to resolve. A plain
+// SOCKS 4 firewall refuses the 4a form, so it goes only where there is no address to give.
+// The firewall's 8-byte answer is taken here; the FTP replies that may follow it in the same read
+// are left for then(), which starts reading them.
 void FtpClient::socks4Handshake(QTcpSocket* socket, const QString& host, int toPort,
                                 const std::function<void()>& then)
 {
@@ -667,28 +759,59 @@ void FtpClient::socks4Handshake(QTcpSocket* socket, const QString& host, int toP
     request += char(1);
     request += char((toPort >> 8) & 0xff);
     request += char(toPort & 0xff);
-    request += QByteArray("\0\0\0\1", 4);
+    QHostAddress address;
+    const bool numeric = address.setAddress(host) && address.protocol() == QAbstractSocket::IPv4Protocol;
+    if (numeric) {
+        const quint32 a = address.toIPv4Address();
+        for (int shift : {24, 16, 8, 0})
+            request += char((a >> shift) & 0xff);
+    } else {
+        request += QByteArray("\0\0\0\1", 4);
+    }
     request += firewallUser.toUtf8() + '\0';
-    request += host.toUtf8() + '\0';
+    if (!numeric)
+        request += host.toUtf8() + '\0';
+
+    const bool isControl = socket == control_;
+    if (isControl)
+        socksPending_ = true;
     auto reply = std::make_shared<QByteArray>();
-    auto conn = std::make_shared<QMetaObject::Connection>();
-    *conn = connect(socket, &QTcpSocket::readyRead, this, [this, socket, reply, conn, then] {
+    auto conns = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    auto fail = [this, isControl](const QString& message) {
+        if (isControl)
+            closeControl();
+        finish(isControl ? ResultConnectFailed : ResultDataConnection, message);
+    };
+    (*conns)[0] = connect(socket, &QTcpSocket::readyRead, this,
+                          [this, socket, reply, conns, then, fail, host, toPort, isControl] {
         *reply += socket->read(8 - reply->size());
         if (reply->size() < 8)
             return;
-        disconnect(*conn);
-        if (quint8(reply->at(1)) != 0x5a) {
-            const bool isControl = socket == control_;
-            if (isControl)
-                closeControl();
-            finish(isControl ? ResultConnectFailed : ResultDataConnection,
-                   tr("Il firewall ha rifiutato la connessione"));
-            return;
-        }
+        for (const auto& c : *conns)
+            disconnect(c);
+        if (isControl)
+            socksPending_ = false;
+        const quint8 version = quint8(reply->at(0)), status = quint8(reply->at(1));
+        if ((version != 0 && version != 4) || status < 0x5a || status > 0x5d)
+            return fail(tr("Il firewall non ha risposto come un firewall Socks 4"));
+        if (status == 0x5b)
+            return fail(isControl ? tr("Il firewall ha rifiutato la connessione con %1 (porta %2)")
+                                        .arg(host).arg(toPort)
+                                  : tr("Il firewall ha rifiutato la connessione dati con %1 (porta %2)")
+                                        .arg(host).arg(toPort));
+        if (status != 0x5a)
+            return fail(tr("Il firewall ha rifiutato la connessione: non ha potuto verificare "
+                           "l'utente del computer (identd)"));
         then();
-        if (socket->bytesAvailable() > 0)
-            emit socket->readyRead();
     });
+    // The control connection's end is told by its error handler; the data connection has none
+    // before it is open.
+    if (!isControl)
+        (*conns)[1] = connect(socket, &QTcpSocket::disconnected, this, [this, conns, fail] {
+            for (const auto& c : *conns)
+                disconnect(c);
+            fail(tr("Il firewall ha chiuso la connessione dati senza rispondere"));
+        });
     socket->write(request);
 }
 
@@ -942,16 +1065,21 @@ void FtpClient::openData(const std::function<void()>& then)
                  data_->setProxy(control_->proxy());
              else
                  data_->setProxy(QNetworkProxy::NoProxy);
-             wire();
-             connect(data_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+             // Wired once open: through SOCKS 4 the first bytes are the firewall's answer.
+             connect(data_, &QTcpSocket::errorOccurred, this, [this, type](QAbstractSocket::SocketError e) {
                  if (!dataOpen_ && e != QAbstractSocket::RemoteHostClosedError)
-                     finish(ResultDataConnection, tr("Impossibile aprire la connessione dati: %1")
-                                                      .arg(data_->errorString()));
+                     finish(ResultDataConnection,
+                            tr("Impossibile aprire la connessione dati: %1")
+                                .arg(type == FirewallType::Socks5 ? socks5Failure(e, !firewallUser.isEmpty())
+                                                                  : socketReason(e)));
              });
-             connect(data_, &QTcpSocket::connected, this, [this, then, type, dataPort] {
-                 auto opened = [this, then] {
+             connect(data_, &QTcpSocket::connected, this, [this, then, wire, type, dataPort] {
+                 auto opened = [this, then, wire] {
+                     wire();
                      dataOpen_ = true;
                      then();
+                     if (data_ && data_->bytesAvailable() > 0)
+                         emit data_->readyRead();
                  };
                  if (type == FirewallType::Socks4)
                      socks4Handshake(data_, hostName.trimmed(), dataPort, opened);

@@ -159,6 +159,7 @@ private:
     struct LoginStage {
         QString user, pass; // a USER/PASS/ACCT login, or
         QString command;    // a single command (SITE host, OPEN host, PROXY host)
+        bool firewall = false; // answered by the firewall itself
     };
 
     bool start(int op);
@@ -209,6 +210,7 @@ private:
     QByteArray listBuf_;
     bool viaSocks_ = false;
     bool controlUp_ = false;
+    bool socksPending_ = false; // the SOCKS 4 firewall has not answered on the control connection
 };
 
 } // namespace orv::ftp

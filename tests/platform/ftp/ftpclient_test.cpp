@@ -2,6 +2,7 @@
 // dropped connections and silence.
 #include "platform/ftp/FtpClient.h"
 #include "support/FtpServers.h"
+#include "support/SocksServers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,6 +115,14 @@ private slots:
     void controlCharactersRefused();
     void firewallLogins_data();
     void firewallLogins();
+    void gatewayRefusalsNameWhoRefused_data();
+    void gatewayRefusalsNameWhoRefused();
+    void socks4CarriesTheSession_data();
+    void socks4CarriesTheSession();
+    void socks4RefusalsNamed_data();
+    void socks4RefusalsNamed();
+    void socks5RefusalsNamed_data();
+    void socks5RefusalsNamed();
     void badSettingsRefused_data();
     void badSettingsRefused();
     void abortEndsWaitingStore();
@@ -220,22 +229,26 @@ void FtpClientTest::refusals_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("result");
     QTest::addColumn<bool>("stillConnected");
-    QTest::newRow("550 on CWD") << QByteArray("CWD") << QByteArray("550 No such folder") << 20550 << true;
-    QTest::newRow("450 on STOR") << QByteArray("STOR") << QByteArray("450 Busy") << 20450 << true;
+    QTest::addColumn<QString>("message"); // empty: the server's reply as it came
+    QTest::newRow("550 on CWD") << QByteArray("CWD") << QByteArray("550 No such folder") << 20550 << true << QString();
+    QTest::newRow("450 on STOR") << QByteArray("STOR") << QByteArray("450 Busy") << 20450 << true << QString();
     QTest::newRow("425 on STOR") << QByteArray("STOR") << QByteArray("425 No data connection")
-                                 << int(ResultDataConnection) << true;
-    QTest::newRow("503 on PASV") << QByteArray("PASV") << QByteArray("503 Bad sequence") << 20503 << true;
-    QTest::newRow("421 on CWD") << QByteArray("CWD") << QByteArray("421 Going down") << 20421 << false;
-    QTest::newRow("530 on PASS") << QByteArray("PASS") << QByteArray("530 Login incorrect") << 20530 << false;
+                                 << int(ResultDataConnection) << true << QString();
+    QTest::newRow("503 on PASV") << QByteArray("PASV") << QByteArray("503 Bad sequence") << 20503 << true << QString();
+    QTest::newRow("421 on CWD") << QByteArray("CWD") << QByteArray("421 Going down") << 20421 << false << QString();
+    QTest::newRow("530 on PASS") << QByteArray("PASS") << QByteArray("530 Login incorrect") << 20530 << false
+                                 << QStringLiteral("Il server ha rifiutato l'accesso: 530 Login incorrect");
 }
 
-// Each refusal ends the operation with 20000 + its code and the server's text.
+// Each refusal ends the operation with 20000 + its code and the server's text; a refused login
+// says that the server refused it.
 void FtpClientTest::refusals()
 {
     QFETCH(QByteArray, verb);
     QFETCH(QByteArray, reply);
     QFETCH(int, result);
     QFETCH(bool, stillConnected);
+    QFETCH(QString, message);
     QTemporaryDir local;
     writeFile(local.filePath("a.htm"), "hello");
     FakeFtpServer server;
@@ -252,7 +265,7 @@ void FtpClientTest::refusals()
     }
     QCOMPARE(outcome.result, result);
     if (result != int(ResultDataConnection))
-        QCOMPARE(outcome.message, QString::fromUtf8(reply));
+        QCOMPARE(outcome.message, message.isEmpty() ? QString::fromUtf8(reply) : message);
     QCOMPARE(c.ftp.connected() > 0, stillConnected);
     QCOMPARE(c.ftp.busy(), false);
 }
@@ -386,6 +399,165 @@ void FtpClientTest::firewallLogins()
     const QString all = c.trace.join(QString());
     QVERIFY(!all.contains(QStringLiteral("shoppass")));
     QVERIFY(!all.contains(QStringLiteral("fwpass")));
+}
+
+void FtpClientTest::gatewayRefusalsNameWhoRefused_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("message");
+    const QString reply = QStringLiteral("530 Login incorrect.");
+    QTest::newRow("proxy USER: the firewall's login") << 3 << QByteArray("PASS")
+        << "Il firewall ha rifiutato l'accesso con l'utente e la password del firewall: " + reply;
+    QTest::newRow("proxy SITE: the firewall's way to the server") << 4 << QByteArray("SITE")
+        << "Il firewall non ha aperto la connessione con il server: " + reply;
+    QTest::newRow("simple pipe: the server's login") << 7 << QByteArray("PASS")
+        << "Il server ha rifiutato l'accesso (risposta giunta attraverso il firewall): " + reply;
+}
+
+// A refused login through a gateway says whose settings were refused; the code stays the reply's.
+void FtpClientTest::gatewayRefusalsNameWhoRefused()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, message);
+    FakeFtpServer firewall;
+    firewall.replies[verb] = "530 Login incorrect.";
+    Client c(21, "shopuser", "shoppass");
+    c.ftp.hostName = QStringLiteral("ftp.example.it");
+    c.ftp.firewallType = type;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = firewall.port();
+    c.ftp.firewallUser = QStringLiteral("fwuser");
+    c.ftp.firewallPassword = QStringLiteral("fwpass");
+    const auto outcome = c.login();
+    QCOMPARE(outcome.result, 20530);
+    QCOMPARE(outcome.message, message);
+    QCOMPARE(c.ftp.connected(), 0);
+}
+
+void FtpClientTest::socks4CarriesTheSession_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QByteArray>("addressAndUser"); // of the request, after its port
+    QTest::newRow("address: plain SOCKS 4") << "127.0.0.1" << QByteArray("\x7f\0\0\x01" "fwuser\0", 11);
+    QTest::newRow("name: SOCKS 4a") << "localhost" << QByteArray("\0\0\0\x01" "fwuser\0localhost\0", 21);
+}
+
+// Through a SOCKS 4 firewall whose grant comes in one piece with the server's greeting: the login,
+// a store and a listing, each data connection asked of the firewall in the same form.
+void FtpClientTest::socks4CarriesTheSession()
+{
+    QFETCH(QString, host);
+    QFETCH(QByteArray, addressAndUser);
+    QTemporaryDir root, local;
+    PyFtpServer server;
+    QVERIFY(server.start(root.path()));
+    Socks4StandIn firewall;
+    writeFile(local.filePath("a.htm"), "<p>ciao</p>");
+    Client c(server.port());
+    c.ftp.hostName = host;
+    c.ftp.firewallType = 1;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = firewall.port();
+    c.ftp.firewallUser = QStringLiteral("fwuser");
+    const auto login = c.login();
+    QVERIFY2(login.ok(), qPrintable(login.message));
+    QVERIFY(c.trace.contains(QStringLiteral("USER %1\r\n").arg(QLatin1String(PyFtpServer::kUser))));
+    c.ftp.storeFile(QStringLiteral("a.htm"), local.filePath("a.htm"));
+    const auto stored = c.ftp.waitForOperation();
+    QVERIFY2(stored.ok(), qPrintable(stored.message));
+    QCOMPARE(readFile(root.filePath("a.htm")), QByteArray("<p>ciao</p>"));
+    c.ftp.listFolder();
+    QVERIFY(c.ftp.waitForOperation().ok());
+    QCOMPARE(c.list.size(), 1);
+    QVERIFY(c.list.first().trimmed().endsWith(QStringLiteral(" a.htm")));
+
+    QCOMPARE(firewall.requests.size(), 3);
+    QCOMPARE(firewall.requests.first().left(4),
+             QByteArray("\x04\x01", 2) + char(server.port() >> 8) + char(server.port() & 0xff));
+    for (const QByteArray& request : firewall.requests)
+        QCOMPARE(request.mid(4), addressAndUser);
+}
+
+void FtpClientTest::socks4RefusalsNamed_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused") << QByteArray("\0\x5b\0\0\0\0\0\0", 8)
+                             << "Il firewall ha rifiutato la connessione con 127.0.0.1 (porta 2121)";
+    QTest::newRow("no identd") << QByteArray("\0\x5c\0\0\0\0\0\0", 8)
+                               << "Il firewall ha rifiutato la connessione: non ha potuto verificare l'utente "
+                                  "del computer (identd)";
+    QTest::newRow("an FTP server, not a firewall") << QByteArray("220 FTP server ready\r\n")
+                                                   << "Il firewall non ha risposto come un firewall Socks 4";
+    QTest::newRow("closed without a word") << QByteArray()
+                                           << "Il firewall ha chiuso la connessione senza rispondere";
+}
+
+// A SOCKS 4 firewall that does not grant is named, at once, and nothing goes to a server.
+void FtpClientTest::socks4RefusalsNamed()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, message);
+    Socks4StandIn firewall;
+    firewall.answer = answer;
+    Client c(2121, "u", "p");
+    c.ftp.firewallType = 1;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = firewall.port();
+    const auto outcome = c.login();
+    QCOMPARE(outcome.result, int(ResultConnectFailed));
+    QCOMPARE(outcome.message, message);
+    QCOMPARE(firewall.requests.size(), 1);
+    QVERIFY(c.trace.isEmpty());
+    QCOMPARE(c.ftp.connected(), 0);
+}
+
+void FtpClientTest::socks5RefusalsNamed_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no firewall at the port") << false << 0 << 0 << ""
+        << "Impossibile collegarsi al firewall: la connessione è stata rifiutata";
+    QTest::newRow("login wanted") << true << 0xff << 0 << ""
+        << "Il firewall chiede un utente e una password";
+    QTest::newRow("login refused") << true << 0x02 << 0 << "fwuser"
+        << "Il firewall ha rifiutato l'utente e la password del firewall";
+    QTest::newRow("not allowed by its rules") << true << 0 << 0x02 << ""
+        << "Il firewall ha rifiutato la connessione con il server";
+    QTest::newRow("the server refused") << true << 0 << 0x05 << ""
+        << "Il server ha rifiutato la connessione (risposta del firewall)";
+    QTest::newRow("the server out of reach") << true << 0 << 0x04 << ""
+        << "Il firewall non ha trovato il server o non ha potuto raggiungerlo";
+}
+
+// Each way a SOCKS 5 connection fails says in Italian whether the firewall or the server refused.
+void FtpClientTest::socks5RefusalsNamed()
+{
+    QFETCH(bool, listening);
+    QFETCH(int, method);
+    QFETCH(int, reply);
+    QFETCH(QString, user);
+    QFETCH(QString, message);
+    Socks5Refusing firewall;
+    firewall.method = quint8(method);
+    firewall.reply = quint8(reply);
+    Client c(2121, "u", "p");
+    c.ftp.firewallType = 2;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = listening ? firewall.port() : freeLoopbackPort();
+    c.ftp.firewallUser = user;
+    c.ftp.firewallPassword = user.isEmpty() ? QString() : QStringLiteral("fwsecret");
+    const auto outcome = c.login();
+    QCOMPARE(outcome.result, int(ResultConnectFailed));
+    QCOMPARE(outcome.message, message);
+    if (method == 0x02)
+        QVERIFY(firewall.login.contains("fwuser") && firewall.login.contains("fwsecret"));
+    QVERIFY(c.trace.isEmpty());
 }
 
 void FtpClientTest::badSettingsRefused_data()
