@@ -5,6 +5,29 @@
 #include "platform/sys/Messaggi.h"
 #include "ui/FieldBinder.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QMetaProperty>
+#include <QPointer>
+
+namespace {
+
+// The cell editor open on the current cell (editing starts there).
+QWidget* openEditor(const QAbstractItemView& view)
+{
+    const QModelIndex index = view.currentIndex();
+    return index.isValid() ? view.indexWidget(index) : nullptr;
+}
+
+// The editor's value as the delegate hands it to the model: its user property (a line edit's
+// text).
+QString editorText(const QWidget& editor)
+{
+    return editor.metaObject()->userProperty().read(&editor).toString();
+}
+
+} // namespace
+
 CursorTableModel::CursorTableModel(orv::db::RecordCursor& cursor, orv::sys::Messaggi& messaggi,
                                    QList<Column> columns, QObject* parent)
     : QAbstractTableModel(parent), cursor_(cursor), messaggi_(messaggi),
@@ -100,8 +123,68 @@ bool CursorTableModel::moveTo(int row)
     return moved && currentRow() == row;
 }
 
+bool CursorTableModel::commitEditor(QAbstractItemView& view)
+{
+    const QModelIndex index = view.currentIndex();
+    QPointer<QWidget> editor = openEditor(view);
+    if (!editor || view.model() != this)
+        return true;
+    QAbstractItemDelegate* delegate = view.itemDelegateForIndex(index);
+    const QString typed = editorText(*editor);
+    if (typed == index.data(Qt::EditRole).toString()) {
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return true;
+    }
+    // Through the view, as Return commits: while it commits, the focus a message takes does not
+    // commit the editor a second time.
+    const int calls = setDataCalls_;
+    emit delegate->commitData(editor);
+    // The view was committing this editor already (we are inside that commit): it decides.
+    if (setDataCalls_ == calls)
+        return true;
+    if (lastSaved_) {
+        if (editor)
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return true;
+    }
+    if (!editor) {
+        view.edit(index);
+        editor = openEditor(view);
+        if (editor)
+            editor->metaObject()->userProperty().write(editor, typed);
+    }
+    if (editor)
+        editor->setFocus();
+    return false;
+}
+
+QString CursorTableModel::editorValue(const QAbstractItemView& view) const
+{
+    const QWidget* editor = openEditor(view);
+    if (!editor || view.model() != this)
+        return {};
+    return QStringLiteral("\"%1\": %2").arg(columns_.at(view.currentIndex().column()).header,
+                                           editorText(*editor));
+}
+
+void CursorTableModel::dropEditor(QAbstractItemView& view)
+{
+    if (QWidget* editor = openEditor(view))
+        emit view.itemDelegateForIndex(view.currentIndex())
+            ->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void CursorTableModel::holdSaveFailure(bool hold)
+{
+    holdSaveFailure_ = hold;
+    if (hold)
+        saveFailure_.clear();
+}
+
 bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
+    ++setDataCalls_;
+    lastSaved_ = false;
     if (!index.isValid() || role != Qt::EditRole || !columns_.at(index.column()).editable)
         return false;
     if (!moveTo(index.row()))
@@ -125,14 +208,18 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
         cursor_.update();
     } catch (const orv::db::Error& e) {
         // The edit stays pending: a binder's unsaved fields on the same record still get asked.
-        if (e.kind() == orv::db::ErrorKind::BadValue)
+        if (e.kind() == orv::db::ErrorKind::BadValue) {
             messaggi_.warning(QStringLiteral("Il valore del campo \"%1\" non è valido.")
                                   .arg(col.header));
-        else
-            messaggi_.warning(QStringLiteral("Non è stato possibile salvare le modifiche.\n")
-                              + e.message());
+        } else {
+            saveFailure_ = e.message();
+            if (!holdSaveFailure_)
+                messaggi_.warning(QStringLiteral("Non è stato possibile salvare le modifiche.\n")
+                                  + e.message());
+        }
         return false;
     }
+    lastSaved_ = true;
     emit dataChanged(index, index);
     emit rowSaved();
     return true;

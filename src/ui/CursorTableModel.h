@@ -6,6 +6,8 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+
+class QAbstractItemView;
 #include <functional>
 #include <memory>
 
@@ -46,6 +48,22 @@ public:
     // Shows the rows again (their values were saved elsewhere).
     void refresh();
 
+    // What `view`'s open cell editor holds is saved as Return saves it, and the editor closes;
+    // true also when none is open or it holds the value as stored. Otherwise false, after the
+    // refusal's message, with the editor open on what was typed, as a refused field keeps it.
+    bool commitEditor(QAbstractItemView& view);
+    // The open cell editor's text as a message names it ("titolo": Pentole), empty without one.
+    QString editorValue(const QAbstractItemView& view) const;
+    // Closes `view`'s cell editor without saving what it holds.
+    void dropEditor(QAbstractItemView& view);
+
+    // While held, a record that cannot be saved is not told but kept in saveFailure(), for the
+    // caller to tell in its own words; a refused value is told at once as always. Holding starts
+    // with no reason kept.
+    void holdSaveFailure(bool hold);
+    // Why the last save failed for a reason of the catalogue, not of the value; empty otherwise.
+    QString saveFailure() const { return saveFailure_; }
+
 signals:
     // The cursor moved (by anybody): views follow with their current index.
     void currentRowChanged(int row);
@@ -62,4 +80,8 @@ private:
     std::unique_ptr<orv::db::RecordCursor> reader_;  // a clone, so reading rows never moves the cursor
     int rows_ = 0;
     bool moving_ = false;
+    bool holdSaveFailure_ = false;
+    QString saveFailure_;
+    int setDataCalls_ = 0;
+    bool lastSaved_ = false;
 };

@@ -458,7 +458,9 @@ bool FieldBinder::flush()
         } else {
             if (cursor_.editMode() == orv::db::RecordCursor::EditMode::None)
                 cursor_.edit();
-            tell(nullptr, QStringLiteral("Non è stato possibile salvare le modifiche.\n") + e.message());
+            saveFailure_ = e.message();
+            if (!holdSaveFailure_)
+                tell(nullptr, QStringLiteral("Non è stato possibile salvare le modifiche.\n") + e.message());
         }
         return false;
     }
@@ -466,4 +468,42 @@ bool FieldBinder::flush()
         b.dirty = false;
     emit saved(columns);
     return true;
+}
+
+void FieldBinder::holdSaveFailure(bool hold)
+{
+    holdSaveFailure_ = hold;
+    if (hold)
+        saveFailure_.clear();
+}
+
+QStringList FieldBinder::unsavedValues() const
+{
+    // A long text is named by its beginning, on one line.
+    constexpr int Shown = 60;
+    QStringList lines;
+    for (const Binding& b : bindings_) {
+        if (!b.dirty)
+            continue;
+        QString text;
+        if (b.kind == Kind::Check)
+            text = static_cast<QCheckBox*>(b.widget)->isChecked() ? QStringLiteral("sì")
+                                                                  : QStringLiteral("no");
+        else if (b.kind == Kind::ComboIndex)
+            text = static_cast<QComboBox*>(b.widget)->currentText();
+        else
+            text = widgetValue(b).toString().simplified();
+        if (text.size() > Shown)
+            text = text.left(Shown) + QChar(0x2026);
+        lines << QStringLiteral("\"%1\": %2").arg(b.label, text);
+    }
+    return lines;
+}
+
+void FieldBinder::discard()
+{
+    if (cursor_.editMode() != orv::db::RecordCursor::EditMode::None)
+        cursor_.cancelUpdate();
+    for (Binding& b : bindings_)
+        b.dirty = false;
 }

@@ -60,6 +60,17 @@ public:
     // handling. A message said before then replaces the waiting one.
     bool flushOnLeave();
 
+    // While held, a record that cannot be saved is not told but kept in saveFailure(), for the
+    // caller to tell in its own words; a refused value is told at once as always. Holding starts
+    // with no reason kept.
+    void holdSaveFailure(bool hold);
+    // Why the last save failed for a reason of the catalogue, not of a value; empty otherwise.
+    QString saveFailure() const { return saveFailure_; }
+    // What was typed and not saved, one field a line as a message names it ("Prezzo": 7,50).
+    QStringList unsavedValues() const;
+    // Drops what was typed and not saved, the record's pending edit with it.
+    void discard();
+
     bool isLoading() const { return loading_; }
     bool isDirty() const;
     orv::db::RecordCursor& cursor() const { return cursor_; }
@@ -112,6 +123,8 @@ private:
     bool flushing_ = false;
     bool disableWithoutRecord_ = true;
     bool leaving_ = false;
+    bool holdSaveFailure_ = false;
+    QString saveFailure_;
     QPointer<QWidget> waitingField_;
     QString waitingText_;
 };

@@ -446,8 +446,10 @@ void frmMain::buildFileMenu()
     addItem(file, QStringLiteral("mnuPersonalTags"), QStringLiteral("Tag personaliz&zati..."));
     file->addSeparator();
     addItem(file, QStringLiteral("mnuTemplate"), QStringLiteral("Scegli il &template..."));
-    connect(menuItem(QStringLiteral("mnuTemplate")), &QAction::triggered, this,
-            [] { store::ScegliTemplate(); });
+    connect(menuItem(QStringLiteral("mnuTemplate")), &QAction::triggered, this, [this] {
+        if (flushPendingEdits())
+            store::ScegliTemplate();
+    });
     addItem(file, QStringLiteral("mnuCostruisci"), QStringLiteral("&Costruisci il catalogo"), 50);
     addItem(file, QStringLiteral("mnuAggiornaSito"), QStringLiteral("Aggiorna il &sito..."), 51);
     file->addSeparator();
@@ -645,7 +647,10 @@ void frmMain::buildStrip(QWidget* strip)
         imgButton[size_t(b.index)] = button;
         row->addWidget(button);
     }
-    connect(imgButton[7], &QToolButton::clicked, this, [] { store::ScegliTemplate(); });
+    connect(imgButton[7], &QToolButton::clicked, this, [this] {
+        if (flushPendingEdits())
+            store::ScegliTemplate();
+    });
     connect(imgButton[6], &QToolButton::clicked, this, [this] { runCommand(50); });
     connect(imgButton[5], &QToolButton::clicked, this, [this] { runCommand(51); });
     row->addStretch();
@@ -1203,6 +1208,12 @@ void frmMain::cursorsBound()
         lblTitoloReparto[1]->setText(asLine(txtCategorie[14])->text());
     });
     connect(articleFields_, &FieldBinder::saved, session_, [this] { articleModel_->refresh(); });
+    // A save that goes through again ends what a failed one held: a later failure holds anew.
+    closeHeld_ = false;
+    for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_})
+        connect(b, &FieldBinder::saved, session_, [this] { closeHeld_ = false; });
+    for (CursorTableModel* m : {siblingModel_, articleModel_})
+        connect(m, &CursorTableModel::rowSaved, session_, [this] { closeHeld_ = false; });
     // A cell saved in a grid shows in the fields of the same record (unless the person is typing
     // there: that is saved on its own).
     connect(articleModel_, &CursorTableModel::rowSaved, session_, [this] {
@@ -1961,9 +1972,78 @@ void frmMain::openSettingsDialog(const std::function<void()>& show)
 bool frmMain::flushPendingEdits()
 {
     saveFtpPassword();
+    // A cell being typed in goes first: the focus is there, and it is the newest value.
+    if ((siblingModel_ && !siblingModel_->commitEditor(*gridCategorie))
+        || (articleModel_ && !articleModel_->commitEditor(*gridArticoli)))
+        return false;
     for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_})
         if (b && !b->flush())
             return false;
+    return true;
+}
+
+bool frmMain::flushBeforeClose()
+{
+    const std::array<FieldBinder*, 3> binders{departmentFields_, articleFields_, settingsFields_};
+    const std::array<std::pair<CursorTableModel*, QTableView*>, 2> grids{
+        std::pair{siblingModel_, gridCategorie}, std::pair{articleModel_, gridArticoli}};
+    // While saving here, a failure to save is kept, not told: it is told once below, with what
+    // it would cost.
+    QString failure;
+    const auto holdSaveFailures = [&](bool hold) {
+        for (FieldBinder* b : binders) {
+            if (b && !hold && failure.isEmpty())
+                failure = b->saveFailure();
+            if (b)
+                b->holdSaveFailure(hold);
+        }
+        for (auto [model, grid] : grids) {
+            if (model && !hold && failure.isEmpty())
+                failure = model->saveFailure();
+            if (model)
+                model->holdSaveFailure(hold);
+        }
+    };
+    holdSaveFailures(true);
+    const bool saved = flushPendingEdits();
+    holdSaveFailures(false);
+    if (saved)
+        return true;
+    // A refused value was told; mended or taken back, it lets the window close.
+    if (failure.isEmpty())
+        return false;
+    QStringList lost;
+    for (auto [model, grid] : grids)
+        if (model && !model->editorValue(*grid).isEmpty())
+            lost << model->editorValue(*grid);
+    for (FieldBinder* b : binders)
+        if (b)
+            lost << b->unsavedValues();
+    if (!closeHeld_) {
+        closeHeld_ = true;
+        messaggi_.warning(
+            QStringLiteral("Non è stato possibile salvare queste modifiche:\n\n%1\n\nMotivo: %2\n\n"
+                           "La finestra resta aperta. Rimediato il problema (ricollegando il "
+                           "supporto del catalogo o liberando spazio sul disco), alla prossima "
+                           "chiusura le modifiche verranno salvate; altrimenti la finestra si "
+                           "chiuderà e le modifiche andranno perse.")
+                .arg(lost.join(u'\n'), failure));
+        return false;
+    }
+    messaggi_.warning(QStringLiteral("Brenvalo si chiude senza salvare queste modifiche, che vanno "
+                                     "perse:\n\n%1\n\nMotivo: %2")
+                          .arg(lost.join(u'\n'), failure));
+    for (auto [model, grid] : grids)
+        if (model)
+            model->dropEditor(*grid);
+    for (FieldBinder* b : binders)
+        if (b)
+            b->discard();
+    store::CatalogState& s = catalogState();
+    for (auto* cursor : {s.dataCategorie.get(), s.dataFratelli.get(), s.dataArticoli.get(),
+                         s.dataGenerale.get(), s.dataOpzioni.get()})
+        if (cursor && cursor->editMode() != db::RecordCursor::EditMode::None)
+            cursor->cancelUpdate();
     return true;
 }
 
@@ -2402,8 +2482,7 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // Nothing typed is lost: a field that cannot be saved keeps the window open.
-    if (!flushPendingEdits()) {
+    if (!flushBeforeClose()) {
         event->ignore();
         return;
     }

@@ -271,6 +271,10 @@ private:
     void updateFtpFolderCommands();
     void exchangeRateEdited(bool reciprocal);
     bool quitRequested();
+    // Before the window closes, what was typed is saved. A refused value keeps it open, to be
+    // mended; a save that fails for a reason of the catalogue (its folder gone, the disk full)
+    // keeps it open once, naming what would be lost, and the next close goes without it.
+    bool flushBeforeClose();
     void emptyWorkingFolders();
     void changeWorkingFolders();
     void showAdvancedFtpSettings();
@@ -303,6 +307,7 @@ private:
     std::array<bool, 2> folderTyped_{};       // DigitatoFTP, DigitatoCGI
     bool passwordPending_ = false;
     bool quitting_ = false;
+    bool closeHeld_ = false;  // a close was held once by a save that failed since the last save
     bool userQuit_ = false;
     bool loaded_ = false;
     bool tallGrids_ = false;

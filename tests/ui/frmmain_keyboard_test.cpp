@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "platform/db/Database.h"
 #include "platform/db/RecordCursor.h"
 #include "store/CatalogState.h"
 #include "support/FirstStart.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +27,10 @@
 
 #include <functional>
 #include <map>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using orv::store::catalogState;
 
@@ -81,6 +87,106 @@ QString modalOpenedBy(const std::function<void()>& act)
     act();
     QCoreApplication::processEvents();
     return opened;
+}
+
+
+// The window manager's close (its close box, or its Alt+F4): a close event to the window.
+void closeByWindowManager(frmMain& w)
+{
+    QCloseEvent close;
+    QCoreApplication::sendEvent(w.windowHandle(), &close);
+}
+
+// Chooses an item of a menu of the menu bar with the mouse, as a person does.
+void chooseByMouse(frmMain& w, const QString& menu, const QString& item)
+{
+    auto* popup = w.findChild<QMenu*>(menu);
+    clickOn(w, w.menuBar(), w.menuBar()->actionGeometry(popup->menuAction()));
+    QVERIFY(QTest::qWaitFor([popup] { return popup->isVisible(); }));
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(w.menuItem(item)).center());
+}
+
+// Chooses the catalogue's language `k` (1-based) in the selector beside the tabs, by mouse.
+void chooseLanguageByMouse(frmMain& w, int k)
+{
+    // The selector's list runs its own loop: the item is clicked from there.
+    QMenu* list = w.picLingua->menu();
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        if (!list->isVisible())
+            return;
+        pick.stop();
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->actionGeometry(list->actions().at(k - 1)).center());
+    });
+    pick.start(0);
+    clickOn(w, w.picLingua, w.picLingua->rect());
+    QVERIFY(!pick.isActive());
+}
+
+// Types into the grid's current cell as a person does: the first key opens the cell's editor.
+void typeIntoCell(QTableView* grid, const QString& text)
+{
+    grid->setFocus(Qt::MouseFocusReason);
+    for (QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+QWidget* cellEditor(QTableView* grid)
+{
+    return grid->indexWidget(grid->currentIndex());
+}
+
+
+// A small disk of its own (tmpfs) at `path`, where the test may mount one (as root); filled up on
+// demand, as a stick or a disk that has no room left.
+struct SmallDisk {
+    QString path;
+    bool mounted = false;
+    explicit SmallDisk(const QString& at) : path(at)
+    {
+        QDir().mkpath(path);
+        mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=8m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+    // Writes a file until no byte more fits.
+    void fill() const
+    {
+        const int fd = ::open(QFile::encodeName(path + "/riempimento").constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        const QByteArray block(64 * 1024, 'x');
+        for (qsizetype size = block.size(); size > 0; size /= 2)
+            while (::write(fd, block.constData(), size_t(size)) == size) {
+            }
+        ::close(fd);
+    }
+};
+
+// While it lives, a window that opens modally is closed (the template chooser a catalogue
+// without a template opens answers Annulla).
+struct ClosesModals {
+    QTimer timer;
+    ClosesModals()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget())
+                m->close();
+        });
+        timer.start(50);
+    }
+};
+
+// A new catalogue in `folder` through File > Nuovo catalogo.
+void newCatalogue(FirstStart& app, const QString& folder)
+{
+    QVERIFY(QDir().mkpath(folder));
+    app.messaggi.folder(folder);
+    const ClosesModals chooser;
+    app.window->menuItem("mnuNuovo")->trigger();
+    QCOMPARE(catalogState().CartellaCatalogo, folder);
 }
 
 } // namespace
@@ -582,6 +688,295 @@ private slots:
             QVERIFY2(app.messaggi.shown().isEmpty(), qPrintable(app.messaggi.texts().join('\n')));
             QCOMPARE(app.stored(query).toDouble(), stored);
         }
+    }
+
+    // What is typed in a grid's cell and not yet confirmed is saved by every way the window or
+    // its catalogue closes: read back from the catalogue file.
+    void everyCloseSavesTheCellBeingTyped_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("article");
+        for (const char* way : {"close box", "Alt+F4", "Esci by mouse", "Apri by mouse", "Nuovo catalogo", "language"})
+            QTest::addRow("%s, prezzo", way) << way << true;
+        for (const char* way : {"close box", "Esci by mouse", "language"})
+            QTest::addRow("%s, reparto", way) << way << false;
+    }
+
+    void everyCloseSavesTheCellBeingTyped()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, article);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(article ? 1 : 0);
+        app.clickDepartmentWithArticles();
+        QTableView* grid = article ? w.gridArticoli : w.gridCategorie;
+        const int column = article ? 3 : 0;
+        const QModelIndex cell = grid->model()->index(grid->currentIndex().row(), column);
+        clickOn(w, grid->viewport(), grid->visualRect(cell));
+        QCOMPARE(grid->currentIndex(), cell);
+        const QString id = (article ? catalogState().dataArticoli : catalogState().dataFratelli)->value("ID").toString();
+        const QString query = article ? "SELECT prezzo FROM articoli WHERE ID=" + id
+                                      : "SELECT titolo FROM categorie WHERE ID='" + id + "'";
+        const QVariant typed = article ? QVariant(7.5) : QVariant("Pentole e padelle");
+        QVERIFY(app.stored(query) != typed);
+        typeIntoCell(grid, article ? "7,50" : "Pentole e padelle");
+        QVERIFY(cellEditor(grid));
+
+        if (way == "close box") {
+            closeByWindowManager(w);
+        } else if (way == "Alt+F4") {
+            // The key reaches the cell, whose edit goes on; the window manager that maps it sends
+            // its close (offscreen, none does).
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::AltModifier);
+            QVERIFY(cellEditor(grid));
+            if (w.isVisible())
+                closeByWindowManager(w);
+        } else if (way == "Esci by mouse") {
+            chooseByMouse(w, "mnuFile", "mnuEsci");
+        } else if (way == "Apri by mouse") {
+            app.messaggi.folder(QString());  // the chooser is cancelled
+            chooseByMouse(w, "mnuFile", "mnuCambiaNegozio");
+        } else if (way == "Nuovo catalogo") {
+            const QString folder = QDir(app.env.root()).filePath("nuovo");
+            QVERIFY(QDir().mkpath(folder));
+            app.messaggi.folder(folder);
+            const ClosesModals chooser;
+            chooseByMouse(w, "mnuFile", "mnuNuovo");
+            QVERIFY(QTest::qWaitFor([folder] { return catalogState().CartellaCatalogo == folder; }));
+        } else if (way == "language") {
+            chooseLanguageByMouse(w, 2);
+            QCOMPARE(catalogState().LinguaCorrente, 2);
+        }
+        for (const auto& shown : app.messaggi.shown())
+            QVERIFY2(shown.kind == ScriptedMessaggi::Kind::Folder, qPrintable(shown.text));
+        if (w.isVisible()) {
+            // The window stays, on its catalogue or another one: the cell is no longer being typed.
+            QVERIFY(!cellEditor(grid));
+            w.close();
+        }
+        QVERIFY(!w.isVisible());
+        QVERIFY(!catalogState().dbCatalogo);
+        QCOMPARE(app.stored(query), typed);
+        app.discard();
+    }
+
+    // A value the cell refuses holds every close as a refused field does: the refusal said once
+    // in a real box, the window and its catalogue as they were, the cell open on what was typed;
+    // mended, the same way goes through and saves it.
+    void aRefusedCellHoldsEveryClose_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"close box", "Esci by mouse", "language"})
+            QTest::newRow(way) << way;
+    }
+
+    void aRefusedCellHoldsEveryClose()
+    {
+        QFETCH(QString, way);
+        FirstStart app;
+        frmMain& w = *app.window;
+        MessaggiQt boxes(&w);
+        app.messaggi.alsoShowIn(&boxes);
+        const struct Scripted {
+            ScriptedMessaggi& messaggi;
+            ~Scripted() { messaggi.alsoShowIn(nullptr); }
+        } scripted{app.messaggi};
+        w.tabGestione->setCurrentIndex(1);
+        app.clickDepartmentWithArticles();
+        QTableView* grid = w.gridArticoli;
+        const QModelIndex cell = grid->model()->index(grid->currentIndex().row(), 3);
+        clickOn(w, grid->viewport(), grid->visualRect(cell));
+        const QString query = "SELECT prezzo FROM articoli WHERE ID=" + currentId(true).toString();
+        const QVariant before = app.stored(query);
+        typeIntoCell(grid, "-3");
+        const auto wayOut = [&] {
+            if (way == "close box")
+                closeByWindowManager(w);
+            else if (way == "Esci by mouse")
+                chooseByMouse(w, "mnuFile", "mnuEsci");
+            else
+                chooseLanguageByMouse(w, 2);
+        };
+        const ModalKeys box(wayOut, [](QWidget*) { ModalKeys::press(Qt::Key_Return); });
+        QVERIFY(box.shown && !box.leftOpen);
+        for (int i = 0; i < 100; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY2(app.messaggi.shown().size() == 1, qPrintable(app.messaggi.texts().join("\n--\n")));
+        QVERIFY2(app.messaggi.last().text.contains("\"prezzo\"") && app.messaggi.last().text.contains("negativi"),
+                 qPrintable(app.messaggi.last().text));
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(w.isVisible() && catalogState().dbCatalogo);
+        QCOMPARE(catalogState().LinguaCorrente, 1);
+        QCOMPARE(app.stored(query), before);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QWidget* editor = cellEditor(grid);
+        QVERIFY(editor);
+        QCOMPARE(editor->property("text").toString(), "-3");
+        QVERIFY2(editor->hasFocus(), qPrintable(focusName()));
+
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "3");
+        wayOut();
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        if (way == "language") {
+            QCOMPARE(catalogState().LinguaCorrente, 2);
+            QCOMPARE(app.stored(query).toDouble(), 3.0);
+            return;
+        }
+        QVERIFY(!w.isVisible());
+        QCOMPARE(app.stored(query).toDouble(), 3.0);
+        app.discard();
+    }
+
+    // "Scegli il template", by the button above the tabs or from the File menu, saves first: a
+    // value refused in a field or in a grid's cell being typed is said and no chooser opens;
+    // mended, the chooser opens.
+    void theTemplateChooserWaitsForARefusedValue_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("cell");
+        QTest::newRow("button, field") << true << false;
+        QTest::newRow("button, cell") << true << true;
+        QTest::newRow("File menu, cell") << false << true;
+    }
+
+    void theTemplateChooserWaitsForARefusedValue()
+    {
+        QFETCH(bool, button);
+        QFETCH(bool, cell);
+        FirstStart app;
+        frmMain& w = *app.window;
+        QTableView* grid = w.gridArticoli;
+        QString query;
+        QWidget* typedIn = w.txtCambio;
+        if (cell) {
+            w.tabGestione->setCurrentIndex(1);
+            app.clickDepartmentWithArticles();
+            const QModelIndex price = grid->model()->index(grid->currentIndex().row(), 3);
+            clickOn(w, grid->viewport(), grid->visualRect(price));
+            query = "SELECT template || '|' || prezzo FROM generale, articoli WHERE articoli.ID="
+                    + currentId(true).toString();
+            typeIntoCell(grid, "-2");
+            typedIn = cellEditor(grid);
+            QVERIFY(typedIn);
+        } else {
+            w.tabGestione->setCurrentIndex(2);
+            query = "SELECT template || '|' || cambio FROM generale";
+            paste(w.txtCambio, "-2");
+        }
+        const QVariant before = app.stored(query);
+        const auto choose = [&] {
+            if (button)
+                clickOn(w, w.imgButton[7], w.imgButton[7]->rect());
+            else
+                chooseByMouse(w, "mnuFile", "mnuTemplate");
+        };
+        const ModalKeys refused(choose, [](QWidget*) { ModalKeys::press(Qt::Key_Escape); });
+        QVERIFY2(!refused.shown, qPrintable(refused.opened));
+        QVERIFY2(app.messaggi.shown().size() == 1, qPrintable(app.messaggi.texts().join("\n--\n")));
+        QVERIFY2(app.messaggi.last().text.contains(cell ? "\"prezzo\"" : "\"Cambio principale/secondaria\""),
+                 qPrintable(app.messaggi.last().text));
+        QVERIFY(typedIn->hasFocus());
+        QCOMPARE(typedIn->property("text").toString(), "-2");
+        QCOMPARE(app.stored(query), before);
+
+        QTest::keyClick(typedIn, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typedIn, "2");
+        const ModalKeys chooser(choose, [](QWidget*) { ModalKeys::press(Qt::Key_Escape); });
+        QCOMPARE(chooser.opened, "frmTemplate");
+        QVERIFY(!chooser.leftOpen);
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        const QString after = app.stored(query).toString();
+        QCOMPARE(after.section('|', 0, 0), before.toString().section('|', 0, 0));  // Annulla
+        QCOMPARE(after.section('|', 1).toDouble(), 2.0);
+    }
+
+    // A save that fails for good (the catalogue's folder gone, the disk full) holds the first
+    // close, saying what would be lost and why; the next close ends without it, naming it again.
+    // The catalogue keeps its old value, sound, and no journal is left beside it.
+    void aSaveFailingForGoodHoldsOnlyTheFirstClose_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("cell");
+        QTest::newRow("folder removed, field") << "folder removed" << false;
+        QTest::newRow("disk full, field") << "disk full" << false;
+        QTest::newRow("disk full, grid cell") << "disk full" << true;
+    }
+
+    void aSaveFailingForGoodHoldsOnlyTheFirstClose()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, cell);
+        FirstStart app;
+        const SmallDisk disk(QDir(app.env.root()).filePath("chiavetta"));
+        if (failure == "disk full" && !disk.mounted)
+            QSKIP("no small disk: mounting a tmpfs needs root");
+        const QString folder = disk.path + "/negozio";
+        newCatalogue(app, folder);
+        QString department;
+        if (cell) {
+            // A department to type in, saved; then the catalogue as the next start opens it.
+            app.click(app.window->tvwCategorie->topLevelItem(0));
+            app.window->menuItem("mnuAggiungiSottoreparto")->trigger();
+            department = catalogState().dataCategorie->value("ID").toString();
+            FirstStart::type(app.line("txtCategorie(14)"), "Pentole");
+            app.click(app.window->tvwCategorie->topLevelItem(0));
+            QCOMPARE(app.stored("SELECT titolo FROM categorie WHERE ID='" + department + "'").toString(), "Pentole");
+            const ClosesModals chooser;
+            app.reopen();
+            QCOMPARE(catalogState().CartellaCatalogo, folder);
+        }
+        frmMain& w = *app.window;
+        app.messaggi.clear();
+
+        if (failure == "folder removed")
+            QVERIFY(QDir(folder).removeRecursively());
+        else
+            disk.fill();
+        QString typed;
+        if (cell) {
+            w.tabGestione->setCurrentIndex(0);
+            app.clickDepartment(department);
+            QTableView* grid = w.gridCategorie;
+            clickOn(w, grid->viewport(), grid->visualRect(grid->currentIndex()));
+            typed = "Padelle";
+            typeIntoCell(grid, typed);
+            QVERIFY(cellEditor(grid));
+        } else {
+            w.tabGestione->setCurrentIndex(2);
+            typed = "ordini@esempio.it";
+            FirstStart::type(w.txtEmailOrdini, typed);
+        }
+
+        closeByWindowManager(w);
+        QVERIFY(w.isVisible() && catalogState().dbCatalogo);
+        QVERIFY2(app.messaggi.shown().size() == 1, qPrintable(app.messaggi.texts().join("\n--\n")));
+        const QString held = app.messaggi.last().text;
+        QVERIFY2(held.contains(cell ? "\"titolo\": Padelle" : "\"E-mail modulo di contatto\": ordini@esempio.it")
+                     && held.contains("resta aperta") && held.contains("andranno perse"),
+                 qPrintable(held));
+
+        closeByWindowManager(w);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!catalogState().dbCatalogo);
+        QVERIFY2(app.messaggi.shown().size() == 2, qPrintable(app.messaggi.texts().join("\n--\n")));
+        const QString closing = app.messaggi.last().text;
+        QVERIFY2(closing.contains(typed) && closing.contains("vanno perse"), qPrintable(closing));
+        if (failure == "disk full") {
+            QVERIFY(!QFileInfo::exists(folder + "/catalog.mdb-journal"));
+            orv::db::Database db;
+            db.open(folder + "/catalog.mdb", orv::db::OpenMode::ReadOnly);
+            QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), "ok");
+            if (cell)
+                QCOMPARE(db.scalar("SELECT titolo FROM categorie WHERE ID='" + department + "'").toString(), "Pentole");
+            else
+                QVERIFY(db.scalar("SELECT email_ordini FROM generale").toString() != typed);
+        } else {
+            QVERIFY(!QFileInfo::exists(folder));
+        }
+        app.discard();
     }
 };
 
