@@ -29,6 +29,13 @@ const QString DepartmentReserved = QStringLiteral("|[]£");
 constexpr char ShownAsStoredProperty[] = "fieldrules.shownAsStored";
 // Set on a field whose rule takes no negative number.
 constexpr char NoNegativesProperty[] = "fieldrules.noNegatives";
+// Set on a field whose keys type "." as the decimal separator.
+constexpr char PointTypesCommaProperty[] = "fieldrules.pointTypesComma";
+
+bool pointTypesComma(const Rule& rule)
+{
+    return rule.keys == Keys::Decimal || rule.keys == Keys::DecimalStar;
+}
 
 // The part of `after` an edit of `before` brought, guessed from the texts alone: after the
 // longest common beginning and before the longest common end.
@@ -501,6 +508,18 @@ QString refusal(const Rule& rule, const QString& text)
     double v = 0;
     if (rule.noNegatives && readNumber(text, &v) && v < 0)
         return QStringLiteral("Il campo non accetta numeri negativi.");
+    // The keys of these fields type "." as the decimal comma, so "1.250" typed is 1,250, while
+    // pasted it reads as thousands: neither reading is taken, the person writes the one meant.
+    static const QRegularExpression pointOrThousands(
+        QStringLiteral("^[+-]?[1-9][0-9]{0,2}\\.[0-9]{3}$"));
+    const QString t = text.trimmed();
+    if (pointTypesComma(rule) && pointOrThousands.match(t).hasMatch()) {
+        const QString thousands = QString(t).remove(QLatin1Char('.'));
+        const QString decimals = QString(t).replace(QLatin1Char('.'), decimalSeparator());
+        return QStringLiteral("\"%1\" si può leggere %2 (il punto separa le migliaia) o %3 (il "
+                              "punto separa i decimali): scrivere %2 oppure %3.")
+            .arg(t, thousands, decimals);
+    }
     return {};
 }
 
@@ -508,6 +527,8 @@ QString refusal(const QWidget* field, const QString& text)
 {
     Rule rule;
     rule.noNegatives = field && field->property(NoNegativesProperty).toBool();
+    if (field && field->property(PointTypesCommaProperty).toBool())
+        rule.keys = Keys::Decimal;
     return refusal(rule, text);
 }
 
@@ -536,6 +557,7 @@ void install(QLineEdit* field, const Rule& rule)
 {
     new LineRule(field, rule);
     field->setProperty(NoNegativesProperty, rule.noNegatives);
+    field->setProperty(PointTypesCommaProperty, pointTypesComma(rule));
 }
 
 void install(QPlainTextEdit* field, const Rule& rule)
@@ -556,6 +578,7 @@ void install(QComboBox* list, const Rule& rule)
     if (list->lineEdit())
         install(list->lineEdit(), rule);
     list->setProperty(NoNegativesProperty, rule.noNegatives);
+    list->setProperty(PointTypesCommaProperty, pointTypesComma(rule));
 }
 
 } // namespace fieldrules

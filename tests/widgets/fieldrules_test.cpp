@@ -228,6 +228,16 @@ private slots:
         QTest::newRow("positive price") << "prezzo" << "1" << false;
         QTest::newRow("no number") << "prezzo" << "-" << false;
         QTest::newRow("code takes a minus") << "codice" << "-1" << false;
+        // A point the keys would have typed as the decimal comma, before what reads as thousands.
+        QTest::newRow("point before three digits") << "prezzo" << " 1.250 " << true;
+        QTest::newRow("point before three digits, iva") << "iva" << "-12.500" << true;
+        QTest::newRow("point before two digits") << "prezzo" << "1.25" << false;
+        QTest::newRow("point before four digits") << "prezzo" << "1.2500" << false;
+        QTest::newRow("leading zero") << "prezzo" << "0.125" << false;
+        QTest::newRow("grouped with decimals") << "prezzo" << "1.234,50" << false;
+        QTest::newRow("two groups") << "prezzo" << "1.250.000" << false;
+        QTest::newRow("decimal comma") << "prezzo" << "1,250" << false;
+        QTest::newRow("code takes a point") << "codice" << "1.250" << false;
     }
 
     void refusals()
