@@ -479,9 +479,11 @@ namespace {
 QString mendNumbers(const Rule& rule, QString t, bool byPerson)
 {
     double v = 0;
-    // A negative number stays as it came, to be refused with the field's message: dropping the
-    // sign, or reading no leading digits as 0, would store another number without a word.
-    if (rule.noNegatives && readNumber(t, &v) && v < 0)
+    // A text the field refuses (a negative number, a point that may be thousands or decimals)
+    // stays as it came, to be refused with the field's message: dropping the sign, reading no
+    // leading digits as 0, or a limit applied to one reading, would store another number
+    // without a word.
+    if (!refusal(rule, t).isEmpty())
         return t;
     if (rule.keys == Keys::Digits || rule.wholeLeadingNumber) {
         if (byPerson && rule.wholeLeadingNumber) {

@@ -477,6 +477,7 @@ private slots:
         QTest::newRow("1.25 pasted") << "txtArticoli(4)" << "1.25" << true << 1.25;
         QTest::newRow("1.234,50 pasted") << "txtArticoli(4)" << "1.234,50" << true << 1234.5;
         QTest::newRow("1.250.000 pasted") << "txtArticoli(4)" << "1.250.000" << true << 1250000.0;
+        QTest::newRow("1.000 pasted, Sconto") << "txtCategorie(0)" << "1.000" << true << -1.0;
         QTest::newRow("12.500 pasted, Cambio") << "txtCambio" << "12.500" << true << -1.0;
         QTest::newRow("12.500 pasted, reciproco") << "txtCambio1" << "12.500" << true << -1.0;
     }
@@ -487,14 +488,22 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, pasted);
         QFETCH(double, stored);
+        struct Place {
+            int tab;
+            QString label, query;
+        };
         FirstStart app;
         frmMain& w = *app.window;
-        const bool article = field.startsWith("txtArticoli");
-        w.tabGestione->setCurrentIndex(article ? 1 : 2);
-        app.clickDepartmentWithArticles();
-        const QString query = article ? "SELECT prezzo FROM articoli WHERE ID=" + currentId(true).toString()
-                                      : QString("SELECT cambio FROM generale");
-        const QVariant before = app.stored(query);
+        const QString department = app.clickDepartmentWithArticles();
+        const QString article = currentId(true).toString();
+        const std::map<QString, Place> places{
+            {"txtArticoli(4)", {1, "Prezzo", "SELECT prezzo FROM articoli WHERE ID=" + article}},
+            {"txtCategorie(0)", {0, "Sconto reparto (%)", "SELECT sconto FROM categorie WHERE ID='" + department + "'"}},
+            {"txtCambio", {2, "Cambio principale/secondaria", "SELECT cambio FROM generale"}},
+            {"txtCambio1", {2, "Cambio secondaria/principale", "SELECT cambio FROM generale"}}};
+        const Place& place = places.at(field);
+        w.tabGestione->setCurrentIndex(place.tab);
+        const QVariant before = app.stored(place.query);
         QLineEdit* box = app.line(field);
         QVERIFY(box && box->isVisible() && box->isEnabled());
         if (pasted) {
@@ -503,25 +512,21 @@ private slots:
             FirstStart::type(box, text);
             QCOMPARE(box->text(), QString(text).replace('.', ','));
         }
-        const int tab = w.tabGestione->currentIndex();
-        clickOn(w, w.tabGestione, w.tabGestione->tabRect(tab - 1));
+        clickOn(w, w.tabGestione, w.tabGestione->tabRect(place.tab == 1 ? 0 : 1));
         if (stored < 0) {
             QVERIFY2(app.messaggi.shown().size() == 1, qPrintable(app.messaggi.texts().join("\n--\n")));
-            QCOMPARE(w.tabGestione->currentIndex(), tab);
-            const QString label = field == "txtCambio1" ? "Cambio secondaria/principale"
-                                  : article            ? "Prezzo"
-                                                       : "Cambio principale/secondaria";
+            QCOMPARE(w.tabGestione->currentIndex(), place.tab);
             const QString thousands = QString(text).remove('.'), decimals = QString(text).replace('.', ',');
             QCOMPARE(app.messaggi.last().text,
                      QString("Il valore del campo \"%1\" non è valido.\n\"%2\" si può leggere %3 (il punto "
                              "separa le migliaia) o %4 (il punto separa i decimali): scrivere %3 oppure %4.")
-                         .arg(label, text, thousands, decimals));
+                         .arg(place.label, text, thousands, decimals));
             QVERIFY(box->hasFocus());
             QCOMPARE(box->text(), text);
-            QCOMPARE(app.stored(query), before);
+            QCOMPARE(app.stored(place.query), before);
         } else {
             QVERIFY2(app.messaggi.shown().isEmpty(), qPrintable(app.messaggi.texts().join('\n')));
-            QCOMPARE(app.stored(query).toDouble(), stored);
+            QCOMPARE(app.stored(place.query).toDouble(), stored);
         }
     }
 

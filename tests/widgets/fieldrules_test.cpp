@@ -101,7 +101,10 @@ private slots:
         QTest::newRow("stored code shown") << "codice" << "CO-[BAR]-01|" << false << "CO-[BAR]-01|";
         QTest::newRow("stored department title shown") << "titolo reparto" << "Casa\\Cucina £" << false << "Casa\\Cucina £";
         QTest::newRow("pasted grouped negative") << "prezzo" << "-1.234.567,89" << true << "-1.234.567,89";
-        QTest::newRow("grouped discount above 100") << "sconto" << "1.000" << true << "100";
+        QTest::newRow("grouped discount above 100") << "sconto" << "1.000,5" << true << "100";
+        // A point before three digits could be thousands or decimals: kept for the field to refuse.
+        QTest::newRow("point before three digits, discount") << "sconto" << "1.000" << true << "1.000";
+        QTest::newRow("point before three digits, shown") << "sconto" << "1.000" << false << "1.000";
     }
 
     // What a person's edit brought loses the reserved characters; what was there keeps them.
