@@ -27,6 +27,10 @@ const QString kNone = QStringLiteral("(nessuna)");
 const QString kPriceMessage =
     QStringLiteral("Il prezzo di alcune varianti non è in un formato valido");
 const QString kWeightMessage = QStringLiteral("Il peso di alcune varianti non è in un formato valido");
+const QString kNoNameMessage =
+    QStringLiteral("La variante non ha un nome: scriverlo nell'elenco delle varianti.");
+const QString kNameUsedMessage =
+    QStringLiteral("Esiste già una variante di nome \"%1\": scegliere un altro nome.");
 
 QString entryColumn(int entry)
 {
@@ -348,6 +352,37 @@ void VariantEditSession::setNoDiff(bool value)
     });
 }
 
+QString VariantEditSession::nameFault() const
+{
+    if (!hasCurrent())
+        return {};
+    const qint32 id = currentId();
+    if (!made_.contains(id) && fields_.nome == dataOpzioni->value(QStringLiteral("nome")).toString())
+        return {};
+    const QString name = fields_.nome.trimmed();
+    if (name.isEmpty())
+        return kNoNameMessage;
+    // The article's box and the pages tell sets apart by their names alone.
+    auto reader = dataOpzioni->clone();
+    for (int row = 0; row < setCount(); ++row) {
+        if (!reader->setAbsolutePosition(row) || !reader->hasRecord()
+            || reader->value(QStringLiteral("ID")).toInt() == id)
+            continue;
+        if (reader->value(QStringLiteral("nome")).toString().trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return kNameUsedMessage.arg(name);
+    }
+    return {};
+}
+
+bool VariantEditSession::nameAccepted()
+{
+    const QString fault = nameFault();
+    if (fault.isEmpty())
+        return true;
+    messaggi_.warning(fault);
+    return false;
+}
+
 bool VariantEditSession::validatePending(bool pricesOnce)
 {
     bool valid = true;
@@ -402,7 +437,11 @@ bool VariantEditSession::leaveCurrent()
 {
     if (finished_)
         return false;
-    if (!dirty_ || !hasCurrent() || Annullato)
+    if (!hasCurrent() || Annullato)
+        return true;
+    if (!nameAccepted())
+        return false;
+    if (!dirty_)
         return true;
     if (!validatePending(false))
         return false;
@@ -460,7 +499,8 @@ bool VariantEditSession::add()
     tryStep([&] {
         dataOpzioni->addNew();
         dataOpzioni->update();
-        dataOpzioni->goTo(dataOpzioni->lastModified());
+        if (dataOpzioni->goTo(dataOpzioni->lastModified()))
+            made_.insert(dataOpzioni->value(QStringLiteral("ID")).toInt());
     });
     afterMove();
     return true;
@@ -499,6 +539,7 @@ bool VariantEditSession::duplicate()
             copy = state_.dbCatalogo->lastInsertRowId();
         }))
         return false;
+    made_.insert(qint32(copy));
     const bool left = leaveCurrent();
     const VariantSetFields pending = fields_;
     const bool pendingDirty = dirty_;
@@ -557,6 +598,8 @@ bool VariantEditSession::confirm()
     if (finished_)
         return answer_ == QLatin1String("OK");
     if (hasCurrent()) {
+        if (!nameAccepted())
+            return false;
         for (const QString& price : fields_.prezzo) {
             if (!parseBoxNumber(price, sep_)) {
                 messaggi_.warning(kPriceMessage);

@@ -8,6 +8,7 @@
 // removes a set, or confirms.
 #include <QChar>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -105,19 +106,27 @@ public:
     bool noDiff() const;
     void setNoDiff(bool value);
 
+    // Why the current set's name cannot be kept, empty when it can: a set made in this session
+    // or renamed in it needs a name, and one that no other set has in the editing language
+    // (blanks around it and case aside). A name as stored is kept as it is, so sets an older
+    // catalogue holds without a name, or twice, still open and stay as they are.
+    QString nameFault() const;
+
     // Validates the current set's pending edits and saves them (a message per failing box);
     // true when nothing is pending afterwards.
     bool saveCurrent();
 
     // ---- commands ----
-    // Nuova: a new set with the table's defaults, current. False when the set left is refused.
+    // Nuova: a new set with the table's defaults, current; it is to be named before it is left.
+    // False when the set left is refused.
     bool add();
     // Duplica: a copy of the current set's stored row (every language; a missing text becomes "",
-    // a missing number 0), current. False when there is nothing to copy or the set left is refused.
+    // a missing number 0), current; it is to be renamed before it is left. False when there is
+    // nothing to copy or the set left is refused.
     bool duplicate();
     // Elimina, after its checks and question.
     Removal remove();
-    // OK: validates, saves the set and the settings row and commits. True when the window may
+    // OK: validates (the name first), saves the set and the settings row and commits. True when the window may
     // close with answer() "OK"; false keeps the window open (and the transaction running).
     bool confirm();
     // Annulla and the close box: rolls everything back; answer() "".
@@ -138,6 +147,7 @@ private:
     void readStored(VariantSetFields& out) const;
     void loadCurrent();
     bool validatePending(bool pricesOnce);
+    bool nameAccepted();
     void writePending();
     bool leaveCurrent();
     void afterMove();
@@ -150,6 +160,7 @@ private:
     std::unique_ptr<orv::db::RecordCursor> dataOpzioni;
     std::unique_ptr<orv::db::RecordCursor> dataGenerale;
     VariantSetFields fields_;
+    QSet<qint32> made_;  // sets added or copied in this session
     bool dirty_ = false;
     bool Annullato = false;
     bool finished_ = false;

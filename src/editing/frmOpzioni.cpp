@@ -8,8 +8,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -43,10 +45,13 @@ private:
     QChar sep_;
 };
 
-// Names in the list are cut to the column's size while typed.
+// Names in the list are cut to the column's size while typed. Tab and Shift+Tab end the edit on
+// the set it began on and then move on as from the list itself: the item views' own handling
+// would open the next set's name for editing, and make that set the current one.
 class NameDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit NameDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
     {
@@ -55,6 +60,26 @@ public:
             line->setMaxLength(kVariantTextLength);
         return editor;
     }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+                QCoreApplication::sendEvent(view_, &again);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    QAbstractItemView* view_;
 };
 
 QString arrayName(const char* name, int i)
@@ -265,8 +290,10 @@ void frmOpzioni::setUp()
             [this](int row, int, int previous, int) {
                 if (syncing_ || !session_ || row < 0 || row == previous)
                     return;
-                if (!session_->selectRow(row))
+                if (!session_->selectRow(row)) {
                     showCurrent();  // refused: the set left stays current
+                    afterRefusal();
+                }
             });
     connect(DBGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (syncing_ || !session_)
@@ -275,20 +302,14 @@ void frmOpzioni::setUp()
             session_->setName(item->text());
         showCurrent();
     });
+    // What is typed next names the new set, or renames the copy.
     connect(cmdNuova, &QPushButton::clicked, this, [this] {
-        if (!session_ || !session_->add())
-            return;
-        // What is typed next names the new set.
-        const int row = session_->currentRow();
-        if (QTableWidgetItem* item = row >= 0 ? DBGrid1->item(row, 0) : nullptr;
-            item && (item->flags() & Qt::ItemIsEditable)) {
-            DBGrid1->setFocus(Qt::OtherFocusReason);
-            DBGrid1->editItem(item);
-        }
+        if (session_)
+            session_->add() ? editName() : afterRefusal();
     });
     connect(cmdDuplica, &QPushButton::clicked, this, [this] {
         if (session_)
-            session_->duplicate();
+            session_->duplicate() ? editName() : afterRefusal();
     });
     connect(cmdElimina, &QPushButton::clicked, this, &frmOpzioni::cmdElimina_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmOpzioni::cmdOK_Click);
@@ -346,6 +367,35 @@ void frmOpzioni::showCurrent()
     syncing_ = false;
 }
 
+void frmOpzioni::editName()
+{
+    const int row = session_ ? session_->currentRow() : -1;
+    QTableWidgetItem* item = row >= 0 ? DBGrid1->item(row, 0) : nullptr;
+    if (!item || !(item->flags() & Qt::ItemIsEditable))
+        return;
+    DBGrid1->setFocus(Qt::OtherFocusReason);
+    DBGrid1->editItem(item);
+}
+
+void frmOpzioni::afterRefusal()
+{
+    // Once the key or click that was refused is over: the list would otherwise go on to select
+    // the row it was moving to, and take a click into the editor. A refused name is mended where
+    // it is typed.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!session_ || session_->currentRow() < 0)
+                return;
+            syncing_ = true;
+            DBGrid1->setCurrentCell(session_->currentRow(), 0);
+            syncing_ = false;
+            if (!session_->nameFault().isEmpty())
+                editName();
+        },
+        Qt::QueuedConnection);
+}
+
 void frmOpzioni::cmdOK_Click()
 {
     if (!session_) {
@@ -353,8 +403,10 @@ void frmOpzioni::cmdOK_Click()
         accept();
         return;
     }
-    if (!session_->confirm())
+    if (!session_->confirm()) {
+        afterRefusal();
         return;  // a message was shown, or a save failed: the window stays
+    }
     lblID->setText(session_->lblID());
     Tag = session_->answer();
     accept();

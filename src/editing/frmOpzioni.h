@@ -80,6 +80,8 @@ protected:
 private:
     void setUp();
     void showCurrent();
+    void editName();     // opens the current set's name in the list
+    void afterRefusal();  // a refused name: the focus goes to it
     void cmdOK_Click();
     void cmdAnnulla_Click();
     void cmdElimina_Click();

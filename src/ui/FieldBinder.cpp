@@ -104,7 +104,7 @@ FieldBinder::~FieldBinder() = default;
 
 void FieldBinder::add(QWidget* widget, Kind kind, const QString& column, const QString& label)
 {
-    bindings_.push_back({widget, kind, column, label.isEmpty() ? column : label});
+    bindings_.push_back({widget, kind, column, label.isEmpty() ? column : label, false, nullptr, {}});
     connect(widget, &QObject::destroyed, this, [this, widget] {
         std::erase_if(bindings_, [widget](const Binding& b) { return b.widget == widget; });
     });
@@ -185,9 +185,18 @@ void FieldBinder::edited(QWidget* widget)
     if (!b || b->kind == Kind::Label || !cursor_.hasRecord())
         return;
     b->dirty = true;
+    b->typedIn = nullptr;
     // A pending edit makes the cursor ask (validate) before any move, refresh or reload.
     if (cursor_.editMode() == orv::db::RecordCursor::EditMode::None)
         cursor_.edit();
+}
+
+void FieldBinder::setTypedIn(QWidget* widget, QLineEdit* source, const QString& label)
+{
+    if (Binding* b = find(widget); b && b->dirty) {
+        b->typedIn = source;
+        b->typedInLabel = label;
+    }
 }
 
 void FieldBinder::saveNow(QWidget* widget)
@@ -340,6 +349,7 @@ void FieldBinder::load()
             value = cursor_.value(b.column);
         show(b, value);
         b.dirty = false;
+        b.typedIn = nullptr;
         if (disableWithoutRecord_ && b.kind != Kind::Label)
             b.widget->setEnabled(record);
     }
@@ -351,6 +361,15 @@ bool FieldBinder::convert(const Binding& b, QVariant* out, QString* why) const
 {
     const QVariant raw = widgetValue(b);
     const QString type = cursor_.columnInfo(b.column).declaredType;
+    if (b.typedIn) {
+        // What the person typed is judged as typed, before what the program made of it.
+        QVariant typed;
+        *why = numberFault(b.typedIn->text(), type, &typed);
+        if (why->isEmpty())
+            *why = fieldrules::refusal(b.typedIn, b.typedIn->text());
+        if (!why->isEmpty())
+            return false;
+    }
     if (b.kind != Kind::Check && b.kind != Kind::ComboIndex && isNumericType(type)) {
         *why = numberFault(raw.toString(), type, out);
         if (why->isEmpty())
@@ -371,7 +390,9 @@ void FieldBinder::refuse(const Binding& b, const QString& why)
     // The edit stays pending, so the cursor keeps asking before every move until it is mended.
     if (cursor_.hasRecord() && cursor_.editMode() == orv::db::RecordCursor::EditMode::None)
         cursor_.edit();
-    tell(b.widget, QStringLiteral("Il valore del campo \"%1\" non è valido.\n%2").arg(b.label, why));
+    QWidget* field = b.typedIn ? static_cast<QWidget*>(b.typedIn) : b.widget;
+    const QString& label = b.typedIn ? b.typedInLabel : b.label;
+    tell(field, QStringLiteral("Il valore del campo \"%1\" non è valido.\n%2").arg(label, why));
 }
 
 void FieldBinder::tell(QWidget* field, const QString& text)
@@ -464,8 +485,10 @@ bool FieldBinder::flush()
         }
         return false;
     }
-    for (Binding& b : bindings_)
+    for (Binding& b : bindings_) {
         b.dirty = false;
+        b.typedIn = nullptr;
+    }
     emit saved(columns);
     return true;
 }

@@ -48,6 +48,11 @@ public:
     // A value put into a bound widget by code that is to be stored like a typed one (saved with
     // the next save of the record).
     void markChanged(QWidget* widget) { edited(widget); }
+    // The pending value of `widget` was worked out from what the person typed into `source`, a
+    // field of its own that is not bound (a rate from its reciprocal): until `widget` is edited
+    // again, saved or shown anew, `source`'s text is judged too, and a refusal names `label` and
+    // puts the focus on `source`, where the person sees what was refused.
+    void setTypedIn(QWidget* widget, QLineEdit* source, const QString& label);
 
     // Shows the current record (drops what was typed and not saved).
     void load();
@@ -101,6 +106,8 @@ private:
         QString column;
         QString label;
         bool dirty = false;
+        QPointer<QLineEdit> typedIn;  // setTypedIn
+        QString typedInLabel;
     };
 
     void add(QWidget* widget, Kind kind, const QString& column, const QString& label);

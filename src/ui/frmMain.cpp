@@ -1291,6 +1291,7 @@ void frmMain::bindFields()
         txtCambio->setText(v < 0 ? QLatin1Char('-') + fieldrules::reciprocalText(-v)
                                  : fieldrules::reciprocalText(v));
         emit txtCambio->textEdited(txtCambio->text());
+        settingsFields_->setTypedIn(txtCambio, txtCambio1, QStringLiteral("Cambio secondaria/principale"));
     });
     connect(txtCambio, &QLineEdit::textEdited, session_, [this] {
         double v = 0;

@@ -29,6 +29,13 @@ const QString DepartmentReserved = QStringLiteral("|[]£");
 constexpr char ShownAsStoredProperty[] = "fieldrules.shownAsStored";
 // Set on a field whose rule takes no negative number.
 constexpr char NoNegativesProperty[] = "fieldrules.noNegatives";
+// Set on a field whose keys type "." as the decimal separator.
+constexpr char PointTypesCommaProperty[] = "fieldrules.pointTypesComma";
+
+bool pointTypesComma(const Rule& rule)
+{
+    return rule.keys == Keys::Decimal || rule.keys == Keys::DecimalStar;
+}
 
 // The part of `after` an edit of `before` brought, guessed from the texts alone: after the
 // longest common beginning and before the longest common end.
@@ -472,9 +479,11 @@ namespace {
 QString mendNumbers(const Rule& rule, QString t, bool byPerson)
 {
     double v = 0;
-    // A negative number stays as it came, to be refused with the field's message: dropping the
-    // sign, or reading no leading digits as 0, would store another number without a word.
-    if (rule.noNegatives && readNumber(t, &v) && v < 0)
+    // A text the field refuses (a negative number, a point that may be thousands or decimals)
+    // stays as it came, to be refused with the field's message: dropping the sign, reading no
+    // leading digits as 0, or a limit applied to one reading, would store another number
+    // without a word.
+    if (!refusal(rule, t).isEmpty())
         return t;
     if (rule.keys == Keys::Digits || rule.wholeLeadingNumber) {
         if (byPerson && rule.wholeLeadingNumber) {
@@ -501,6 +510,18 @@ QString refusal(const Rule& rule, const QString& text)
     double v = 0;
     if (rule.noNegatives && readNumber(text, &v) && v < 0)
         return QStringLiteral("Il campo non accetta numeri negativi.");
+    // The keys of these fields type "." as the decimal comma, so "1.250" typed is 1,250, while
+    // pasted it reads as thousands: neither reading is taken, the person writes the one meant.
+    static const QRegularExpression pointOrThousands(
+        QStringLiteral("^[+-]?[1-9][0-9]{0,2}\\.[0-9]{3}$"));
+    const QString t = text.trimmed();
+    if (pointTypesComma(rule) && pointOrThousands.match(t).hasMatch()) {
+        const QString thousands = QString(t).remove(QLatin1Char('.'));
+        const QString decimals = QString(t).replace(QLatin1Char('.'), decimalSeparator());
+        return QStringLiteral("\"%1\" si può leggere %2 (il punto separa le migliaia) o %3 (il "
+                              "punto separa i decimali): scrivere %2 oppure %3.")
+            .arg(t, thousands, decimals);
+    }
     return {};
 }
 
@@ -508,6 +529,8 @@ QString refusal(const QWidget* field, const QString& text)
 {
     Rule rule;
     rule.noNegatives = field && field->property(NoNegativesProperty).toBool();
+    if (field && field->property(PointTypesCommaProperty).toBool())
+        rule.keys = Keys::Decimal;
     return refusal(rule, text);
 }
 
@@ -536,6 +559,7 @@ void install(QLineEdit* field, const Rule& rule)
 {
     new LineRule(field, rule);
     field->setProperty(NoNegativesProperty, rule.noNegatives);
+    field->setProperty(PointTypesCommaProperty, pointTypesComma(rule));
 }
 
 void install(QPlainTextEdit* field, const Rule& rule)
@@ -556,6 +580,7 @@ void install(QComboBox* list, const Rule& rule)
     if (list->lineEdit())
         install(list->lineEdit(), rule);
     list->setProperty(NoNegativesProperty, rule.noNegatives);
+    list->setProperty(PointTypesCommaProperty, pointTypesComma(rule));
 }
 
 } // namespace fieldrules

@@ -67,8 +67,10 @@ QString mendText(const Rule& rule, const QString& text, bool byPerson);
 // the edit brought (never out of what was there before), then the mends of mendText.
 QString mendEdit(const Rule& rule, const QString& text, qsizetype from, qsizetype to);
 // Why a field with this rule cannot take a text as its value, empty when it can: a negative
-// number where the rule takes none (pasted: the keys cannot type the sign). The text stays as
-// it is, so the person sees what was refused.
+// number where the rule takes none (pasted: the keys cannot type the sign); where the keys type
+// "." as the decimal comma, a single point before three digits ("1.250", pasted: typed it would
+// be 1,250, while grouped it is 1250), with both readings. The text stays as it is, so the
+// person sees what was refused.
 QString refusal(const Rule& rule, const QString& text);
 // The same for a field a rule was installed on; empty for a field without one.
 QString refusal(const QWidget* field, const QString& text);

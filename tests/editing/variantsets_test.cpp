@@ -166,6 +166,7 @@ private slots:
         QCOMPARE(s->fields().prezzo[1], QString("1,5"));
         QCOMPARE(s->fields().prezzo[2], QString("-2"));
         QCOMPARE(s->fields().selezionato, 2);
+        s->setName("Taglia bis");  // a copy needs a name of its own in the editing language
         QVERIFY(s->confirm());
 
         const QString columns =
@@ -173,7 +174,7 @@ private slots:
             "opzione4_l3, prezzo2, prezzo3, prezzo4, peso1, selezionato";
         const auto source = x->db().query("SELECT " + columns + " FROM opzioni WHERE ID=?", {taglia});
         const auto copied = x->db().query("SELECT " + columns + " FROM opzioni WHERE ID=?", {copy});
-        QStringList expected{"Taglia", "Size", "", "", "S", "Small", "Medium", "", "", "1.5", "-2",
+        QStringList expected{"Taglia bis", "Size", "", "", "S", "Small", "Medium", "", "", "1.5", "-2",
                              "0", "0", "2"};
         QStringList got;
         for (const QVariant& v : copied.rows.first())
@@ -238,7 +239,9 @@ private slots:
         s->positionBy(QString::number(taglia));
         s->setEntryText(0, "XXL");
         QVERIFY(s->duplicate());
+        s->setName("Taglia bis");
         s->positionBy(QString::number(colore));
+        QCOMPARE(s->currentId(), colore);
         QCOMPARE(s->remove(), Removal::Removed);
         s->setNoDiff(!s->noDiff());
         QVERIFY(x->db().inTransaction());
@@ -278,6 +281,76 @@ private slots:
         QCOMPARE(x->value("SELECT prezzo2 FROM opzioni WHERE ID=?", {colore}), QString("-1"));
         QCOMPARE(x->value("SELECT prezzo3 FROM opzioni WHERE ID=?", {colore}), QString("4.5"));
         QCOMPARE(x->value("SELECT peso4 FROM opzioni WHERE ID=?", {colore}), QString("2"));
+    }
+
+    // A set made or renamed here needs a name no other set has; every way of leaving it and OK
+    // refuse it with the same message, the set stays current with what was typed. Names as an
+    // older catalogue stored them (none, or one twice) still open and are kept.
+    void namesAreNeededAndUnique_data()
+    {
+        QTest::addColumn<QString>("set");   // "new", "copy" (of Taglia), "colore", "nameless"
+        QTest::addColumn<QString>("name");  // typed into the list; "-" for nothing typed
+        QTest::addColumn<QString>("fault");
+        const QString none = "La variante non ha un nome: scriverlo nell'elenco delle varianti.";
+        const QString used = "Esiste già una variante di nome \"%1\": scegliere un altro nome.";
+        QTest::newRow("new, no name") << "new" << "-" << none;
+        QTest::newRow("new, blanks") << "new" << "   " << none;
+        QTest::newRow("new, another's name") << "new" << " taglia " << used.arg("taglia");
+        QTest::newRow("new, a name of its own") << "new" << "Misure" << "";
+        QTest::newRow("copy keeps its source's name") << "copy" << "-" << used.arg("Taglia");
+        QTest::newRow("copy renamed") << "copy" << "Taglia bambini" << "";
+        QTest::newRow("renamed to another's name") << "colore" << "TAGLIA" << used.arg("TAGLIA");
+        QTest::newRow("renamed to nothing") << "colore" << "" << none;
+        QTest::newRow("stored without a name") << "nameless" << "-" << "";
+        QTest::newRow("stored twice") << "twice" << "-" << "";
+        QTest::newRow("stored twice, renamed") << "twice" << "colore " << used.arg("colore");
+    }
+    void namesAreNeededAndUnique()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, name);
+        QFETCH(QString, fault);
+        // What an older catalogue may hold: a set without a name, another "Colore".
+        x->db().exec("INSERT INTO opzioni (nome, opzione1) VALUES (NULL, 'Vetro')");
+        const qint32 nameless = qint32(x->db().lastInsertRowId());
+        x->db().exec("INSERT INTO opzioni (nome, opzione1) VALUES ('Colore', 'Verde')");
+        const qint32 twice = qint32(x->db().lastInsertRowId());
+        auto s = session();
+        if (set == "new") {
+            QVERIFY(s->add());
+        } else {
+            const qint32 id = set == "copy"     ? taglia
+                              : set == "colore" ? colore
+                              : set == "twice"  ? twice
+                                                : nameless;
+            s->positionBy(QString::number(id));
+            if (set == "copy")
+                QVERIFY(s->duplicate());
+        }
+        if (name != "-")
+            s->setName(name);
+        s->setEntryText(0, "Lino");
+        const qint32 current = s->currentId();
+        QCOMPARE(s->nameFault(), fault);
+        QVERIFY(x->f.ui.texts().isEmpty());
+        if (!fault.isEmpty()) {
+            QVERIFY(!s->selectRow(0));
+            QVERIFY(!s->add());
+            QVERIFY(!s->confirm());
+            QCOMPARE(x->f.ui.texts(), QStringList(3, fault));
+            QCOMPARE(s->currentId(), current);
+            QCOMPARE(s->fields().testo[0], QString("Lino"));
+            QVERIFY(!s->isFinished());
+            s->setName("Lana grossa");
+        }
+        QVERIFY(s->selectRow(0));
+        s->positionBy(QString::number(current));
+        QVERIFY(s->confirm());
+        QCOMPARE(x->value("SELECT opzione1 FROM opzioni WHERE ID=?", {current}), QString("Lino"));
+        QString stored = "Lana grossa";
+        if (fault.isEmpty())
+            stored = name != "-" ? name : set == "nameless" ? "<NULL>" : "Colore";
+        QCOMPARE(x->value("SELECT nome FROM opzioni WHERE ID=?", {current}), stored);
     }
 
     void okWithABadPriceStaysOpen()

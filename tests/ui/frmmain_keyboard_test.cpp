@@ -537,6 +537,8 @@ private slots:
                                          << "SELECT sconto FROM generale";
         QTest::newRow("Cambio") << 2 << "txtCambio" << "Cambio principale/secondaria"
                                 << "SELECT cambio FROM generale";
+        QTest::newRow("Cambio reciproco") << 2 << "txtCambio1" << "Cambio secondaria/principale"
+                                          << "SELECT cambio FROM generale";
     }
 
     void pastedNegativesAreRefused()
@@ -564,6 +566,74 @@ private slots:
         QVERIFY(box->hasFocus());
         QCOMPARE(box->text(), "-1");
         QCOMPARE(app.stored(query), before);
+    }
+
+    // A number reads the same typed or pasted, or the paste is refused with the two readings:
+    // the keys type "." as the decimal comma, so a pasted point before three digits could mean
+    // thousands as much as decimals. Every other paste has one reading, kept as it is.
+    void pastedNumbersReadAsTyped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<double>("stored");  // -1: refused
+        QTest::newRow("1.250 typed") << "txtArticoli(4)" << "1.250" << false << 1.25;
+        QTest::newRow("1.250 pasted") << "txtArticoli(4)" << "1.250" << true << -1.0;
+        QTest::newRow("1,250 pasted") << "txtArticoli(4)" << "1,250" << true << 1.25;
+        QTest::newRow("1.25 pasted") << "txtArticoli(4)" << "1.25" << true << 1.25;
+        QTest::newRow("1.234,50 pasted") << "txtArticoli(4)" << "1.234,50" << true << 1234.5;
+        QTest::newRow("1.250.000 pasted") << "txtArticoli(4)" << "1.250.000" << true << 1250000.0;
+        QTest::newRow("1.000 pasted, Sconto") << "txtCategorie(0)" << "1.000" << true << -1.0;
+        QTest::newRow("12.500 pasted, Cambio") << "txtCambio" << "12.500" << true << -1.0;
+        QTest::newRow("12.500 pasted, reciproco") << "txtCambio1" << "12.500" << true << -1.0;
+    }
+
+    void pastedNumbersReadAsTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, pasted);
+        QFETCH(double, stored);
+        struct Place {
+            int tab;
+            QString label, query;
+        };
+        FirstStart app;
+        frmMain& w = *app.window;
+        const QString department = app.clickDepartmentWithArticles();
+        const QString article = currentId(true).toString();
+        const std::map<QString, Place> places{
+            {"txtArticoli(4)", {1, "Prezzo", "SELECT prezzo FROM articoli WHERE ID=" + article}},
+            {"txtCategorie(0)", {0, "Sconto reparto (%)", "SELECT sconto FROM categorie WHERE ID='" + department + "'"}},
+            {"txtCambio", {2, "Cambio principale/secondaria", "SELECT cambio FROM generale"}},
+            {"txtCambio1", {2, "Cambio secondaria/principale", "SELECT cambio FROM generale"}}};
+        const Place& place = places.at(field);
+        w.tabGestione->setCurrentIndex(place.tab);
+        const QVariant before = app.stored(place.query);
+        QLineEdit* box = app.line(field);
+        QVERIFY(box && box->isVisible() && box->isEnabled());
+        if (pasted) {
+            paste(box, text);
+        } else {
+            FirstStart::type(box, text);
+            QCOMPARE(box->text(), QString(text).replace('.', ','));
+        }
+        clickOn(w, w.tabGestione, w.tabGestione->tabRect(place.tab == 1 ? 0 : 1));
+        if (stored < 0) {
+            QVERIFY2(app.messaggi.shown().size() == 1, qPrintable(app.messaggi.texts().join("\n--\n")));
+            QCOMPARE(w.tabGestione->currentIndex(), place.tab);
+            const QString thousands = QString(text).remove('.'), decimals = QString(text).replace('.', ',');
+            QCOMPARE(app.messaggi.last().text,
+                     QString("Il valore del campo \"%1\" non è valido.\n\"%2\" si può leggere %3 (il punto "
+                             "separa le migliaia) o %4 (il punto separa i decimali): scrivere %3 oppure %4.")
+                         .arg(place.label, text, thousands, decimals));
+            QVERIFY(box->hasFocus());
+            QCOMPARE(box->text(), text);
+            QCOMPARE(app.stored(place.query), before);
+        } else {
+            QVERIFY2(app.messaggi.shown().isEmpty(), qPrintable(app.messaggi.texts().join('\n')));
+            QCOMPARE(app.stored(place.query).toDouble(), stored);
+        }
     }
 
     // "Varianti articolo" by keys: the list of sets lets Tab go to the entries, so Tab and Return

@@ -936,7 +936,7 @@ private slots:
             if (!editor)
                 return;
             QTest::mouseClick(editor->cmdNuova, Qt::LeftButton);
-            editor->DBGrid1->item(editor->DBGrid1->currentRow(), 0)->setText("Misura");
+            editor->DBGrid1->item(editor->DBGrid1->currentRow(), 0)->setText("Lunghezza");
             QTest::keyClicks(editor->txtOpzione[0], "Grande");
             newSet = editor->lblID->text();
             QTest::mouseClick(editor->cmdOK, Qt::LeftButton);

@@ -196,6 +196,11 @@ private slots:
         w->show();
         QTest::keyClicks(w->txtOpzione[0], "XL");
         QTest::mouseClick(w->cmdDuplica, Qt::LeftButton);
+        QWidget* name = w->DBGrid1->indexWidget(w->DBGrid1->currentIndex());  // the copy's, open
+        QVERIFY(name);
+        QTest::keyClicks(name, "Taglia bis");
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_COMPARE(w->DBGrid1->currentItem()->text(), QString("Taglia bis"));
         QTest::mouseClick(w->cmdNuova, Qt::LeftButton);
         QTest::mouseClick(w->chkNoDiff, Qt::LeftButton);
         QCOMPARE(w->DBGrid1->rowCount(), 4);
@@ -211,6 +216,22 @@ private slots:
         w.reset();
         QVERIFY(!x->db().inTransaction());
         QCOMPARE(x->dump(), before);
+    }
+
+    // A set an older catalogue stored without a name opens and answers as any other.
+    void aSetStoredWithoutANameStillOpens()
+    {
+        x->db().exec("INSERT INTO opzioni (nome, opzione1) VALUES (NULL, 'Vetro')");
+        const QString id = QString::number(x->db().lastInsertRowId());
+        whenShown([&](frmOpzioni* w) {
+            QCOMPARE(w->lblID->text(), id);
+            QCOMPARE(w->DBGrid1->currentItem()->text(), QString());
+            QCOMPARE(w->txtOpzione[0]->text(), QString("Vetro"));
+            QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+        });
+        QCOMPARE(frmOpzioni::editVariantSets(id), std::optional<QString>(id));
+        QVERIFY(x->f.ui.texts().isEmpty());
+        QCOMPARE(x->value("SELECT nome FROM opzioni WHERE ID=" + id), QString("<NULL>"));
     }
 
     void badPriceKeepsTheWindowOpen()

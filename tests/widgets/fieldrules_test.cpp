@@ -101,7 +101,10 @@ private slots:
         QTest::newRow("stored code shown") << "codice" << "CO-[BAR]-01|" << false << "CO-[BAR]-01|";
         QTest::newRow("stored department title shown") << "titolo reparto" << "Casa\\Cucina £" << false << "Casa\\Cucina £";
         QTest::newRow("pasted grouped negative") << "prezzo" << "-1.234.567,89" << true << "-1.234.567,89";
-        QTest::newRow("grouped discount above 100") << "sconto" << "1.000" << true << "100";
+        QTest::newRow("grouped discount above 100") << "sconto" << "1.000,5" << true << "100";
+        // A point before three digits could be thousands or decimals: kept for the field to refuse.
+        QTest::newRow("point before three digits, discount") << "sconto" << "1.000" << true << "1.000";
+        QTest::newRow("point before three digits, shown") << "sconto" << "1.000" << false << "1.000";
     }
 
     // What a person's edit brought loses the reserved characters; what was there keeps them.
@@ -228,6 +231,16 @@ private slots:
         QTest::newRow("positive price") << "prezzo" << "1" << false;
         QTest::newRow("no number") << "prezzo" << "-" << false;
         QTest::newRow("code takes a minus") << "codice" << "-1" << false;
+        // A point the keys would have typed as the decimal comma, before what reads as thousands.
+        QTest::newRow("point before three digits") << "prezzo" << " 1.250 " << true;
+        QTest::newRow("point before three digits, iva") << "iva" << "-12.500" << true;
+        QTest::newRow("point before two digits") << "prezzo" << "1.25" << false;
+        QTest::newRow("point before four digits") << "prezzo" << "1.2500" << false;
+        QTest::newRow("leading zero") << "prezzo" << "0.125" << false;
+        QTest::newRow("grouped with decimals") << "prezzo" << "1.234,50" << false;
+        QTest::newRow("two groups") << "prezzo" << "1.250.000" << false;
+        QTest::newRow("decimal comma") << "prezzo" << "1,250" << false;
+        QTest::newRow("code takes a point") << "codice" << "1.250" << false;
     }
 
     void refusals()
