@@ -5,6 +5,7 @@
 // account sent there itself (its bookkeeping says which), and only those.
 #include "upload/UpdateFTP.h"
 
+#include "platform/fs/Fs.h"
 #include "store/SiteAddress.h"
 #include "upload/Registro.h"
 
@@ -38,24 +39,88 @@ void UploadRun::removeEarlierSiteCode(const QString& cartellaOnline, const QStri
             registro_->dimentica(recorded); // gone from the server already
             continue;
         }
-        emit stepChanged(QStringLiteral("Eliminazione del file ") + name);
-        ftp_.sendCommand(QStringLiteral("DELE ") + name);
-        const Outcome o = wait();
-        if (o.ok())
-            registro_->dimentica(recorded);
-        else if (!annullato_)
-            // The row stays: the next upload tries again.
-            notRemoved_ << name + QStringLiteral(" (") + o.message.trimmed() + QLatin1Char(')');
+        removeRemote(recorded, name);
     }
+}
+
+// The scripts folder changed ("cgi-bin" to "cgi"): the site code stays, and the order script this
+// account sent into the earlier folder would price orders from its own stale list for as long as
+// it stays. The shop's files of its current codes that the rows place in another folder of this
+// host are deleted there; in the pages folder, only those its local folder does not hold. Files
+// of other codes elsewhere are left: they may be another shop's of the same account.
+void UploadRun::removeFromEarlierScriptsFolders(const QStringList& files)
+{
+    QSet<QString> current;
+    for (const QString& name : files) {
+        const QString code = orv::store::siteCodeOfScriptFile(name);
+        if (!code.isEmpty() && list_.names(scripts_ + QLatin1Char('/') + name))
+            current.insert(code);
+    }
+    if (current.isEmpty())
+        return;
+    const QString hostPrefix = host_ + QLatin1Char('/');
+    const QString here = key(QString());
+    const QString pages = hostPrefix + normalisedFolder(account_.folderFTP.trimmed()) + QLatin1Char('/');
+    const QStringList site = orv::fs::names(site_, orv::fs::Filter::Files);
+    const QSet<QString> sitePages(site.cbegin(), site.cend());
+    for (const QString& recorded : registro_->inviatiSotto(hostPrefix)) {
+        if (annullato_ || makeErr_)
+            return;
+        if (recorded.startsWith(here, Qt::CaseInsensitive))
+            continue;
+        const qsizetype slash = recorded.lastIndexOf(QLatin1Char('/'));
+        const QString name = recorded.mid(slash + 1);
+        if (!current.contains(orv::store::siteCodeOfScriptFile(name)))
+            continue;
+        if (recorded.startsWith(pages, Qt::CaseInsensitive) && sitePages.contains(name))
+            continue;
+        QString folder = recorded.mid(hostPrefix.size(), slash - hostPrefix.size());
+        if (folder.isEmpty() || folder == QLatin1String("."))
+            folder = cartellaLogin_;
+        else if (!folder.startsWith(QLatin1Char('/')))
+            folder = (cartellaLogin_.endsWith(QLatin1Char('/')) ? cartellaLogin_ : cartellaLogin_ + QLatin1Char('/'))
+                     + folder;
+        removeRemote(recorded, (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name);
+    }
+}
+
+// DELE of a file the rows say this account sent; the row goes with the file, or when the server
+// says the file is not there (550 to MDTM too). A refusal is kept for the end question and the
+// row stays: the next upload tries again.
+bool UploadRun::removeRemote(const QString& recorded, const QString& remotePath)
+{
+    emit stepChanged(QStringLiteral("Eliminazione del file ") + remotePath);
+    ftp_.sendCommand(QStringLiteral("DELE ") + remotePath);
+    const Outcome o = wait();
+    if (o.ok()) {
+        registro_->dimentica(recorded);
+        return true;
+    }
+    if (annullato_)
+        return false;
+    if (o.result == 20550 && ftp_.connected()) {
+        ftp_.sendCommand(QStringLiteral("MDTM ") + remotePath);
+        if (wait().result == 20550) {
+            registro_->dimentica(recorded);
+            return true;
+        }
+    }
+    if (!ftp_.connected()) {
+        failure(Cartella, o, QStringLiteral("nell'eliminazione del file ") + remotePath);
+        return false;
+    }
+    notRemoved_ << remotePath + QStringLiteral(" (") + o.message.trimmed() + QLatin1Char(')');
+    return false;
 }
 
 QString UploadRun::notRemovedText() const
 {
     return QStringLiteral("Il sito è stato aggiornato, ma non è stato possibile eliminare dal server "
-                          "questi file del precedente indirizzo del negozio:\r\n")
+                          "questi file che vi aveva inviato per un precedente indirizzo del negozio o "
+                          "una precedente cartella degli script:\r\n")
            + notRemoved_.join(QStringLiteral("\r\n"))
            + QStringLiteral("\r\nFinché restano sul server, un ordine inviato da una pagina aperta prima "
-                            "del cambio di indirizzo può essere calcolato con i prezzi di allora. Al "
+                            "del cambio può essere calcolato con i prezzi di allora. Al "
                             "prossimo aggiornamento si tenterà di nuovo di eliminarli; altrimenti "
                             "eliminarli dal server a mano.");
 }

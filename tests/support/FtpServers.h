@@ -30,6 +30,12 @@ public:
     // The file mode creation mask the server runs with, as a server configured to store files
     // for its own user alone has it (077); -1 for the test's own.
     int umask = -1;
+    // How the server departs from pyftpdlib's ways, as some hosts' servers do:
+    // "store-new": a file stored over another is made anew (with the umask's mode);
+    // "chmod-ignored": SITE CHMOD answers 200 and changes nothing; "chmod-refused": 550;
+    // "numeric-group": lines list the owner "www" and the group "33";
+    // "empty-list": LIST answers 226 with no line.
+    QStringList quirks;
 
     // Starts the server on a free port with root as its folder; false when it did not come up.
     // otherUsers: more accounts, as user, password and home folder, three entries each.
@@ -41,7 +47,12 @@ public:
         for (int attempt = 0; attempt < 3; ++attempt) {
             port_ = freeLoopbackPort();
             process_.setProcessChannelMode(QProcess::MergedChannels);
-            if (otherUsers.isEmpty())
+            if (!quirks.isEmpty()) {
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("ORV_TEST_FTP_QUIRKS"), quirks.join(QLatin1Char(',')));
+                process_.setProcessEnvironment(env);
+            }
+            if (otherUsers.isEmpty() && quirks.isEmpty())
                 process_.start(QStringLiteral("/usr/bin/python3"),
                                {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
                                 QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
@@ -83,18 +94,42 @@ public:
     QString root() const { return root_; }
 
 private:
-    // The server of "-m pyftpdlib -w" with several accounts: port, then user, password, home.
+    // The server of "-m pyftpdlib -w" with several accounts: port, then user, password, home;
+    // the quirks from ORV_TEST_FTP_QUIRKS.
     static constexpr const char* kServeUsers =
-        "import sys\n"
+        "import os, sys\n"
         "from pyftpdlib.authorizers import DummyAuthorizer\n"
+        "from pyftpdlib.filesystems import AbstractedFS\n"
         "from pyftpdlib.handlers import FTPHandler\n"
         "from pyftpdlib.servers import FTPServer\n"
+        "quirks = set(filter(None, os.environ.get('ORV_TEST_FTP_QUIRKS', '').split(',')))\n"
+        "class Fs(AbstractedFS):\n"
+        "    def get_user_by_uid(self, uid):\n"
+        "        return 'www' if 'numeric-group' in quirks else AbstractedFS.get_user_by_uid(self, uid)\n"
+        "    def get_group_by_gid(self, gid):\n"
+        "        return '33' if 'numeric-group' in quirks else AbstractedFS.get_group_by_gid(self, gid)\n"
+        "    def format_list(self, basedir, listing, ignore_err=True):\n"
+        "        if 'empty-list' in quirks:\n"
+        "            return iter([])\n"
+        "        return AbstractedFS.format_list(self, basedir, listing, ignore_err)\n"
+        "class Handler(FTPHandler):\n"
+        "    def ftp_STOR(self, file, mode='w'):\n"
+        "        if 'store-new' in quirks and 'a' not in mode and os.path.isfile(file):\n"
+        "            os.remove(file)\n"
+        "        return FTPHandler.ftp_STOR(self, file, mode)\n"
+        "    def ftp_SITE_CHMOD(self, path, mode):\n"
+        "        if 'chmod-refused' in quirks:\n"
+        "            return self.respond('550 SITE CHMOD non consentito.')\n"
+        "        if 'chmod-ignored' in quirks:\n"
+        "            return self.respond('200 SITE CHMOD successful.')\n"
+        "        return FTPHandler.ftp_SITE_CHMOD(self, path, mode)\n"
         "a = DummyAuthorizer()\n"
         "args = sys.argv[1:]\n"
         "for i in range(1, len(args), 3):\n"
         "    a.add_user(args[i], args[i + 1], args[i + 2], perm='elradfmwMT')\n"
-        "FTPHandler.authorizer = a\n"
-        "FTPServer(('127.0.0.1', int(args[0])), FTPHandler).serve_forever()\n";
+        "Handler.authorizer = a\n"
+        "Handler.abstracted_fs = Fs\n"
+        "FTPServer(('127.0.0.1', int(args[0])), Handler).serve_forever()\n";
 
     QProcess process_;
     quint16 port_ = 0;
