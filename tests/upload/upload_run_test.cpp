@@ -791,6 +791,47 @@ private slots:
                              "chiedere al fornitore dello spazio web.\r\n\r\n" + kEnd.mid(kEnd.indexOf("Vuoi"))});
     }
 
+    // The scripts folder changed: the shop's scripts, price lists and search files this account
+    // sent into the earlier folder go from there (an order script left there would price orders
+    // from its stale list); the user's own file there and the pages stay; their rows go.
+    void scriptsFolderChangedLeavesNoEarlierScript_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("cgi-bin to cgi") << "www\\cgi-bin" << "www/cgi";
+        QTest::newRow("beside the pages to cgi-bin") << "/www/negozio" << "/www/cgi-bin";
+    }
+    void scriptsFolderChangedLeavesNoEarlierScript()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Setup s;
+        QVERIFY(s.build());
+        s.account.folderCGI = before;
+        const QString earlier = s.root.path() + '/' + QString(before).replace('\\', '/');
+        writeFile(earlier + "/mio.pl", "print 1;\n");
+        QVERIFY(s.upload());
+        QVERIFY(namesIn(earlier).contains(namesIn(s.f.scripts)));
+
+        s.account.folderCGI = after;
+        s.f.ui.clear();
+        s.f.ui.yes().no(); // the new folder is made
+        QVERIFY(s.uploadAsScripted());
+        QCOMPARE(s.f.ui.texts().last(), kEnd);
+        QCOMPARE(contents(s.root.path() + '/' + after), contents(s.f.scripts));
+        QSet<QString> left = before.contains("negozio") ? namesIn(s.f.site) : QSet<QString>();
+        left << "mio.pl";
+        QCOMPARE(namesIn(earlier), left);
+        QVERIFY(namesIn(s.remote("negozio")).contains(namesIn(s.f.site)));
+        const QString earlierKey = QString(before).replace('\\', '/');
+        QCOMPARE(s.rows("nome LIKE '127.0.0.1/" + earlierKey + "/%647C%'"), QStringLiteral("0"));
+
+        // Nothing more to remove.
+        QVERIFY(s.upload());
+        QVERIFY(!BuildFixture::read(s.log(2)).contains("DELE"));
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+    }
+
     // A missing remote folder is asked about, created from its first missing component (absolute)
     // or below the login folder (relative), and everything is sent into it.
     void missingFolderIsCreated()
