@@ -3,6 +3,9 @@
 // serving a temporary folder, and a scripted fake whose replies a test sets per command.
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QStringList>
@@ -13,7 +16,9 @@
 
 #include <functional>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 inline quint16 freeLoopbackPort()
 {
@@ -134,6 +139,93 @@ private:
     QProcess process_;
     quint16 port_ = 0;
     QString root_;
+};
+
+// A real proftpd on 127.0.0.1 serving a folder to the anonymous account (any password) as the
+// system user ftp, with the configuration lines given (HiddenStores, Umask, Limit ...). It needs
+// root and the proftpd binary; the test skips without them.
+class ProFtpServer {
+public:
+    static constexpr const char* kBinary = "/usr/sbin/proftpd";
+    // Why it cannot run here; empty when it can.
+    static QString unavailable()
+    {
+        if (!QFileInfo::exists(QLatin1String(kBinary)))
+            return QStringLiteral("proftpd is not installed (Debian package proftpd-core)");
+        if (::geteuid() != 0)
+            return QStringLiteral("proftpd needs root to serve as the user ftp");
+        if (!::getpwnam("ftp"))
+            return QStringLiteral("no system user ftp");
+        return {};
+    }
+    // root: the anonymous account's folder; folders: made below it, owned by ftp. False when the
+    // server did not come up.
+    bool start(const QString& root, const QStringList& folders, const QStringList& settings)
+    {
+        const passwd* ftp = ::getpwnam("ftp");
+        if (!ftp || ::chmod(QFile::encodeName(root).constData(), 0755) != 0
+            || ::chmod(QFile::encodeName(state_.path()).constData(), 0755) != 0)
+            return false;
+        for (const QString& folder : folders) {
+            QString path = root;
+            for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+                path += QLatin1Char('/') + part;
+                if (!QDir().mkpath(path) || ::chown(QFile::encodeName(path).constData(), ftp->pw_uid, ftp->pw_gid) != 0
+                    || ::chmod(QFile::encodeName(path).constData(), 0755) != 0)
+                    return false;
+            }
+        }
+        port_ = freeLoopbackPort();
+        const QString conf = state_.filePath(QStringLiteral("proftpd.conf"));
+        QFile out(conf);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        out.write(QStringLiteral(
+                      "ServerType standalone\nDefaultServer on\nPort %1\nDefaultAddress 127.0.0.1\n"
+                      "SocketBindTight on\nUser nobody\nGroup nogroup\nUseIPv6 off\nWtmpLog off\n"
+                      "ScoreboardFile %2/scoreboard\nPidFile %2/pid\nDelayTable none\nTransferLog none\n"
+                      "SystemLog %2/system.log\nUseReverseDNS off\nRequireValidShell off\n"
+                      "<Anonymous %3>\n  User ftp\n  Group nogroup\n  UserAlias anonymous ftp\n"
+                      "  RequireValidShell off\n  AllowOverwrite on\n  <Limit WRITE SITE_CHMOD>\n    AllowAll\n"
+                      "  </Limit>\n%4\n</Anonymous>\n")
+                      .arg(port_)
+                      .arg(state_.path(), root, settings.join(QLatin1Char('\n')))
+                      .toUtf8());
+        out.close();
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QLatin1String(kBinary), {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-c"), conf});
+        if (!process_.waitForStarted(60000))
+            return false;
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port_);
+            if (probe.waitForConnected(200)) {
+                probe.waitForReadyRead(2000);
+                probe.abort();
+                return true;
+            }
+            QTest::qWait(50);
+        }
+        return false;
+    }
+    ~ProFtpServer()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished(3000);
+            }
+        }
+    }
+    quint16 port() const { return port_; }
+    QString output() { return QString::fromLocal8Bit(process_.readAll()); }
+
+private:
+    QTemporaryDir state_;
+    QProcess process_;
+    quint16 port_ = 0;
 };
 
 // A scripted FTP server: answers every command from a table (verb -> reply line), with defaults for

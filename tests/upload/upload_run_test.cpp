@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -151,22 +152,36 @@ private:
         static constexpr const char* kOtherUser = "cliente2";
         static constexpr const char* kOtherPassword = " Altra pw ";
 
+        // With proftpd, its configuration lines; the anonymous account is served.
+        std::optional<ProFtpServer> proftpd;
+
         // umask: the server's, for the files and folders it makes; -1 for the test's own.
-        explicit Setup(int umask = -1, const QStringList& quirks = {})
+        // proftpdSettings: a real proftpd with these lines serves instead (see ProFtpServer).
+        explicit Setup(int umask = -1, const QStringList& quirks = {},
+                       const std::optional<QStringList>& proftpdSettings = {})
         {
             server.umask = umask;
             server.quirks = quirks;
-            for (const char* folder : {"www/negozio", "www/cgi-bin", "cliente2/www/negozio", "cliente2/www/cgi-bin"})
-                QDir(root.path()).mkpath(QLatin1String(folder));
-            if (!server.start(root.path(), {QLatin1String(kOtherUser), QLatin1String(kOtherPassword),
-                                            root.path() + QStringLiteral("/cliente2")}))
-                qFatal("pyftpdlib did not start");
+            quint16 port = 0;
+            if (proftpdSettings) {
+                proftpd.emplace();
+                if (!proftpd->start(root.path(), {"www/negozio", "www/cgi-bin"}, *proftpdSettings))
+                    qFatal("proftpd did not start: %s", qPrintable(proftpd->output()));
+                port = proftpd->port();
+            } else {
+                for (const char* folder : {"www/negozio", "www/cgi-bin", "cliente2/www/negozio", "cliente2/www/cgi-bin"})
+                    QDir(root.path()).mkpath(QLatin1String(folder));
+                if (!server.start(root.path(), {QLatin1String(kOtherUser), QLatin1String(kOtherPassword),
+                                                root.path() + QStringLiteral("/cliente2")}))
+                    qFatal("pyftpdlib did not start");
+                port = server.port();
+            }
             QString error;
             writeKeyValueFile(f.catalogue + QStringLiteral("/firewall.net"),
-                              {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}}, &error);
+                              {{"MODE:", "1"}, {"FPRT:", QString::number(port)}}, &error);
             account.host = QStringLiteral(" FTP://127.0.0.1/ ");
-            account.user = QLatin1String(PyFtpServer::kUser);
-            account.password = QLatin1String(PyFtpServer::kPassword);
+            account.user = QLatin1String(proftpdSettings ? "anonymous" : PyFtpServer::kUser);
+            account.password = QLatin1String(proftpdSettings ? "negozio@example.com" : PyFtpServer::kPassword);
             account.folderFTP = QStringLiteral("/www/negozio/");
             account.folderCGI = QStringLiteral("www\\cgi-bin");
         }
@@ -625,21 +640,30 @@ private slots:
     // nothing changed) every file on the server can be read by the web server, every script run
     // and every folder on the way entered, or the end question names what cannot and the upload
     // is no clean finish; nothing changed, nothing is sent. Once the host's control panel set what
-    // the server would not, the next upload finishes clean without a permission command.
+    // the server would not, the next upload finishes clean without a permission command. The
+    // servers: pyftpdlib made to behave as some hosts' do, and a real proftpd where installed.
     void everyFileServedOrNamed_data()
     {
         QTest::addColumn<int>("umask");
         QTest::addColumn<QStringList>("quirks");
         QTest::addColumn<bool>("closedFolder"); // the shop folder there before, at 0700
         QTest::addColumn<QString>("clean");     // y/n per upload: first, change, nothing, after the panel
-        QTest::newRow("stored again as a new file") << 077 << QStringList{"store-new"} << false << "yyyy";
-        QTest::newRow("chmod answered and ignored") << 077 << QStringList{"chmod-ignored"} << false << "nnny";
-        QTest::newRow("chmod refused, files closed") << 077 << QStringList{"chmod-refused"} << false << "nnny";
-        QTest::newRow("chmod refused, files open") << 022 << QStringList{"chmod-refused"} << false << "nnny";
-        QTest::newRow("owner and numeric group") << 022 << QStringList{"numeric-group"} << false << "yyyy";
-        QTest::newRow("empty listing") << 022 << QStringList{"empty-list"} << false << "ynnn";
-        QTest::newRow("shop folder closed") << 022 << QStringList{} << true << "yyyy";
-        QTest::newRow("shop folder closed, chmod refused") << 022 << QStringList{"chmod-refused"} << true << "nnny";
+        QTest::addColumn<bool>("proftpd");      // quirks: its configuration lines
+        QTest::newRow("stored again as a new file") << 077 << QStringList{"store-new"} << false << "yyyy" << false;
+        QTest::newRow("chmod answered and ignored") << 077 << QStringList{"chmod-ignored"} << false << "nnny" << false;
+        QTest::newRow("chmod refused, files closed") << 077 << QStringList{"chmod-refused"} << false << "nnny" << false;
+        QTest::newRow("chmod refused, files open") << 022 << QStringList{"chmod-refused"} << false << "nnny" << false;
+        QTest::newRow("owner and numeric group") << 022 << QStringList{"numeric-group"} << false << "yyyy" << false;
+        QTest::newRow("empty listing") << 022 << QStringList{"empty-list"} << false << "ynnn" << false;
+        QTest::newRow("shop folder closed") << 022 << QStringList{} << true << "yyyy" << false;
+        QTest::newRow("shop folder closed, chmod refused") << 022 << QStringList{"chmod-refused"} << true << "nnny"
+                                                           << false;
+        QTest::newRow("proftpd, hidden stores, umask 077")
+            << -1 << QStringList{"HiddenStores on", "Umask 077 077"} << false << "yyyy" << true;
+        QTest::newRow("proftpd, SITE CHMOD denied")
+            << -1 << QStringList{"Umask 077 077", "<Limit SITE_CHMOD>", "DenyAll", "</Limit>"} << true << "nnny" << true;
+        QTest::newRow("proftpd, LIST denied")
+            << -1 << QStringList{"HiddenStores on", "<Limit LIST NLST>", "DenyAll", "</Limit>"} << false << "ynnn" << true;
     }
     void everyFileServedOrNamed()
     {
@@ -647,7 +671,10 @@ private slots:
         QFETCH(QStringList, quirks);
         QFETCH(bool, closedFolder);
         QFETCH(QString, clean);
-        Setup s(umask, quirks);
+        QFETCH(bool, proftpd);
+        if (proftpd && !ProFtpServer::unavailable().isEmpty())
+            QSKIP(qPrintable(ProFtpServer::unavailable()));
+        Setup s(umask, proftpd ? QStringList{} : quirks, proftpd ? std::optional(quirks) : std::nullopt);
         if (closedFolder)
             QVERIFY(QFile::setPermissions(s.remote("negozio"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                   | QFileDevice::ExeOwner));
