@@ -59,27 +59,24 @@ void UploadRun::removeFromEarlierScriptsFolders(const QStringList& files)
     if (current.isEmpty())
         return;
     const QString hostPrefix = host_ + QLatin1Char('/');
-    const QString here = key(QString());
-    const QString pages = hostPrefix + normalisedFolder(account_.folderFTP.trimmed()) + QLatin1Char('/');
+    // The same folder may be spelled otherwise in older rows ("www/cgi-bin", "/www/cgi-bin").
+    const QString here = absoluteFolder(folder_);
+    QString pages = normalisedFolder(account_.folderFTP.trimmed());
+    pages = absoluteFolder(pages.isEmpty() ? QStringLiteral(".") : pages);
+    if (here.isEmpty())
+        return;
     const QStringList site = orv::fs::names(site_, orv::fs::Filter::Files);
     const QSet<QString> sitePages(site.cbegin(), site.cend());
     for (const QString& recorded : registro_->inviatiSotto(hostPrefix)) {
         if (annullato_ || makeErr_)
             return;
-        if (recorded.startsWith(here, Qt::CaseInsensitive))
-            continue;
         const qsizetype slash = recorded.lastIndexOf(QLatin1Char('/'));
         const QString name = recorded.mid(slash + 1);
         if (!current.contains(orv::store::siteCodeOfScriptFile(name)))
             continue;
-        if (recorded.startsWith(pages, Qt::CaseInsensitive) && sitePages.contains(name))
+        const QString folder = absoluteFolder(recorded.mid(hostPrefix.size(), slash - hostPrefix.size()));
+        if (folder.isEmpty() || folder == here || (folder == pages && sitePages.contains(name)))
             continue;
-        QString folder = recorded.mid(hostPrefix.size(), slash - hostPrefix.size());
-        if (folder.isEmpty() || folder == QLatin1String("."))
-            folder = cartellaLogin_;
-        else if (!folder.startsWith(QLatin1Char('/')))
-            folder = (cartellaLogin_.endsWith(QLatin1Char('/')) ? cartellaLogin_ : cartellaLogin_ + QLatin1Char('/'))
-                     + folder;
         removeRemote(recorded, (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name);
     }
 }

@@ -9,6 +9,7 @@
 
 #include "upload/RemoteFiles.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace orv::upload {
@@ -145,17 +146,15 @@ void UploadRun::notReadable(const QString& shown)
         unreadable_ << shown;
 }
 
-// The pass folder as an absolute path; empty when it cannot be told.
-QString UploadRun::absoluteFolder() const
+// A remote folder as normalised in the rows ("." the login folder), as an absolute path
+// without "." and ".." parts; empty when it cannot be told.
+QString UploadRun::absoluteFolder(const QString& folder) const
 {
-    if (folder_ == QLatin1String("."))
-        return cartellaLogin_;
-    if (folder_.startsWith(QLatin1Char('/')))
-        return folder_;
+    if (folder.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(folder);
     if (!cartellaLogin_.startsWith(QLatin1Char('/')))
         return {};
-    return cartellaLogin_.endsWith(QLatin1Char('/')) ? cartellaLogin_ + folder_
-                                                    : cartellaLogin_ + QLatin1Char('/') + folder_;
+    return QDir::cleanPath(cartellaLogin_ + QLatin1Char('/') + folder);
 }
 
 // An existing public_html at 0700 serves nothing, whatever its files allow. The folders below the
@@ -166,7 +165,7 @@ void UploadRun::openFolderToWebServer()
 {
     if (account_.serverNT)
         return;
-    const QString target = absoluteFolder();
+    const QString target = absoluteFolder(folder_);
     QString parent = cartellaLogin_;
     QString below = PercorsoRelativo(cartellaLogin_, target);
     if (!target.startsWith(QLatin1Char('/')))

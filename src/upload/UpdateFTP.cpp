@@ -567,7 +567,7 @@ void UploadRun::endListing()
         listed_ = std::move(listing_);
         listing_.reset();
         // The folders in it, for a later pass whose folder lies below this one.
-        if (const QString here = absoluteFolder(); !here.isEmpty())
+        if (const QString here = absoluteFolder(folder_); !here.isEmpty())
             folderModes_.insert(here, listedFolders_);
         // Some servers list only so many files ("226 Output truncated to 10000 matches"): a file
         // left out of such a listing is not missing.

@@ -138,7 +138,7 @@ private:
     // server, or the end question names it.
     void openFolderToWebServer();
     int folderMode(const QString& parent, const QString& name);
-    QString absoluteFolder() const;
+    QString absoluteFolder(const QString& folder) const;
     QString closingQuestion() const;
     void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size,
                   const QByteArray& stato);

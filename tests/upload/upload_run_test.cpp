@@ -827,6 +827,7 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::newRow("cgi-bin to cgi") << "www\\cgi-bin" << "www/cgi";
         QTest::newRow("beside the pages to cgi-bin") << "/www/negozio" << "/www/cgi-bin";
+        QTest::newRow("the same folder spelled otherwise") << "www\\cgi-bin" << "/www/./cgi-bin/";
     }
     void scriptsFolderChangedLeavesNoEarlierScript()
     {
@@ -841,17 +842,24 @@ private slots:
         QVERIFY(namesIn(earlier).contains(namesIn(s.f.scripts)));
 
         s.account.folderCGI = after;
+        const bool same = QDir::cleanPath(s.root.path() + '/' + after) == QDir::cleanPath(earlier);
         s.f.ui.clear();
-        s.f.ui.yes().no(); // the new folder is made
+        if (!same)
+            s.f.ui.yes(); // the new folder is made
+        s.f.ui.no();
         QVERIFY(s.uploadAsScripted());
         QCOMPARE(s.f.ui.texts().last(), kEnd);
-        QCOMPARE(contents(s.root.path() + '/' + after), contents(s.f.scripts));
         QSet<QString> left = before.contains("negozio") ? namesIn(s.f.site) : QSet<QString>();
         left << "mio.pl";
+        if (same)
+            left += namesIn(s.f.scripts);
+        else
+            QCOMPARE(contents(s.root.path() + '/' + after), contents(s.f.scripts));
         QCOMPARE(namesIn(earlier), left);
         QVERIFY(namesIn(s.remote("negozio")).contains(namesIn(s.f.site)));
         const QString earlierKey = QString(before).replace('\\', '/');
-        QCOMPARE(s.rows("nome LIKE '127.0.0.1/" + earlierKey + "/%647C%'"), QStringLiteral("0"));
+        if (!same)
+            QCOMPARE(s.rows("nome LIKE '127.0.0.1/" + earlierKey + "/%647C%'"), QStringLiteral("0"));
 
         // Nothing more to remove.
         QVERIFY(s.upload());
