@@ -13,15 +13,22 @@
 
 namespace orv::upload {
 
-void UploadRun::removeEarlierSiteCode(const QString& cartellaOnline, const QStringList& files)
+// The shop's codes now: those of the build's files in the folder that the pass sent or found
+// current.
+QSet<QString> UploadRun::currentSiteCodes(const QString& cartellaOnline, const QStringList& files) const
 {
-    // The shop's codes now: those of the build's files that this pass sent or found current.
     QSet<QString> current;
     for (const QString& name : files) {
         const QString code = orv::store::siteCodeOfScriptFile(name);
         if (!code.isEmpty() && list_.names(cartellaOnline + QLatin1Char('/') + name))
             current.insert(code);
     }
+    return current;
+}
+
+void UploadRun::removeEarlierSiteCode(const QString& cartellaOnline, const QStringList& files)
+{
+    const QSet<QString> current = currentSiteCodes(cartellaOnline, files);
     if (current.isEmpty())
         return; // nothing tells which code is the shop's
     const QSet<QString> local(files.cbegin(), files.cend());
@@ -50,12 +57,7 @@ void UploadRun::removeEarlierSiteCode(const QString& cartellaOnline, const QStri
 // of other codes elsewhere are left: they may be another shop's of the same account.
 void UploadRun::removeFromEarlierScriptsFolders(const QStringList& files)
 {
-    QSet<QString> current;
-    for (const QString& name : files) {
-        const QString code = orv::store::siteCodeOfScriptFile(name);
-        if (!code.isEmpty() && list_.names(scripts_ + QLatin1Char('/') + name))
-            current.insert(code);
-    }
+    const QSet<QString> current = currentSiteCodes(scripts_, files);
     if (current.isEmpty())
         return;
     const QString hostPrefix = host_ + QLatin1Char('/');

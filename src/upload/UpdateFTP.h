@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -151,6 +152,7 @@ private:
     // into an earlier scripts folder (see EarlierSiteCode.cpp).
     void removeFromEarlierScriptsFolders(const QStringList& files);
     bool removeRemote(const QString& recorded, const QString& remotePath);
+    QSet<QString> currentSiteCodes(const QString& cartellaOnline, const QStringList& files) const;
     QString notRemovedText() const;
     void hideForm();
 

@@ -27,6 +27,24 @@ inline quint16 freeLoopbackPort()
     return probe.serverPort();
 }
 
+// Whether the server started as process greets on port. A busy machine takes its time; the
+// limit only ends a server that never comes up.
+inline bool serving(const QProcess& process, quint16 port)
+{
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(200)) {
+            probe.waitForReadyRead(2000); // the greeting, so the server is really serving
+            probe.abort();
+            return true;
+        }
+        QTest::qWait(50);
+    }
+    return false;
+}
+
 class PyFtpServer {
 public:
     static constexpr const char* kUser = "negozio";
@@ -68,21 +86,10 @@ public:
                                QStringList{QStringLiteral("-c"), QLatin1String(kServeUsers), QString::number(port_),
                                            QLatin1String(kUser), QLatin1String(kPassword), root}
                                    + otherUsers);
-            // Python takes its time on a busy machine; the limits only end a server that never
-            // comes up.
             if (!process_.waitForStarted(60000))
                 return false;
-            QDeadlineTimer deadline(60000);
-            while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, port_);
-                if (probe.waitForConnected(200)) {
-                    probe.waitForReadyRead(2000); // the greeting, so the server is really serving
-                    probe.abort();
-                    return true;
-                }
-                QTest::qWait(50);
-            }
+            if (serving(process_, port_))
+                return true;
             process_.kill();
             process_.waitForFinished(2000);
         }
@@ -194,20 +201,7 @@ public:
         out.close();
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QLatin1String(kBinary), {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-c"), conf});
-        if (!process_.waitForStarted(60000))
-            return false;
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port_);
-            if (probe.waitForConnected(200)) {
-                probe.waitForReadyRead(2000);
-                probe.abort();
-                return true;
-            }
-            QTest::qWait(50);
-        }
-        return false;
+        return process_.waitForStarted(60000) && serving(process_, port_);
     }
     ~ProFtpServer()
     {
