@@ -277,7 +277,8 @@ int main(int argc, char** argv)
         // in place of the store for the scripts' data files; one login, the shop folder, back to
         // the login folder and the CGI folder.
         int permissions = 0, dataFiles = 0;
-        QSet<QString> looked; // folders where a new page or list was stored: the first one is listed
+        QSet<QString> looked;   // folders where a new page or list was stored: the first one is listed
+        QSet<QString> replaced; // folders where a page or list was stored again: the first one is listed
         stores = 0;
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
             if (before.contains(it.key()) && before.value(it.key()) == it.value())
@@ -287,8 +288,8 @@ int main(int argc, char** argv)
             stores += data ? 0 : 1;
             dataFiles += data ? 1 : 0;
             permissions += data || name.endsWith(QLatin1String(".pl")) ? 1 : 0;
-            if (!data && !name.endsWith(QLatin1String(".pl")) && !before.contains(it.key()))
-                looked.insert(QFileInfo(it.key()).path());
+            if (!data && !name.endsWith(QLatin1String(".pl")))
+                (before.contains(it.key()) ? replaced : looked).insert(QFileInfo(it.key()).path());
         }
         // The listing of each folder: TYPE, PASV and LIST (builds from before it send none).
         ones.push_back(upload(uploadTool, catalogue, uploadHome));
@@ -310,9 +311,13 @@ int main(int argc, char** argv)
             due.sort();
             return due.join(QStringLiteral(", "));
         };
+        // Then also a LIST of the login folder (whether the web server may enter the shop and CGI
+        // folders) and of the first page or list stored again in each folder (builds from before
+        // it send neither).
         const int lists = ones.back().commands.contains(QLatin1String("LIST ")) ? 2 : 0;
-        const QString due = dueWith(lists + int(looked.size()));
-        if (ones.back().commands != due && ones.back().commands != dueWith(lists)) {
+        const QString due = dueWith(lists + 1 + int(looked.size() + replaced.size()));
+        if (ones.back().commands != due && ones.back().commands != dueWith(lists + int(looked.size()))
+            && ones.back().commands != dueWith(lists)) {
             QDir(work).removeRecursively();
             die(QStringLiteral("commands sent: ") + ones.back().commands + QStringLiteral("; due: ") + due);
         }

@@ -6,6 +6,7 @@
 #include "platform/sys/SystemServices.h"
 #include "platform/text/Text.h"
 #include "upload/Registro.h"
+#include "upload/RemoteFiles.h"
 #include "upload/UploadSettings.h"
 
 #include <QCoreApplication>
@@ -31,17 +32,6 @@ const QString kHidden = QStringLiteral(" (hidden)");
 // fill the disk.
 constexpr qint64 kLogLimit = 64 * 1024 * 1024;
 
-// The server's reply as shown: its code first, also when its text does not begin with it.
-QString serverReply(const FtpClient::Outcome& o)
-{
-    if (o.result >= 20100 && o.result <= 20999) {
-        const QString code = QString::number(o.result - 20000);
-        if (!o.message.startsWith(code))
-            return code + QLatin1Char(' ') + o.message;
-    }
-    return o.message;
-}
-
 // The bookkeeping database cannot be used: what to tell, by what is wrong with it.
 QString registroMessage(const QString& path, const orv::db::Error& e)
 {
@@ -61,23 +51,6 @@ QString registroMessage(const QString& path, const orv::db::Error& e)
     default:
         return head + QStringLiteral("non può essere usato: ") + e.message();
     }
-}
-
-bool isScript(const QString& name)
-{
-    return name.endsWith(QLatin1String(".pl"), Qt::CaseInsensitive);
-}
-
-// What the web server needs of a file it serves: a script it runs, the rest it reads.
-QString permissionsFor(const QString& name)
-{
-    return isScript(name) ? QStringLiteral("755") : QStringLiteral("644");
-}
-
-bool isScriptData(const QString& name)
-{
-    return name.endsWith(QLatin1String(".ris"), Qt::CaseInsensitive)
-           || name.endsWith(QLatin1String(".ric"), Qt::CaseInsensitive);
 }
 
 // A folder held open while its files are looked at.
@@ -358,13 +331,39 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
         return true;
     }
     emit logFileChanged(logFileName);
+    if (!startPass(logFileName, folder, files.size()))
+        return false;
+    const auto going = [this] { return !makeErr_ && !annullato_; };
+    try {
+        connectForPass(askType);
+        if (going())
+            enterFolder();
+        if (going())
+            openFolderToWebServer();
+        const std::vector<Candidate> candidates = compareWithServer(cartellaOnline, files);
+        if (going())
+            confirmListing(candidates, files);
+        sendChanged(cartellaOnline, files, candidates);
+        if (going())
+            removeEarlierSiteCode(cartellaOnline, files);
+        if (going() && cartellaOnline == scripts_)
+            removeFromEarlierScriptsFolders(files);
+    } catch (const orv::db::Error& e) {
+        if (!scriviErr_ && !annullato_)
+            warning(registroMessage(catalogue_ + QStringLiteral("/bvftp.mdb"), e));
+        makeErr_ = true;
+    }
+    return endPass(askType);
+}
+
+// The pass's state, its log and the bookkeeping; false (with the message) when they cannot be had.
+bool UploadRun::startPass(const QString& logFileName, const QString& folder, qsizetype files)
+{
     listed_.reset();
     newFiles_ = replacedFiles_ = AfterStore::Unknown;
-    storedAgain_.clear();
     host_ = normalisedHost(account_.host.trimmed());
     folder_ = normalisedFolder(folder.trimmed());
-    const int maximum = qMax(int(files.size()) - 1, 1);
-    emit progressChanged(0, maximum);
+    emit progressChanged(0, qMax(int(files) - 1, 1));
 
     log_.close();
     log_.setFileName(logFileName);
@@ -375,104 +374,110 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
                     + QStringLiteral(": ") + log_.errorString());
         return false;
     }
-    if (!registro_ && !openRegistro())
-        return false;
-    try {
-        if (folder_.isEmpty()) {
-            folder_ = QStringLiteral(".");
-            emit stepChanged(QStringLiteral("Connessione a ") + host_);
-        } else if (!folder_.startsWith(QLatin1Char('/'))) {
-            emit stepChanged(QStringLiteral("Connessione a ") + host_ + QLatin1Char('/') + folder_);
-        } else {
-            emit stepChanged(QStringLiteral("Connessione a ") + host_ + folder_);
-        }
+    return registro_ || openRegistro();
+}
 
-        if (!annullato_) {
-            if (askType || usaDisconnessione_) {
-                ftp_.hostName = host_;
-                ftp_.userName = account_.user.trimmed();
-                ftp_.password = account_.password; // blanks may be part of it
-                ftp_.connectToServer();
-                Outcome o = wait();
-                if (!o.ok()) {
-                    failure(Connessione, o);
-                } else if (!annullato_) {
-                    ftp_.queryFolder();
-                    o = wait();
-                    if (!o.ok())
-                        failure(Connessione, o);
-                    else
-                        cartellaLogin_ = ftp_.currentFolder();
-                }
-            } else {
-                ftp_.changeFolder(cartellaLogin_);
-                const Outcome o = wait();
-                if (!o.ok())
-                    failure(Connessione, o);
-            }
-        }
-        if (!makeErr_ && !annullato_)
-            enterFolder();
-
-        // The server's listing of the folder streams in while the local files are compared
-        // with their rows; then a file the server lacks or holds with another size goes,
-        // whatever its row says (a host restored or reinstalled, a file deleted or cut there).
-        // Sending everything, it still tells which files the web server cannot read.
-        const bool listing = !makeErr_ && !annullato_;
-        if (listing)
-            startListing();
-        struct Candidate {
-            int index;
-            LocalFile local;
-            std::optional<Registro::Inviato> recorded;
-        };
-        std::vector<Candidate> candidates;
-        const OpenFolder local(cartellaOnline);
-        for (int i = 0; i < files.size() && !makeErr_ && !annullato_; ++i) {
-            emit progressChanged(i, maximum);
-            const QString& name = files.at(i);
-            const QString path = cartellaOnline + QLatin1Char('/') + name;
-            if (!CaricaFile(path))
-                continue;
-            emit stepChanged(QStringLiteral("Confronto del file ") + name);
-            candidates.push_back({i, localFile(local.fd, name, path), registro_->inviato(key(name))});
-            if (listing && candidates.size() % 64 == 0)
-                QCoreApplication::processEvents();
-        }
-        if (listing)
-            endListing();
-
-        for (const Candidate& c : candidates) {
-            if (makeErr_ || annullato_)
-                break;
-            emit progressChanged(c.index, maximum);
-            const QString& name = files.at(c.index);
-            const QString path = cartellaOnline + QLatin1Char('/') + name;
-            Azione azione = Nuovo;
-            if (c.recorded) {
-                // Copies keep their source's time, so a file replaced by another one may differ
-                // from its row in the time (older), the size, or only in its content; a copy
-                // without times (a restore, an unzip) or a touch changes only the time. Where the
-                // row holds a digest, the content decides.
-                if (!inviaTutti_ && onServerAsRecorded(name, c.local.size)
-                    && c.recorded->peso == c.local.size
-                    && (!c.recorded->impronta.isEmpty() || c.recorded->data == c.local.mtime)
-                    && sameAsSent(name, path, c.local, c.recorded->impronta, c.recorded->stato)) {
-                    if (!isScriptData(name))
-                        makeReadable(name, false);
-                    continue;
-                }
-                azione = Aggiornato;
-            }
-            sendFile(name, path, azione, c.local.mtime, c.local.size, c.local.state);
-        }
-        if (!makeErr_ && !annullato_)
-            removeEarlierSiteCode(cartellaOnline, files);
-    } catch (const orv::db::Error& e) {
-        if (!scriviErr_ && !annullato_)
-            warning(registroMessage(catalogue_ + QStringLiteral("/bvftp.mdb"), e));
-        makeErr_ = true;
+// The login of the first pass (or of every pass, with a firewall that disconnects); the later
+// passes go back to the login folder.
+void UploadRun::connectForPass(bool askType)
+{
+    if (folder_.isEmpty()) {
+        folder_ = QStringLiteral(".");
+        emit stepChanged(QStringLiteral("Connessione a ") + host_);
+    } else if (!folder_.startsWith(QLatin1Char('/'))) {
+        emit stepChanged(QStringLiteral("Connessione a ") + host_ + QLatin1Char('/') + folder_);
+    } else {
+        emit stepChanged(QStringLiteral("Connessione a ") + host_ + folder_);
     }
+    if (annullato_)
+        return;
+    if (askType || usaDisconnessione_) {
+        ftp_.hostName = host_;
+        ftp_.userName = account_.user.trimmed();
+        ftp_.password = account_.password; // blanks may be part of it
+        ftp_.connectToServer();
+        Outcome o = wait();
+        if (!o.ok()) {
+            failure(Connessione, o);
+        } else if (!annullato_) {
+            ftp_.queryFolder();
+            o = wait();
+            if (!o.ok())
+                failure(Connessione, o);
+            else
+                cartellaLogin_ = ftp_.currentFolder();
+        }
+    } else {
+        ftp_.changeFolder(cartellaLogin_);
+        const Outcome o = wait();
+        if (!o.ok())
+            failure(Connessione, o);
+    }
+}
+
+// The server's listing of the folder streams in while the local files are compared with their
+// rows; then a file the server lacks or holds with another size goes, whatever its row says (a
+// host restored or reinstalled, a file deleted or cut there). Sending everything, it still tells
+// which files the web server cannot read.
+std::vector<UploadRun::Candidate> UploadRun::compareWithServer(const QString& cartellaOnline,
+                                                               const QStringList& files)
+{
+    std::vector<Candidate> candidates;
+    const bool listing = !makeErr_ && !annullato_;
+    if (listing)
+        startListing();
+    const int maximum = qMax(int(files.size()) - 1, 1);
+    const OpenFolder local(cartellaOnline);
+    for (int i = 0; i < files.size() && !makeErr_ && !annullato_; ++i) {
+        emit progressChanged(i, maximum);
+        const QString& name = files.at(i);
+        const QString path = cartellaOnline + QLatin1Char('/') + name;
+        if (!CaricaFile(path))
+            continue;
+        emit stepChanged(QStringLiteral("Confronto del file ") + name);
+        candidates.push_back({i, localFile(local.fd, name, path), registro_->inviato(key(name))});
+        if (listing && candidates.size() % 64 == 0)
+            QCoreApplication::processEvents();
+    }
+    if (listing)
+        endListing();
+    return candidates;
+}
+
+void UploadRun::sendChanged(const QString& cartellaOnline, const QStringList& files,
+                            const std::vector<Candidate>& candidates)
+{
+    const int maximum = qMax(int(files.size()) - 1, 1);
+    for (const Candidate& c : candidates) {
+        if (makeErr_ || annullato_)
+            break;
+        emit progressChanged(c.index, maximum);
+        const QString& name = files.at(c.index);
+        const QString path = cartellaOnline + QLatin1Char('/') + name;
+        Azione azione = Nuovo;
+        if (c.recorded) {
+            // Copies keep their source's time, so a file replaced by another one may differ
+            // from its row in the time (older), the size, or only in its content; a copy
+            // without times (a restore, an unzip) or a touch changes only the time. Where the
+            // row holds a digest, the content decides.
+            if (!inviaTutti_ && onServerAsRecorded(name, c.local.size)
+                && c.recorded->peso == c.local.size
+                && (!c.recorded->impronta.isEmpty() || c.recorded->data == c.local.mtime)
+                && sameAsSent(name, path, c.local, c.recorded->impronta, c.recorded->stato)) {
+                if (!isScriptData(name))
+                    makeReadable(name, false);
+                continue;
+            }
+            azione = Aggiornato;
+        }
+        sendFile(name, path, azione, c.local.mtime, c.local.size, c.local.state);
+    }
+}
+
+// The rows written, the connection closed after the last pass; false when the pass failed or
+// was cancelled.
+bool UploadRun::endPass(bool askType)
+{
     if (registro_)
         registro_->salva();
     if (annullato_ || makeErr_) {
@@ -527,14 +532,19 @@ void UploadRun::startListing()
 {
     disconnect(listConnection_); // of a pass that ended before its listing did
     listing_.emplace();
+    listedFolders_.clear();
     unreadLines_ = 0;
     emit stepChanged(QStringLiteral("Elenco dei file sul server"));
     listConnection_ = connect(&ftp_, &FtpClient::listLine, this, [this](const QString& line) {
         const orv::ftp::ListedFile f = orv::ftp::ParseListedFile(line);
-        if (!f.name.isEmpty())
+        if (!f.name.isEmpty()) {
             listing_->insert(f.name, {f.size, f.mode});
-        else if (orv::ftp::ParseListLine(line).name.isEmpty() && !line.trimmed().isEmpty()
-                 && !line.startsWith(QLatin1String("total ")))
+            return;
+        }
+        const orv::ftp::ListEntry e = orv::ftp::ParseListLine(line);
+        if (e.kind == orv::ftp::ListEntry::Folder)
+            listedFolders_.insert(e.name, e.mode);
+        else if (e.name.isEmpty() && !line.trimmed().isEmpty() && !line.startsWith(QLatin1String("total ")))
             ++unreadLines_;
     });
     ftp_.listFolder();
@@ -556,6 +566,9 @@ void UploadRun::endListing()
     if (o.ok() && !(unreadLines_ > 0 && listing_->isEmpty())) {
         listed_ = std::move(listing_);
         listing_.reset();
+        // The folders in it, for a later pass whose folder lies below this one.
+        if (const QString here = absoluteFolder(folder_); !here.isEmpty())
+            folderModes_.insert(here, listedFolders_);
         // Some servers list only so many files ("226 Output truncated to 10000 matches"): a file
         // left out of such a listing is not missing.
         listingWhole_ = !o.message.contains(QLatin1String("truncat"), Qt::CaseInsensitive);
@@ -587,7 +600,6 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
     if (annullato_)
         return;
 
-    const QString lower = name.toLower();
     bool done = false;
     QByteArray digest; // of what went, or of the local file for the scripts' own files
     const QString sending = QStringLiteral("nell'invio del file ") + name;
@@ -601,152 +613,41 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
         else
             failure(azione, o, sending);
     };
-    if (lower.endsWith(QLatin1String(".pl"))) {
-        // Binary, as built with LF line ends: a server that keeps a text upload's bytes as
-        // received would hold CR LF, and "#!/usr/bin/perl\r" runs nowhere.
-        store(orv::ftp::Binary);
-        // A script counts as sent only once it may run: the row waits for the chmod. A script
-        // that was not stored gets none, whose refusal would only hide why.
-        if (done && !account_.serverNT && !annullato_ && ftp_.connected()) {
-            ftp_.sendCommand(QStringLiteral("SITE chmod 755 ") + name);
-            o = wait();
-            if (!o.ok()) {
-                done = false;
-                failure(azione, o, QStringLiteral("nell'impostazione dei permessi del file ") + name);
-            }
-        }
-    } else if (isScriptData(name)) {
+    if (isScriptData(name)) {
         // Written by the scripts on the server: never sent, only opened to them.
         if (!account_.serverNT) {
-            ftp_.sendCommand(QStringLiteral("SITE chmod 666 ") + name);
-            o = wait();
-            done = o.ok();
+            const int listed = listed_ ? listed_->value(name, {-1, -2}).mode : -2;
+            if (listed >= 0 && (listed & 0666) == 0666) {
+                done = true;
+            } else {
+                ftp_.sendCommand(QStringLiteral("SITE chmod 666 ") + name);
+                o = wait();
+                done = o.ok();
+                const bool missing = o.result == 20550 && (!listed_ || (listed == -2 && listingWhole_));
+                if (missing && !annullato_)
+                    warning(QStringLiteral("Attenzione: il file ") + name
+                            + QStringLiteral(" non è ancora presente sul server; i suoi permessi "
+                                             "saranno impostati al prossimo aggiornamento."));
+                else if (!done && !ftp_.connected())
+                    failure(azione, o, QStringLiteral("nell'impostazione dei permessi del file ") + name);
+                else if (!done && !annullato_)
+                    permissionRefused(folder_ + QLatin1Char('/') + name, o);
+            }
             if (done)
                 digest = orv::ftp::FileDigest(path);
-            if (o.result == 20550 && !annullato_)
-                warning(QStringLiteral("Attenzione: il file ") + name
-                        + QStringLiteral(" non è ancora presente sul server; i suoi permessi "
-                                         "saranno impostati al prossimo aggiornamento."));
-            else if (!done)
-                failure(azione, o, QStringLiteral("nell'impostazione dei permessi del file ") + name);
         }
     } else {
+        // Binary: a script goes as built with LF line ends (a server that keeps a text upload's
+        // bytes as received would hold CR LF, and "#!/usr/bin/perl\r" runs nowhere).
         store(orv::ftp::Binary);
         if (done)
             makeReadable(name, true);
     }
     ftp_.transferType = orv::ftp::Binary;
-    if (done && !annullato_)
+    // A file whose permissions could not be set counts as sent: the end question names it, and
+    // the next listing that shows it so tries again without sending it.
+    if (done && !annullato_ && !makeErr_)
         registro_->registra(key(name), mtime, size, digest, stato);
-}
-
-// The web server, another user than the FTP account, must read every page, picture and list
-// ("r" for others) and run every script ("r-x"). Some servers store files without it (a
-// local_umask of 077): where the listing shows a file so, or a store leaves it so, it gets the
-// permissions. A new file gets the server's default, which one look at the first one stored
-// tells; a file stored again keeps its permissions (truncated in place, as servers do unless made
-// to store into a new file), and is looked at only when new files come out unreadable. A server
-// whose files are readable thus costs no command for a change, one LIST for new files. Without a
-// listing, every file sent gets them.
-void UploadRun::makeReadable(const QString& name, bool stored)
-{
-    if (account_.serverNT || annullato_ || makeErr_)
-        return;
-    const int needed = isScript(name) ? 05 : 04;
-    bool set = stored;
-    if (listed_) {
-        const auto it = listed_->constFind(name);
-        const int before = it == listed_->cend() ? -2 : it->mode;
-        if (before >= 0 && (before & needed) != needed) {
-            set = true;
-        } else if (!stored || before == -1) {
-            set = false;
-        } else if (before >= 0) {
-            if (replacedFiles_ == AfterStore::Unknown && newFiles_ == AfterStore::Unreadable) {
-                replacedFiles_ = lookedUp(name);
-                set = replacedFiles_ != AfterStore::Readable;
-            } else {
-                if (replacedFiles_ == AfterStore::Unknown)
-                    storedAgain_ << name;
-                set = replacedFiles_ == AfterStore::Unreadable;
-            }
-        } else {
-            if (newFiles_ == AfterStore::Unknown) {
-                newFiles_ = lookedUp(name);
-                if (newFiles_ == AfterStore::Readable && replacedFiles_ == AfterStore::Unknown)
-                    replacedFiles_ = AfterStore::Readable; // kept or made anew, readable
-                if (newFiles_ == AfterStore::Unreadable && replacedFiles_ == AfterStore::Unknown
-                    && !storedAgain_.isEmpty()) {
-                    // Were the files stored again before made anew with that default?
-                    replacedFiles_ = lookedUp(storedAgain_.first());
-                    if (replacedFiles_ != AfterStore::Readable)
-                        for (const QString& again : std::as_const(storedAgain_))
-                            if (!makeErr_ && !annullato_)
-                                setPermissions(again, permissionsFor(again), folder_ + QLatin1Char('/') + again);
-                }
-            }
-            set = newFiles_ != AfterStore::Readable;
-        }
-    }
-    if (set && !makeErr_ && !annullato_)
-        setPermissions(name, permissionsFor(name), folder_ + QLatin1Char('/') + name);
-}
-
-// What a store left of the file just stored, by a LIST of it; Unknown for a name the server could
-// take for options or a pattern, which is not looked up.
-UploadRun::AfterStore UploadRun::lookedUp(const QString& name)
-{
-    static const QRegularExpression unsafe(QStringLiteral("^-|[\\s*?\\[\\]{}~]"));
-    return name.contains(unsafe) ? AfterStore::Unknown : probe(name);
-}
-
-// LIST of the one file just stored: whether the web server may read it. Refused or not found, it
-// counts as not.
-UploadRun::AfterStore UploadRun::probe(const QString& name)
-{
-    int mode = -2;
-    const QString below = QLatin1Char('/') + name;
-    const auto c = connect(&ftp_, &FtpClient::listLine, this, [&](const QString& line) {
-        const orv::ftp::ListedFile f = orv::ftp::ParseListedFile(line);
-        if (f.name == name || f.name.endsWith(below))
-            mode = f.mode;
-    });
-    ftp_.listFolder(name);
-    const Outcome o = wait();
-    disconnect(c);
-    if (!o.ok() && !ftp_.connected() && !annullato_)
-        failure(Cartella, o, QStringLiteral("nel controllo dei permessi del file ") + name);
-    if (mode == -1)
-        return AfterStore::Readable; // a listing without permissions: a server without them
-    return o.ok() && mode >= 0 && (mode & 04) ? AfterStore::Readable : AfterStore::Unreadable;
-}
-
-// SITE chmod; a refusal is kept for the end question, and once the server refused before any
-// was accepted, it is asked no more.
-bool UploadRun::setPermissions(const QString& name, const QString& mode, const QString& shown)
-{
-    if (!permissionRefusal_.isEmpty() && !permissionsWork_) {
-        unreadable_ << shown;
-        return false;
-    }
-    ftp_.sendCommand(QStringLiteral("SITE chmod ") + mode + QLatin1Char(' ') + name);
-    const Outcome o = wait();
-    if (o.ok()) {
-        permissionsWork_ = true;
-        return true;
-    }
-    if (annullato_)
-        return false;
-    if (!ftp_.connected()) {
-        failure(Aggiornato, o, QStringLiteral("nell'impostazione dei permessi di ") + shown);
-        return false;
-    }
-    unreadable_ << shown;
-    if (permissionRefusal_.isEmpty())
-        permissionRefusal_ = serverReply(o);
-    note(QStringLiteral("Permessi di ") + shown + QStringLiteral(" non impostati (") + serverReply(o)
-         + QStringLiteral("): il server web potrebbe non poterlo leggere."));
-    return false;
 }
 
 // The bookkeeping of the account, before anything is sent; false (with the message) when it
@@ -834,7 +735,7 @@ void UploadRun::CreaCartella()
             failure(Creazione, o, what);
         else if (o.ok() && !account_.serverNT)
             // Made with the server's default, it may be closed to the web server (0700).
-            setPermissions(part, QStringLiteral("755"), part + QLatin1Char('/'));
+            setPermissions(part, QStringLiteral("755"), part + QLatin1Char('/'), false);
         else if (!o.ok())
             refused = QStringLiteral("il server ha rifiutato la creazione della cartella ") + part
                 + QStringLiteral(" (") + serverReply(o) + QLatin1Char(')');

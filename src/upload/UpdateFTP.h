@@ -4,14 +4,17 @@
 // without a screen; frmFTP shows its signals and cancels it, tests call it directly.
 #include "platform/ftp/FtpClient.h"
 #include "upload/LastBuildList.h"
+#include "upload/Registro.h"
 
 #include <QFile>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orv::sys {
 class Messaggi;
@@ -19,7 +22,6 @@ class Messaggi;
 
 namespace orv::upload {
 
-class Registro;
 
 // What the run takes from the settings as the main window shows them.
 struct AccountFTP {
@@ -88,8 +90,22 @@ private:
     using Outcome = orv::ftp::FtpClient::Outcome;
     enum Azione { Creazione = -1, Connessione = 0, Nuovo = 1, Aggiornato = 2, Cartella = 4,
                   Allocazione = 5, Chiusura = 6 };
+    // A local file of the pass as compared with its row.
+    struct Candidate {
+        int index;
+        LocalFile local;
+        std::optional<Registro::Inviato> recorded;
+    };
     bool pass(const QString& titolo, const QString& cartellaOnline, const QStringList& files,
               const QString& logFileName, const QString& folder, bool askType);
+    // The steps of a pass, in their order.
+    bool startPass(const QString& logFileName, const QString& folder, qsizetype files);
+    void connectForPass(bool askType);
+    std::vector<Candidate> compareWithServer(const QString& cartellaOnline, const QStringList& files);
+    void sendChanged(const QString& cartellaOnline, const QStringList& files,
+                     const std::vector<Candidate>& candidates);
+    bool endPass(bool askType);
+
     Outcome wait();
     // what: the failed step after "Errore " ("nell'invio del file a.htm"); empty for the plain
     // "Errore: " and the server's text.
@@ -106,12 +122,24 @@ private:
     bool onServerAsRecorded(const QString& name, qint64 size) const;
     void startListing();
     void endListing();
+    // A listing that shows none of the files the rows say were sent there: trusted only when the
+    // server confirms one of them is gone (see ServedModes.cpp).
+    void confirmListing(const std::vector<Candidate>& candidates, const QStringList& files);
     // What a store leaves for the web server to read, as far as the pass has seen.
     enum class AfterStore { Unknown, Readable, Unreadable };
     void makeReadable(const QString& name, bool stored);
     AfterStore lookedUp(const QString& name);
-    AfterStore probe(const QString& name);
-    bool setPermissions(const QString& name, const QString& mode, const QString& shown);
+    // The permission bits the server lists for the one file named: -1 when it lists none, -2
+    // when it does not list the file (or refused).
+    int listedMode(const QString& name);
+    bool setPermissions(const QString& name, const QString& mode, const QString& shown, bool file);
+    void notReadable(const QString& shown);
+    void permissionRefused(const QString& shown, const Outcome& o);
+    // Every folder from the login folder down to the pass folder may be entered by the web
+    // server, or the end question names it.
+    void openFolderToWebServer();
+    int folderMode(const QString& parent, const QString& name);
+    QString absoluteFolder(const QString& folder) const;
     QString closingQuestion() const;
     void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size,
                   const QByteArray& stato);
@@ -120,6 +148,11 @@ private:
     // that this account sent there and that the pass's local folder no longer holds (see
     // EarlierSiteCode.cpp).
     void removeEarlierSiteCode(const QString& cartellaOnline, const QStringList& files);
+    // After the scripts went: the shop's own scripts, lists and search files this account sent
+    // into an earlier scripts folder (see EarlierSiteCode.cpp).
+    void removeFromEarlierScriptsFolders(const QStringList& files);
+    bool removeRemote(const QString& recorded, const QString& remotePath);
+    QSet<QString> currentSiteCodes(const QString& cartellaOnline, const QStringList& files) const;
     QString notRemovedText() const;
     void hideForm();
 
@@ -140,16 +173,23 @@ private:
         int mode; // -1: the listing shows none
     };
     std::optional<QHash<QString, OnServer>> listed_, listing_;
+    QHash<QString, int> listedFolders_; // the folders of the listing coming in, with their permissions
     bool listingWhole_ = true; // every file of the folder is in listed_
     int unreadLines_ = 0;
     QMetaObject::Connection listConnection_;
+    // Learnt from the first file of each kind the pass stores: a new one, and one stored over a
+    // file the server held (which some servers keep, others make anew with their default).
     AfterStore newFiles_ = AfterStore::Unknown, replacedFiles_ = AfterStore::Unknown;
-    QStringList storedAgain_; // of the pass, over readable ones, while replacedFiles_ is Unknown
     // For the end question: the folders whose listing could not be read (with why), the files and
     // folders that may not be readable by the web server, and the server's refusal to change them.
     QStringList unchecked_, unreadable_;
     QString permissionRefusal_;
     bool permissionsWork_ = false;
+    // The first permission change accepted is looked at: a server may answer 200 and change
+    // nothing, and is then asked no more.
+    bool chmodLookedAt_ = false, chmodIgnored_ = false;
+    // The folders' permissions by their parent's absolute path and their name, as listed.
+    QHash<QString, QHash<QString, int>> folderModes_;
     QFile log_;
     qint64 logBytes_ = 0;
     QStringList notRemoved_; // "name (the server's reply)" of each deletion refused

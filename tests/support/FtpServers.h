@@ -3,6 +3,9 @@
 // serving a temporary folder, and a scripted fake whose replies a test sets per command.
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QStringList>
@@ -13,13 +16,33 @@
 
 #include <functional>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 inline quint16 freeLoopbackPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// Whether the server started as process greets on port. A busy machine takes its time; the
+// limit only ends a server that never comes up.
+inline bool serving(const QProcess& process, quint16 port)
+{
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(200)) {
+            probe.waitForReadyRead(2000); // the greeting, so the server is really serving
+            probe.abort();
+            return true;
+        }
+        QTest::qWait(50);
+    }
+    return false;
 }
 
 class PyFtpServer {
@@ -30,6 +53,12 @@ public:
     // The file mode creation mask the server runs with, as a server configured to store files
     // for its own user alone has it (077); -1 for the test's own.
     int umask = -1;
+    // How the server departs from pyftpdlib's ways, as some hosts' servers do:
+    // "store-new": a file stored over another is made anew (with the umask's mode);
+    // "chmod-ignored": SITE CHMOD answers 200 and changes nothing; "chmod-refused": 550;
+    // "numeric-group": lines list the owner "www" and the group "33";
+    // "empty-list": LIST answers 226 with no line.
+    QStringList quirks;
 
     // Starts the server on a free port with root as its folder; false when it did not come up.
     // otherUsers: more accounts, as user, password and home folder, three entries each.
@@ -41,7 +70,12 @@ public:
         for (int attempt = 0; attempt < 3; ++attempt) {
             port_ = freeLoopbackPort();
             process_.setProcessChannelMode(QProcess::MergedChannels);
-            if (otherUsers.isEmpty())
+            if (!quirks.isEmpty()) {
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("ORV_TEST_FTP_QUIRKS"), quirks.join(QLatin1Char(',')));
+                process_.setProcessEnvironment(env);
+            }
+            if (otherUsers.isEmpty() && quirks.isEmpty())
                 process_.start(QStringLiteral("/usr/bin/python3"),
                                {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
                                 QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
@@ -52,21 +86,10 @@ public:
                                QStringList{QStringLiteral("-c"), QLatin1String(kServeUsers), QString::number(port_),
                                            QLatin1String(kUser), QLatin1String(kPassword), root}
                                    + otherUsers);
-            // Python takes its time on a busy machine; the limits only end a server that never
-            // comes up.
             if (!process_.waitForStarted(60000))
                 return false;
-            QDeadlineTimer deadline(60000);
-            while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, port_);
-                if (probe.waitForConnected(200)) {
-                    probe.waitForReadyRead(2000); // the greeting, so the server is really serving
-                    probe.abort();
-                    return true;
-                }
-                QTest::qWait(50);
-            }
+            if (serving(process_, port_))
+                return true;
             process_.kill();
             process_.waitForFinished(2000);
         }
@@ -83,22 +106,120 @@ public:
     QString root() const { return root_; }
 
 private:
-    // The server of "-m pyftpdlib -w" with several accounts: port, then user, password, home.
+    // The server of "-m pyftpdlib -w" with several accounts: port, then user, password, home;
+    // the quirks from ORV_TEST_FTP_QUIRKS.
     static constexpr const char* kServeUsers =
-        "import sys\n"
+        "import os, sys\n"
         "from pyftpdlib.authorizers import DummyAuthorizer\n"
+        "from pyftpdlib.filesystems import AbstractedFS\n"
         "from pyftpdlib.handlers import FTPHandler\n"
         "from pyftpdlib.servers import FTPServer\n"
+        "quirks = set(filter(None, os.environ.get('ORV_TEST_FTP_QUIRKS', '').split(',')))\n"
+        "class Fs(AbstractedFS):\n"
+        "    def get_user_by_uid(self, uid):\n"
+        "        return 'www' if 'numeric-group' in quirks else AbstractedFS.get_user_by_uid(self, uid)\n"
+        "    def get_group_by_gid(self, gid):\n"
+        "        return '33' if 'numeric-group' in quirks else AbstractedFS.get_group_by_gid(self, gid)\n"
+        "    def format_list(self, basedir, listing, ignore_err=True):\n"
+        "        if 'empty-list' in quirks:\n"
+        "            return iter([])\n"
+        "        return AbstractedFS.format_list(self, basedir, listing, ignore_err)\n"
+        "class Handler(FTPHandler):\n"
+        "    def ftp_STOR(self, file, mode='w'):\n"
+        "        if 'store-new' in quirks and 'a' not in mode and os.path.isfile(file):\n"
+        "            os.remove(file)\n"
+        "        return FTPHandler.ftp_STOR(self, file, mode)\n"
+        "    def ftp_SITE_CHMOD(self, path, mode):\n"
+        "        if 'chmod-refused' in quirks:\n"
+        "            return self.respond('550 SITE CHMOD non consentito.')\n"
+        "        if 'chmod-ignored' in quirks:\n"
+        "            return self.respond('200 SITE CHMOD successful.')\n"
+        "        return FTPHandler.ftp_SITE_CHMOD(self, path, mode)\n"
         "a = DummyAuthorizer()\n"
         "args = sys.argv[1:]\n"
         "for i in range(1, len(args), 3):\n"
         "    a.add_user(args[i], args[i + 1], args[i + 2], perm='elradfmwMT')\n"
-        "FTPHandler.authorizer = a\n"
-        "FTPServer(('127.0.0.1', int(args[0])), FTPHandler).serve_forever()\n";
+        "Handler.authorizer = a\n"
+        "Handler.abstracted_fs = Fs\n"
+        "FTPServer(('127.0.0.1', int(args[0])), Handler).serve_forever()\n";
 
     QProcess process_;
     quint16 port_ = 0;
     QString root_;
+};
+
+// A real proftpd on 127.0.0.1 serving a folder to the anonymous account (any password) as the
+// system user ftp, with the configuration lines given (HiddenStores, Umask, Limit ...). It needs
+// root and the proftpd binary; the test skips without them.
+class ProFtpServer {
+public:
+    static constexpr const char* kBinary = "/usr/sbin/proftpd";
+    // Why it cannot run here; empty when it can.
+    static QString unavailable()
+    {
+        if (!QFileInfo::exists(QLatin1String(kBinary)))
+            return QStringLiteral("proftpd is not installed (Debian package proftpd-core)");
+        if (::geteuid() != 0)
+            return QStringLiteral("proftpd needs root to serve as the user ftp");
+        if (!::getpwnam("ftp"))
+            return QStringLiteral("no system user ftp");
+        return {};
+    }
+    // root: the anonymous account's folder; folders: made below it, owned by ftp. False when the
+    // server did not come up.
+    bool start(const QString& root, const QStringList& folders, const QStringList& settings)
+    {
+        const passwd* ftp = ::getpwnam("ftp");
+        if (!ftp || ::chmod(QFile::encodeName(root).constData(), 0755) != 0
+            || ::chmod(QFile::encodeName(state_.path()).constData(), 0755) != 0)
+            return false;
+        for (const QString& folder : folders) {
+            QString path = root;
+            for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+                path += QLatin1Char('/') + part;
+                if (!QDir().mkpath(path) || ::chown(QFile::encodeName(path).constData(), ftp->pw_uid, ftp->pw_gid) != 0
+                    || ::chmod(QFile::encodeName(path).constData(), 0755) != 0)
+                    return false;
+            }
+        }
+        port_ = freeLoopbackPort();
+        const QString conf = state_.filePath(QStringLiteral("proftpd.conf"));
+        QFile out(conf);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        out.write(QStringLiteral(
+                      "ServerType standalone\nDefaultServer on\nPort %1\nDefaultAddress 127.0.0.1\n"
+                      "SocketBindTight on\nUser nobody\nGroup nogroup\nUseIPv6 off\nWtmpLog off\n"
+                      "ScoreboardFile %2/scoreboard\nPidFile %2/pid\nDelayTable none\nTransferLog none\n"
+                      "SystemLog %2/system.log\nUseReverseDNS off\nRequireValidShell off\n"
+                      "<Anonymous %3>\n  User ftp\n  Group nogroup\n  UserAlias anonymous ftp\n"
+                      "  RequireValidShell off\n  AllowOverwrite on\n  <Limit WRITE SITE_CHMOD>\n    AllowAll\n"
+                      "  </Limit>\n%4\n</Anonymous>\n")
+                      .arg(port_)
+                      .arg(state_.path(), root, settings.join(QLatin1Char('\n')))
+                      .toUtf8());
+        out.close();
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QLatin1String(kBinary), {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-c"), conf});
+        return process_.waitForStarted(60000) && serving(process_, port_);
+    }
+    ~ProFtpServer()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished(3000);
+            }
+        }
+    }
+    quint16 port() const { return port_; }
+    QString output() { return QString::fromLocal8Bit(process_.readAll()); }
+
+private:
+    QTemporaryDir state_;
+    QProcess process_;
+    quint16 port_ = 0;
 };
 
 // A scripted FTP server: answers every command from a table (verb -> reply line), with defaults for

@@ -369,6 +369,38 @@ private slots:
 #endif
     }
 
+    // A server that stores files for its account alone and refuses SITE CHMOD: every file goes
+    // all the same, the tool names what the web server may not read and what to do, and does
+    // not say "finished"; with nothing changed, nothing goes again.
+    void toolNamesWhatTheServerWouldNotOpen()
+    {
+#if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        BuildFixture f;
+        f.close();
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("shop") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer server;
+        server.umask = 077;
+        server.quirks = QStringList{"chmod-refused"};
+        QVERIFY(server.start(root.path()));
+        uploadTo(f, server.port());
+        Commands run;
+        QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
+        QVERIFY(!run(ORV_UPLOAD_TOOL, f.catalogue, f.program).isEmpty());
+        const qsizetype sent = tree(root.path() + "/shop").size() + tree(root.path() + "/cgi-bin").size();
+        QVERIFY(tree(root.path() + "/cgi-bin").size() > 3);
+        QCOMPARE(outcome(run.output), QStringLiteral("unchecked, %1 files").arg(sent));
+        for (const char* told : {"Il server non ha permesso di rendere leggibili dal server web",
+                                 "550 SITE CHMOD non consentito", "shop/bvcarrello.js", "e altri ", "pannello di controllo"})
+            QVERIFY2(run.output.contains(QString::fromUtf8(told)), qPrintable(run.output));
+
+        QVERIFY(!run(ORV_UPLOAD_TOOL, f.catalogue, f.program).isEmpty());
+        QCOMPARE(outcome(run.output), QStringLiteral("unchecked, 0 files"));
+#endif
+    }
+
     // Over a server whose files could not be checked the tool does not say "finished": it prints
     // the end question that says what may be wrong and what to do, and ends with its own status.
     void toolTellsAServerNotChecked()

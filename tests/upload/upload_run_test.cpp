@@ -17,6 +17,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
+
+#include <sys/stat.h>
 
 using namespace orv::upload;
 
@@ -30,6 +33,12 @@ QSet<QString> storedNames(const QString& log)
         if (line.startsWith(QLatin1String("STOR ")))
             names.insert(line.mid(5));
     return names;
+}
+
+// The LIST commands of a pass, in order, read from its log.
+QStringList listings(const QString& log)
+{
+    return BuildFixture::read(log).split(QStringLiteral("\r\n")).filter(QRegularExpression(QStringLiteral("^LIST( |$)")));
 }
 
 using testfiles::writeFile;
@@ -161,21 +170,36 @@ private:
         static constexpr const char* kOtherUser = "cliente2";
         static constexpr const char* kOtherPassword = " Altra pw ";
 
+        // With proftpd, its configuration lines; the anonymous account is served.
+        std::optional<ProFtpServer> proftpd;
+
         // umask: the server's, for the files and folders it makes; -1 for the test's own.
-        explicit Setup(int umask = -1)
+        // proftpdSettings: a real proftpd with these lines serves instead (see ProFtpServer).
+        explicit Setup(int umask = -1, const QStringList& quirks = {},
+                       const std::optional<QStringList>& proftpdSettings = {})
         {
             server.umask = umask;
-            for (const char* folder : {"www/negozio", "www/cgi-bin", "cliente2/www/negozio", "cliente2/www/cgi-bin"})
-                QDir(root.path()).mkpath(QLatin1String(folder));
-            if (!server.start(root.path(), {QLatin1String(kOtherUser), QLatin1String(kOtherPassword),
-                                            root.path() + QStringLiteral("/cliente2")}))
-                qFatal("pyftpdlib did not start");
+            server.quirks = quirks;
+            quint16 port = 0;
+            if (proftpdSettings) {
+                proftpd.emplace();
+                if (!proftpd->start(root.path(), {"www/negozio", "www/cgi-bin"}, *proftpdSettings))
+                    qFatal("proftpd did not start: %s", qPrintable(proftpd->output()));
+                port = proftpd->port();
+            } else {
+                for (const char* folder : {"www/negozio", "www/cgi-bin", "cliente2/www/negozio", "cliente2/www/cgi-bin"})
+                    QDir(root.path()).mkpath(QLatin1String(folder));
+                if (!server.start(root.path(), {QLatin1String(kOtherUser), QLatin1String(kOtherPassword),
+                                                root.path() + QStringLiteral("/cliente2")}))
+                    qFatal("pyftpdlib did not start");
+                port = server.port();
+            }
             QString error;
             writeKeyValueFile(f.catalogue + QStringLiteral("/firewall.net"),
-                              {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}}, &error);
+                              {{"MODE:", "1"}, {"FPRT:", QString::number(port)}}, &error);
             account.host = QStringLiteral(" FTP://127.0.0.1/ ");
-            account.user = QLatin1String(PyFtpServer::kUser);
-            account.password = QLatin1String(PyFtpServer::kPassword);
+            account.user = QLatin1String(proftpdSettings ? "anonymous" : PyFtpServer::kUser);
+            account.password = QLatin1String(proftpdSettings ? "negozio@example.com" : PyFtpServer::kPassword);
             account.folderFTP = QStringLiteral("/www/negozio/");
             account.folderCGI = QStringLiteral("www\\cgi-bin");
         }
@@ -501,7 +525,7 @@ private slots:
             s.server.replies["LIST"] = listReply;
         s.server.listing = listing;
         QVERIFY(s.upload());
-        QCOMPARE(s.server.commands.filter("LIST").size(), 2);
+        QCOMPARE(s.server.commands.count("LIST"), 2);
         QCOMPARE(s.sent("STOR"), QStringList());
         for (const char* log : {"bvftp1.log", "bvftp2.log"})
             QVERIFY2(BuildFixture::read(s.catalogue.filePath(log))
@@ -619,44 +643,173 @@ private slots:
         QVERIFY(QFileInfo(shop + "/cat001.htm").permissions() & QFileDevice::ReadOther);
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
 
-        // A page stored again keeps its permissions: neither a look at it nor a command.
+        // A page stored again keeps its permissions here: one look at it tells, and no command.
+        // The folders on the way are looked up in their parents' listings, once per upload.
         const QString page = s.f.site + "/cat001.htm";
         replaceFile(page, testfiles::readFile(page) + "<!-- ancora -->", QFileInfo(page).lastModified().addSecs(5));
         QVERIFY(s.upload());
         QCOMPARE(storedNames(s.log(1)), QSet<QString>{"cat001.htm"});
-        QCOMPARE(BuildFixture::read(s.log(1)).count("LIST"), 1);
+        QCOMPARE(listings(s.log(1)), (QStringList{"LIST /", "LIST /www", "LIST /www/nuovo", "LIST", "LIST cat001.htm"}));
         QCOMPARE(BuildFixture::read(s.log(1)).count("SITE chmod"), 0);
         QVERIFY(QFileInfo(shop + "/cat001.htm").permissions() & QFileDevice::ReadOther);
     }
 
-    // Where new files come out unreadable, a file stored again before is looked at too: made
-    // anew by the server with its default, it gets the permissions; kept as it was, it does not.
-    void storedAgainLookedAtWhenNewFilesComeOutUnreadable_data()
+    // Servers as some hosts run them: after every upload (the first, one after a change, one with
+    // nothing changed) every file on the server can be read by the web server, every script run
+    // and every folder on the way entered, or the end question names what cannot and the upload
+    // is no clean finish; nothing changed, nothing is sent. Once the host's control panel set what
+    // the server would not, the next upload finishes clean without a permission command. The
+    // servers: pyftpdlib made to behave as some hosts' do, and a real proftpd where installed.
+    void everyFileServedOrNamed_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<QStringList>("quirks");
+        QTest::addColumn<bool>("closedFolder"); // the shop folder there before, at 0700
+        QTest::addColumn<QString>("clean");     // y/n per upload: first, change, nothing, after the panel
+        QTest::addColumn<bool>("proftpd");      // quirks: its configuration lines
+        QTest::newRow("stored again as a new file") << 077 << QStringList{"store-new"} << false << "yyyy" << false;
+        QTest::newRow("chmod answered and ignored") << 077 << QStringList{"chmod-ignored"} << false << "nnny" << false;
+        QTest::newRow("chmod refused, files closed") << 077 << QStringList{"chmod-refused"} << false << "nnny" << false;
+        QTest::newRow("chmod refused, files open") << 022 << QStringList{"chmod-refused"} << false << "nnny" << false;
+        QTest::newRow("owner and numeric group") << 022 << QStringList{"numeric-group"} << false << "yyyy" << false;
+        QTest::newRow("empty listing") << 022 << QStringList{"empty-list"} << false << "ynnn" << false;
+        QTest::newRow("shop folder closed") << 022 << QStringList{} << true << "yyyy" << false;
+        QTest::newRow("shop folder closed, chmod refused") << 022 << QStringList{"chmod-refused"} << true << "nnny"
+                                                           << false;
+        QTest::newRow("proftpd, hidden stores, umask 077")
+            << -1 << QStringList{"HiddenStores on", "Umask 077 077"} << false << "yyyy" << true;
+        QTest::newRow("proftpd, SITE CHMOD denied")
+            << -1 << QStringList{"Umask 077 077", "<Limit SITE_CHMOD>", "DenyAll", "</Limit>"} << true << "nnny" << true;
+        QTest::newRow("proftpd, LIST denied")
+            << -1 << QStringList{"HiddenStores on", "<Limit LIST NLST>", "DenyAll", "</Limit>"} << false << "ynnn" << true;
+    }
+    void everyFileServedOrNamed()
+    {
+        QFETCH(int, umask);
+        QFETCH(QStringList, quirks);
+        QFETCH(bool, closedFolder);
+        QFETCH(QString, clean);
+        QFETCH(bool, proftpd);
+        if (proftpd && !ProFtpServer::unavailable().isEmpty())
+            QSKIP(qPrintable(ProFtpServer::unavailable()));
+        Setup s(umask, proftpd ? QStringList{} : quirks, proftpd ? std::optional(quirks) : std::nullopt);
+        if (closedFolder)
+            QVERIFY(QFile::setPermissions(s.remote("negozio"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                  | QFileDevice::ExeOwner));
+        QVERIFY(s.build());
+        // What the web server, another user, could not have: "x/" for a folder.
+        const auto closed = [&s] {
+            QStringList names;
+            for (const QString& folder : {QStringLiteral("negozio"), QStringLiteral("cgi-bin")}) {
+                for (const QString& path : {s.root.path() + "/www", s.remote(folder)})
+                    if (!(QFileInfo(path).permissions() & (QFileDevice::ExeOther | QFileDevice::ExeGroup)))
+                        names << QDir(s.root.path()).relativeFilePath(path) + '/';
+                for (const QString& name : namesIn(s.remote(folder))) {
+                    const auto p = QFileInfo(s.remote(folder + '/' + name)).permissions();
+                    if (!(p & QFileDevice::ReadOther) || (name.endsWith(".pl") && !(p & QFileDevice::ExeOther)))
+                        names << name;
+                }
+            }
+            names.removeDuplicates();
+            return names;
+        };
+        const auto check = [&](int step) {
+            const QString end = s.f.ui.texts().last();
+            const QStringList unreadable = closed();
+            if (clean.at(step) == 'y') {
+                QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(", ")));
+                QCOMPARE(end, kEnd);
+                return;
+            }
+            QVERIFY2(end.startsWith("Aggiornamento del catalogo eseguito, ma il sito sul server potrebbe non essere "
+                                    "completo o leggibile."), qPrintable(end));
+            if (unreadable.isEmpty())
+                return;
+            QVERIFY2(end.contains("Il server non ha permesso di rendere leggibili dal server web"), qPrintable(end));
+            QVERIFY2(end.contains("pannello di controllo"), qPrintable(end));
+            if (!end.contains(" e altri "))
+                for (const QString& name : unreadable)
+                    QVERIFY2(end.contains(name.endsWith('/') ? name.chopped(1) : name),
+                             qPrintable(name + " | " + end));
+        };
+        QVERIFY(s.upload());
+        QCOMPARE(namesIn(s.remote("negozio")), namesIn(s.f.site));
+        QCOMPARE(namesIn(s.remote("cgi-bin")), namesIn(s.f.scripts));
+        check(0);
+
+        s.f.sql("UPDATE articoli SET titolo = 'Maglia di lana' WHERE codice = 'A1'");
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        QVERIFY(storedNames(s.log(1)).contains("cat001.htm"));
+        QVERIFY(storedNames(s.log(2)).contains("prezzi647C.csv"));
+        QVERIFY(storedNames(s.log(1)).size() < namesIn(s.f.site).size() / 2);
+        QCOMPARE(contents(s.remote("negozio")), contents(s.f.site));
+        QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
+        check(1);
+
+        QVERIFY(s.upload());
+        QCOMPARE(storedNames(s.log(1)), QSet<QString>());
+        QCOMPARE(storedNames(s.log(2)), QSet<QString>());
+        check(2);
+
+        // The host's control panel: 644 for files, 755 for scripts and folders.
+        for (const QString& folder : {s.root.path() + "/www", s.remote("negozio"), s.remote("cgi-bin")}) {
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            for (const QString& name : namesIn(folder))
+                QVERIFY(::chmod(QFile::encodeName(folder + '/' + name).constData(), name.endsWith(".pl") ? 0755 : 0644) == 0);
+        }
+        QVERIFY(s.upload());
+        QCOMPARE(storedNames(s.log(1)), QSet<QString>());
+        QCOMPARE(storedNames(s.log(2)), QSet<QString>());
+        for (int pass : {1, 2})
+            QCOMPARE(BuildFixture::read(s.log(pass)).count("SITE "), 0);
+        check(3);
+    }
+
+    // The first file a pass stores over one the server held is looked at, as the first new one
+    // is: made anew by the server with its default, it and the next ones stored again get the
+    // permissions; kept as it was, none does. The first permission change is looked at too.
+    void storedAgainLookedAtOncePerPass_data()
     {
         QTest::addColumn<bool>("madeAnew");
         QTest::newRow("stored into a new file") << true;
         QTest::newRow("truncated in place") << false;
     }
-    void storedAgainLookedAtWhenNewFilesComeOutUnreadable()
+    void storedAgainLookedAtOncePerPass()
     {
         QFETCH(bool, madeAnew);
-        FakeServed s({{"index.htm", "<p>ciao</p>"}, {"nuovo.htm", "<p>nuovo</p>"}}, {});
+        FakeServed s({{"index.htm", "<p>ciao</p>"}, {"nuovo.htm", "<p>nuovo</p>"}, {"prodotti.htm", "<p>x</p>"}}, {});
         QVERIFY(s.upload());
-        const QString index = s.site + "/index.htm";
-        replaceFile(index, "<p>ciao, di nuovo</p>", QFileInfo(index).lastModified().addSecs(5));
-        // On the server: index.htm as sent before, nuovo.htm deleted; once stored, as the row says.
-        s.server.listing = "-rw-r--r-- 1 u g 11 Dec 13 10:00 index.htm\r\n";
-        const QByteArray afterStore = QByteArray(madeAnew ? "-rw-------" : "-rw-r--r--")
-                                      + " 1 u g 21 Dec 13 10:01 index.htm\r\n-rw------- 1 u g 12 Dec 13 10:01 nuovo.htm\r\n";
+        for (const char* name : {"index.htm", "prodotti.htm"}) {
+            const QString path = s.site + "/" + name;
+            replaceFile(path, testfiles::readFile(path) + "<!-- di nuovo -->", QFileInfo(path).lastModified().addSecs(5));
+        }
+        // On the server: both pages as sent before, nuovo.htm deleted; once stored, as the server
+        // makes them. The server changes what SITE chmod asks.
+        s.server.listing = "-rw-r--r-- 1 u g 11 Dec 13 10:00 index.htm\r\n-rw-r--r-- 1 u g 8 Dec 13 10:00 prodotti.htm\r\n";
+        const QByteArray again = madeAnew ? "-rw-------" : "-rw-r--r--";
+        const QByteArray afterStore = again + " 1 u g 28 Dec 13 10:01 index.htm\r\n" + again
+                                      + " 1 u g 25 Dec 13 10:01 prodotti.htm\r\n-rw------- 1 u g 12 Dec 13 10:01 nuovo.htm\r\n";
         QVERIFY(s.upload([&s, afterStore](UploadRun& run) {
             QObject::connect(&run, &UploadRun::logLine, &run, [&s, afterStore](const QString& line) {
-                if (line.startsWith("STOR "))
+                if (line.startsWith("STOR ") && !s.server.listing.contains("10:01"))
                     s.server.listing = afterStore;
+                if (line.startsWith("SITE chmod 644 ")) {
+                    const QByteArray name = line.mid(15).trimmed().toUtf8();
+                    QList<QByteArray> lines = s.server.listing.split('\n');
+                    for (QByteArray& l : lines)
+                        if (l.endsWith(" " + name + "\r"))
+                            l.replace(0, 10, "-rw-r--r--");
+                    s.server.listing = lines.join('\n');
+                }
             });
         }));
-        QCOMPARE(s.sent("STOR"), (QStringList{"STOR index.htm", "STOR nuovo.htm"}));
-        QCOMPARE(s.sent("LIST"), (QStringList{"LIST nuovo.htm", "LIST index.htm"}));
-        const QStringList permissions = madeAnew ? QStringList{"SITE chmod 644 index.htm", "SITE chmod 644 nuovo.htm"}
+        QCOMPARE(s.sent("STOR"), (QStringList{"STOR index.htm", "STOR nuovo.htm", "STOR prodotti.htm"}));
+        const QStringList looks = madeAnew ? QStringList{"LIST /home/shop", "LIST index.htm", "LIST index.htm", "LIST nuovo.htm"}
+                                           : QStringList{"LIST /home/shop", "LIST index.htm", "LIST nuovo.htm", "LIST nuovo.htm"};
+        QCOMPARE(s.sent("LIST"), looks);
+        const QStringList permissions = madeAnew ? QStringList{"SITE chmod 644 index.htm", "SITE chmod 644 nuovo.htm",
+                                                               "SITE chmod 644 prodotti.htm"}
                                                  : QStringList{"SITE chmod 644 nuovo.htm"};
         QCOMPARE(s.sent("SITE"), permissions);
         QCOMPARE(s.ui.texts(), QStringList{kEnd});
@@ -681,6 +834,55 @@ private slots:
                              "funziona, impostare i permessi a 644 (755 per le cartelle e gli script) con il "
                              "pannello di controllo dello spazio web o con un altro programma FTP, oppure "
                              "chiedere al fornitore dello spazio web.\r\n\r\n" + kEnd.mid(kEnd.indexOf("Vuoi"))});
+    }
+
+    // The scripts folder changed: the shop's scripts, price lists and search files this account
+    // sent into the earlier folder go from there (an order script left there would price orders
+    // from its stale list); the user's own file there and the pages stay; their rows go.
+    void scriptsFolderChangedLeavesNoEarlierScript_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("cgi-bin to cgi") << "www\\cgi-bin" << "www/cgi";
+        QTest::newRow("beside the pages to cgi-bin") << "/www/negozio" << "/www/cgi-bin";
+        QTest::newRow("the same folder spelled otherwise") << "www\\cgi-bin" << "/www/./cgi-bin/";
+    }
+    void scriptsFolderChangedLeavesNoEarlierScript()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Setup s;
+        QVERIFY(s.build());
+        s.account.folderCGI = before;
+        const QString earlier = s.root.path() + '/' + QString(before).replace('\\', '/');
+        writeFile(earlier + "/mio.pl", "print 1;\n");
+        QVERIFY(s.upload());
+        QVERIFY(namesIn(earlier).contains(namesIn(s.f.scripts)));
+
+        s.account.folderCGI = after;
+        const bool same = QDir::cleanPath(s.root.path() + '/' + after) == QDir::cleanPath(earlier);
+        s.f.ui.clear();
+        if (!same)
+            s.f.ui.yes(); // the new folder is made
+        s.f.ui.no();
+        QVERIFY(s.uploadAsScripted());
+        QCOMPARE(s.f.ui.texts().last(), kEnd);
+        QSet<QString> left = before.contains("negozio") ? namesIn(s.f.site) : QSet<QString>();
+        left << "mio.pl";
+        if (same)
+            left += namesIn(s.f.scripts);
+        else
+            QCOMPARE(contents(s.root.path() + '/' + after), contents(s.f.scripts));
+        QCOMPARE(namesIn(earlier), left);
+        QVERIFY(namesIn(s.remote("negozio")).contains(namesIn(s.f.site)));
+        const QString earlierKey = QString(before).replace('\\', '/');
+        if (!same)
+            QCOMPARE(s.rows("nome LIKE '127.0.0.1/" + earlierKey + "/%647C%'"), QStringLiteral("0"));
+
+        // Nothing more to remove.
+        QVERIFY(s.upload());
+        QVERIFY(!BuildFixture::read(s.log(2)).contains("DELE"));
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
     }
 
     // A missing remote folder is asked about, created from its first missing component (absolute)

@@ -67,16 +67,31 @@ bool allDigits(QStringView s, qsizetype least, qsizetype most)
 }
 
 // "Dec", "dic", "Mär", "déc.": the month of a listing, in whatever language the server speaks.
+// Only a month's name counts: a 3-4 letter owner ("www 33 1234 Dec 13 ...") is no month.
 bool monthName(QStringView s)
 {
     if (s.endsWith(QLatin1Char('.')))
         s.chop(1);
     if (s.size() < 3 || s.size() > 4)
         return false;
-    for (QChar c : s)
-        if (!c.isLetter())
-            return false;
-    return true;
+    static const QStringList months = QStringLiteral(
+        "jan feb mar apr may jun jul aug sep oct nov dec "  // English
+        "gen mag giu lug ago set ott dic "                  // Italian
+        "mär mrz mai okt dez "                              // German
+        "janv févr fév mars avr juin juil août aoû sept déc " // French
+        "ene abr "                                          // Spanish
+        "fev out "                                          // Portuguese
+        "mrt mei").split(QLatin1Char(' '), Qt::SkipEmptyParts); // Dutch
+    return months.contains(s.toString().toLower());
+}
+
+// The day of a month, 1 to 31.
+bool dayOfMonth(QStringView s)
+{
+    if (!allDigits(s, 1, 2))
+        return false;
+    const int day = s.toInt();
+    return day >= 1 && day <= 31;
 }
 
 // "10:00", "9:05", "10:00:59" or a year, "2025".
@@ -139,17 +154,26 @@ UnixLine readUnixLine(QStringView s)
         to[n++] = i;
     }
     const auto field = [&](int k) { return s.mid(from[k], to[k] - from[k]); };
-    for (int k = 2; k + 2 < n; ++k) {
-        if (!allDigits(field(k - 1), 1, 19))
-            continue;
-        int name = -1;
+    // The field where the name begins when a date starts at field k, or -1.
+    const auto nameAfterDate = [&](int k) {
+        if (k < 2 || k + 2 >= n || !allDigits(field(k - 1), 1, 19))
+            return -1;
         if (isoDate(field(k)) && isoTime(field(k + 1)))
-            name = k + 2;
-        else if (k + 3 < n && monthName(field(k)) && allDigits(field(k + 1), 1, 2)
-                 && timeOrYear(field(k + 2)))
-            name = k + 3;
+            return k + 2;
+        if (k + 3 < n && monthName(field(k)) && dayOfMonth(field(k + 1)) && timeOrYear(field(k + 2)))
+            return k + 3;
+        return -1;
+    };
+    for (int k = 2; k + 2 < n; ++k) {
+        int name = nameAfterDate(k);
         if (name < 0)
             continue;
+        // "jan 12 2024 Dec 13 10:00 a.htm": an owner, a group and a size read as a date; the
+        // date right after it is the real one.
+        if (const int later = nameAfterDate(name); later >= 0) {
+            k = name;
+            name = later;
+        }
         u.read = true;
         u.permissions = field(0);
         u.size = field(k - 1);
@@ -307,6 +331,7 @@ ListEntry ParseListLine(const QString& line)
     if (first == QLatin1Char('d') || first == QLatin1Char('l')) {
         const UnixLine u = readUnixLine(l);
         e.name = u.read ? u.name : unixNameByPlace(l);
+        e.mode = permissionBits(l);
         e.kind = first == QLatin1Char('d') ? ListEntry::Folder : ListEntry::Link;
         const qsizetype arrow = e.name.indexOf(QLatin1String(" ->"));
         if (e.kind == ListEntry::Link && arrow >= 0)

@@ -74,6 +74,7 @@ struct ListEntry {
     enum Kind { Other, Folder, Link };
     Kind kind = Other;
     QString name;
+    int mode = -1; // permission bits of a Unix line (0755); -1 where the listing shows none
 };
 // A Unix line starting "d" is a folder and "l" a link (its name without " -> target"); the name is
 // all that follows the date ("Jan  1 10:00", "Jan  1  2020" or "2020-01-01 10:00"), blanks and all.

@@ -750,6 +750,14 @@ void FtpClientTest::parseListedFile_data()
         << "-rwxr-x--x 1 2026 Dec 12 Dec 13 10:00 Jan 1 10:00.htm" << "Jan 1 10:00.htm" << qint64(12) << 0751;
     QTest::newRow("month of another language") << "-rw-r--r-- 1 u g 5 déc. 13 10:00 a.htm" << "a.htm"
                                                << qint64(5) << 0644;
+    // A chrooted host's owner of 3-4 letters and numeric group: neither is a month and day.
+    QTest::newRow("owner and numeric group") << "-rw-r--r-- 1 www 33 1234 Dec 13 10:00 index.htm" << "index.htm"
+                                             << qint64(1234) << 0644;
+    QTest::newRow("owner and numeric group, dated by year")
+        << "-rw-r--r-- 1 ftp 12 2025 Dec 13  2025 a b.htm" << "a b.htm" << qint64(2025) << 0644;
+    QTest::newRow("owner a month, group a day, size a year")
+        << "-rw------- 1 jan 12 2024 Dec 13 10:00 a.htm" << "a.htm" << qint64(2024) << 0600;
+    QTest::newRow("a day past 31 is no date") << "-rw-r--r-- 1 u g 5 Dec 32 10:00 a.htm" << "" << qint64(-1) << -1;
     QTest::newRow("set-id and sticky bits") << "-rwsr-S--T 1 u g 5 Dec 13 10:00 a.htm" << "a.htm" << qint64(5)
                                             << 0740;
 }
@@ -794,25 +802,28 @@ void FtpClientTest::parseListLine_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode"); // of a Unix line: whether others may enter a folder
     QTest::newRow("unix folder") << "drwxr-xr-x   2 user group  4096 Jan  1 10:00 shop\r\n"
-                                 << int(ListEntry::Folder) << "shop";
+                                 << int(ListEntry::Folder) << "shop" << 0755;
+    QTest::newRow("folder closed to others, numeric group") << "drwx------ 2 www 33 4096 Dec 13 10:00 public_html"
+                                                          << int(ListEntry::Folder) << "public_html" << 0700;
     QTest::newRow("unix folder with blanks") << "drwxr-xr-x 2 user group 4096 Jan 1 2020 my shop 2\r\n"
-                                             << int(ListEntry::Folder) << "my shop 2";
+                                             << int(ListEntry::Folder) << "my shop 2" << 0755;
     QTest::newRow("unix link") << "lrwxrwxrwx 1 user group 9 Jan 1 10:00 www -> public_html"
-                               << int(ListEntry::Link) << "www";
+                               << int(ListEntry::Link) << "www" << 0777;
     QTest::newRow("unix file") << "-rw-r--r-- 1 user group 5 Jan 1 10:00 a.htm"
-                               << int(ListEntry::Other) << "";
+                               << int(ListEntry::Other) << "" << -1;
     QTest::newRow("dos folder") << "01-02-20  10:00AM       <DIR>          cgi-bin\r\n"
-                                << int(ListEntry::Folder) << "cgi-bin";
+                                << int(ListEntry::Folder) << "cgi-bin" << -1;
     QTest::newRow("dos file") << "01-02-20  10:00AM                 1234 index.htm"
-                              << int(ListEntry::Other) << "";
-    QTest::newRow("dot") << "drwxr-xr-x 2 u g 4096 Jan 1 10:00 ." << int(ListEntry::Folder) << ".";
+                              << int(ListEntry::Other) << "" << -1;
+    QTest::newRow("dot") << "drwxr-xr-x 2 u g 4096 Jan 1 10:00 ." << int(ListEntry::Folder) << "." << 0755;
     QTest::newRow("iso folder with blanks") << "drwxr-xr-x 2 user group 4096 2026-12-13 10:00 x shop\r\n"
-                                            << int(ListEntry::Folder) << "x shop";
+                                            << int(ListEntry::Folder) << "x shop" << 0755;
     QTest::newRow("iso link") << "lrwxrwxrwx 1 user group 9 2026-12-13 10:00 my www -> public_html"
-                              << int(ListEntry::Link) << "my www";
+                              << int(ListEntry::Link) << "my www" << 0777;
     QTest::newRow("blanks before the line") << "  drwxr-xr-x 2 u g 4096 Jan 1 10:00 shop" << int(ListEntry::Folder)
-                                            << "shop";
+                                            << "shop" << 0755;
 }
 
 void FtpClientTest::parseListLine()
@@ -823,6 +834,7 @@ void FtpClientTest::parseListLine()
     const ListEntry e = ParseListLine(line);
     QCOMPARE(int(e.kind), kind);
     QCOMPARE(e.name, name);
+    QTEST(e.mode, "mode");
 }
 
 QTEST_MAIN(FtpClientTest)
