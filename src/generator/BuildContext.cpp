@@ -169,6 +169,17 @@ QString listKey(const QString& path)
     throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
 }
 
+// Whether the catalogue folder a list was made in is this one: the same folder reached by
+// another path, or one where no catalogue lives any more.
+bool listMadeHere(const QString& listed, const QString& folder)
+{
+    const QFileInfo there(listed);
+    if (there.exists() && there.canonicalFilePath() == QFileInfo(folder).canonicalFilePath())
+        return true;
+    const QString catalogue = fs::findPath(listed, QStringLiteral("catalog.mdb"));
+    return catalogue.isEmpty() || !QFileInfo(catalogue).isFile();
+}
+
 } // namespace
 
 void UploadList::start(const QString& listPath, const QString& firstEntry)
@@ -177,16 +188,40 @@ void UploadList::start(const QString& listPath, const QString& firstEntry)
     path_ = listPath;
     previous_.clear();
     listed_.clear();
+    others_.clear();
+    otherCatalogue_.clear();
     pending_.clear();
     QFile old(listPath);
+    QString first;
     if (old.open(QIODevice::ReadOnly)) {
         // Only entries closed by a "#" count, as the upload reads them.
         QStringList entries = QString::fromUtf8(old.readAll()).split(QLatin1Char('#'));
         if (!entries.isEmpty())
             entries.removeLast();
-        for (const QString& e : std::as_const(entries))
-            if (!e.isEmpty())
-                previous_.insert(listKey(e));
+        for (const QString& e : std::as_const(entries)) {
+            if (e.isEmpty())
+                continue;
+            previous_.insert(listKey(e));
+            if (first.isEmpty())
+                first = listKey(e);
+        }
+    }
+    // The list names its files by their paths at build time; the first is the scratch database
+    // of the catalogue folder it was made in.
+    const QString scratch = QLatin1Char('/') + QFileInfo(firstEntry).fileName();
+    const QString folder = listKey(QFileInfo(firstEntry).path());
+    const QString built = first.endsWith(scratch) ? first.chopped(scratch.size()) : QString();
+    if (!built.isEmpty() && built != folder) {
+        QSet<QString> here;
+        for (const QString& e : std::as_const(previous_))
+            if (e.startsWith(built + QLatin1Char('/')))
+                here.insert(folder + e.mid(built.size()));
+        if (listMadeHere(built, folder)) {
+            previous_.unite(here);
+        } else {
+            others_ = here;
+            otherCatalogue_ = built;
+        }
     }
     started_ = true;
     addOpened(firstEntry);
@@ -260,6 +295,11 @@ bool UploadList::madeByBuild(const QString& path) const
 {
     const QString key = listKey(path);
     return listed_.contains(key) || previous_.contains(key);
+}
+
+bool UploadList::madeByOtherCatalogue(const QString& path) const
+{
+    return others_.contains(listKey(path));
 }
 
 // ---- BuildContext -----------------------------------------------------------------------------

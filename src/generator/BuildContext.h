@@ -208,7 +208,12 @@ class UploadList {
 public:
     ~UploadList();  // closes without the final "#"
     // Starts the new list with its first entry, in memory, and keeps the closed entries of the
-    // previous list (see madeByBuild).
+    // previous list (see madeByBuild). The previous list's first entry tells the catalogue folder
+    // it was made in: when that is not this folder's path (firstEntry's folder), its entries
+    // below that folder are read below this one if it is this very folder reached another way
+    // (the same canonical path) or holds no catalogue any more (moved, renamed, restored
+    // elsewhere). Another catalogue living there is the original of a copy: its entries stay its
+    // own (see otherCatalogue).
     void start(const QString& listPath, const QString& firstEntry);
     bool isOpen() const { return started_; }
     // One more entry, for a file made: the list replaces the previous one now if it has not yet.
@@ -224,6 +229,13 @@ public:
     // True for a path that this run listed or that the previous list listed (closed by its "#"):
     // the build only ever deletes such files.
     bool madeByBuild(const QString& path) const;
+    // The folder of the other catalogue whose list this catalogue's folder holds (a copy whose
+    // original still lives); empty when the previous list is this catalogue's own or there is
+    // none.
+    const QString& otherCatalogue() const { return otherCatalogue_; }
+    // True for a path below this catalogue's folder whose counterpart below otherCatalogue() the
+    // previous list names: a file the build would remove as its own if the list were.
+    bool madeByOtherCatalogue(const QString& path) const;
     // For a language built beside an earlier one: entries and the close go to journal, to be
     // added to main in their turn; madeByBuild also knows main's entries so far.
     void recordInto(LanguageJournal& journal, const UploadList& main);
@@ -234,7 +246,8 @@ private:
     QFile file_;
     QString path_;
     QByteArray pending_;
-    QSet<QString> previous_, listed_;
+    QSet<QString> previous_, listed_, others_;
+    QString otherCatalogue_;
     bool started_ = false;
     LanguageJournal* journal_ = nullptr;
 };

@@ -51,7 +51,9 @@ QString CreaRigheJava(const QString& text, bool statements)
 QString LinkRelativo(const QString& link)
 {
     if (link.isEmpty()) return QString();
-    const qsizetype p = link.indexOf(QStringLiteral("http://"));
+    qsizetype p = link.indexOf(QStringLiteral("http://"));
+    const qsizetype secure = link.indexOf(QStringLiteral("https://"));
+    if (secure >= 0 && (p < 0 || secure < p)) p = secure;
     if (p < 0) return link;
     QString t = link.left(p) + link.mid(link.lastIndexOf(u'/') + 1);
     while (t.contains(QStringLiteral("\"\""))) t.replace(QStringLiteral("\"\""), QStringLiteral("\""));

@@ -20,9 +20,9 @@ void SeparaBlocco(const QString& text, QString& before, QString& inside, QString
 // literal (quotes, backslashes, "</" and "<!").
 QString CreaRigheJava(const QString& text, bool statements);
 
-// A link or picture tag made relative: without "http://" it comes back unchanged; otherwise the
-// part before "http://" and the part after the last "/" are joined, doubled double quotes made
-// single, and one double quote dropped at the start and one at the end.
+// A link or picture tag made relative: without "http://" or "https://" it comes back unchanged;
+// otherwise the part before the first of them and the part after the last "/" are joined, doubled
+// double quotes made single, and one double quote dropped at the start and one at the end.
 QString LinkRelativo(const QString& link);
 
 } // namespace orv::generator

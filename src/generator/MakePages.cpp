@@ -208,6 +208,9 @@ private:
     bool openResult_ = false;
     // Files of an earlier site code that could not be removed from the scripts folder.
     QStringList earlierLeft_;
+    // Files of an earlier site code kept because the last list is that of the catalogue this one
+    // was copied from, which still lives.
+    QStringList earlierOfOriginal_;
 };
 
 bool Run::startChecks(BuildExit& exit)
@@ -823,8 +826,13 @@ void Run::removeEarlierSiteCode()
         if (code.isEmpty() || code == current)
             continue;
         const QString path = ctx_.scriptPath(name);
-        if (ctx_.uploads.madeByBuild(path) && !QFile::remove(path) && QFileInfo::exists(path))
-            earlierLeft_ << name;
+        if (ctx_.uploads.madeByBuild(path)) {
+            if (!QFile::remove(path) && QFileInfo::exists(path))
+                earlierLeft_ << name;
+        } else if (ctx_.uploads.madeByOtherCatalogue(path)) {
+            // The original's live pages may post to these on a server both shops share.
+            earlierOfOriginal_ << name;
+        }
     }
 }
 
@@ -897,6 +905,22 @@ BuildExit Run::endOfRun()
                              "prima del cambio di indirizzo può essere calcolato con i prezzi di allora. "
                              "Eliminarli a mano: al prossimo aggiornamento del sito saranno eliminati "
                              "anche dal server."));
+    if (!earlierOfOriginal_.isEmpty())
+        ctx_.messaggi.warning(
+            QStringLiteral("Il catalogo è stato costruito, ma nella cartella degli script '")
+            + ctx_.scriptFolder
+            + QStringLiteral("' restano questi file del precedente indirizzo del negozio:\r\n")
+            + earlierOfOriginal_.join(kCrLf)
+            + QStringLiteral("\r\nNon sono stati eliminati perché l'ultima costruzione registrata è "
+                             "quella del catalogo nella cartella '")
+            + ctx_.uploads.otherCatalogue()
+            + QStringLiteral("', che esiste ancora: questo catalogo ne è una copia e, se i due "
+                             "negozi usano la stessa cartella sul server, le pagine dell'altro "
+                             "inviano ancora gli ordini a questi script.\r\nAltrimenti, finché "
+                             "restano sul server, un ordine inviato da una pagina aperta prima del "
+                             "cambio di indirizzo può essere calcolato con i prezzi di allora: "
+                             "eliminarli a mano, e al prossimo aggiornamento del sito saranno "
+                             "eliminati anche dal server."));
 
     openResult_ = ctx_.messaggi.askYesNo(
         QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"

@@ -20,6 +20,7 @@ bool keepsValue(QStringView v)
 {
     return v.startsWith(u"<<") || v.startsWith(u"$arg")
            || v.startsWith(u"http://", Qt::CaseInsensitive)
+           || v.startsWith(u"https://", Qt::CaseInsensitive)
            || v.startsWith(u"mailto:", Qt::CaseInsensitive)
            || v.startsWith(u"javascript", Qt::CaseInsensitive);
 }

@@ -11,8 +11,8 @@ class OrderPriceList;
 
 // The relative link values of html (attributes SRC, HREF, BACKGROUND written with double quotes,
 // and the option values when the first option list is the department list bvRepartiMenu) with
-// urlSito and "/" in front. Values beginning with "<<" or "$arg", or with "http://", "mailto:" or
-// "javascript" (letter case ignored), stay.
+// urlSito and "/" in front. Values beginning with "<<" or "$arg", or with "http://", "https://",
+// "mailto:" or "javascript" (letter case ignored), stay.
 QString makeLinksAbsolute(const QString& html, const QString& urlSito);
 
 // Writes html and CR LF to the file, in encoding; a file whose content would not change is left

@@ -12,11 +12,22 @@ namespace {
 
 using orv::text::trimBlanks;
 
-QString address(const QString& hostText, const QString& folderText)
+// The host and folder as they stand after the address's scheme: the host without a leading scheme
+// and one trailing "/", then "/" and the folder without one trailing and one leading "/" when it
+// is not empty. The scheme taken off goes to *scheme (lower-case, "http://" when none was typed).
+// Without scheme only "http://" is taken off, as every site code has always been computed: the
+// names of the files on servers and the carts kept in browsers depend on it.
+QString afterScheme(const QString& hostText, const QString& folderText, QString* scheme)
 {
+    static const QLatin1String plain("http://"), secure("https://");
     QString host = trimBlanks(hostText);
-    if (host.left(7).toUpper() == QLatin1String("HTTP://"))
-        host.remove(0, 7);
+    QLatin1String typed = plain;
+    if (scheme && host.startsWith(secure, Qt::CaseInsensitive))
+        typed = secure;
+    if (host.startsWith(typed, Qt::CaseInsensitive))
+        host.remove(0, typed.size());
+    if (scheme)
+        *scheme = typed;
     if (host.endsWith(u'/'))
         host.chop(1);
 
@@ -26,8 +37,14 @@ QString address(const QString& hostText, const QString& folderText)
     if (folder.startsWith(u'/'))
         folder.remove(0, 1);
 
-    return folder.isEmpty() ? QStringLiteral("http://") + host
-                            : QStringLiteral("http://") + host + u'/' + folder;
+    return folder.isEmpty() ? host : host + u'/' + folder;
+}
+
+QString address(const QString& hostText, const QString& folderText)
+{
+    QString scheme;
+    const QString rest = afterScheme(hostText, folderText, &scheme);
+    return scheme + rest;
 }
 
 // The character's code in the ANSI code page, as the site codes of catalogues made on Windows
@@ -62,7 +79,7 @@ QString URLCgi()
 
 QString CodiceSito(const SiteSettings& settings, const QString& suffix)
 {
-    const QString s = URLSito(settings).mid(7);
+    const QString s = afterScheme(settings.url, settings.cartella, nullptr);
     constexpr qint64 limit = std::numeric_limits<qint32>::max();
     qint64 sum = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {

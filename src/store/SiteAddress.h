@@ -16,8 +16,9 @@ public:
     static constexpr int number = 6;
 };
 
-// "http://", the host without a leading "http://" (any letter case) and one trailing "/", then
-// "/" and the shop folder without one trailing and one leading "/" when it is not empty.
+// The scheme typed before the host, "http://" or "https://" in any letter case and written in
+// lower case ("http://" when none was typed), the host without it and without one trailing "/",
+// then "/" and the shop folder without one trailing and one leading "/" when it is not empty.
 QString URLSito(const SiteSettings& settings);
 QString URLSito();
 // The same with the script folder in place of the shop folder.
@@ -25,7 +26,8 @@ QString URLCgi(const SiteSettings& settings);
 QString URLCgi();
 
 // Upper-case hexadecimal of the sum of i times the Windows-1252 code of the i-th character of
-// URLSito without "http://", followed by suffix. Throws SiteCodeOverflow.
+// the site's address after "http://", the only scheme taken off for it ("https://x" counts as
+// "https://x" whole, as it always did), followed by suffix. Throws SiteCodeOverflow.
 QString CodiceSito(const SiteSettings& settings, const QString& suffix);
 QString CodiceSito(const QString& suffix);
 

@@ -301,6 +301,19 @@ void stripRemoteFolders(Run& run)
     });
 }
 
+// Script addresses derived from a secure site address before the scheme was kept: "http://"
+// was put before "https://", and the shop's forms posted nowhere. The site code in their names
+// is the same either way.
+void mendSecureScriptAddresses(Run& run)
+{
+    for (const char* column : {"CGIsearch", "CGIordine"})
+        run.step([&] {
+            run.exec(QStringLiteral("UPDATE generale SET %1 = 'https://' || substr(%1, 16) "
+                                    "WHERE lower(substr(%1, 1, 15)) = 'http://https://'")
+                         .arg(QLatin1String(column)));
+        });
+}
+
 // Fills the empty settings values (every row) and the first payment row.
 void fillFirstStage(Run& run, const Created& created)
 {
@@ -397,6 +410,7 @@ void upgradeCatalogue(Database& db, bool firstStage)
             renumber(db, QStringLiteral("categorie"), QStringLiteral("livello, ordinamento"));
         });
         stripRemoteFolders(run);
+        mendSecureScriptAddresses(run);
         addFirstStageColumns(run, created);
         fillFirstStage(run, created);
     }

@@ -2,11 +2,22 @@
 """Drives headless Chromium through a built site and checks what the pages do.
 
 Usage: browser.py --site FOLDER --steps FILE.json [--timeout SECONDS]
+                  [--cgi PREFIX=FOLDER] [--cert CERT.pem --key KEY.pem]
 
 The site is served by a small HTTP server on 127.0.0.1 (a free port) for the run's length; no
 other address is ever used: the browser resolves no host name, and a request that the steps
-intercept (an order sent to the shop's server) is answered here without leaving the browser. Chromium is spoken to over its DevTools pipe (file descriptors 3 and
-4), so nothing beyond Python's own library is needed.
+intercept (an order sent to the shop's server) is answered here without leaving the browser.
+Chromium is spoken to over its DevTools pipe (file descriptors 3 and 4), so nothing beyond
+Python's own library is needed.
+
+With --cgi, a request below PREFIX (e.g. /cgi-bin/) runs the file of FOLDER it names as a web
+server runs a CGI program: by the interpreter of its "#!" line, the request in its environment
+and its body on the standard input; the program's headers ("Status:", "Location:") make the
+answer. With --cert and --key the server speaks HTTPS with that certificate (openssl must be
+installed to read its public key), and Chromium accepts that one certificate and no other.
+With --steps - the server starts first and its address is written as the first line,
+"serving URL"; the steps are then read from the standard input, so that a site can be built
+for that address before the run.
 
 The steps file holds a list; each step is an object with one action:
   {"open": "page.htm"}              load a page of the site and wait for its load event
@@ -31,17 +42,20 @@ failed, 77 Chromium is not installed, 2 bad usage.
 import argparse
 import base64
 import functools
+import hashlib
 import http.server
 import json
 import os
 import select
 import shutil
 import signal
+import ssl
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 CHROMIUM = '/usr/bin/chromium'
 SKIP = 77
@@ -56,16 +70,131 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve(folder):
-    handler = functools.partial(Quiet, directory=folder)
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
-    server.daemon_threads = True
+class Served(Quiet):
+    """The site's files, and the programs of the CGI folder run for the requests below its
+    prefix."""
+    cgi = None  # (prefix, folder)
+    secure = False
+
+    def do_GET(self):
+        if not self.run_cgi():
+            super().do_GET()
+
+    def do_HEAD(self):
+        if not self.run_cgi():
+            super().do_HEAD()
+
+    def do_POST(self):
+        if not self.run_cgi():
+            self.send_error(405)
+
+    def run_cgi(self):
+        if not self.cgi:
+            return False
+        prefix, folder = self.cgi
+        path, _, query = self.path.partition('?')
+        if not path.startswith(prefix):
+            return False
+        name = urllib.parse.unquote(path[len(prefix):])
+        script = os.path.join(folder, name)
+        if not name or '/' in name or name.startswith('.') or not os.path.isfile(script):
+            self.send_error(404)
+            return True
+        with open(script, 'rb') as f:
+            first = f.readline()
+        command = [script]
+        if first.startswith(b'#!'):
+            command = first[2:].decode().split() + [script]
+        length = int(self.headers.get('Content-Length') or 0)
+        body = self.rfile.read(length) if length > 0 else b''
+        port = self.server.server_address[1]
+        env = {
+            'PATH': '/usr/bin:/bin', 'GATEWAY_INTERFACE': 'CGI/1.1',
+            'SERVER_PROTOCOL': self.request_version, 'SERVER_SOFTWARE': 'browser.py',
+            'SERVER_NAME': '127.0.0.1', 'SERVER_PORT': str(port),
+            'REQUEST_METHOD': self.command, 'SCRIPT_NAME': path, 'SCRIPT_FILENAME': script,
+            'QUERY_STRING': query, 'REMOTE_ADDR': self.client_address[0],
+            'REQUEST_SCHEME': 'https' if self.secure else 'http',
+        }
+        if self.secure:
+            env['HTTPS'] = 'on'
+        if self.command == 'POST':
+            env['CONTENT_LENGTH'] = str(len(body))
+            env['CONTENT_TYPE'] = self.headers.get('Content-Type', '')
+        for key, value in self.headers.items():
+            if key.lower() not in ('content-length', 'content-type'):
+                env['HTTP_' + key.upper().replace('-', '_')] = value
+        try:
+            done = subprocess.run(command, input=body, capture_output=True, cwd=folder, env=env,
+                                  timeout=60)
+        except (OSError, subprocess.TimeoutExpired) as e:
+            print('cgi %s: %s' % (name, e), flush=True)
+            self.send_error(500)
+            return True
+        if done.stderr:
+            print('cgi %s: %s' % (name, done.stderr.decode(errors='replace')[:2000]), flush=True)
+        out = done.stdout
+        ends = [(i, n) for i, n in ((out.find(b'\r\n\r\n'), 4), (out.find(b'\n\n'), 2)) if i >= 0]
+        end, size = min(ends) if ends else (len(out), 0)
+        head, rest = out[:end], out[end + size:]
+        status, reason, headers = 200, 'OK', []
+        for line in head.replace(b'\r\n', b'\n').split(b'\n'):
+            key, _, value = line.decode('latin-1').partition(':')
+            value = value.strip()
+            if key.lower() == 'status':
+                code, _, reason = value.partition(' ')
+                status = int(code)
+            elif key:
+                if key.lower() == 'location' and status == 200:
+                    status, reason = 302, 'Found'
+                headers.append((key, value))
+        if done.returncode != 0 and not head:
+            status, reason, rest = 500, 'Internal Server Error', b''
+        self.send_response(status, reason)
+        for key, value in headers:
+            self.send_header(key, value)
+        self.send_header('Content-Length', str(len(rest)))
+        self.end_headers()
+        if self.command != 'HEAD':
+            self.wfile.write(rest)
+        return True
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # a connection the browser dropped, or a handshake it gave up
+
+
+def serve(folder, cgi=None, cert=None, key=None):
+    handler = functools.partial(Served, directory=folder)
+    Served.cgi = cgi
+    Served.secure = bool(cert)
+    server = Server(('127.0.0.1', 0), handler)
+    if cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        # The handshake happens in the request's own thread: a connection opened ahead and left
+        # silent must not hold up the others.
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
 
+def public_key_pin(cert):
+    """The certificate's public key as Chromium names it in a list of keys to accept: the
+    base64 of the SHA-256 of its DER form."""
+    pem = subprocess.run(['openssl', 'x509', '-in', cert, '-noout', '-pubkey'],
+                         capture_output=True, check=True).stdout
+    der = subprocess.run(['openssl', 'pkey', '-pubin', '-outform', 'DER'], input=pem,
+                         capture_output=True, check=True).stdout
+    return base64.b64encode(hashlib.sha256(der).digest()).decode()
+
+
 class Browser:
-    def __init__(self, profile):
+    def __init__(self, profile, accepted_key=None):
         to_r, to_w = os.pipe()
         from_r, from_w = os.pipe()
 
@@ -82,8 +211,9 @@ class Browser:
              '--disable-background-networking', '--disable-component-update', '--no-first-run',
              '--disable-sync', '--disable-extensions', '--disable-dev-shm-usage',
              '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
-             '--user-data-dir=' + profile + '/chromium', '--remote-debugging-pipe',
-             'about:blank'],
+             '--user-data-dir=' + profile + '/chromium', '--remote-debugging-pipe']
+            + (['--ignore-certificate-errors-spki-list=' + accepted_key] if accepted_key else [])
+            + ['about:blank'],
             pass_fds=(3, 4), preexec_fn=child, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         os.close(to_r)
@@ -186,11 +316,15 @@ class Browser:
         return errors
 
 
-def run(site, steps, total):
-    server = serve(site)
-    base = 'http://127.0.0.1:%d/' % server.server_address[1]
+def base_of(server):
+    scheme = 'https' if Served.secure else 'http'
+    return '%s://127.0.0.1:%d/' % (scheme, server.server_address[1])
+
+
+def run(server, steps, accepted_key=None):
+    base = base_of(server)
     profile = tempfile.mkdtemp(prefix='orv-chromium-')
-    browser = Browser(profile)
+    browser = Browser(profile, accepted_key)
     failed = False
     seen_errors = []
     try:
@@ -280,8 +414,6 @@ def run(site, steps, total):
                 break
     finally:
         browser.close()
-        server.shutdown()
-        server.server_close()
         shutil.rmtree(profile, ignore_errors=True)
     return 1 if failed else 0
 
@@ -291,23 +423,48 @@ def main():
     parser.add_argument('--site', required=True)
     parser.add_argument('--steps', required=True)
     parser.add_argument('--timeout', type=int, default=120)
+    parser.add_argument('--cgi')
+    parser.add_argument('--cert')
+    parser.add_argument('--key')
     args = parser.parse_args()
     if not (os.path.isfile(CHROMIUM) and os.access(CHROMIUM, os.X_OK)):
         print('SKIP: %s is not installed' % CHROMIUM)
         return SKIP
-    with open(args.steps, encoding='utf-8') as f:
-        steps = json.load(f)
-
-    def too_long(*_):
-        raise Failure('the run took longer than %d s' % args.timeout)
-
-    signal.signal(signal.SIGALRM, too_long)
-    signal.alarm(args.timeout)
+    if bool(args.cert) != bool(args.key) or (args.cgi and '=' not in args.cgi):
+        print('bad usage')
+        return 2
+    accepted_key = None
+    if args.cert:
+        if not shutil.which('openssl'):
+            print('SKIP: openssl is not installed')
+            return SKIP
+        accepted_key = public_key_pin(args.cert)
+    cgi = None
+    if args.cgi:
+        prefix, folder = args.cgi.split('=', 1)
+        cgi = (prefix, os.path.abspath(folder))
+    server = serve(os.path.abspath(args.site), cgi, args.cert, args.key)
     try:
-        return run(os.path.abspath(args.site), steps, args.timeout)
-    except Failure as e:
-        print('FAIL: %s' % e)
-        return 1
+        if args.steps == '-':
+            print('serving ' + base_of(server), flush=True)
+            steps = json.load(sys.stdin)
+        else:
+            with open(args.steps, encoding='utf-8') as f:
+                steps = json.load(f)
+
+        def too_long(*_):
+            raise Failure('the run took longer than %d s' % args.timeout)
+
+        signal.signal(signal.SIGALRM, too_long)
+        signal.alarm(args.timeout)
+        try:
+            return run(server, steps, accepted_key)
+        except Failure as e:
+            print('FAIL: %s' % e)
+            return 1
+    finally:
+        server.shutdown()
+        server.server_close()
 
 
 if __name__ == '__main__':

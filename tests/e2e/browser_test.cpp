@@ -8,10 +8,14 @@
 // Chromium is not installed.
 #include "e2e/DemoSite.h"
 
+#include "store/SiteAddress.h"
+
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -253,6 +257,73 @@ private:
                  qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
         QCOMPARE(report.count(QStringLiteral("\nok ")) + report.startsWith("ok "),
                  steps.size());
+    }
+
+    // Serves the site of s and its scripts below /cgi-bin/ over HTTPS with a certificate for
+    // 127.0.0.1 made here, builds s for the address the server took (its scripts derived from
+    // it as the main window derives them) and runs the steps in Chromium, which accepts that
+    // certificate alone. The build's exit is in s.exit.
+    void driveSecure(DemoSite& s, const QJsonArray& steps, bool* ran)
+    {
+        *ran = false;
+        const QString openssl = QStringLiteral("/usr/bin/openssl");
+        if (!QFileInfo(openssl).isExecutable())
+            QSKIP("openssl is not installed (/usr/bin/openssl)");
+        QTemporaryDir tls;
+        QVERIFY(tls.isValid());
+        QProcess req;
+        req.setProcessChannelMode(QProcess::MergedChannels);
+        req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                            "-keyout", tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
+        QVERIFY2(req.waitForFinished(60000) && req.exitCode() == 0, req.readAll().constData());
+
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::MergedChannels);
+        driver.start(QStringLiteral("/usr/bin/python3"),
+                     {kDriver, "--site", s.site, "--cgi", "/cgi-bin/=" + s.scripts, "--cert",
+                      tls.filePath("cert.pem"), "--key", tls.filePath("key.pem"), "--steps", "-",
+                      "--timeout", QString::number(kDriverSeconds)});
+        QVERIFY2(driver.waitForStarted(10000), "python3 does not start");
+        const auto stop = qScopeGuard([&] {
+            if (driver.state() != QProcess::NotRunning) {
+                driver.kill();
+                driver.waitForFinished(5000);
+            }
+        });
+        QByteArray first;
+        const QDeadlineTimer deadline(60000);
+        while (!first.contains('\n') && !deadline.hasExpired()
+               && driver.state() == QProcess::Running)
+            if (driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                first += driver.readAll();
+        if (driver.state() != QProcess::Running)
+            driver.waitForFinished(5000);
+        if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77)
+            QSKIP(qPrintable(QString::fromUtf8(first + driver.readAll())));
+        const QRegularExpressionMatch serving =
+            QRegularExpression("^serving (https://127\\.0\\.0\\.1:\\d+)/\n").match(QString::fromUtf8(first));
+        QVERIFY2(serving.hasMatch(), first.constData());
+        const QString shop = serving.captured(1);
+
+        const orv::store::SiteSettings address{shop, QString(), "cgi-bin"};
+        const QString code = orv::store::CodiceSito(address, QString());
+        const QString scripts = orv::store::URLCgi(address);
+        s.sql(QStringLiteral("UPDATE generale SET URL = '%1', cartella = '', cartellaCGI = 'cgi-bin', "
+                             "CGIsearch = '%2/bvsearch%3.pl', CGIordine = '%2/bvorder%3.pl'")
+                  .arg(shop, scripts, code));
+        QVERIFY(s.build());
+        QVERIFY2(s.exit == orv::generator::BuildExit::Finished, qPrintable(s.messages.join('\n')));
+
+        driver.write(QJsonDocument(steps).toJson());
+        driver.closeWriteChannel();
+        if (!driver.waitForFinished((kDriverSeconds + 30) * 1000))
+            QFAIL(qPrintable("the browser run did not end:\n" + first + driver.readAll()));
+        const QString report = QString::fromUtf8(first + driver.readAll());
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
+                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
+        QCOMPARE(report.count(QStringLiteral("\nok ")), steps.size());
+        *ran = true;
     }
 
     // A mail that the price check found right (no line marked, no flag in the subject) and that
@@ -1215,6 +1286,65 @@ private slots:
         }
         steps.append(noErrors());
         drive(this->site(site), steps);
+    }
+
+    // The shop served over HTTPS at its own address: the order sent from the cart reaches the
+    // shop's mail once and the thank-you page, which empties the cart; a result of the search
+    // opens its article's page. Nothing in the way is an address with another scheme.
+    void secureShopTakesOrdersAndFindsArticles()
+    {
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        const QString mails = s.env.root() + "/posta";
+        QVERIFY(QDir().mkpath(mails));
+        const QString sendmail = s.env.root() + "/sendmail";
+        QFile f(sendmail);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\ncat > \"$(mktemp '%1/mail.XXXXXX')\"\n").arg(mails).toUtf8());
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        s.sql("UPDATE generale SET sendmail = '" + sendmail + "'");
+
+        const QString secure = "location.protocol === 'https:'";
+        const QString firstResult = "document.querySelector('li.risultato a.titolo')";
+        bool ran = false;
+        driveSecure(
+            s, {open("cat016.htm"), run("localStorage.clear(); sessionStorage.clear()"),
+                waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
+                        "variant lists made"),
+                run(addToCart("TE-TOV-01", 1)), open("carrello.htm"),
+                waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                fillOrderForm(), noErrors(),
+                run("document.getElementById('bv-ordine').requestSubmit()"),
+                waitFor("location.pathname === '/thankyou.htm' && document.readyState === "
+                        "'complete'",
+                        "thank-you page shown"),
+                expect(secure, true), expect(kCartCount, 0), noErrors(),
+                open("index.htm"),
+                run("(() => { const f = document.getElementById('cerca'); f.elements.q.value = "
+                    "'moka'; f.requestSubmit(); })()"),
+                waitFor("location.pathname.startsWith('/cgi-bin/bvsearch') && "
+                        "document.readyState === 'complete' && " + firstResult + " !== null",
+                        "results shown"),
+                expect(secure, true), noErrors(),
+                expect(firstResult + ".href.startsWith(location.origin + '/cat')", true),
+                run("sessionStorage.setItem('atteso', document.querySelector('li.risultato "
+                    ".codice').textContent.trim()); sessionStorage.setItem('pagina', "
+                    + firstResult + ".href); " + firstResult + ".click()"),
+                waitFor("location.href === sessionStorage.getItem('pagina') && "
+                        "document.readyState === 'complete'",
+                        "article page shown"),
+                expect("[...document.querySelectorAll('.bv-codice')].some(x => "
+                       "x.textContent.trim() === sessionStorage.getItem('atteso'))",
+                       true),
+                noErrors()},
+            &ran);
+        if (!ran)
+            return;
+        const QStringList sent = QDir(mails).entryList(QDir::Files);
+        QCOMPARE(sent.size(), 1);
+        const QString mail = readMail(mails + "/" + sent.first());
+        expectCheckedMail(mail, {"TE-TOV-01", "Mario", "Rossi"});
     }
 
 private:

@@ -362,6 +362,86 @@ private slots:
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
     }
 
+    // The shop's address with or without its scheme: every address the build writes (pages,
+    // order script's thank-you page, search data, results page) starts with the scheme typed,
+    // once. The script addresses stored as the window used to derive them for a secure address
+    // ("http://" before "https://") are mended when the catalogue opens.
+    void builtAddressesKeepTheTypedScheme_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("stored");  // the order script's address as stored before
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("no scheme") << "www.example.com"
+                                   << "http://www.example.com/cgi-bin/bvorder2E7D.pl"
+                                   << "http://www.example.com" << "2E7D";
+        QTest::newRow("plain scheme") << "http://www.example.com"
+                                      << "http://www.example.com/cgi-bin/bvorder2E7D.pl"
+                                      << "http://www.example.com" << "2E7D";
+        QTest::newRow("secure scheme in capitals, trailing slash")
+            << "HTTPS://www.example.com/"
+            << "http://HTTPS://www.example.com/cgi-bin/bvorder66C5.pl"
+            << "https://www.example.com" << "66C5";
+        QTest::newRow("secure scheme with a path")
+            << "https://www.example.com/negozio"
+            << "http://https://www.example.com/negozio/cgi-bin/bvorderC09F.pl"
+            << "https://www.example.com/negozio" << "C09F";
+    }
+    void builtAddressesKeepTheTypedScheme()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, stored);
+        QFETCH(QString, shop);
+        QFETCH(QString, code);
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        // The signature is the shop's own text, not an address the build makes.
+        s.sql(QStringLiteral("UPDATE generale SET URL = '%1', CGIordine = '%2', CGIsearch = '%3', "
+                             "firma_email = 'Casa Lucenti'")
+                  .arg(url, stored, QString(stored).replace("bvorder", "bvsearch")));
+        QVERIFY(s.build());
+        QCOMPARE(int(s.exit), int(orv::generator::BuildExit::Finished));
+
+        const QString order = shop + "/cgi-bin/bvorder" + code + ".pl";
+        {
+            orv::db::Database db;
+            db.open(s.program + "/catalog.mdb", orv::db::OpenMode::ReadOnly);
+            const auto r = db.query("SELECT CGIordine, CGIsearch FROM generale");
+            QCOMPARE(r.rows[0][0].toString(), order);
+            QCOMPARE(r.rows[0][1].toString(), shop + "/cgi-bin/bvsearch" + code + ".pl");
+        }
+        // Every address of the shop in every file written, and none with two schemes.
+        const QRegularExpression address(QStringLiteral("https?://(?:https?://)?www\\.example\\.com"),
+                                         QRegularExpression::CaseInsensitiveOption);
+        const QString scheme = shop.section("://", 0, 0) + "://www.example.com";
+        QStringList wrong;
+        int addresses = 0;
+        for (const QString& folder : {s.site, s.scripts}) {
+            for (const QString& f : DemoSite::files(folder)) {
+                if (!isTextOutput(f))
+                    continue;
+                const QString text = DemoSite::read(folder + "/" + f);
+                for (auto it = address.globalMatch(text); it.hasNext(); ++addresses) {
+                    const QString found = it.next().captured();
+                    if (found != scheme)
+                        wrong << f + ": " + found;
+                }
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join('\n')));
+        QVERIFY(addresses > 100);
+        const QString cart = DemoSite::read(s.site + "/carrello.htm");
+        QVERIFY2(cart.contains("action=\"" + order + "\""), qPrintable(cart.left(3000)));
+        QVERIFY(DemoSite::read(s.scripts + "/bvorder" + code + ".pl")
+                    .contains("::grazie:: " + shop + "/thankyou.htm"));
+        QVERIFY(DemoSite::read(s.scripts + "/bvorder" + code + "_l2.pl")
+                    .contains("::grazie:: " + shop + "/thankyou_l2.htm"));
+        QVERIFY(DemoSite::read(s.scripts + "/search" + code + ".csv")
+                    .section("\r\n", 1, 1).startsWith(shop + "/cat"));
+        QVERIFY(DemoSite::read(s.scripts + "/results" + code + ".htm")
+                    .contains("href=\"" + shop + "/index.htm\""));
+    }
+
     // Every script the build wrote compiles: the values it put in them are quoted right.
     void builtScriptsCompile_data()
     {

@@ -176,6 +176,9 @@ private slots:
         QTest::newRow("page with anchor") << "http://h/f/p.htm#3" << "p.htm#3";
         QTest::newRow("CSV picture tag")
             << "\"<img border=\"\"0\"\" src=\"\"http://h/x.jpg\"\">\"" << "<img border=\"0\" src=\"x.jpg\">";
+        QTest::newRow("secure page") << "https://h/f/p.htm#3" << "p.htm#3";
+        QTest::newRow("secure CSV picture tag")
+            << "\"<img src=\"\"https://h/f/x.jpg\"\">\"" << "<img src=\"x.jpg\">";
         QTest::newRow("ends with a slash") << "x http://h/f/" << "x ";
         QTest::newRow("no address, doubled quotes kept") << "a\"\"b" << "a\"\"b";
         QTest::newRow("letter case of the scheme counts") << "HTTP://h/p.htm" << "HTTP://h/p.htm";

@@ -267,9 +267,9 @@ private slots:
         QTest::newRow("kept prefixes in any case")
             << "<a href=\"HTTP://x\"><a href=\"MAILTO:a@b\"><a href=\"JavaScript:f()\">"
             << "<a href=\"HTTP://x\"><a href=\"MAILTO:a@b\"><a href=\"JavaScript:f()\">";
-        QTest::newRow("secure and file-transfer addresses are not kept")
-            << "<a href=\"https://x\"><a href=\"ftp://y\">"
-            << "<a href=\"" + u + "https://x\"><a href=\"" + u + "ftp://y\">";
+        QTest::newRow("secure address kept, file-transfer address not")
+            << "<a href=\"https://x\"><a href=\"HTTPS://z\"><a href=\"ftp://y\">"
+            << "<a href=\"https://x\"><a href=\"HTTPS://z\"><a href=\"" + u + "ftp://y\">";
         QTest::newRow("anchor and empty value") << "<a href=\"#top\"><a href=\"\">"
                                                 << "<a href=\"" + u + "#top\"><a href=\"" + u + "\">";
         QTest::newRow("tags and placeholders kept") << "<a href=\"<<1-x>>.htm\"><a href=\"$arg1\">"

@@ -4,6 +4,8 @@
 #include "BuildFixture.h"
 
 #include "generator/SiteSteps.h"
+#include "store/ChooseCatalog.h"
+#include "store/CopiaCartella.h"
 #include "store/SiteAddress.h"
 #include "support/TestFiles.h"
 
@@ -146,6 +148,109 @@ private slots:
         after.sort();
         QCOMPARE(after, expected);
         QCOMPARE(f.read(f.scripts + "/prezzi647C_l4.csv"), QString("mio"));
+    }
+
+    // The catalogue folder reached otherwise after a build (the output folders its own), then the
+    // shop's address changed: the build removes the earlier code's scripts, lists and search data
+    // as its own, unless the folder the last list names holds another catalogue, the original of
+    // a copy, whose shop may share the server's folders: then they stay, and the closing says
+    // which and why.
+    void earlierSiteCodeOfACatalogueReachedOtherwise_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("renamed") << "renamed" << true;
+        QTest::newRow("moved into another folder") << "moved" << true;
+        QTest::newRow("restored elsewhere, the original gone") << "restored" << true;
+        QTest::newRow("its first folder left without a catalogue") << "left" << true;
+        QTest::newRow("opened through a symbolic link") << "link" << true;
+        QTest::newRow("built through a link, opened by its own path") << "unlinked" << true;
+        QTest::newRow("a copy whose original lives") << "copy" << false;
+    }
+    void earlierSiteCodeOfACatalogueReachedOtherwise()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, removed);
+        BuildFixture f;
+        const QString first = f.catalogue;
+        const auto reach = [&](const QString& folder) {
+            f.close();
+            QVERIFY(orv::store::writeServerPath(folder));
+            f.catalogue = folder;
+            f.site = folder + "/online";
+            f.scripts = folder + "/scripts";
+            f.open();
+        };
+        const auto copy = [](const QString& from, const QString& to) {
+            QVERIFY(QDir().mkpath(to));
+            orv::store::CopiaCartella(from, to);
+            QVERIFY(QFile::exists(to + "/catalog.mdb") && QFile::exists(to + "/bvftp.dat"));
+        };
+        const QString link = f.env.root() + "/collegamento";
+        QVERIFY(QDir().mkpath(first + "/online") && QDir().mkpath(first + "/scripts"));
+        f.sql("UPDATE generale SET siteonline = '', sitescript = ''");
+        if (way == "unlinked") {
+            QVERIFY(QFile::link(first, link));
+            reach(link);
+        }
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const auto earlier = [](const QString& folder) {
+            QStringList found;
+            for (const QString& name : files(folder))
+                if (orv::store::siteCodeOfScriptFile(name) == "647C")
+                    found << name;
+            return found;
+        };
+        const QStringList built = earlier(first + "/scripts");
+        QCOMPARE(built.size(), 12);
+
+        f.close();
+        const QString other = f.env.root() + "/altrove/negozio";
+        QVERIFY(QDir().mkpath(f.env.root() + "/altrove"));
+        QString now = other;
+        if (way == "renamed") {
+            now = f.env.root() + "/catalogo-2026";
+            QVERIFY(QDir().rename(first, now));
+        } else if (way == "moved") {
+            QVERIFY(QDir().rename(first, other));
+        } else if (way == "restored") {
+            copy(first, other);
+            QVERIFY(QDir(first).removeRecursively());
+        } else if (way == "left") {
+            copy(first, other);
+            QVERIFY(QFile::remove(first + "/catalog.mdb"));
+        } else if (way == "link") {
+            QVERIFY(QFile::link(first, link));
+            now = link;
+        } else if (way == "unlinked") {
+            now = first;
+        } else if (way == "copy") {
+            copy(first, other);
+        }
+        reach(now);
+        f.sql("UPDATE generale SET URL = 'www.esempio.com'");
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+
+        QStringList after = earlier(f.scripts);
+        const QStringList closing = f.ui.texts();
+        const QString told = closing.filter("precedente indirizzo").join("\n");
+        if (removed) {
+            QCOMPARE(after, QStringList());
+            QVERIFY2(told.isEmpty(), qPrintable(told));
+        } else {
+            QCOMPARE(after, built);
+            for (const QString& name : built)
+                QVERIFY2(told.contains(name), qPrintable(name + " not in: " + told));
+            QVERIFY2(told.contains("restano") && told.contains("'" + first + "'")
+                         && told.contains("copia"),
+                     qPrintable(told));
+            // The original's own files are left as they are.
+            QCOMPARE(earlier(first + "/scripts"), built);
+        }
+        QVERIFY(closing.last().startsWith("Creazione del catalogo terminata."));
+        QVERIFY(f.uploadList().endsWith('#'));
     }
 
     void aspSite()

@@ -35,8 +35,15 @@ private slots:
             << "ab//" << "c" << "" << "http://ab//c" << "http://ab/" << "45D";
         QTest::newRow("one slash each side of the folder")
             << "ab" << "//c//" << "" << "http://ab//c/" << "http://ab" << "577";
-        QTest::newRow("secure scheme not stripped")
-            << "https://x" << "" << "" << "http://https://x" << "http://https://x" << "F00";
+        // The secure scheme stays as typed, once; the site code is still that of the whole text
+        // after an "http://" never typed, so the files and carts of the shop keep their names.
+        QTest::newRow("secure scheme kept")
+            << "https://x" << "" << "" << "https://x" << "https://x" << "F00";
+        QTest::newRow("secure scheme in capitals, trailing slash")
+            << "HTTPS://x/" << "" << "cgi-bin" << "https://x" << "https://x/cgi-bin" << "D20";
+        QTest::newRow("secure scheme in mixed case with a folder")
+            << " HttpS://ab " << "negozio/" << "" << "https://ab/negozio" << "https://ab"
+            << "401D";
         QTest::newRow("backslash kept") << "ab" << "c\\d" << "" << "http://ab/c\\d" << "http://ab"
                                         << "762";
         QTest::newRow("script folder")

@@ -380,6 +380,48 @@ private slots:
         QCOMPARE(text(r.rows[0][2]), "206");
     }
 
+    // Script addresses stored by the window with "http://" before a secure site address are
+    // mended at every open, whatever the format; others stay as they are.
+    void secureScriptAddresses_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("doubled scheme")
+            << "http://https://www.example.com/cgi-bin/bvorder68A5.pl"
+            << "https://www.example.com/cgi-bin/bvorder68A5.pl";
+        QTest::newRow("secure scheme typed in capitals")
+            << "http://HTTPS://www.example.com/cgi-bin/bvorder66C5.pl"
+            << "https://www.example.com/cgi-bin/bvorder66C5.pl";
+        QTest::newRow("plain address stays") << "http://www.example.com/cgi-bin/bvorder2E7D.pl"
+                                             << "http://www.example.com/cgi-bin/bvorder2E7D.pl";
+        QTest::newRow("secure address stays") << "https://www.example.com/cgi-bin/bvorder68A5.pl"
+                                              << "https://www.example.com/cgi-bin/bvorder68A5.pl";
+        QTest::newRow("Windows server's script stays") << "bvorder.asp" << "bvorder.asp";
+        QTest::newRow("empty stays Null") << "NULL" << "<NULL>";
+    }
+    void secureScriptAddresses()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        const QVariant value = stored == "NULL" ? QVariant() : QVariant(stored);
+        const QString search = QString(stored).replace("bvorder", "bvsearch");
+        for (const QString& folder : {fresh_, old_}) {
+            {
+                Database db;
+                db.open(folder + "/catalog.mdb", OpenMode::Shared);
+                db.exec("UPDATE generale SET CGIordine = ?, CGIsearch = ?",
+                        {value, stored == "NULL" ? QVariant() : QVariant(search)});
+            }
+            AggiornaDatabase(folder);
+            AggiornaDatabase(folder);
+            Database db;
+            db.open(folder + "/catalog.mdb", OpenMode::ReadOnly);
+            const auto r = db.query("SELECT CGIordine, CGIsearch FROM generale");
+            QCOMPARE(text(r.rows[0][0]), expected);
+            QCOMPARE(text(r.rows[0][1]), QString(expected).replace("bvorder", "bvsearch"));
+        }
+    }
+
     void fills_data()
     {
         QTest::addColumn<bool>("oldFormat");

@@ -189,6 +189,42 @@ private slots:
         QCOMPARE(w.txtURL->text(), QString(50, 'x'));
     }
 
+    // The scheme typed with the address stays, once, in the shop's address and in the script
+    // addresses derived from it; the site code in the scripts' names is computed as always.
+    void typedSchemeStaysInTheDerivedAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("no scheme") << "www.example.com" << "http://www.example.com" << "2E7D";
+        QTest::newRow("plain scheme")
+            << "http://www.example.com" << "http://www.example.com" << "2E7D";
+        QTest::newRow("secure scheme in capitals, trailing slash")
+            << "HTTPS://www.example.com/" << "https://www.example.com" << "66C5";
+        QTest::newRow("secure scheme with a path")
+            << "https://www.example.com/negozio" << "https://www.example.com/negozio" << "C09F";
+    }
+    void typedSchemeStaysInTheDerivedAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, shop);
+        QFETCH(QString, code);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(3);
+        w.chkNT->setChecked(false);
+        FirstStart::type(w.txtCartella, "");
+        FirstStart::type(w.txtCGI, "cgi-bin");
+        FirstStart::type(w.txtURL, url);
+        w.txtHost->setFocus();
+        QCOMPARE(w.txtURLNegozio->text(), shop + "/index.htm");
+        QCOMPARE(w.txtCGIsearch->text(), shop + "/cgi-bin/bvsearch" + code + ".pl");
+        QCOMPARE(w.txtCGIOrdine->text(), shop + "/cgi-bin/bvorder" + code + ".pl");
+        QVERIFY(w.flushPendingEdits());
+        QCOMPARE(app.stored("SELECT CGIsearch FROM generale").toString(), w.txtCGIsearch->text());
+        QCOMPARE(app.stored("SELECT CGIordine FROM generale").toString(), w.txtCGIOrdine->text());
+    }
+
     void discountCurrencyNotationAndSearch_data()
     {
         QTest::addColumn<QString>("pasted");
