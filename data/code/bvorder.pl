@@ -253,10 +253,12 @@ sub leggi_modulo {
         }
         return 1;
     };
-    binmode STDIN;
+    # Exactly the announced bytes, without Perl's read-ahead: what follows the body (a line end, a
+    # pipelined request) stays unread, and nothing buffered is left to the input's handle, whose
+    # closing would move the mail file that later takes its place.
     my ($resto, $aperta, $salta) = ($len, '', 0);
     while ($resto > 0) {
-        my $letti = read(STDIN, my $blocco, $resto < 65536 ? $resto : 65536);
+        my $letti = sysread(STDIN, my $blocco, $resto < 65536 ? $resto : 65536);
         return (undef, undef, $T{righe}) unless $letti;
         $resto -= $letti;
         my @pezzi = split /&/, $blocco, -1;

@@ -104,10 +104,11 @@ sub post {
     my ($script, $body, %opt) = @_;
     unlink $out;
     my $r = run_cgi(script => $script, method => 'POST', body => $body, length => $opt{length},
-                    limit => $opt{limit}, env => { FAKE_SENDMAIL_OUT => $out });
+                    limit => $opt{limit}, input => $opt{input}, env => { FAKE_SENDMAIL_OUT => $out });
     $r->{text} = decode('UTF-8', $r->{body});
     if (-e $out) {
         my ($args, $mail) = split /\n--\n/, read_file($out), 2;
+        $r->{sent} = $mail;
         $r->{argv} = [ split /\0/, $args ];
         ($r->{head}, $r->{rawbody}) = split /\n\n/, $mail, 2;
         $r->{mailbody} = decode('UTF-8', decode_qp($r->{rawbody}));
@@ -588,6 +589,32 @@ for my $c (
             unlike($r->{mailbody}, qr/xxx/, "$what: nothing of what was passed over");
         } else {
             ok(!-e $out, "$what: no mail");
+        }
+    }
+}
+
+# What follows the announced body on the script's input (a line end, a request pipelined behind
+# it, a forger's mail) is never read nor mailed, however the server hands the body over: the mail
+# is the same, byte for byte, as the one of the body alone.
+{
+    my $form = form_body(@customer, @cart, note => "Consegna al mattino\nGrazie");
+    my $alone = post($s, $form);
+    like($alone->{mailbody}, qr{^Totale: EUR 32,90$}m, 'the body alone: mailed');
+    my $forged = "To: $SHOP\nSubject: Ordine\n\n1 x [A1] Blu T-shirt - EUR 0,01\nTotale: EUR 0,01\n" x 40;
+    for my $input (qw(pipe file socket)) {
+        for my $c (
+            # what follows the body
+            ['a line end', "\r\n"],
+            ['a pipelined request', "POST /cgi-bin/bvorder33E.pl HTTP/1.1\r\nHost: www.bottega.example\r\n"
+                                    . "Content-Length: " . length($form) . "\r\n\r\n$form"],
+            ["a forger's mail", "\r\n$forged"],
+            ['2 MB more', 'x' x 2_100_000],
+        ) {
+            my ($what, $extra) = @$c;
+            my $r = post($s, $form . $extra, length => length $form, input => $input);
+            is($r->{code}, 303, "$input, $what: order sent") or diag $r->{text}, $r->{stderr};
+            ok(defined $r->{sent} && $r->{sent} eq $alone->{sent}, "$input, $what: the mail of the body alone")
+                or diag $r->{sent};
         }
     }
 }

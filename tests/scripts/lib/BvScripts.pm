@@ -10,6 +10,8 @@ use File::Temp qw(tempdir);
 use IPC::Open3 qw(open3);
 use Symbol qw(gensym);
 use Cwd qw(abs_path);
+use POSIX ();
+use Socket qw(AF_UNIX SOCK_STREAM PF_UNSPEC);
 
 our @EXPORT_OK = qw(data_dir fixture_dir read_file write_file read_lng merge
                     install_script run_cgi fake_sendmail url_encode form_body
@@ -169,15 +171,46 @@ sub run_cgi {
     my $err = gensym;
     # limit: the most bytes of address space the script may take, as a host's limit sets it.
     my @limit = defined $a{limit} ? ('prlimit', "--as=$a{limit}", '--') : ();
-    my $pid = open3(my $in, my $out, $err, @limit, $^X, $a{script});
-    binmode $in; binmode $out;
-    print {$in} $body;
-    close $in;
+    # input: how the body reaches the script: 'pipe'; 'file', a file the server spooled it into;
+    # 'socket', the connection itself, handed over by the server.
+    my $input = $a{input} // 'pipe';
+    my ($in, $given, $writer);
+    if ($input eq 'file') {
+        my $f = File::Temp->new;
+        binmode $f;
+        print {$f} $body;
+        seek($f, 0, 0) or die "$f: $!";
+        $given = $f;
+    } elsif ($input eq 'socket') {
+        socketpair(my $server, $given, AF_UNIX, SOCK_STREAM, PF_UNSPEC) or die "socketpair: $!";
+        $writer = fork // die "fork: $!";
+        unless ($writer) {
+            # The server's side writes it all, or stops when the script has ended.
+            close $given;
+            binmode $server;
+            print {$server} $body;
+            close $server;
+            POSIX::_exit(0);
+        }
+        close $server;
+    } elsif ($input ne 'pipe') {
+        die "input '$input'?";
+    }
+    $in = '<&' . fileno($given) if $given;
+    my $pid = open3($in, my $out, $err, @limit, $^X, $a{script});
+    close $given if $given;
+    binmode $out;
+    if ($input eq 'pipe') {
+        binmode $in;
+        print {$in} $body;
+        close $in;
+    }
     local $/;
     my $res = <$out> // '';
     my $errtext = <$err> // '';
     waitpid $pid, 0;
     my $exit = $? >> 8;
+    waitpid $writer, 0 if $writer;
     my ($head, $content) = split /\r?\n\r?\n/, $res, 2;
     my %h;
     for (split /\r?\n/, $head // '') {
