@@ -55,6 +55,8 @@ my %T = leggi_elenco(<<'BV_FINE_TESTI');
 ::privacy::<<4-err_privacy>>
 ::vuoto::<<4-err_carrello_vuoto>>
 ::righe::<<4-err_righe>>
+::lunghezza_assente::<<4-err_lunghezza_assente>>
+::lunghezza_errata::<<4-err_lunghezza_errata>>
 ::invio::<<4-err_invio>>
 ::configurazione::<<4-err_configurazione>>
 ::indietro::<<4-torna_indietro>>
@@ -103,8 +105,9 @@ my %T = leggi_elenco(<<'BV_FINE_TESTI');
 ::prezzo::<<4-prezzo>>
 BV_FINE_TESTI
 
-# The price check's texts in Italian, for a language module that has none of its own; %1, %2 ...
-# stand for the values (a text the customer sent comes with its quotes: modules hold none).
+# The texts of the price check and of the request's length in Italian, for a language module that
+# has none of its own; %1, %2 ... stand for the values (a text the customer sent comes with its
+# quotes: modules hold none).
 my %ITALIANO = (
     da_verificare          => 'PREZZI DA VERIFICARE',
     attenzione             => 'ATTENZIONE',
@@ -125,6 +128,8 @@ my %ITALIANO = (
     segno_elenco_lingua    => 'prezzo inviato non verificato: elenco dei prezzi della sua lingua assente o illeggibile sul server',
     segno_lingua           => 'lingua %1 inviata con la riga, che il negozio non ha: riga cercata negli elenchi delle lingue del negozio',
     segno_univoca          => 'riga non univoca: corrisponde a %1 articoli del catalogo, con prezzi %2',
+    lunghezza_assente      => 'La richiesta non indica la lunghezza dei dati inviati: ricarica la pagina e riprova.',
+    lunghezza_errata       => "La lunghezza dei dati indicata dalla richiesta non \x{e8} valida: ricarica la pagina e riprova.",
 );
 
 # A text of the language module, or its Italian one when the module lacks it (its tag is then
@@ -183,8 +188,9 @@ sub main {
             && $sendmail =~ m{\A/[A-Za-z0-9_./+-]+\z} && -x $sendmail;
 
     my $len = $ENV{CONTENT_LENGTH} // '';
-    return errore('411 Length Required', $T{grande}) unless $len =~ /\A[0-9]{1,9}\z/;
-    return errore('413 Payload Too Large', $T{grande}) if $len > MAX_CORPO;
+    return errore('411 Length Required', testo('lunghezza_assente')) unless length $len;
+    return errore('400 Bad Request', testo('lunghezza_errata')) unless $len =~ /\A[0-9]+\z/;
+    return errore('413 Payload Too Large', $T{grande}) if length($len) > 9 || $len > MAX_CORPO;
     my ($f, $linee, $err) = leggi_modulo($len);
     return errore('400 Bad Request', $err) unless $f;
 

@@ -525,7 +525,8 @@ for my $c (
     like($r->{mailbody}, qr{^   ATTENZIONE: lingua "\x{0661}" inviata con la riga, che il negozio non ha}m,
          'a language of another script\'s digit: marked');
     my $l = post($s, form_body(@customer, @cart), length => encode('UTF-8', "4\x{FF10}0"));
-    is($l->{code}, 411, 'a length of other digits refused');
+    is($l->{code}, 400, 'a length of other digits refused');
+    like($l->{text}, qr{La lunghezza dei dati indicata dalla richiesta non è valida}, 'a length of other digits: said so');
 }
 
 # A line whose own language's list is missing or cut on the server is never repriced from another
@@ -834,6 +835,40 @@ for my $c (
                       env => { FAKE_SENDMAIL_OUT => $out });
     is($big->{code}, 413, 'oversized body refused before reading');
     ok(!-e $out, 'oversized: no mail');
+}
+
+# A length missing, malformed or beyond the cart's is refused before anything is read, with the
+# text of what is wrong, and nothing is sent.
+for my $c (
+    # what, CONTENT_LENGTH (undef: none), status, text of the answer
+    ['no length',              undef,       411, 'La richiesta non indica la lunghezza dei dati inviati'],
+    ['an empty length',        '',          411, 'La richiesta non indica la lunghezza dei dati inviati'],
+    ['a negative length',      '-12',       400, 'La lunghezza dei dati indicata dalla richiesta non è valida'],
+    ['a length with a blank',  ' 12',       400, 'La lunghezza dei dati indicata dalla richiesta non è valida'],
+    ['a length in hex',        '0x1F',      400, 'La lunghezza dei dati indicata dalla richiesta non è valida'],
+    ['a length with a decimal','12.0',      400, 'La lunghezza dei dati indicata dalla richiesta non è valida'],
+    ['a length of 20 digits',  '9' x 20,    413, 'I dati inviati sono troppo voluminosi'],
+    ['a length past the cart', '2097153',   413, 'I dati inviati sono troppo voluminosi'],
+) {
+    my ($what, $length, $status, $text) = @$c;
+    unlink $out;
+    my $r = run_cgi(script => $s, method => 'POST', body => form_body(@customer, @cart),
+                    env => { FAKE_SENDMAIL_OUT => $out, CONTENT_LENGTH => $length });
+    is($r->{code}, $status, "$what: answered $status");
+    like(decode('UTF-8', $r->{body}), qr{<p>\Q$text\E}, "$what: says what is wrong");
+    ok(!-e $out, "$what: no mail");
+    is($r->{stderr}, '', "$what: no warnings");
+}
+# A language module without the length's texts: the Italian ones.
+{
+    my %old = %{ lng_texts('Inglese') };
+    delete @old{qw(err_lunghezza_assente err_lunghezza_errata)};
+    my $en = install_script(script => 'bvorder.pl', dir => tempdir(DIR => $dir), lng => \%old,
+                            values => page_values(perl_sendmail => $sendmail));
+    my $r = run_cgi(script => $en, method => 'POST', body => 'x=1', env => { CONTENT_LENGTH => 'x' });
+    is($r->{code}, 400, 'a module without the texts: refused');
+    like(decode('UTF-8', $r->{body}), qr{<p>La lunghezza dei dati indicata dalla richiesta non è valida},
+         'a module without the texts: the Italian text');
 }
 
 # A failing sendmail is reported.

@@ -166,6 +166,8 @@ sub run_cgi {
         (($a{method} // '') eq 'POST' ? (CONTENT_TYPE => 'application/x-www-form-urlencoded') : ()),
         %{ $a{env} // {} },
     );
+    # A value given as undef: not in the environment at all.
+    delete @ENV{ grep { !defined $ENV{$_} } keys %ENV };
     # A script may answer and end without reading the body (a refusal): not a failure here.
     local $SIG{PIPE} = 'IGNORE';
     my $err = gensym;
