@@ -851,32 +851,41 @@ sub spedisci {
         });
         return 1;
     };
-    # The mail is made whole in a temporary file before the mail program starts: whatever stops
-    # this script on the way (the host's memory limit too), no mail broken off is ever sent. The
-    # program reads the file as its input; list form: no shell, the recipient is the shop's
-    # address alone.
-    if (open(my $mail, '+>', undef)) {
-        unless (eval { $scrivi->($mail) && seek($mail, 0, 0) }) {
-            warn "bvorder: $@" if $@ && $@ ne "invio\n";
-            return 0;
-        }
-        open(STDIN, '<&', $mail) or return 0;
-        close $mail;
-        return system({ $sendmail } $sendmail, '-oi', '--', $destinatario) == 0;
+    # The mail is made whole before the mail program starts, and only then becomes its input:
+    # whatever stops this script on the way (a host's memory, CPU or time limit), no mail broken
+    # off is ever sent. List form: no shell, the recipient is the shop's address alone.
+    my $mail = mail_intero($scrivi) or return 0;
+    close STDIN;
+    open(STDIN, '<&', $mail) or return 0;
+    close $mail;
+    return system({ $sendmail } $sendmail, '-oi', '--', $destinatario) == 0;
+}
+
+# The mail written whole by $scrivi, as a handle to read it from: an anonymous temporary file
+# (in TMPDIR, /tmp or the working folder), else a pipe that holds it in the system's memory when
+# it fits there (up to 1 MB, often 64 KB); undef when it can be in neither. Nothing of it is
+# ever held in the script's own memory, which a host's limit counts.
+sub mail_intero {
+    my ($scrivi) = @_;
+    my $scritto = sub {
+        my ($fh, $fine) = @_;
+        my $ok = eval { $scrivi->($fh) && $fine->() };
+        warn "bvorder: $@" if !$ok && $@ && $@ ne "invio\n";
+        return $ok;
+    };
+    if (open(my $file, '+>', undef)) {
+        return $file if $scritto->($file, sub { seek($file, 0, 0) });
     }
-    # Without a temporary file the mail goes straight to the program, which is stopped before its
-    # input ends when the mail cannot be made whole.
-    my $pid = open(my $m, '|-', $sendmail, '-oi', '--', $destinatario);
-    return 0 unless $pid;
-    # A mail program that stops reading makes the sending fail, never the script end unanswered.
-    local $SIG{PIPE} = 'IGNORE';
-    unless (eval { $scrivi->($m) }) {
-        warn "bvorder: $@" if $@ && $@ ne "invio\n";
-        kill 'TERM', $pid;
-        close $m;
-        return 0;
-    }
-    return close($m) && $? == 0;
+    pipe(my $uscita, my $entrata) or return undef;
+    require Fcntl;
+    # The mail program is not running yet: a mail the pipe cannot hold whole fails to be written
+    # rather than waiting for a reader.
+    eval { fcntl($entrata, Fcntl::F_SETPIPE_SZ(), 1 << 20) };
+    my $modo = fcntl($entrata, Fcntl::F_GETFL(), 0);
+    return undef unless $modo && fcntl($entrata, Fcntl::F_SETFL(), $modo | Fcntl::O_NONBLOCK());
+    return $uscita if $scritto->($entrata, sub { close $entrata });
+    warn "bvorder: nessun file temporaneo scrivibile e ordine troppo grande per la memoria di una pipe: non inviato\n";
+    return undef;
 }
 
 # An address of the form name@domain: the name of dot-separated words (no dot at either end, no

@@ -504,6 +504,70 @@ for my $c (
     }
 }
 
+# A mail is handed to the mail program whole or not at all: it is made whole before the program
+# starts, in a temporary file, or, where no temporary file can be made (TMPDIR unset, /tmp and the
+# working folder read-only, as some hosts run their scripts), in a pipe when it fits there; a
+# larger one is refused and nothing is sent. The script killed once the program reads (a host's
+# time limit) leaves the mail whole.
+{
+    my $titolo = 'Articolo numero %d' . ' di prova' x 12;
+    my $many = script(prices => lista("prezzi\t3\t1", map { ("A\t$_\tK$_\t" . sprintf($titolo, $_) . "\t10.00\t22",
+                                                           "V\tTaglia\tS\t0.00\tM\t2.00") } 1 .. 500));
+    my @many = (righe => 500, map { ("art_chiave_$_" => $_, "art_codice_$_" => "K$_", "art_titolo_$_" => sprintf($titolo, $_),
+                                     "art_varianti_$_" => 'Taglia: M', "art_qta_$_" => 1, "art_prezzo_$_" => '12.00',
+                                     "art_iva_$_" => '22', "art_lingua_$_" => 1) } 1 .. 500);
+    my $largest = script(prices => lista("prezzi\t3\t1", @{ (largest_cart())[0] }));
+    my @largest = (righe => 500, @{ (largest_cart())[1] });
+    my $dir_read_only = sub {
+        my ($script) = @_;
+        (my $folder = $script) =~ s{/[^/]+\z}{};
+        (my $record = $out) =~ s{/[^/]+\z}{};
+        return ['unshare', '--mount', 'sh', '-c',
+                'set -e; mount --bind /tmp /tmp; mount -o remount,bind,ro /tmp; '
+              . 'mount --bind "$1" "$1"; mount -o remount,bind,rw "$1"; cd "$2"; shift 2; exec "$@"',
+                'sh', $record, $folder];
+    };
+    my $probe = run_cgi(script => $s, method => 'POST', body => form_body(@customer, @cart),
+                        prefix => $dir_read_only->($s), env => { FAKE_SENDMAIL_OUT => $out });
+    SKIP: {
+        skip "no mount namespace with a read-only /tmp here (needs root and unshare): $probe->{stderr}", 1
+            unless $probe->{code} == 303 && $probe->{stderr} eq '';
+        for my $c (
+            # what, script, fields, killed once the mail program reads, mailed
+            ['an order', $s, \@cart, 0, 1],
+            ['an order of 500 lines, the script killed', $many, \@many, 1, 1],
+            ['the largest order', $largest, \@largest, 0, 0],
+        ) {
+            my ($what, $script, $fields, $kill, $mailed) = @$c;
+            my $body = form_body(@customer, @$fields);
+            my $whole = post($script, $body);
+            ok(defined $whole->{sent}, "$what: mailed with a temporary file");
+            unlink $out;
+            my $r = run_cgi(script => $script, method => 'POST', body => $body, prefix => $dir_read_only->($script),
+                            env => { FAKE_SENDMAIL_OUT => $out, FAKE_SENDMAIL_KILL => $kill });
+            my $sent = -e $out ? (split /\n--\n/, read_file($out), 2)[1] : undef;
+            if ($mailed) {
+                cmp_ok(length $whole->{sent}, '>', 65536, "$what: a mail longer than a pipe's first block") if $kill;
+                is($r->{code}, 303, "$what: answered") unless $kill;
+                ok(defined $sent && $sent eq $whole->{sent}, "$what: without a temporary file, the same mail whole");
+            } else {
+                cmp_ok(length $whole->{sent}, '>', 1 << 20, "$what: a mail longer than a pipe can hold");
+                is($r->{code}, 500, "$what: without a temporary file, refused");
+                like(decode('UTF-8', $r->{body}), qr{Non è stato possibile inviare l&#39;ordine}, "$what: says so");
+                like($r->{stderr}, qr{nessun file temporaneo}, "$what: the server's log says why");
+                ok(!-e $out, "$what: no mail");
+            }
+        }
+    }
+    # Killed once the mail program reads, with a temporary file too.
+    my $body = form_body(@customer, @many);
+    my $whole = post($many, $body);
+    unlink $out;
+    run_cgi(script => $many, method => 'POST', body => $body, env => { FAKE_SENDMAIL_OUT => $out, FAKE_SENDMAIL_KILL => 1 });
+    my $sent = -e $out ? (split /\n--\n/, read_file($out), 2)[1] : undef;
+    ok(defined $sent && $sent eq $whole->{sent}, 'an order of 500 lines, the script killed: the mail whole');
+}
+
 # Numbers are ASCII digits: a digit of another script (fullwidth, Arabic-Indic, Devanagari,
 # Bengali, Thai, mathematical) is never read as one, and such a line is never mailed as written.
 {

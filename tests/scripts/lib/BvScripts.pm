@@ -173,6 +173,8 @@ sub run_cgi {
     my $err = gensym;
     # limit: the most bytes of address space the script may take, as a host's limit sets it.
     my @limit = defined $a{limit} ? ('prlimit', "--as=$a{limit}", '--') : ();
+    # prefix: a command that runs the script, as a server's setting of it would.
+    unshift @limit, @{ $a{prefix} // [] };
     # input: how the body reaches the script: 'pipe'; 'file', a file the server spooled it into;
     # 'socket', the connection itself, handed over by the server.
     my $input = $a{input} // 'pipe';
@@ -235,7 +237,14 @@ binmode STDIN;
 open(my \$fh, '>:raw', \$ENV{FAKE_SENDMAIL_OUT}) or die \$!;
 print {\$fh} join("\\0", \@ARGV), "\\n--\\n";
 # A block at a time: it runs under the memory limit of the script that calls it.
-while (read(STDIN, my \$blocco, 65536)) { print {\$fh} \$blocco }
+# FAKE_SENDMAIL_KILL: the script that calls it is killed once the first block is read, as a
+# host's time limit may kill it; what the mail program reads after that is the mail sent.
+my \$uccidi = \$ENV{FAKE_SENDMAIL_KILL};
+while (sysread(STDIN, my \$blocco, 65536)) {
+    print {\$fh} \$blocco;
+    kill 'KILL', getppid() if \$uccidi;
+    \$uccidi = 0;
+}
 close \$fh or die \$!;
 exit(\$ENV{FAKE_SENDMAIL_EXIT} // 0);
 EOS
