@@ -6,6 +6,21 @@
 # formato-dati: 3
 use strict;
 use warnings;
+
+# A locale in the web server's environment (LANG=it_IT.UTF-8, LC_ALL=C.UTF-8 ...) makes Perl map
+# the system's locale data as it starts: 3 MB or more of address space, which a host's memory
+# limit counts, for nothing this script uses. It starts again at once without that (the #! line's
+# switches are read again), the environment otherwise as the server gave it, so that the mail
+# program still has its locale. Where it cannot start again it goes on as it is; a syntax check
+# (perl -c) or the debugger runs as it is too.
+BEGIN {
+    if (!$ENV{PERL_SKIP_LOCALE_INIT} && !$^C && !$^P
+        && grep { /\A(?:LANG|LC_[A-Z_]+)\z/ && $ENV{$_} !~ /\A(?:C|POSIX)?\z/ } keys %ENV) {
+        local $ENV{PERL_SKIP_LOCALE_INIT} = 1;
+        no warnings 'exec';
+        eval { exec { $^X } $^X, (${^TAINT} ? '-T' : ()), $0, @ARGV };
+    }
+}
 use feature qw(unicode_strings state);
 
 # The folder of this script, where the build leaves its data: the web server starts it by its
@@ -321,6 +336,7 @@ sub leggi_righe {
         # The language the line was added in; carts made before it was kept post none. It only
         # says which list is read first.
         return ([], $T{lungo}) if length($r->{lingua}) > 20;
+        $r->{n} = $i;
         push @righe, $r;
     }
     return (\@righe, undef);
@@ -523,10 +539,13 @@ sub centesimi {
 }
 
 # A text as the pages show it to the cart: blanks run together (the blanks of the pages' scripts).
+# A text that has nothing to change is given back as it is, which shares its characters with it.
 sub visto {
     my ($t) = @_;
     state $bianchi = qr/[\t\n\x{0B}\f\r \x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF}]+/;
-    $t = '' unless defined $t;
+    state $da_cambiare = qr/[\t\n\x{0B}\f\r\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF}]|  |\A | \z/;
+    return '' unless defined $t;
+    return $t unless $t =~ $da_cambiare;
     $t =~ s/$bianchi/ /g;
     $t =~ s/\A | \z//g;
     return $t;
@@ -579,12 +598,13 @@ sub articoli_cercati {
     my ($righe) = @_;
     my %cerca = (chiavi => {}, codici => {}, titoli => {});
     for my $r (@$righe) {
+        $r->{titolo_visto} = visto($r->{titolo});
         if (length $r->{chiave}) {
             push @{ $cerca{chiavi}{ $r->{chiave} } }, $r;
         } elsif (length(my $c = visto($r->{codice}))) {
             push @{ $cerca{codici}{$c} }, $r;
-        } elsif (length(my $t = visto($r->{titolo}))) {
-            push @{ $cerca{titoli}{$t} }, $r;
+        } elsif (length $r->{titolo_visto}) {
+            push @{ $cerca{titoli}{ $r->{titolo_visto} } }, $r;
         }
     }
     my $alternative = sub { join '|', map { quotemeta in_utf8($_) } sort keys %{ $_[0] } };
@@ -612,7 +632,7 @@ sub leggi_prezzi {
     my $blocco = "\n";
     my ($testa, $solo_cr);
     while (1) {
-        my $letti = read($fh, $blocco, 1 << 18, length $blocco);
+        my $letti = read($fh, $blocco, 1 << 16, length $blocco);
         return undef unless defined $letti;
         my $ultimo = !$letti;
         # Lines that end in CR alone are made to end in LF; a CR before an LF is left to the
@@ -652,8 +672,12 @@ sub leggi_prezzi {
 }
 
 # An article's record of a list (its line and those of its variant lists) added to the list's
-# articles; false when it cannot be read. Its variant lists are only kept as the difference they
-# give each line that can be the article: the entries' texts are never held beside the cart's.
+# articles; false when it cannot be read. An order names up to 500 articles in each of up to 4
+# languages, all held at once within a host's memory limit, so an article is kept small: an array
+# (see the A_ constants), its title the text of a line that has the same one rather than a copy,
+# and its variant lists only as the difference they give each line that can be the article.
+use constant { A_CHIAVE => 0, A_CODICE => 1, A_TITOLO => 2, A_PREZZO => 3, A_IVA => 4,
+               A_RIGHE => 5 }; # then the number of each line that can be the article and the difference, or undef
 sub aggiungi_articolo {
     my ($elenco, $record, $cerca) = @_;
     my ($riga, @liste) = grep { length } split /[\r\n]+/, $record;
@@ -661,8 +685,6 @@ sub aggiungi_articolo {
     return 0 unless @f == 6 && shift(@f) eq 'A';
     my ($chiave, $codice, $titolo, $prezzo, $iva) = ($f[0], visto($f[1]), visto($f[2]), centesimi($f[3]), $f[4]);
     return 0 unless $chiave =~ /\A-?[0-9]{1,19}\z/ && defined $prezzo && $iva =~ /\A[0-9]{1,3}(?:\.[0-9]{1,4})?\z/;
-    my $articolo = { chiave => $chiave, codice => $codice, titolo => $titolo, prezzo => $prezzo,
-                     iva => $iva + 0, diff => {} };
     my @varianti;
     for my $lista (@liste) {
         my @v = split /\t/, decodifica($lista), -1;
@@ -676,15 +698,19 @@ sub aggiungi_articolo {
         }
         push @varianti, { nome => $nome, voci => \@voci };
     }
-    for my $r (@{ $cerca->{chiavi}{$chiave} // [] },
-               @{ (length $codice ? $cerca->{codici}{$codice} : $cerca->{titoli}{$titolo}) // [] }) {
-        $articolo->{diff}{$r} = scegli_varianti(visto($r->{varianti}), \@varianti, 0);
+    my @righe = (@{ $cerca->{chiavi}{$chiave} // [] },
+                 @{ (length $codice ? $cerca->{codici}{$codice} : $cerca->{titoli}{$titolo}) // [] });
+    for my $r (@righe) {
+        if ($r->{titolo_visto} eq $titolo) { $titolo = $r->{titolo_visto}; last }
     }
-    push @{ $elenco->{chiavi}{$chiave} }, $articolo;
-    # An article without a code is known by its title.
+    my $articolo = [$chiave, $codice, $titolo, $prezzo, $iva + 0,
+                    map { ($_->{n}, scalar scegli_varianti(visto($_->{varianti}), \@varianti, 0)) } @righe];
+    # Found by what the order's lines give: its key, else its code, else (an article without a
+    # code) its title.
+    push @{ $elenco->{chiavi}{$chiave} }, $articolo if %{ $cerca->{chiavi} };
     if (length $codice) {
-        push @{ $elenco->{codici}{$codice} }, $articolo;
-    } else {
+        push @{ $elenco->{codici}{$codice} }, $articolo if %{ $cerca->{codici} };
+    } elsif (%{ $cerca->{titoli} }) {
         push @{ $elenco->{titoli}{$titolo} }, $articolo;
     }
     return 1;
@@ -722,7 +748,7 @@ sub prezza_riga {
     my $segno_elenco = testo(length $lingua && grep({ $_ == $lingua } @mancanti)
                              ? 'segno_elenco_lingua' : 'segno_elenco');
 
-    my ($chiave, $codice, $titolo) = ($r->{chiave}, visto($r->{codice}), visto($r->{titolo}));
+    my ($chiave, $codice, $titolo) = ($r->{chiave}, visto($r->{codice}), $r->{titolo_visto});
     # The article of the line's key (the same article in every language's list); without a key
     # every article of that code (or, without a code, of that title). They are ranked by what
     # matches: the title, then the variants. The posted price never chooses.
@@ -733,10 +759,10 @@ sub prezza_riga {
                     : length $codice ? $l->{codici}{$codice}
                     : length $titolo ? $l->{titoli}{$titolo} : undef;
         for my $a (@{ $trovati // [] }) {
-            my $diff = $a->{diff}{$r};
+            my $diff = differenza($a, $r);
             push @candidati, { a => $a, lingua => $n, trovate => defined $diff,
-                               prezzo => $a->{prezzo} + ($diff // 0),
-                               rango => ($a->{titolo} eq $titolo ? 2 : 0) + (defined $diff ? 1 : 0) };
+                               prezzo => $a->[A_PREZZO] + ($diff // 0),
+                               rango => ($a->[A_TITOLO] eq $titolo ? 2 : 0) + (defined $diff ? 1 : 0) };
         }
     }
     unless (@candidati) {
@@ -758,7 +784,7 @@ sub prezza_riga {
     # The line's own language first among those that match it equally.
     @pari = (grep({ $_->{lingua} == $prima } @pari), grep({ $_->{lingua} != $prima } @pari));
     my %articoli;
-    $articoli{ $_->{a}{chiave} } //= $_ for @pari;
+    $articoli{ $_->{a}[A_CHIAVE] } //= $_ for @pari;
     my $scelto = $pari[0];
     if (keys %articoli > 1) {
         # Articles the line cannot tell apart, in one language or in several: the shop decides.
@@ -771,20 +797,29 @@ sub prezza_riga {
                             join(', ', map { cifre($_->{prezzo}) } @diversi));
     }
     my ($a, $prezzo) = ($scelto->{a}, $scelto->{prezzo});
-    push @avvisi, testo('segno_titolo', qq{"$r->{titolo}"}) unless $a->{titolo} eq $titolo;
+    push @avvisi, testo('segno_titolo', qq{"$r->{titolo}"}) unless $a->[A_TITOLO] eq $titolo;
     push @avvisi, testo('segno_varianti') unless $scelto->{trovate};
     push @avvisi, testo('segno_prezzo', cifre($inviato), cifre($prezzo)) if $inviato != $prezzo;
     # The line named as the catalogue names it: by its code, else its title, else its title in
     # the first language that gives it one.
-    my $nome = $a->{titolo};
-    unless (length $a->{codice} || length $nome) {
+    my $nome = $a->[A_TITOLO];
+    unless (length $a->[A_CODICE] || length $nome) {
         for my $n (1 .. $listini->{n}) {
-            my ($altro) = grep { length $_->{titolo} } @{ ($listini->{$n} // {})->{chiavi}{ $a->{chiave} } // [] };
-            if ($altro) { $nome = $altro->{titolo}; last }
+            my ($altro) = grep { length $_->[A_TITOLO] } @{ ($listini->{$n} // {})->{chiavi}{ $a->[A_CHIAVE] } // [] };
+            if ($altro) { $nome = $altro->[A_TITOLO]; last }
         }
     }
-    return { %riga, codice => $a->{codice}, titolo => $nome, prezzo => $prezzo,
-             iva => $a->{iva}, avvisi => \@avvisi, verificata => 1 };
+    return { %riga, codice => $a->[A_CODICE], titolo => $nome, prezzo => $prezzo,
+             iva => $a->[A_IVA], avvisi => \@avvisi, verificata => 1 };
+}
+
+# The difference the variants of line $r give article $a; undef when they are not the article's.
+sub differenza {
+    my ($a, $r) = @_;
+    for (my $i = A_RIGHE; $i < @$a; $i += 2) {
+        return $a->[$i + 1] if $a->[$i] == $r->{n};
+    }
+    return undef;
 }
 
 # The sum of the price differences of the chosen entries, one of every list of the article in

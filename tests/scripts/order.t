@@ -57,6 +57,7 @@ sub script {
     my $prices = exists $over{prices} ? delete $over{prices} : $PRICES;
     my $prices2 = delete $over{prices_l2};
     my $prices3 = delete $over{prices_l3};
+    my $prices4 = delete $over{prices_l4};
     my $lingue = delete $over{lingue} // (defined $prices2 ? 2 : 1);
     s/\Aprezzi\t3\tN(?=[\r\n])/prezzi\t3\t$lingue/ for grep { defined } $prices, $prices2;
     my $d = tempdir(DIR => $dir);
@@ -65,6 +66,7 @@ sub script {
     write_file("$d/prezzi$shop.csv", encode('UTF-8', $prices)) if defined $prices;
     write_file("$d/prezzi${shop}_l2.csv", encode('UTF-8', $prices2)) if defined $prices2;
     write_file("$d/prezzi${shop}_l3.csv", encode('UTF-8', $prices3)) if defined $prices3;
+    write_file("$d/prezzi${shop}_l4.csv", encode('UTF-8', $prices4)) if defined $prices4;
     return install_script(script => 'bvorder.pl', dir => $d, values => $values);
 }
 
@@ -99,12 +101,13 @@ sub order {
 }
 
 # A body posted to the script as it is (length: the length announced; limit: the address space
-# the script may take), with the mail it sent.
+# the script may take; input: see run_cgi; env: more of the environment), with the mail it sent.
 sub post {
     my ($script, $body, %opt) = @_;
     unlink $out;
     my $r = run_cgi(script => $script, method => 'POST', body => $body, length => $opt{length},
-                    limit => $opt{limit}, input => $opt{input}, env => { FAKE_SENDMAIL_OUT => $out });
+                    limit => $opt{limit}, input => $opt{input},
+                    env => { FAKE_SENDMAIL_OUT => $out, %{ $opt{env} // {} } });
     $r->{text} = decode('UTF-8', $r->{body});
     if (-e $out) {
         my ($args, $mail) = split /\n--\n/, read_file($out), 2;
@@ -482,16 +485,30 @@ for my $c (
 # The largest cart the cart sends (its own reckoning: 500 lines whose texts, every character
 # counted as its widest percent-encoded form, fill its 2 MB beside the room kept for the
 # customer's fields) is answered and mailed by a script that may take no more than 16 MB of
-# address space, as shared hosts allow: with the lines as the catalogue has them, and with every
-# title changed since the cart was filled (each line then carries its mark too).
+# address space, as shared hosts allow: with the lines as the catalogue has them, with every
+# title changed since the cart was filled (each line then carries its mark too), in a shop of
+# four languages (each line looked up in every language's list, of texts as long) and with a
+# UTF-8 locale in the server's environment.
 {
-    my $big = script(prices => lista("prezzi\t3\t1", @{ (largest_cart())[0] }));
-    for my $changed (0, 1) {
-        my $what = $changed ? 'largest cart, every title changed since' : 'largest cart';
+    my ($list) = largest_cart();
+    my $one = script(prices => lista("prezzi\t3\t1", @$list));
+    my $four = script(prices => lista("prezzi\t3\t4", @$list),
+                      map { my $n = $_;
+                            ("prices_l$n" => lista("prezzi\t3\t4", map { s/\A(A\t[^\t]*\t[^\t]*\t)Articolo /$1Item$n /r
+                                                                      =~ s/\AV\tColore\t/V\tColour$n\t/r } @$list)) } 2 .. 4);
+    my $italian = (grep { /\Ait_IT\.utf-?8\n?\z/i } `locale -a 2>/dev/null`) ? 'it_IT.UTF-8' : 'C.UTF-8';
+    for my $c (
+        # what, script, titles changed, the environment's locale
+        ['largest cart', $one, 0, undef],
+        ['largest cart, every title changed since', $one, 1, undef],
+        ['largest cart, 4 languages, C.UTF-8', $four, 0, 'C.UTF-8'],
+        ["largest cart, 4 languages, every title changed since, $italian", $four, 1, $italian],
+    ) {
+        my ($what, $big, $changed, $locale) = @$c;
         my @fields = (@customer, note => 'è' x 4000, righe => 500, @{ (largest_cart(changed => $changed))[1] });
         my $body = form_body(@fields);
         cmp_ok(length $body, '>', 1_950_000, "$what: a body near the cart's 2 MB");
-        my $r = post($big, $body, limit => 16777216);
+        my $r = post($big, $body, limit => 16777216, env => { defined $locale ? (LANG => $locale) : () });
         is($r->{code}, 303, "$what: answered within 16 MB") or diag $r->{text}, $r->{stderr};
         my @body = split /\n/, $r->{mailbody} // '';
         my %mailed = map { /^999 x \[(C[0-9]+)\] Articolo [0-9]+ è+ \(Colore: à+\) - EUR 11,50 = EUR 11\.488,50 \(IVA 22%\)$/
