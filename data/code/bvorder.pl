@@ -14,8 +14,8 @@ use warnings;
 # program still has its locale. Where it cannot start again it goes on as it is; a syntax check
 # (perl -c) or the debugger runs as it is too.
 BEGIN {
-    if (!$ENV{PERL_SKIP_LOCALE_INIT} && !$^C && !$^P
-        && grep { /\A(?:LANG|LC_[A-Z_]+)\z/ && $ENV{$_} !~ /\A(?:C|POSIX)?\z/ } keys %ENV) {
+    my @nomi = length($ENV{LC_ALL} // '') ? 'LC_ALL' : grep { /\A(?:LANG|LC_[A-Z_]+)\z/ } keys %ENV;
+    if (!$ENV{PERL_SKIP_LOCALE_INIT} && !$^C && !$^P && grep { $ENV{$_} !~ /\A(?:C|POSIX)?\z/ } @nomi) {
         local $ENV{PERL_SKIP_LOCALE_INIT} = 1;
         no warnings 'exec';
         eval { exec { $^X } $^X, (${^TAINT} ? '-T' : ()), $0, @ARGV };
@@ -676,8 +676,9 @@ sub leggi_prezzi {
 # languages, all held at once within a host's memory limit, so an article is kept small: an array
 # (see the A_ constants), its title the text of a line that has the same one rather than a copy,
 # and its variant lists only as the difference they give each line that can be the article.
-use constant { A_CHIAVE => 0, A_CODICE => 1, A_TITOLO => 2, A_PREZZO => 3, A_IVA => 4,
-               A_RIGHE => 5 }; # then the number of each line that can be the article and the difference, or undef
+# From A_RIGHE on: the number of each line that can be the article and the difference its
+# variants give, undef when they are not the article's.
+use constant { A_CHIAVE => 0, A_CODICE => 1, A_TITOLO => 2, A_PREZZO => 3, A_IVA => 4, A_RIGHE => 5 };
 sub aggiungi_articolo {
     my ($elenco, $record, $cerca) = @_;
     my ($riga, @liste) = grep { length } split /[\r\n]+/, $record;
@@ -897,7 +898,7 @@ sub spedisci {
 }
 
 # The mail written whole by $scrivi, as a handle to read it from: an anonymous temporary file
-# (in TMPDIR, /tmp or the working folder), else a pipe that holds it in the system's memory when
+# (in TMPDIR, else /tmp), else a pipe that holds it in the system's memory when
 # it fits there (up to 1 MB, often 64 KB); undef when it can be in neither. Nothing of it is
 # ever held in the script's own memory, which a host's limit counts.
 sub mail_intero {

@@ -522,8 +522,8 @@ for my $c (
 }
 
 # A mail is handed to the mail program whole or not at all: it is made whole before the program
-# starts, in a temporary file, or, where no temporary file can be made (TMPDIR unset, /tmp and the
-# working folder read-only, as some hosts run their scripts), in a pipe when it fits there; a
+# starts, in a temporary file, or, where no temporary file can be made (TMPDIR unset, /tmp
+# read-only, as some hosts run their scripts), in a pipe when it fits there; a
 # larger one is refused and nothing is sent. The script killed once the program reads (a host's
 # time limit) leaves the mail whole.
 {
