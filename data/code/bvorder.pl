@@ -6,6 +6,21 @@
 # formato-dati: 3
 use strict;
 use warnings;
+
+# A locale in the web server's environment (LANG=it_IT.UTF-8, LC_ALL=C.UTF-8 ...) makes Perl map
+# the system's locale data as it starts: 3 MB or more of address space, which a host's memory
+# limit counts, for nothing this script uses. It starts again at once without that (the #! line's
+# switches are read again), the environment otherwise as the server gave it, so that the mail
+# program still has its locale. Where it cannot start again it goes on as it is; a syntax check
+# (perl -c) or the debugger runs as it is too.
+BEGIN {
+    my @nomi = length($ENV{LC_ALL} // '') ? 'LC_ALL' : grep { /\A(?:LANG|LC_[A-Z_]+)\z/ } keys %ENV;
+    if (!$ENV{PERL_SKIP_LOCALE_INIT} && !$^C && !$^P && grep { $ENV{$_} !~ /\A(?:C|POSIX)?\z/ } @nomi) {
+        local $ENV{PERL_SKIP_LOCALE_INIT} = 1;
+        no warnings 'exec';
+        eval { exec { $^X } $^X, (${^TAINT} ? '-T' : ()), $0, @ARGV };
+    }
+}
 use feature qw(unicode_strings state);
 
 # The folder of this script, where the build leaves its data: the web server starts it by its
@@ -55,6 +70,8 @@ my %T = leggi_elenco(<<'BV_FINE_TESTI');
 ::privacy::<<4-err_privacy>>
 ::vuoto::<<4-err_carrello_vuoto>>
 ::righe::<<4-err_righe>>
+::lunghezza_assente::<<4-err_lunghezza_assente>>
+::lunghezza_errata::<<4-err_lunghezza_errata>>
 ::invio::<<4-err_invio>>
 ::configurazione::<<4-err_configurazione>>
 ::indietro::<<4-torna_indietro>>
@@ -103,8 +120,9 @@ my %T = leggi_elenco(<<'BV_FINE_TESTI');
 ::prezzo::<<4-prezzo>>
 BV_FINE_TESTI
 
-# The price check's texts in Italian, for a language module that has none of its own; %1, %2 ...
-# stand for the values (a text the customer sent comes with its quotes: modules hold none).
+# The texts of the price check and of the request's length in Italian, for a language module that
+# has none of its own; %1, %2 ... stand for the values (a text the customer sent comes with its
+# quotes: modules hold none).
 my %ITALIANO = (
     da_verificare          => 'PREZZI DA VERIFICARE',
     attenzione             => 'ATTENZIONE',
@@ -125,6 +143,8 @@ my %ITALIANO = (
     segno_elenco_lingua    => 'prezzo inviato non verificato: elenco dei prezzi della sua lingua assente o illeggibile sul server',
     segno_lingua           => 'lingua %1 inviata con la riga, che il negozio non ha: riga cercata negli elenchi delle lingue del negozio',
     segno_univoca          => 'riga non univoca: corrisponde a %1 articoli del catalogo, con prezzi %2',
+    lunghezza_assente      => 'La richiesta non indica la lunghezza dei dati inviati: ricarica la pagina e riprova.',
+    lunghezza_errata       => "La lunghezza dei dati indicata dalla richiesta non \x{e8} valida: ricarica la pagina e riprova.",
 );
 
 # A text of the language module, or its Italian one when the module lacks it (its tag is then
@@ -183,8 +203,9 @@ sub main {
             && $sendmail =~ m{\A/[A-Za-z0-9_./+-]+\z} && -x $sendmail;
 
     my $len = $ENV{CONTENT_LENGTH} // '';
-    return errore('411 Length Required', $T{grande}) unless $len =~ /\A[0-9]{1,9}\z/;
-    return errore('413 Payload Too Large', $T{grande}) if $len > MAX_CORPO;
+    return errore('411 Length Required', testo('lunghezza_assente')) unless length $len;
+    return errore('400 Bad Request', testo('lunghezza_errata')) unless $len =~ /\A[0-9]+\z/;
+    return errore('413 Payload Too Large', $T{grande}) if length($len) > 9 || $len > MAX_CORPO;
     my ($f, $linee, $err) = leggi_modulo($len);
     return errore('400 Bad Request', $err) unless $f;
 
@@ -253,10 +274,12 @@ sub leggi_modulo {
         }
         return 1;
     };
-    binmode STDIN;
+    # Exactly the announced bytes, without Perl's read-ahead: what follows the body (a line end, a
+    # pipelined request) stays unread, and nothing buffered is left to the input's handle, whose
+    # closing would move the mail file that later takes its place.
     my ($resto, $aperta, $salta) = ($len, '', 0);
     while ($resto > 0) {
-        my $letti = read(STDIN, my $blocco, $resto < 65536 ? $resto : 65536);
+        my $letti = sysread(STDIN, my $blocco, $resto < 65536 ? $resto : 65536);
         return (undef, undef, $T{righe}) unless $letti;
         $resto -= $letti;
         my @pezzi = split /&/, $blocco, -1;
@@ -313,6 +336,7 @@ sub leggi_righe {
         # The language the line was added in; carts made before it was kept post none. It only
         # says which list is read first.
         return ([], $T{lungo}) if length($r->{lingua}) > 20;
+        $r->{n} = $i;
         push @righe, $r;
     }
     return (\@righe, undef);
@@ -515,10 +539,13 @@ sub centesimi {
 }
 
 # A text as the pages show it to the cart: blanks run together (the blanks of the pages' scripts).
+# A text that has nothing to change is given back as it is, which shares its characters with it.
 sub visto {
     my ($t) = @_;
     state $bianchi = qr/[\t\n\x{0B}\f\r \x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF}]+/;
-    $t = '' unless defined $t;
+    state $da_cambiare = qr/[\t\n\x{0B}\f\r\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF}]|  |\A | \z/;
+    return '' unless defined $t;
+    return $t unless $t =~ $da_cambiare;
     $t =~ s/$bianchi/ /g;
     $t =~ s/\A | \z//g;
     return $t;
@@ -571,12 +598,13 @@ sub articoli_cercati {
     my ($righe) = @_;
     my %cerca = (chiavi => {}, codici => {}, titoli => {});
     for my $r (@$righe) {
+        $r->{titolo_visto} = visto($r->{titolo});
         if (length $r->{chiave}) {
             push @{ $cerca{chiavi}{ $r->{chiave} } }, $r;
         } elsif (length(my $c = visto($r->{codice}))) {
             push @{ $cerca{codici}{$c} }, $r;
-        } elsif (length(my $t = visto($r->{titolo}))) {
-            push @{ $cerca{titoli}{$t} }, $r;
+        } elsif (length $r->{titolo_visto}) {
+            push @{ $cerca{titoli}{ $r->{titolo_visto} } }, $r;
         }
     }
     my $alternative = sub { join '|', map { quotemeta in_utf8($_) } sort keys %{ $_[0] } };
@@ -604,7 +632,7 @@ sub leggi_prezzi {
     my $blocco = "\n";
     my ($testa, $solo_cr);
     while (1) {
-        my $letti = read($fh, $blocco, 1 << 18, length $blocco);
+        my $letti = read($fh, $blocco, 1 << 16, length $blocco);
         return undef unless defined $letti;
         my $ultimo = !$letti;
         # Lines that end in CR alone are made to end in LF; a CR before an LF is left to the
@@ -644,8 +672,13 @@ sub leggi_prezzi {
 }
 
 # An article's record of a list (its line and those of its variant lists) added to the list's
-# articles; false when it cannot be read. Its variant lists are only kept as the difference they
-# give each line that can be the article: the entries' texts are never held beside the cart's.
+# articles; false when it cannot be read. An order names up to 500 articles in each of up to 4
+# languages, all held at once within a host's memory limit, so an article is kept small: an array
+# (see the A_ constants), its title the text of a line that has the same one rather than a copy,
+# and its variant lists only as the difference they give each line that can be the article.
+# From A_RIGHE on: the number of each line that can be the article and the difference its
+# variants give, undef when they are not the article's.
+use constant { A_CHIAVE => 0, A_CODICE => 1, A_TITOLO => 2, A_PREZZO => 3, A_IVA => 4, A_RIGHE => 5 };
 sub aggiungi_articolo {
     my ($elenco, $record, $cerca) = @_;
     my ($riga, @liste) = grep { length } split /[\r\n]+/, $record;
@@ -653,8 +686,6 @@ sub aggiungi_articolo {
     return 0 unless @f == 6 && shift(@f) eq 'A';
     my ($chiave, $codice, $titolo, $prezzo, $iva) = ($f[0], visto($f[1]), visto($f[2]), centesimi($f[3]), $f[4]);
     return 0 unless $chiave =~ /\A-?[0-9]{1,19}\z/ && defined $prezzo && $iva =~ /\A[0-9]{1,3}(?:\.[0-9]{1,4})?\z/;
-    my $articolo = { chiave => $chiave, codice => $codice, titolo => $titolo, prezzo => $prezzo,
-                     iva => $iva + 0, diff => {} };
     my @varianti;
     for my $lista (@liste) {
         my @v = split /\t/, decodifica($lista), -1;
@@ -668,15 +699,19 @@ sub aggiungi_articolo {
         }
         push @varianti, { nome => $nome, voci => \@voci };
     }
-    for my $r (@{ $cerca->{chiavi}{$chiave} // [] },
-               @{ (length $codice ? $cerca->{codici}{$codice} : $cerca->{titoli}{$titolo}) // [] }) {
-        $articolo->{diff}{$r} = scegli_varianti(visto($r->{varianti}), \@varianti, 0);
+    my @righe = (@{ $cerca->{chiavi}{$chiave} // [] },
+                 @{ (length $codice ? $cerca->{codici}{$codice} : $cerca->{titoli}{$titolo}) // [] });
+    for my $r (@righe) {
+        if ($r->{titolo_visto} eq $titolo) { $titolo = $r->{titolo_visto}; last }
     }
-    push @{ $elenco->{chiavi}{$chiave} }, $articolo;
-    # An article without a code is known by its title.
+    my $articolo = [$chiave, $codice, $titolo, $prezzo, $iva + 0,
+                    map { ($_->{n}, scalar scegli_varianti(visto($_->{varianti}), \@varianti, 0)) } @righe];
+    # Found by what the order's lines give: its key, else its code, else (an article without a
+    # code) its title.
+    push @{ $elenco->{chiavi}{$chiave} }, $articolo if %{ $cerca->{chiavi} };
     if (length $codice) {
-        push @{ $elenco->{codici}{$codice} }, $articolo;
-    } else {
+        push @{ $elenco->{codici}{$codice} }, $articolo if %{ $cerca->{codici} };
+    } elsif (%{ $cerca->{titoli} }) {
         push @{ $elenco->{titoli}{$titolo} }, $articolo;
     }
     return 1;
@@ -714,7 +749,7 @@ sub prezza_riga {
     my $segno_elenco = testo(length $lingua && grep({ $_ == $lingua } @mancanti)
                              ? 'segno_elenco_lingua' : 'segno_elenco');
 
-    my ($chiave, $codice, $titolo) = ($r->{chiave}, visto($r->{codice}), visto($r->{titolo}));
+    my ($chiave, $codice, $titolo) = ($r->{chiave}, visto($r->{codice}), $r->{titolo_visto});
     # The article of the line's key (the same article in every language's list); without a key
     # every article of that code (or, without a code, of that title). They are ranked by what
     # matches: the title, then the variants. The posted price never chooses.
@@ -725,10 +760,10 @@ sub prezza_riga {
                     : length $codice ? $l->{codici}{$codice}
                     : length $titolo ? $l->{titoli}{$titolo} : undef;
         for my $a (@{ $trovati // [] }) {
-            my $diff = $a->{diff}{$r};
+            my $diff = differenza($a, $r);
             push @candidati, { a => $a, lingua => $n, trovate => defined $diff,
-                               prezzo => $a->{prezzo} + ($diff // 0),
-                               rango => ($a->{titolo} eq $titolo ? 2 : 0) + (defined $diff ? 1 : 0) };
+                               prezzo => $a->[A_PREZZO] + ($diff // 0),
+                               rango => ($a->[A_TITOLO] eq $titolo ? 2 : 0) + (defined $diff ? 1 : 0) };
         }
     }
     unless (@candidati) {
@@ -750,7 +785,7 @@ sub prezza_riga {
     # The line's own language first among those that match it equally.
     @pari = (grep({ $_->{lingua} == $prima } @pari), grep({ $_->{lingua} != $prima } @pari));
     my %articoli;
-    $articoli{ $_->{a}{chiave} } //= $_ for @pari;
+    $articoli{ $_->{a}[A_CHIAVE] } //= $_ for @pari;
     my $scelto = $pari[0];
     if (keys %articoli > 1) {
         # Articles the line cannot tell apart, in one language or in several: the shop decides.
@@ -763,20 +798,29 @@ sub prezza_riga {
                             join(', ', map { cifre($_->{prezzo}) } @diversi));
     }
     my ($a, $prezzo) = ($scelto->{a}, $scelto->{prezzo});
-    push @avvisi, testo('segno_titolo', qq{"$r->{titolo}"}) unless $a->{titolo} eq $titolo;
+    push @avvisi, testo('segno_titolo', qq{"$r->{titolo}"}) unless $a->[A_TITOLO] eq $titolo;
     push @avvisi, testo('segno_varianti') unless $scelto->{trovate};
     push @avvisi, testo('segno_prezzo', cifre($inviato), cifre($prezzo)) if $inviato != $prezzo;
     # The line named as the catalogue names it: by its code, else its title, else its title in
     # the first language that gives it one.
-    my $nome = $a->{titolo};
-    unless (length $a->{codice} || length $nome) {
+    my $nome = $a->[A_TITOLO];
+    unless (length $a->[A_CODICE] || length $nome) {
         for my $n (1 .. $listini->{n}) {
-            my ($altro) = grep { length $_->{titolo} } @{ ($listini->{$n} // {})->{chiavi}{ $a->{chiave} } // [] };
-            if ($altro) { $nome = $altro->{titolo}; last }
+            my ($altro) = grep { length $_->[A_TITOLO] } @{ ($listini->{$n} // {})->{chiavi}{ $a->[A_CHIAVE] } // [] };
+            if ($altro) { $nome = $altro->[A_TITOLO]; last }
         }
     }
-    return { %riga, codice => $a->{codice}, titolo => $nome, prezzo => $prezzo,
-             iva => $a->{iva}, avvisi => \@avvisi, verificata => 1 };
+    return { %riga, codice => $a->[A_CODICE], titolo => $nome, prezzo => $prezzo,
+             iva => $a->[A_IVA], avvisi => \@avvisi, verificata => 1 };
+}
+
+# The difference the variants of line $r give article $a; undef when they are not the article's.
+sub differenza {
+    my ($a, $r) = @_;
+    for (my $i = A_RIGHE; $i < @$a; $i += 2) {
+        return $a->[$i + 1] if $a->[$i] == $r->{n};
+    }
+    return undef;
 }
 
 # The sum of the price differences of the chosen entries, one of every list of the article in
@@ -843,32 +887,41 @@ sub spedisci {
         });
         return 1;
     };
-    # The mail is made whole in a temporary file before the mail program starts: whatever stops
-    # this script on the way (the host's memory limit too), no mail broken off is ever sent. The
-    # program reads the file as its input; list form: no shell, the recipient is the shop's
-    # address alone.
-    if (open(my $mail, '+>', undef)) {
-        unless (eval { $scrivi->($mail) && seek($mail, 0, 0) }) {
-            warn "bvorder: $@" if $@ && $@ ne "invio\n";
-            return 0;
-        }
-        open(STDIN, '<&', $mail) or return 0;
-        close $mail;
-        return system({ $sendmail } $sendmail, '-oi', '--', $destinatario) == 0;
+    # The mail is made whole before the mail program starts, and only then becomes its input:
+    # whatever stops this script on the way (a host's memory, CPU or time limit), no mail broken
+    # off is ever sent. List form: no shell, the recipient is the shop's address alone.
+    my $mail = mail_intero($scrivi) or return 0;
+    close STDIN;
+    open(STDIN, '<&', $mail) or return 0;
+    close $mail;
+    return system({ $sendmail } $sendmail, '-oi', '--', $destinatario) == 0;
+}
+
+# The mail written whole by $scrivi, as a handle to read it from: an anonymous temporary file
+# (in TMPDIR, else /tmp), else a pipe that holds it in the system's memory when
+# it fits there (up to 1 MB, often 64 KB); undef when it can be in neither. Nothing of it is
+# ever held in the script's own memory, which a host's limit counts.
+sub mail_intero {
+    my ($scrivi) = @_;
+    my $scritto = sub {
+        my ($fh, $fine) = @_;
+        my $ok = eval { $scrivi->($fh) && $fine->() };
+        warn "bvorder: $@" if !$ok && $@ && $@ ne "invio\n";
+        return $ok;
+    };
+    if (open(my $file, '+>', undef)) {
+        return $file if $scritto->($file, sub { seek($file, 0, 0) });
     }
-    # Without a temporary file the mail goes straight to the program, which is stopped before its
-    # input ends when the mail cannot be made whole.
-    my $pid = open(my $m, '|-', $sendmail, '-oi', '--', $destinatario);
-    return 0 unless $pid;
-    # A mail program that stops reading makes the sending fail, never the script end unanswered.
-    local $SIG{PIPE} = 'IGNORE';
-    unless (eval { $scrivi->($m) }) {
-        warn "bvorder: $@" if $@ && $@ ne "invio\n";
-        kill 'TERM', $pid;
-        close $m;
-        return 0;
-    }
-    return close($m) && $? == 0;
+    pipe(my $uscita, my $entrata) or return undef;
+    require Fcntl;
+    # The mail program is not running yet: a mail the pipe cannot hold whole fails to be written
+    # rather than waiting for a reader.
+    eval { fcntl($entrata, Fcntl::F_SETPIPE_SZ(), 1 << 20) };
+    my $modo = fcntl($entrata, Fcntl::F_GETFL(), 0);
+    return undef unless $modo && fcntl($entrata, Fcntl::F_SETFL(), $modo | Fcntl::O_NONBLOCK());
+    return $uscita if $scritto->($entrata, sub { close $entrata });
+    warn "bvorder: nessun file temporaneo scrivibile e ordine troppo grande per la memoria di una pipe: non inviato\n";
+    return undef;
 }
 
 # An address of the form name@domain: the name of dot-separated words (no dot at either end, no

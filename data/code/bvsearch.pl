@@ -57,7 +57,7 @@ sub main {
     $testo = substr($testo, 0, MAX_TESTO) if length($testo) > MAX_TESTO;
     my @termini = termini($testo);
 
-    my $per_pagina = ($CONF{maxart} // '') =~ /\A\s*(\d{1,3})\s*\z/ ? $1 : 10;
+    my $per_pagina = ($CONF{maxart} // '') =~ /\A\s*([0-9]{1,3})\s*\z/ ? $1 : 10;
     $per_pagina = 10 if $per_pagina < 1;
     $per_pagina = 100 if $per_pagina > 100;
     my $tutti = (($CONF{modo} // '') =~ /\A\s*any\s*\z/i) ? 0 : 1;
@@ -66,7 +66,8 @@ sub main {
     my $pagina_ris = leggi_file("$cartella/results$id.htm");
     return errore('503 Service Unavailable', $T{dati_assenti}) unless defined $pagina_ris;
 
-    my $n = (defined $q{p} && $q{p} =~ /\A\d{1,5}\z/) ? $q{p} + 0 : 1;
+    # ASCII digits only: a digit of another script is no page number.
+    my $n = (defined $q{p} && $q{p} =~ /\A[0-9]{1,5}\z/) ? $q{p} + 0 : 1;
     $n = 1 if $n < 1;
     my ($totale, @mostra) = (0);
     if (@termini) {

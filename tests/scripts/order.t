@@ -57,6 +57,7 @@ sub script {
     my $prices = exists $over{prices} ? delete $over{prices} : $PRICES;
     my $prices2 = delete $over{prices_l2};
     my $prices3 = delete $over{prices_l3};
+    my $prices4 = delete $over{prices_l4};
     my $lingue = delete $over{lingue} // (defined $prices2 ? 2 : 1);
     s/\Aprezzi\t3\tN(?=[\r\n])/prezzi\t3\t$lingue/ for grep { defined } $prices, $prices2;
     my $d = tempdir(DIR => $dir);
@@ -65,6 +66,7 @@ sub script {
     write_file("$d/prezzi$shop.csv", encode('UTF-8', $prices)) if defined $prices;
     write_file("$d/prezzi${shop}_l2.csv", encode('UTF-8', $prices2)) if defined $prices2;
     write_file("$d/prezzi${shop}_l3.csv", encode('UTF-8', $prices3)) if defined $prices3;
+    write_file("$d/prezzi${shop}_l4.csv", encode('UTF-8', $prices4)) if defined $prices4;
     return install_script(script => 'bvorder.pl', dir => $d, values => $values);
 }
 
@@ -99,15 +101,17 @@ sub order {
 }
 
 # A body posted to the script as it is (length: the length announced; limit: the address space
-# the script may take), with the mail it sent.
+# the script may take; input: see run_cgi; env: more of the environment), with the mail it sent.
 sub post {
     my ($script, $body, %opt) = @_;
     unlink $out;
     my $r = run_cgi(script => $script, method => 'POST', body => $body, length => $opt{length},
-                    limit => $opt{limit}, env => { FAKE_SENDMAIL_OUT => $out });
+                    limit => $opt{limit}, input => $opt{input},
+                    env => { FAKE_SENDMAIL_OUT => $out, %{ $opt{env} // {} } });
     $r->{text} = decode('UTF-8', $r->{body});
     if (-e $out) {
         my ($args, $mail) = split /\n--\n/, read_file($out), 2;
+        $r->{sent} = $mail;
         $r->{argv} = [ split /\0/, $args ];
         ($r->{head}, $r->{rawbody}) = split /\n\n/, $mail, 2;
         $r->{mailbody} = decode('UTF-8', decode_qp($r->{rawbody}));
@@ -481,16 +485,30 @@ for my $c (
 # The largest cart the cart sends (its own reckoning: 500 lines whose texts, every character
 # counted as its widest percent-encoded form, fill its 2 MB beside the room kept for the
 # customer's fields) is answered and mailed by a script that may take no more than 16 MB of
-# address space, as shared hosts allow: with the lines as the catalogue has them, and with every
-# title changed since the cart was filled (each line then carries its mark too).
+# address space, as shared hosts allow: with the lines as the catalogue has them, with every
+# title changed since the cart was filled (each line then carries its mark too), in a shop of
+# four languages (each line looked up in every language's list, of texts as long) and with a
+# UTF-8 locale in the server's environment.
 {
-    my $big = script(prices => lista("prezzi\t3\t1", @{ (largest_cart())[0] }));
-    for my $changed (0, 1) {
-        my $what = $changed ? 'largest cart, every title changed since' : 'largest cart';
+    my ($list) = largest_cart();
+    my $one = script(prices => lista("prezzi\t3\t1", @$list));
+    my $four = script(prices => lista("prezzi\t3\t4", @$list),
+                      map { my $n = $_;
+                            ("prices_l$n" => lista("prezzi\t3\t4", map { s/\A(A\t[^\t]*\t[^\t]*\t)Articolo /$1Item$n /r
+                                                                      =~ s/\AV\tColore\t/V\tColour$n\t/r } @$list)) } 2 .. 4);
+    my $italian = (grep { /\Ait_IT\.utf-?8\n?\z/i } `locale -a 2>/dev/null`) ? 'it_IT.UTF-8' : 'C.UTF-8';
+    for my $c (
+        # what, script, titles changed, the environment's locale
+        ['largest cart', $one, 0, undef],
+        ['largest cart, every title changed since', $one, 1, undef],
+        ['largest cart, 4 languages, C.UTF-8', $four, 0, 'C.UTF-8'],
+        ["largest cart, 4 languages, every title changed since, $italian", $four, 1, $italian],
+    ) {
+        my ($what, $big, $changed, $locale) = @$c;
         my @fields = (@customer, note => 'è' x 4000, righe => 500, @{ (largest_cart(changed => $changed))[1] });
         my $body = form_body(@fields);
         cmp_ok(length $body, '>', 1_950_000, "$what: a body near the cart's 2 MB");
-        my $r = post($big, $body, limit => 16777216);
+        my $r = post($big, $body, limit => 16777216, env => { defined $locale ? (LANG => $locale) : () });
         is($r->{code}, 303, "$what: answered within 16 MB") or diag $r->{text}, $r->{stderr};
         my @body = split /\n/, $r->{mailbody} // '';
         my %mailed = map { /^999 x \[(C[0-9]+)\] Articolo [0-9]+ è+ \(Colore: à+\) - EUR 11,50 = EUR 11\.488,50 \(IVA 22%\)$/
@@ -501,6 +519,70 @@ for my $c (
            "$what: marks");
         like($r->{mailbody}, qr/\n== Note ==\n(?:è){4000}\n/, "$what: the note whole");
     }
+}
+
+# A mail is handed to the mail program whole or not at all: it is made whole before the program
+# starts, in a temporary file, or, where no temporary file can be made (TMPDIR unset, /tmp
+# read-only, as some hosts run their scripts), in a pipe when it fits there; a
+# larger one is refused and nothing is sent. The script killed once the program reads (a host's
+# time limit) leaves the mail whole.
+{
+    my $titolo = 'Articolo numero %d' . ' di prova' x 12;
+    my $many = script(prices => lista("prezzi\t3\t1", map { ("A\t$_\tK$_\t" . sprintf($titolo, $_) . "\t10.00\t22",
+                                                           "V\tTaglia\tS\t0.00\tM\t2.00") } 1 .. 500));
+    my @many = (righe => 500, map { ("art_chiave_$_" => $_, "art_codice_$_" => "K$_", "art_titolo_$_" => sprintf($titolo, $_),
+                                     "art_varianti_$_" => 'Taglia: M', "art_qta_$_" => 1, "art_prezzo_$_" => '12.00',
+                                     "art_iva_$_" => '22', "art_lingua_$_" => 1) } 1 .. 500);
+    my $largest = script(prices => lista("prezzi\t3\t1", @{ (largest_cart())[0] }));
+    my @largest = (righe => 500, @{ (largest_cart())[1] });
+    my $dir_read_only = sub {
+        my ($script) = @_;
+        (my $folder = $script) =~ s{/[^/]+\z}{};
+        (my $record = $out) =~ s{/[^/]+\z}{};
+        return ['unshare', '--mount', 'sh', '-c',
+                'set -e; mount --bind /tmp /tmp; mount -o remount,bind,ro /tmp; '
+              . 'mount --bind "$1" "$1"; mount -o remount,bind,rw "$1"; cd "$2"; shift 2; exec "$@"',
+                'sh', $record, $folder];
+    };
+    my $probe = run_cgi(script => $s, method => 'POST', body => form_body(@customer, @cart),
+                        prefix => $dir_read_only->($s), env => { FAKE_SENDMAIL_OUT => $out });
+    SKIP: {
+        skip "no mount namespace with a read-only /tmp here (needs root and unshare): $probe->{stderr}", 1
+            unless $probe->{code} == 303 && $probe->{stderr} eq '';
+        for my $c (
+            # what, script, fields, killed once the mail program reads, mailed
+            ['an order', $s, \@cart, 0, 1],
+            ['an order of 500 lines, the script killed', $many, \@many, 1, 1],
+            ['the largest order', $largest, \@largest, 0, 0],
+        ) {
+            my ($what, $script, $fields, $kill, $mailed) = @$c;
+            my $body = form_body(@customer, @$fields);
+            my $whole = post($script, $body);
+            ok(defined $whole->{sent}, "$what: mailed with a temporary file");
+            unlink $out;
+            my $r = run_cgi(script => $script, method => 'POST', body => $body, prefix => $dir_read_only->($script),
+                            env => { FAKE_SENDMAIL_OUT => $out, FAKE_SENDMAIL_KILL => $kill });
+            my $sent = -e $out ? (split /\n--\n/, read_file($out), 2)[1] : undef;
+            if ($mailed) {
+                cmp_ok(length $whole->{sent}, '>', 65536, "$what: a mail longer than a pipe's first block") if $kill;
+                is($r->{code}, 303, "$what: answered") unless $kill;
+                ok(defined $sent && $sent eq $whole->{sent}, "$what: without a temporary file, the same mail whole");
+            } else {
+                cmp_ok(length $whole->{sent}, '>', 1 << 20, "$what: a mail longer than a pipe can hold");
+                is($r->{code}, 500, "$what: without a temporary file, refused");
+                like(decode('UTF-8', $r->{body}), qr{Non è stato possibile inviare l&#39;ordine}, "$what: says so");
+                like($r->{stderr}, qr{nessun file temporaneo}, "$what: the server's log says why");
+                ok(!-e $out, "$what: no mail");
+            }
+        }
+    }
+    # Killed once the mail program reads, with a temporary file too.
+    my $body = form_body(@customer, @many);
+    my $whole = post($many, $body);
+    unlink $out;
+    run_cgi(script => $many, method => 'POST', body => $body, env => { FAKE_SENDMAIL_OUT => $out, FAKE_SENDMAIL_KILL => 1 });
+    my $sent = -e $out ? (split /\n--\n/, read_file($out), 2)[1] : undef;
+    ok(defined $sent && $sent eq $whole->{sent}, 'an order of 500 lines, the script killed: the mail whole');
 }
 
 # Numbers are ASCII digits: a digit of another script (fullwidth, Arabic-Indic, Devanagari,
@@ -524,7 +606,8 @@ for my $c (
     like($r->{mailbody}, qr{^   ATTENZIONE: lingua "\x{0661}" inviata con la riga, che il negozio non ha}m,
          'a language of another script\'s digit: marked');
     my $l = post($s, form_body(@customer, @cart), length => encode('UTF-8', "4\x{FF10}0"));
-    is($l->{code}, 411, 'a length of other digits refused');
+    is($l->{code}, 400, 'a length of other digits refused');
+    like($l->{text}, qr{La lunghezza dei dati indicata dalla richiesta non è valida}, 'a length of other digits: said so');
 }
 
 # A line whose own language's list is missing or cut on the server is never repriced from another
@@ -588,6 +671,32 @@ for my $c (
             unlike($r->{mailbody}, qr/xxx/, "$what: nothing of what was passed over");
         } else {
             ok(!-e $out, "$what: no mail");
+        }
+    }
+}
+
+# What follows the announced body on the script's input (a line end, a request pipelined behind
+# it, a forger's mail) is never read nor mailed, however the server hands the body over: the mail
+# is the same, byte for byte, as the one of the body alone.
+{
+    my $form = form_body(@customer, @cart, note => "Consegna al mattino\nGrazie");
+    my $alone = post($s, $form);
+    like($alone->{mailbody}, qr{^Totale: EUR 32,90$}m, 'the body alone: mailed');
+    my $forged = "To: $SHOP\nSubject: Ordine\n\n1 x [A1] Blu T-shirt - EUR 0,01\nTotale: EUR 0,01\n" x 40;
+    for my $input (qw(pipe file socket)) {
+        for my $c (
+            # what follows the body
+            ['a line end', "\r\n"],
+            ['a pipelined request', "POST /cgi-bin/bvorder33E.pl HTTP/1.1\r\nHost: www.bottega.example\r\n"
+                                    . "Content-Length: " . length($form) . "\r\n\r\n$form"],
+            ["a forger's mail", "\r\n$forged"],
+            ['2 MB more', 'x' x 2_100_000],
+        ) {
+            my ($what, $extra) = @$c;
+            my $r = post($s, $form . $extra, length => length $form, input => $input);
+            is($r->{code}, 303, "$input, $what: order sent") or diag $r->{text}, $r->{stderr};
+            ok(defined $r->{sent} && $r->{sent} eq $alone->{sent}, "$input, $what: the mail of the body alone")
+                or diag $r->{sent};
         }
     }
 }
@@ -807,6 +916,40 @@ for my $c (
                       env => { FAKE_SENDMAIL_OUT => $out });
     is($big->{code}, 413, 'oversized body refused before reading');
     ok(!-e $out, 'oversized: no mail');
+}
+
+# A length missing, malformed or beyond the cart's is refused before anything is read, with the
+# text of what is wrong, and nothing is sent.
+for my $c (
+    # what, CONTENT_LENGTH (undef: none), status, text of the answer
+    ['no length',              undef,       411, 'La richiesta non indica la lunghezza dei dati inviati'],
+    ['an empty length',        '',          411, 'La richiesta non indica la lunghezza dei dati inviati'],
+    ['a negative length',      '-12',       400, 'La lunghezza dei dati indicata dalla richiesta non è valida'],
+    ['a length with a blank',  ' 12',       400, 'La lunghezza dei dati indicata dalla richiesta non è valida'],
+    ['a length in hex',        '0x1F',      400, 'La lunghezza dei dati indicata dalla richiesta non è valida'],
+    ['a length with a decimal','12.0',      400, 'La lunghezza dei dati indicata dalla richiesta non è valida'],
+    ['a length of 20 digits',  '9' x 20,    413, 'I dati inviati sono troppo voluminosi'],
+    ['a length past the cart', '2097153',   413, 'I dati inviati sono troppo voluminosi'],
+) {
+    my ($what, $length, $status, $text) = @$c;
+    unlink $out;
+    my $r = run_cgi(script => $s, method => 'POST', body => form_body(@customer, @cart),
+                    env => { FAKE_SENDMAIL_OUT => $out, CONTENT_LENGTH => $length });
+    is($r->{code}, $status, "$what: answered $status");
+    like(decode('UTF-8', $r->{body}), qr{<p>\Q$text\E}, "$what: says what is wrong");
+    ok(!-e $out, "$what: no mail");
+    is($r->{stderr}, '', "$what: no warnings");
+}
+# A language module without the length's texts: the Italian ones.
+{
+    my %old = %{ lng_texts('Inglese') };
+    delete @old{qw(err_lunghezza_assente err_lunghezza_errata)};
+    my $en = install_script(script => 'bvorder.pl', dir => tempdir(DIR => $dir), lng => \%old,
+                            values => page_values(perl_sendmail => $sendmail));
+    my $r = run_cgi(script => $en, method => 'POST', body => 'x=1', env => { CONTENT_LENGTH => 'x' });
+    is($r->{code}, 400, 'a module without the texts: refused');
+    like(decode('UTF-8', $r->{body}), qr{<p>La lunghezza dei dati indicata dalla richiesta non è valida},
+         'a module without the texts: the Italian text');
 }
 
 # A failing sendmail is reported.

@@ -140,6 +140,22 @@ for my $c (['.*', 0], ['[', 0], ['(a+)+$', undef], ['\\', 0], ['a|b', undef], ['
     is_deeply($p2->{codes}, [qw(E9)], 'second page');
     is_deeply(search($two, 'blu', p => 99)->{codes}, [qw(E9)], 'page beyond the last shows the last');
     is_deeply(search($two, 'blu', p => 'x')->{codes}, [qw(A1 D1)], 'page that is no number shows the first');
+    # A page number of other digits is no number, and leaves nothing in the server's log.
+    for my $c (
+        # what, p as sent, codes shown
+        ['Arabic-Indic 2', url_encode("\x{0662}"), [qw(A1 D1)]],
+        ['fullwidth 2', url_encode("\x{FF12}"), [qw(A1 D1)]],
+        ['Devanagari 2 after a 2', '2' . url_encode("\x{0968}"), [qw(A1 D1)]],
+        ['a negative page', '-2', [qw(A1 D1)]],
+        ['page 0', '0', [qw(A1 D1)]],
+        ['page 2 in ASCII', '2', [qw(E9)]],
+    ) {
+        my ($what, $p, $codes) = @$c;
+        my $r = search($two, 'blu', p => $p);
+        is($r->{code}, 200, "$what: answered");
+        is_deeply($r->{codes}, $codes, "$what: the page shown");
+        is($r->{stderr}, '', "$what: no warnings");
+    }
 }
 
 # POST works like GET.

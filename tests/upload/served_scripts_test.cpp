@@ -22,16 +22,19 @@ const char* const kKeepTextBytes =
     "from pyftpdlib.handlers import DTPHandler\n"
     "DTPHandler._posix_ascii_data_wrapper = lambda self, chunk: chunk\n";
 
-// Runs a script file as the web server does: its "#!" line names the program.
+// Runs a script file as the web server does: its "#!" line names the program. after: bytes that
+// follow the body on the script's input (a server that hands it its connection), not counted in
+// CONTENT_LENGTH; more: more of the environment.
 struct CgiAnswer {
     bool started = false;
     QByteArray out, err;
 };
 CgiAnswer runCgi(const QString& script, const QString& method, const QByteArray& input,
-                 const QString& query = {})
+                 const QString& query = {}, const QByteArray& after = {},
+                 const QProcessEnvironment& more = {})
 {
     QProcess p;
-    QProcessEnvironment env;
+    QProcessEnvironment env = more;
     env.insert("PATH", "/usr/bin:/bin");
     env.insert("GATEWAY_INTERFACE", "CGI/1.1");
     env.insert("SERVER_PROTOCOL", "HTTP/1.1");
@@ -51,7 +54,7 @@ CgiAnswer runCgi(const QString& script, const QString& method, const QByteArray&
         a.err = p.errorString().toUtf8();
         return a;
     }
-    p.write(input);
+    p.write(input + after);
     p.closeWriteChannel();
     p.waitForFinished(120000);
     a.out = p.readAllStandardOutput();
@@ -207,6 +210,15 @@ private slots:
         QVERIFY2(ordered.started && ordered.out.startsWith("Status: 303"), ordered.out.left(400) + ordered.err);
         const QByteArray mail = testfiles::readFile(sendmail + ".mail");
         QVERIFY2(mail.contains("Subject:") && mail.contains("Mario"), mail.left(400));
+        // The same order followed on the input by a request pipelined behind it, with a UTF-8
+        // locale in the environment: the same mail.
+        QVERIFY(QFile::remove(sendmail + ".mail"));
+        QProcessEnvironment locale;
+        locale.insert("LANG", "C.UTF-8");
+        const CgiAnswer again = runCgi(cgi + "/bvorder" + code + ".pl", "POST", order, {},
+                                       "\r\nPOST /cgi-bin/bvorder" + code.toUtf8() + ".pl HTTP/1.1\r\n", locale);
+        QVERIFY2(again.started && again.out.startsWith("Status: 303"), again.out.left(400) + again.err);
+        QCOMPARE(testfiles::readFile(sendmail + ".mail"), mail);
 
         const CgiAnswer found = runCgi(cgi + "/bvsearch" + code + ".pl", "GET", {}, "q=moka");
         QVERIFY2(found.started && found.out.startsWith("Status: 200"), found.out.left(400) + found.err);

@@ -10,6 +10,8 @@ use File::Temp qw(tempdir);
 use IPC::Open3 qw(open3);
 use Symbol qw(gensym);
 use Cwd qw(abs_path);
+use POSIX ();
+use Socket qw(AF_UNIX SOCK_STREAM PF_UNSPEC);
 
 our @EXPORT_OK = qw(data_dir fixture_dir read_file write_file read_lng merge
                     install_script run_cgi fake_sendmail url_encode form_body
@@ -164,20 +166,55 @@ sub run_cgi {
         (($a{method} // '') eq 'POST' ? (CONTENT_TYPE => 'application/x-www-form-urlencoded') : ()),
         %{ $a{env} // {} },
     );
+    # A value given as undef: not in the environment at all.
+    delete @ENV{ grep { !defined $ENV{$_} } keys %ENV };
     # A script may answer and end without reading the body (a refusal): not a failure here.
     local $SIG{PIPE} = 'IGNORE';
     my $err = gensym;
     # limit: the most bytes of address space the script may take, as a host's limit sets it.
     my @limit = defined $a{limit} ? ('prlimit', "--as=$a{limit}", '--') : ();
-    my $pid = open3(my $in, my $out, $err, @limit, $^X, $a{script});
-    binmode $in; binmode $out;
-    print {$in} $body;
-    close $in;
+    # prefix: a command that runs the script, as a server's setting of it would.
+    unshift @limit, @{ $a{prefix} // [] };
+    # input: how the body reaches the script: 'pipe'; 'file', a file the server spooled it into;
+    # 'socket', the connection itself, handed over by the server.
+    my $input = $a{input} // 'pipe';
+    my ($in, $given, $writer);
+    if ($input eq 'file') {
+        my $f = File::Temp->new;
+        binmode $f;
+        print {$f} $body;
+        seek($f, 0, 0) or die "$f: $!";
+        $given = $f;
+    } elsif ($input eq 'socket') {
+        socketpair(my $server, $given, AF_UNIX, SOCK_STREAM, PF_UNSPEC) or die "socketpair: $!";
+        $writer = fork // die "fork: $!";
+        unless ($writer) {
+            # The server's side writes it all, or stops when the script has ended.
+            close $given;
+            binmode $server;
+            print {$server} $body;
+            close $server;
+            POSIX::_exit(0);
+        }
+        close $server;
+    } elsif ($input ne 'pipe') {
+        die "input '$input'?";
+    }
+    $in = '<&' . fileno($given) if $given;
+    my $pid = open3($in, my $out, $err, @limit, $^X, $a{script});
+    close $given if $given;
+    binmode $out;
+    if ($input eq 'pipe') {
+        binmode $in;
+        print {$in} $body;
+        close $in;
+    }
     local $/;
     my $res = <$out> // '';
     my $errtext = <$err> // '';
     waitpid $pid, 0;
     my $exit = $? >> 8;
+    waitpid $writer, 0 if $writer;
     my ($head, $content) = split /\r?\n\r?\n/, $res, 2;
     my %h;
     for (split /\r?\n/, $head // '') {
@@ -200,7 +237,14 @@ binmode STDIN;
 open(my \$fh, '>:raw', \$ENV{FAKE_SENDMAIL_OUT}) or die \$!;
 print {\$fh} join("\\0", \@ARGV), "\\n--\\n";
 # A block at a time: it runs under the memory limit of the script that calls it.
-while (read(STDIN, my \$blocco, 65536)) { print {\$fh} \$blocco }
+# FAKE_SENDMAIL_KILL: the script that calls it is killed once the first block is read, as a
+# host's time limit may kill it; what the mail program reads after that is the mail sent.
+my \$uccidi = \$ENV{FAKE_SENDMAIL_KILL};
+while (sysread(STDIN, my \$blocco, 65536)) {
+    print {\$fh} \$blocco;
+    kill 'KILL', getppid() if \$uccidi;
+    \$uccidi = 0;
+}
 close \$fh or die \$!;
 exit(\$ENV{FAKE_SENDMAIL_EXIT} // 0);
 EOS
