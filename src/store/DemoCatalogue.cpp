@@ -40,7 +40,7 @@ bool applyContent(const QString& dbPath, const QString& sqlPath, QString* why)
         transaction.commit();
         db.close();
     } catch (const orv::db::Error& e) {
-        *why = sqlPath + ": " + e.message();
+        *why = QDir::toNativeSeparators(dbPath) + ": " + orv::db::describe(e);
         return false;
     }
     return true;

@@ -130,7 +130,7 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
                                   .arg(col.header));
         else
             messaggi_.warning(QStringLiteral("Non è stato possibile salvare le modifiche.\n")
-                              + e.message());
+                              + orv::db::describe(e));
         return false;
     }
     emit dataChanged(index, index);

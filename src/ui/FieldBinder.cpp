@@ -458,7 +458,7 @@ bool FieldBinder::flush()
         } else {
             if (cursor_.editMode() == orv::db::RecordCursor::EditMode::None)
                 cursor_.edit();
-            tell(nullptr, QStringLiteral("Non è stato possibile salvare le modifiche.\n") + e.message());
+            tell(nullptr, QStringLiteral("Non è stato possibile salvare le modifiche.\n") + orv::db::describe(e));
         }
         return false;
     }
