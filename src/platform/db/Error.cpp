@@ -19,6 +19,9 @@ QString Error::mediumReason() const
     const int primary = engineCode_ & 0xff;
     if (primary == SQLITE_FULL)
         return orv::fs::failureReason(systemError_ == EDQUOT ? EDQUOT : ENOSPC);
+    // The file was removed under the open database: its folder gone, a stick pulled.
+    if (engineCode_ == SQLITE_READONLY_DBMOVED)
+        return orv::fs::failureReason(ENOENT);
     // Only a failure of the file itself says something of the medium: the system's number of an
     // earlier, unrelated call is left with a failed statement too. Without an engine code the
     // number is that of this layer's own call on the file.
