@@ -148,6 +148,12 @@ QString runtimeErrorText(int number, const QString& description, const QString& 
         first = QStringLiteral("Una o più pagine dei reparti contengono troppi articoli:\r\n"
                                "impostare un valore più basso (e diverso da zero) nel campo\r\n"
                                "\"Max articoli/pagina\" nella scheda \"Reparti\"\r\n\r\n");
+    else if (number == kErrFileAccess)
+        // A file that cannot be written is no fault of the template.
+        first = QStringLiteral("Si è verificato un errore imprevisto:\r\n") + QString::number(number)
+                + QLatin1Char(' ') + description
+                + QStringLiteral("\r\n\r\nControllare che le cartelle del catalogo, del sito e degli "
+                                 "script esistano e si possano scrivere.\r\n\r\n");
     else
         first = QStringLiteral("Si è verificato un errore imprevisto:\r\n") + QString::number(number)
                 + QLatin1Char(' ') + description

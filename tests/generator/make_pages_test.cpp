@@ -533,6 +533,9 @@ private slots:
                  merge ? BuildExit::MergeFailed : BuildExit::RuntimeError);
         QCOMPARE(f.uploadList(), "#old#" + f.site + "/cat001.htm");
         QVERIFY(BuildFixture::times(f.site).isEmpty());
+        // A file that cannot be written is not laid at the template's door.
+        if (!merge)
+            QVERIFY2(!f.ui.texts().join('\n').contains("template"), qPrintable(f.ui.texts().join('\n')));
     }
 
     void textTooLong()

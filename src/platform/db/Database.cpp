@@ -412,11 +412,11 @@ void checkReadable(const QByteArray& file, const struct stat& st, const QByteArr
 
 void checkWritable(const QByteArray& file, const struct stat& st, const QByteArray& dir)
 {
-    // No write bit at all counts as read-only also for root: the read-only attribute of a copy
-    // from a CD.
     // A read-only medium is told as such: making the file writable would not help.
     if (::access(file.constData(), W_OK) != 0 && errno == EROFS)
         throw Error(ErrorKind::ReadOnly, QStringLiteral("the medium is read-only"), 0, EROFS);
+    // No write bit at all counts as read-only also for root: the read-only attribute of a copy
+    // from a CD.
     if (::access(file.constData(), W_OK) != 0 || noWriteBits(st))
         throw Error(ErrorKind::ReadOnly, QStringLiteral("the database file is read-only"));
     struct stat ds {};

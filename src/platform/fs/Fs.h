@@ -91,7 +91,7 @@ bool isPlainFileName(const QString& name);
 QString failureReason(int systemError);
 
 // What keeps files from being written in these folders now, in Italian: the first folder that is
-// gone, on a read-only medium or on a disk with almost no room left (less than a page or two);
+// gone, on a read-only medium or on a disk with almost no room left (less than 1 MB);
 // empty when none of them shows such a cause. Told after a write failed, so the user learns why.
 QString writeTrouble(const QStringList& folders);
 
