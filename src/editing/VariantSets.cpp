@@ -448,7 +448,7 @@ bool VariantEditSession::leaveCurrent()
     try {
         writePending();
     } catch (const Error& e) {
-        messaggi_.warning(QStringLiteral("Si è verificato un errore: ") + e.message());
+        messaggi_.warning(QStringLiteral("Si è verificato un errore: ") + describe(e));
         return false;
     }
     return true;

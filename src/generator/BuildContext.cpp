@@ -224,6 +224,7 @@ void UploadList::start(const QString& listPath, const QString& firstEntry)
         }
     }
     started_ = true;
+    replaced_ = false;
     addOpened(firstEntry);
 }
 
@@ -265,6 +266,7 @@ void UploadList::write(const QByteArray& bytes)
 {
     if (!file_.isOpen()) {
         QFile::remove(path_);
+        replaced_ = true;
         file_.setFileName(path_);
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
             listNotWritten();
@@ -278,7 +280,30 @@ void UploadList::finish()
     if (!started_)
         return;
     write(std::exchange(pending_, {}) + '#');
+    // The final "#" tells the upload that the list is whole: it must be on the disk.
+    if (!file_.flush())
+        listNotWritten();
     close();
+}
+
+void UploadList::abandon()
+{
+    const bool previousInPlace = !path_.isEmpty() && !journal_ && !replaced_;
+    close();
+    if (!previousInPlace)
+        return;
+    // Shortening a file needs no room, so this holds on a full disk too.
+    QFile list(path_);
+    if (!list.open(QIODevice::ReadWrite)) {
+        QFile::remove(path_);  // a read-only list goes; no list at all is refused as well
+        return;
+    }
+    const qint64 size = list.size();
+    char last = 0;
+    if (size > 0 && list.seek(size - 1) && list.getChar(&last) && last == '#' && !list.resize(size - 1)) {
+        list.close();
+        QFile::remove(path_);
+    }
 }
 
 void UploadList::close()

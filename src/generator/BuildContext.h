@@ -226,6 +226,10 @@ public:
     void finish();
     // Closes the list as it stands (no final "#"); before the first file, the previous list stays.
     void close();
+    // The run ends without completing (an error): closes the list as it stands and, when the
+    // previous list is still in place, takes its final "#" away, so the upload no longer takes
+    // the earlier build's site for a current one.
+    void abandon();
     // True for a path that this run listed or that the previous list listed (closed by its "#"):
     // the build only ever deletes such files.
     bool madeByBuild(const QString& path) const;
@@ -249,6 +253,7 @@ private:
     QSet<QString> previous_, listed_, others_;
     QString otherCatalogue_;
     bool started_ = false;
+    bool replaced_ = false;  // the previous list is gone: this run's list is in its place
     LanguageJournal* journal_ = nullptr;
 };
 

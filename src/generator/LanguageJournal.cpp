@@ -1,5 +1,7 @@
 #include "generator/LanguageJournal.h"
 
+#include "platform/fs/Fs.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -150,7 +152,7 @@ void LanguageJournal::apply(const Event& e, const QString* texts, BuildContext& 
             throw BuildError(kErrFileAccess, access + QStringLiteral(": ") + texts[0]);
         case PlaceFailure::Merged:
             throw BuildError(kErrFileAccess, access + QStringLiteral(": ") + texts[0] + QStringLiteral(" (")
-                                                 + QString::fromLocal8Bit(std::strerror(error)) + u')');
+                                                 + fs::failureReason(error) + u')');
         case PlaceFailure::Served:
             throw BuildError(kErrFileAccess, access);
         }

@@ -3,6 +3,7 @@
 #include "generator/ReplaceFromStart.h"
 #include "generator/TagScan.h"
 #include "generator/TagTexts.h"
+#include "platform/fs/Fs.h"
 
 #include <QFile>
 #include <QStringView>
@@ -332,7 +333,7 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
     QFile out(temporary);
     const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
                     && out.write(bytes) == bytes.size() && out.flush();
-    if (!ok && error) *error = out.errorString();
+    if (!ok && error) *error = errno != 0 ? fs::failureReason(errno) : out.errorString();
     out.close();
     if (ok && staging) {
         staging->keep(path, temporary, PlaceFailure::Merged);
@@ -341,7 +342,7 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
     }
     if (!ok || std::rename(QFile::encodeName(temporary).constData(),
                            QFile::encodeName(path).constData()) != 0) {
-        if (ok && error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (ok && error) *error = fs::failureReason(errno);
         QFile::remove(temporary);
         return false;
     }

@@ -148,12 +148,29 @@ QString runtimeErrorText(int number, const QString& description, const QString& 
         first = QStringLiteral("Una o più pagine dei reparti contengono troppi articoli:\r\n"
                                "impostare un valore più basso (e diverso da zero) nel campo\r\n"
                                "\"Max articoli/pagina\" nella scheda \"Reparti\"\r\n\r\n");
+    else if (number == kErrFileAccess)
+        // A file that cannot be written is no fault of the template.
+        first = QStringLiteral("Si è verificato un errore imprevisto:\r\n") + QString::number(number)
+                + QLatin1Char(' ') + description
+                + QStringLiteral("\r\n\r\nControllare che le cartelle del catalogo, del sito e degli "
+                                 "script esistano e si possano scrivere.\r\n\r\n");
     else
         first = QStringLiteral("Si è verificato un errore imprevisto:\r\n") + QString::number(number)
                 + QLatin1Char(' ') + description
                 + QStringLiteral("\r\n\r\nE' possibile che il template utilizzato contenga errori di "
                                  "progettazione: provare ad utilizzare un altro template.\r\n\r\n");
     return first + mergeFailureLines(site);
+}
+
+// A run cut short by the medium: the cause first, the failure's own words after; the template is
+// not to blame.
+QString writeFailureText(const QString& cause, int number, const QString& description, const QString& site)
+{
+    return QStringLiteral("La costruzione del catalogo non è stata completata: ") + cause
+           + QStringLiteral(".\r\n(") + QString::number(number) + QLatin1Char(' ') + description
+           + QStringLiteral(")\r\n\r\nLiberare spazio sul disco o scegliere un'altra cartella, poi "
+                            "costruire di nuovo il catalogo.\r\n\r\n")
+           + mergeFailureLines(site);
 }
 
 class Run {
@@ -188,6 +205,11 @@ private:
     void removeOtherLanguagesPrices();
     void removeEarlierSiteCode();
     void refuse(const QString& text) { ctx_.messaggi.warning(text); }
+    // Why the folders the run writes take no more files now (Italian), or empty.
+    QString writeTrouble() const
+    {
+        return fs::writeTrouble({ctx_.siteFolder, ctx_.scriptFolder, ctx_.catalogueFolder});
+    }
 
     BuildContext ctx_;
     LanguageSteps& steps_;
@@ -990,6 +1012,7 @@ BuildExit Run::exec()
 
     int number = 0;
     QString description;
+    QString cause;  // why the disk took no more, when it is the disk
     try {
         ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath);
         removeEarlierSiteCode();
@@ -1001,15 +1024,25 @@ BuildExit Run::exec()
         std::optional<BuildExit> exit = languagesBeside();
         if (!exit)
             exit = languagesInTurn();
+        if (*exit == BuildExit::MergeFailed)
+            ctx_.uploads.abandon();
         if (*exit != BuildExit::Finished)
             return *exit;
         return endOfRun();
     } catch (const BuildError& e) {
         number = e.number();
         description = e.description();
+        if (number == kErrFileAccess)
+            cause = writeTrouble();
     } catch (const db::Error& e) {
         number = e.kind() == db::ErrorKind::NoRecord ? 3021 : 3000;
         description = e.message();
+        cause = e.mediumReason();
+        if (!cause.isEmpty() || e.kind() == db::ErrorKind::ReadOnly) {
+            const QString trouble = writeTrouble();
+            cause = trouble.isEmpty() ? cause : trouble;
+            description = db::describe(e);
+        }
     } catch (const std::bad_alloc&) {
         number = BuildError::kTextTooLong;
         description = QStringLiteral("Spazio di stringa esaurito");
@@ -1021,7 +1054,9 @@ BuildExit Run::exec()
         steps_.closeSearchData(ctx_);
     } catch (...) {
     }
-    ctx_.messaggi.warning(runtimeErrorText(number, description, ctx_.siteFolder));
+    ctx_.uploads.abandon();
+    ctx_.messaggi.warning(cause.isEmpty() ? runtimeErrorText(number, description, ctx_.siteFolder)
+                                          : writeFailureText(cause, number, description, ctx_.siteFolder));
     return BuildExit::RuntimeError;
 }
 

@@ -60,7 +60,7 @@ QString failureText(const std::exception& e)
     if (const auto* a = dynamic_cast<const orv::access::Error*>(&e))
         return a->message();
     if (const auto* d = dynamic_cast<const orv::db::Error*>(&e))
-        return d->message();
+        return orv::db::describe(*d);
     return QString::fromLocal8Bit(e.what());
 }
 

@@ -98,22 +98,7 @@ const QString kOlderFormat = QStringLiteral(
 
 QString databaseErrorText(const orv::db::Error& e)
 {
-    switch (e.kind()) {
-    case orv::db::ErrorKind::Missing:
-        return QStringLiteral("Il file del database non esiste.");
-    case orv::db::ErrorKind::InUse:
-        return QStringLiteral("Il database è utilizzato da un altro utente.");
-    case orv::db::ErrorKind::ReadOnly:
-        return QStringLiteral("Il database o la sua cartella sono in sola lettura.");
-    case orv::db::ErrorKind::Unreadable:
-        return QStringLiteral("Il database o la sua cartella non sono leggibili (permessi di "
-                              "lettura mancanti).");
-    case orv::db::ErrorKind::Damaged:
-        return QStringLiteral("Il file non è un database valido oppure è danneggiato.");
-    default:
-        return e.engineCode() != 0 ? QString::number(e.engineCode()) + u' ' + e.message()
-                                   : e.message();
-    }
+    return orv::db::describe(e);
 }
 
 bool isDriveRoot(const QString& folder)

@@ -30,6 +30,13 @@ void failed(const QString& description)
         + description);
 }
 
+// Removes a copy being made and the engine's journal of it.
+void removeCopy(const QString& tm0)
+{
+    QFile::remove(tm0);
+    QFile::remove(tm0 + QStringLiteral("-journal"));
+}
+
 // Compacts mdb into tm0 and flushes it to the disk. mdb is checked first: only a whole
 // catalogue may go on to replace the copy kept by the previous compaction. Tells the user of a
 // failure and answers false, leaving mdb, catalog.tmp and a tm0 it did not make as they were.
@@ -42,18 +49,18 @@ bool compactInto(const QString& mdb, const QString& tm0)
         db.open(mdb, orv::db::OpenMode::Exclusive);
         checkCatalogue(db);
         writing = true;
-        QFile::remove(tm0);  // left by an earlier attempt; catalog.mdb is whole
+        removeCopy(tm0);  // left by an earlier attempt; catalog.mdb is whole
         db.vacuumInto(tm0);
         db.close();
     } catch (const orv::db::Error& e) {
         if (writing)
-            QFile::remove(tm0);  // a half copy is of no use
+            removeCopy(tm0);  // a half copy is of no use
         failed(databaseErrorText(e));
         return false;
     }
     QString why;
     if (!orv::fs::syncFile(tm0, &why)) {
-        QFile::remove(tm0);
+        removeCopy(tm0);
         failed(QStringLiteral("Impossibile scrivere su disco il database compattato: ") + why);
         return false;
     }
@@ -78,7 +85,6 @@ bool CompattaDB(const QString& folder)
     mainWindow().showCompactionNotice();
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
-    settings.setValue(kSection, kTimes, QStringLiteral("0"));
 
     const QDir dir(folder);
     const QString tmp = dir.filePath(QStringLiteral("catalog.tmp"));
@@ -95,8 +101,10 @@ bool CompattaDB(const QString& folder)
                + why);
         return false;
     }
-    if (!orv::fs::replaceDurably(tm0, mdb))
-        QFile::remove(tm0);  // catalog.mdb is still the file as it was
+    if (orv::fs::replaceDurably(tm0, mdb))
+        settings.setValue(kSection, kTimes, QStringLiteral("0"));  // counted again from here
+    else
+        QFile::remove(tm0);  // catalog.mdb is still the file as it was: the next quit tries again
     mainWindow().hideCompactionNotice();
     return true;
 }

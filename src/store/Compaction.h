@@ -3,6 +3,8 @@
 // (AppIni, Times) and every tenth counted quit compacts catalog.mdb, keeping the file as it was
 // as catalog.tmp until the next compaction. The compacted copy (catalog.tm0) is flushed to the disk
 // and replaces catalog.mdb in one rename, so catalog.mdb always names a whole catalogue.
+// The count starts again only once the compacted copy has taken catalog.mdb's place: after a
+// failure (a full disk) the next quit tries again.
 #include <QString>
 
 namespace orv::store {

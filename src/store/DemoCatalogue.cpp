@@ -40,7 +40,9 @@ bool applyContent(const QString& dbPath, const QString& sqlPath, QString* why)
         transaction.commit();
         db.close();
     } catch (const orv::db::Error& e) {
-        *why = sqlPath + ": " + e.message();
+        // The file that could not be written when the medium refused, else the script at fault.
+        *why = (e.mediumReason().isEmpty() ? sqlPath : QDir::toNativeSeparators(dbPath)) + ": "
+               + orv::db::describe(e);
         return false;
     }
     return true;

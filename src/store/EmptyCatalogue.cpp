@@ -55,7 +55,9 @@ bool runScript(const QString& sqlPath, const QString& dbPath, QString* why)
     try {
         orv::db::Database::createFromScript(dbPath, QString::fromUtf8(file.readAll()));
     } catch (const orv::db::Error& e) {
-        *why = sqlPath + ": " + e.message();
+        // The file that could not be written when the medium refused, else the script at fault.
+        *why = (e.mediumReason().isEmpty() ? sqlPath : QDir::toNativeSeparators(dbPath)) + ": "
+               + orv::db::describe(e);
         return false;
     }
     // A script that does not set our version would make `new` look incomplete at every start.

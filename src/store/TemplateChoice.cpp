@@ -87,7 +87,7 @@ bool ScegliTemplate()
         if (settings && settings->editMode() != orv::db::RecordCursor::EditMode::None)
             settings->cancelUpdate();
         messaggi().warning(
-            QStringLiteral("Impossibile salvare il template scelto:\n") + e.message());
+            QStringLiteral("Impossibile salvare il template scelto:\n") + orv::db::describe(e));
         return false;
     }
     state.CartellaTemplate = QStringLiteral("template\\") + chosen;

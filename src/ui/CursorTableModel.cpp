@@ -212,10 +212,10 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
             messaggi_.warning(QStringLiteral("Il valore del campo \"%1\" non è valido.")
                                   .arg(col.header));
         } else {
-            saveFailure_ = e.message();
+            saveFailure_ = orv::db::describe(e);
             if (!holdSaveFailure_)
                 messaggi_.warning(QStringLiteral("Non è stato possibile salvare le modifiche.\n")
-                                  + e.message());
+                                  + saveFailure_);
         }
         return false;
     }

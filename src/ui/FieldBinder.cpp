@@ -479,9 +479,9 @@ bool FieldBinder::flush()
         } else {
             if (cursor_.editMode() == orv::db::RecordCursor::EditMode::None)
                 cursor_.edit();
-            saveFailure_ = e.message();
+            saveFailure_ = orv::db::describe(e);
             if (!holdSaveFailure_)
-                tell(nullptr, QStringLiteral("Non è stato possibile salvare le modifiche.\n") + e.message());
+                tell(nullptr, QStringLiteral("Non è stato possibile salvare le modifiche.\n") + saveFailure_);
         }
         return false;
     }

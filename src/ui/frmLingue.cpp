@@ -138,7 +138,7 @@ bool frmLingue::save()
         s.NomiLingue = oldNames;
         s.NumLingue = oldCount;
         orv::store::messaggi().warning(QStringLiteral("Non è stato possibile salvare le lingue del catalogo.\n")
-                                       + e.message());
+                                       + orv::db::describe(e));
         return false;
     }
     if (s.NumLingue < s.LinguaCorrente)

@@ -1416,7 +1416,7 @@ void frmMain::departmentMoved()
                 s.dataFratelli->findFirst(QStringLiteral("ID"), id);
         }
     } catch (const db::Error& e) {
-        messaggi_.warning(QStringLiteral("Si è verificato un errore:\n") + e.message());
+        messaggi_.warning(QStringLiteral("Si è verificato un errore:\n") + db::describe(e));
     }
     for (const char* key : DepartmentKeys)
         AbilitaComando(QString::fromLatin1(key), h);

@@ -200,7 +200,7 @@ void frmReplica::replicate()
         copy_->begin();
     } catch (const orv::db::Error& e) {
         copy_.reset();
-        orv::store::messaggi().warning(QStringLiteral("Impossibile replicare le lingue.\n") + e.message());
+        orv::store::messaggi().warning(QStringLiteral("Impossibile replicare le lingue.\n") + orv::db::describe(e));
         return;
     }
     // A second run would nest inside this one: nothing can be pressed or changed while it runs.
@@ -229,7 +229,7 @@ void frmReplica::copySome()
     } catch (const orv::db::Error& e) {
         orv::store::messaggi().warning(QStringLiteral("Non è stato possibile replicare le lingue: "
                                                       "il catalogo è rimasto com'era.\n")
-                                       + e.message());
+                                       + orv::db::describe(e));
         reject();
         return;
     }

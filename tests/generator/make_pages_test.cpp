@@ -506,6 +506,38 @@ private slots:
         QVERIFY(port.hidden);
     }
 
+    // A run that ends with an error before its first page: the previous list loses its final
+    // "#", so the upload takes the earlier build's site for no current one.
+    void errorBeforeTheFirstPage_data()
+    {
+        QTest::addColumn<bool>("merge");  // a merge failure of the first page; else a run-time error
+        QTest::newRow("run-time error") << false;
+        QTest::newRow("merge failure") << true;
+    }
+    void errorBeforeTheFirstPage()
+    {
+        QFETCH(bool, merge);
+        struct Throwing : StubSteps {
+            void beginSearchData(BuildContext&) override
+            {
+                throw BuildError(75, "Errore di accesso al percorso/file");
+            }
+        } throwing;
+        StubSteps plain;
+        BuildFixture f;
+        if (merge)
+            f.sql("UPDATE categorie SET template = 'modello9' WHERE ID = 'A'");
+        writeFile(f.catalogue + "/bvftp.dat", "#old#" + f.site.toUtf8() + "/cat001.htm#");
+        RecordingPort port;
+        QCOMPARE(f.build(merge ? plain : throwing, port, false),
+                 merge ? BuildExit::MergeFailed : BuildExit::RuntimeError);
+        QCOMPARE(f.uploadList(), "#old#" + f.site + "/cat001.htm");
+        QVERIFY(BuildFixture::times(f.site).isEmpty());
+        // A file that cannot be written is not laid at the template's door.
+        if (!merge)
+            QVERIFY2(!f.ui.texts().join('\n').contains("template"), qPrintable(f.ui.texts().join('\n')));
+    }
+
     void textTooLong()
     {
         // A page text beyond what a page may hold: the too-many-articles text.

@@ -11,6 +11,7 @@
 
 #include "editing/EditingFixture.h"
 #include "support/AccessFixtures.h"
+#include "support/SmallDisk.h"
 
 #include <clocale>
 #include <sys/stat.h>
@@ -519,6 +520,29 @@ private slots:
         QCOMPARE(f->state().NumArticoli, count);
         QCOMPARE(orv::editing::currentDepartment(), f->B);
         QCOMPARE(port.events.last(), QString("close"));
+    }
+
+    // An import the disk has no room for: told in Italian, naming the full disk; the catalogue
+    // as it was.
+    void fullDiskChangesNothing()
+    {
+        SmallDisk disk(32 << 20);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        openShop(true);
+        f->select(f->B);
+        const QString before = f->dump();
+        setSource("QXV3", sourceFile("qx3.mdb"));
+        QVERIFY(disk.fill());
+        ImportaQX3("1110101111", "QXV3");
+        QCOMPARE(f->ui().texts().size(), 1);
+        const QString text = f->ui().last().text;
+        QVERIFY2(text.startsWith("Non è stato possibile importare i dati"), qPrintable(text));
+        QVERIFY2(text.contains("Spazio esaurito sul disco."), qPrintable(text));
+        QVERIFY2(!text.contains("disk is full"), qPrintable(text));
+        disk.empty();
+        QCOMPARE(f->dump(), before);
+        f.reset();  // before the disk goes
     }
 
     // A source that libmdb would read only in part is refused before anything is written: no

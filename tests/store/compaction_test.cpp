@@ -4,6 +4,7 @@
 #include "store/CatalogueCheck.h"
 #include "store/Compaction.h"
 
+#include "support/SmallDisk.h"
 #include "support/StoreFixture.h"
 #include "support/TestFiles.h"
 
@@ -223,6 +224,48 @@ private slots:
         QCOMPARE(f->ui.texts(), QStringList{});
     }
 
+    // A compaction that the disk has no room for: told in Italian, nothing of it left behind, the
+    // catalogue as it was, and the next quit with room tries again.
+    void fullDiskCompactsNothing_data()
+    {
+        QTest::addColumn<qint64>("leave");  // bytes left free, less than the compacted copy needs
+        QTest::newRow("no room at all") << qint64(0);
+        QTest::newRow("room for part of the copy") << qint64(64 * 1024);
+    }
+    void fullDiskCompactsNothing()
+    {
+        QFETCH(qint64, leave);
+        f.reset();  // made again on the small disk
+        SmallDisk disk(8 << 20);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        f = std::make_unique<StoreFixture>();
+        folder = f->makeCatalogue("shop");
+        const QString mdb = StoreFixture::mdb(folder);
+        fillWithArticles(mdb);
+        const QStringList articles = wholeRows(mdb);
+        const QByteArray before = testfiles::readFile(mdb);
+
+        setTimes("9");
+        QVERIFY(before.size() > 3 * leave);
+        QVERIFY(disk.fill(leave));
+        QVERIFY(!CompattaDB(folder));
+        QCOMPARE(f->ui.texts(), QStringList{"Impossibile compattare il database a causa del seguente errore:\n"
+                                            "Spazio esaurito sul disco."});
+        QVERIFY(!f->window.noticeShown);
+        QCOMPARE(QDir(folder).entryList({"*catalog*"}, QDir::Files | QDir::Hidden), QStringList{"catalog.mdb"});
+        QCOMPARE(testfiles::readFile(mdb), before);
+        QVERIFY(times() != QStringLiteral("0"));
+
+        disk.empty();
+        f->ui.clear();
+        QVERIFY(CompattaDB(folder));
+        QCOMPARE(times(), QStringLiteral("0"));
+        QCOMPARE(wholeRows(mdb), articles);
+        QVERIFY(f->ui.shown().isEmpty());
+        f.reset();  // before the disk goes
+    }
+
     // The copy kept by the previous compaction is replaced only by a whole catalogue.
     void damagedCatalogueKeepsTheOlderCopy()
     {
@@ -374,7 +417,7 @@ private slots:
                                 "Il database è utilizzato da un altro utente."));
         QCOMPARE(f->ui.last().icon, orv::sys::Messaggi::Icon::Warning);
         QVERIFY(!f->window.noticeShown);
-        QCOMPARE(times(), QStringLiteral("0"));
+        QCOMPARE(times(), QStringLiteral(" 10"));  // nothing compacted: the next quit tries again
         holder.close();
         QCOMPARE(testfiles::readFile(StoreFixture::mdb(folder)), before);
         QVERIFY(!QFile::exists(file("catalog.tmp")));

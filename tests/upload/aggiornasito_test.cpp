@@ -5,9 +5,11 @@
 #include "generator/SiteSteps.h"
 #include "platform/sys/Secrets.h"
 #include "support/FtpServers.h"
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 #include "upload/AggiornaSito.h"
 #include "upload/KeyValueFile.h"
+#include "upload/LastBuildList.h"
 
 using namespace orv::upload;
 
@@ -136,6 +138,62 @@ private slots:
             QVERIFY(!f.ui.texts().contains(buildFirst.first()));
             QVERIFY(server.commands.contains("USER u"));
         }
+    }
+
+    // A rebuild cut short by a full disk, before its first page or among them: the message names
+    // the full disk and not the template, the catalogue keeps the new prices, and neither the
+    // command nor the upload run takes the earlier build's site for the current one. With room
+    // again a build completes and the upload takes it.
+    void rebuildOnAFullDisk_data()
+    {
+        QTest::addColumn<qint64>("leave");  // bytes left free on the disk
+        QTest::newRow("no room at all") << qint64(0);
+        QTest::newRow("room for a few pages") << qint64(40 * 1024);
+    }
+    void rebuildOnAFullDisk()
+    {
+        QFETCH(qint64, leave);
+        SmallDisk disk(16 << 20);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        BuildFixture f;
+        QVERIFY(built(f));
+        const QString dat = f.catalogue + "/bvftp.dat";
+        const QString earlierPage = BuildFixture::read(f.site + "/cat001.htm");
+        f.sql("UPDATE articoli SET prezzo = prezzo + 1");
+        const QString pricesQuery = QStringLiteral("SELECT group_concat(prezzo, ';') FROM articoli");
+        const QString prices = f.state.dbCatalogo->scalar(pricesQuery).toString();
+
+        QVERIFY(disk.fill(leave));
+        orv::generator::SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, false), orv::generator::BuildExit::RuntimeError);
+        QCOMPARE(f.ui.shown().size(), 1);
+        const QString text = f.ui.last().text;
+        QVERIFY2(text.startsWith("La costruzione del catalogo non è stata completata: spazio esaurito sul "
+                                 "disco della cartella '"),
+                 qPrintable(text));
+        for (const char* wrong : {"template", "progettazione", "No space", "disk is full"})
+            QVERIFY2(!text.contains(QLatin1String(wrong)), qPrintable(text));
+        QVERIFY(!BuildFixture::read(dat).endsWith('#'));
+        QCOMPARE(f.state.dbCatalogo->scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        QCOMPARE(f.state.dbCatalogo->scalar(pricesQuery).toString(), prices);
+
+        const QStringList buildFirst{"E' necessario costruire il catalogo prima di aggiornare il sito"};
+        ScriptedWindows w;
+        f.ui.clear();
+        AggiornaSito(w);
+        QCOMPARE(f.ui.texts(), buildFirst);
+        QVERIFY(w.shown.isEmpty());
+        f.ui.clear();
+        QVERIFY(!UploadRun(f.ui, f.catalogue, f.site, f.scripts, AccountFTP{}).run());
+        QCOMPARE(f.ui.texts(), buildFirst);
+
+        disk.empty();
+        QVERIFY(built(f));
+        QVERIFY(BuildFixture::read(dat).endsWith('#'));
+        QVERIFY(uploadListFits(f.catalogue, f.site, f.scripts));
+        QVERIFY(BuildFixture::read(f.site + "/cat001.htm") != earlierPage);
     }
 
     void cancelledOptionsSendNothing()

@@ -6,6 +6,7 @@
 #include "../generator/BuildFixture.h"
 
 #include "support/FtpServers.h"
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 #include "upload/KeyValueFile.h"
 #include "upload/UploadSettings.h"
@@ -295,6 +296,48 @@ private slots:
         QCOMPARE(outcome(run.output), QStringLiteral("finished, %1 files").arg(tree(site).size() + tree(scripts).size()));
         QCOMPARE(tree(root.path() + "/shop"), tree(site));
         QCOMPARE(tree(root.path() + "/cgi-bin"), tree(scripts));
+#endif
+    }
+
+    // A rebuild that a full disk cuts short, as a person runs the commands: the build fails naming
+    // the full disk, and the upload sends nothing and does not say "finished", so the server keeps
+    // the earlier site until a build completes.
+    void fullDiskRebuildIsNotUploaded()
+    {
+#if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        QTemporaryDir root;  // the server's, on the usual disk
+        QVERIFY(QDir(root.path()).mkpath("shop") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path()));
+        SmallDisk disk(16 << 20);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        BuildFixture f;
+        f.close();
+        uploadTo(f, server.port());
+        Commands run;
+        QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
+        QCOMPARE(run(ORV_UPLOAD_TOOL, f.catalogue, f.program), QString());
+        const auto online = testfiles::tree(root.path());
+
+        catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE articoli SET prezzo = prezzo + 1"));
+        QVERIFY(disk.fill(32 * 1024));
+        QVERIFY(!run(ORV_BUILD_TOOL, f.catalogue, f.program).isEmpty());
+        QVERIFY2(run.output.contains("spazio esaurito sul disco"), qPrintable(run.output));
+        QVERIFY2(!run.output.contains("No space") && !run.output.contains("progettazione"), qPrintable(run.output));
+        QVERIFY(!run(ORV_UPLOAD_TOOL, f.catalogue, f.program).isEmpty());
+        QVERIFY2(run.output.contains("E' necessario costruire il catalogo prima di aggiornare il sito"),
+                 qPrintable(run.output));
+        QVERIFY(!run.output.contains("finished"));
+        QCOMPARE(testfiles::tree(root.path()), online);
+
+        disk.empty();
+        QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
+        QCOMPARE(run(ORV_UPLOAD_TOOL, f.catalogue, f.program), QString());
+        QCOMPARE(tree(root.path() + "/shop"), tree(f.site));
+        QVERIFY(testfiles::tree(root.path()) != online);
 #endif
     }
 

@@ -236,7 +236,7 @@ void Connection::fail(int rc, const QString& context) const
         msg = QString::fromUtf8(sqlite3_errstr(rc));
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
-    throw Error(errorKindOf(code), msg, code);
+    throw Error(errorKindOf(code), msg, code, db ? sqlite3_system_errno(db) : 0);
 }
 
 sqlite3_stmt* Connection::prepare(const QString& sql, bool single)
@@ -286,8 +286,9 @@ bool Connection::step(sqlite3_stmt* stmt)
     ++generation;  // a failed statement may have rolled the transaction back
     const int code = sqlite3_extended_errcode(db);
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    const int system = sqlite3_system_errno(db);
     sqlite3_reset(stmt);
-    throw Error(errorKindOf(code), msg, code);
+    throw Error(errorKindOf(code), msg, code, system);
 }
 
 void Connection::execSimple(const char* sql)
@@ -411,6 +412,9 @@ void checkReadable(const QByteArray& file, const struct stat& st, const QByteArr
 
 void checkWritable(const QByteArray& file, const struct stat& st, const QByteArray& dir)
 {
+    // A read-only medium is told as such: making the file writable would not help.
+    if (::access(file.constData(), W_OK) != 0 && errno == EROFS)
+        throw Error(ErrorKind::ReadOnly, QStringLiteral("the medium is read-only"), 0, EROFS);
     // No write bit at all counts as read-only also for root: the read-only attribute of a copy
     // from a CD.
     if (::access(file.constData(), W_OK) != 0 || noWriteBits(st))
@@ -442,14 +446,14 @@ void takeExclusiveLock(Connection& conn)
             const int e = errno;
             throw Error(e == EACCES || e == EPERM || e == EROFS ? ErrorKind::ReadOnly
                                                                 : ErrorKind::Other,
-                        QStringLiteral("cannot create the lock file: %1").arg(sysError(e)));
+                        QStringLiteral("cannot create the lock file: %1").arg(sysError(e)), 0, e);
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int e = errno;
             ::close(fd);
             if (e == EWOULDBLOCK)
                 throw Error(ErrorKind::InUse, QStringLiteral("the database is in use"));
-            throw Error(ErrorKind::Other, QStringLiteral("cannot lock: %1").arg(sysError(e)));
+            throw Error(ErrorKind::Other, QStringLiteral("cannot lock: %1").arg(sysError(e)), 0, e);
         }
         // The holder before us may have removed the file after we opened it: lock the live one.
         struct stat a {}, b {};
@@ -650,7 +654,7 @@ void Database::createFromScript(const QString& path, const QString& script)
             const int e = errno;
             throw Error(e == EACCES || e == EPERM || e == EROFS ? ErrorKind::ReadOnly
                                                                 : ErrorKind::Other,
-                        QStringLiteral("cannot create %1: %2").arg(path, sysError(e)));
+                        QStringLiteral("cannot create %1: %2").arg(path, sysError(e)), 0, e);
         }
         ::unlink(tempFile.constData());
     } catch (...) {
@@ -692,7 +696,7 @@ void Database::execScript(const QString& script)
                 sqlite3_finalize(stmt);
                 const QString text = QString::fromUtf8(p, int(tail - p)).trimmed().left(80);
                 throw Error(e.kind(), e.message() + QStringLiteral(" (in: %1)").arg(text),
-                            e.engineCode());
+                            e.engineCode(), e.systemError());
             }
             sqlite3_finalize(stmt);
         }

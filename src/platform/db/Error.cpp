@@ -1,11 +1,70 @@
 #include "platform/db/Error.h"
 
+#include "platform/fs/Fs.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+
 namespace orv::db {
 
-Error::Error(ErrorKind kind, const QString& message, int engineCode)
+Error::Error(ErrorKind kind, const QString& message, int engineCode, int systemError)
     : std::runtime_error(message.toStdString()), kind_(kind), message_(message),
-      engineCode_(engineCode)
+      engineCode_(engineCode), systemError_(systemError)
 {
+}
+
+QString Error::mediumReason() const
+{
+    const int primary = engineCode_ & 0xff;
+    if (primary == SQLITE_FULL)
+        return orv::fs::failureReason(systemError_ == EDQUOT ? EDQUOT : ENOSPC);
+    // The file was removed under the open database: its folder gone, a stick pulled.
+    if (engineCode_ == SQLITE_READONLY_DBMOVED)
+        return orv::fs::failureReason(ENOENT);
+    // Only a failure of the file itself says something of the medium: the system's number of an
+    // earlier, unrelated call is left with a failed statement too. Without an engine code the
+    // number is that of this layer's own call on the file.
+    if (engineCode_ != 0 && primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN
+        && primary != SQLITE_READONLY)
+        return {};
+    switch (systemError_) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+    case ENODEV:
+    case ENXIO:
+    case ESTALE:
+    case EIO:
+        return orv::fs::failureReason(systemError_);
+    default:
+        return {};
+    }
+}
+
+QString describe(const Error& e)
+{
+    const QString medium = e.mediumReason();
+    if (!medium.isEmpty())
+        return medium.left(1).toUpper() + medium.mid(1) + QLatin1Char('.');
+    switch (e.kind()) {
+    case ErrorKind::Missing:
+        return QStringLiteral("Il file del database non esiste.");
+    case ErrorKind::InUse:
+        return QStringLiteral("Il database è utilizzato da un altro utente.");
+    case ErrorKind::ReadOnly:
+        return QStringLiteral("Il database o la sua cartella sono in sola lettura.");
+    case ErrorKind::Unreadable:
+        return QStringLiteral("Il database o la sua cartella non sono leggibili (permessi di "
+                              "lettura mancanti).");
+    case ErrorKind::Damaged:
+        return QStringLiteral("Il file non è un database valido oppure è danneggiato.");
+    default:
+        return e.engineCode() != 0 ? QString::number(e.engineCode()) + u' ' + e.message()
+                                   : e.message();
+    }
 }
 
 } // namespace orv::db

@@ -21,17 +21,29 @@ enum class ErrorKind {
 
 class Error : public std::runtime_error {
 public:
-    Error(ErrorKind kind, const QString& message, int engineCode = 0);
+    Error(ErrorKind kind, const QString& message, int engineCode = 0, int systemError = 0);
 
     ErrorKind kind() const { return kind_; }
     QString message() const { return message_; }
     // SQLite extended result code; 0 when the failure was found by this layer itself.
     int engineCode() const { return engineCode_; }
+    // The system's error number (errno) behind an engine failure of the file, 0 when none.
+    int systemError() const { return systemError_; }
+    // Why the file could not be read or written, in Italian, when the cause is one the user can
+    // act on: the disk is full, the folder is gone, the medium is read-only or failing. Empty
+    // for every other failure.
+    QString mediumReason() const;
 
 private:
     ErrorKind kind_;
     QString message_;
     int engineCode_;
+    int systemError_;
 };
+
+// What failed and why, in Italian, for a message to the user: the medium's cause when known,
+// otherwise the failure's class (in use, read-only, damaged, ...); the engine's own text only
+// where nothing better is known.
+QString describe(const Error& error);
 
 } // namespace orv::db

@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace orv::fs {
@@ -127,7 +128,14 @@ testing::RenameHook& renameHook()
 
 QString systemError(const QString& path, int error)
 {
-    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("%1: %2").arg(path, failureReason(error));
+}
+
+// A QFile's failure in the same words; read at once, while errno is still the failed call's.
+QString fileError(const QString& path, const QFileDevice& file)
+{
+    const int e = errno;
+    return e != 0 ? systemError(path, e) : QStringLiteral("%1: %2").arg(path, file.errorString());
 }
 
 bool fail(QString* error, const QString& why)
@@ -187,19 +195,19 @@ bool writeBeside(const QString& target, QString* error, Sync sync,
 {
     const QFileInfo dstInfo(target);
     if (dstInfo.isDir())
-        return fail(error, QStringLiteral("%1: is a folder").arg(target));
+        return fail(error, QStringLiteral("%1: è una cartella").arg(target));
     // A dot name keeps the half-made file out of every listing.
     QTemporaryFile out(dstInfo.absolutePath() + u'/' + QLatin1String(kCopyPrefix) + tag
                        + QStringLiteral("XXXXXX"));
     QString why;
     if (!out.open())
-        why = QStringLiteral("%1: %2").arg(target, out.errorString());
+        why = fileError(target, out);
     else if (fill(out, why)) {
         if (sync == Sync::Yes && why.isEmpty() && ::fsync(out.handle()) != 0)
             why = systemError(target, errno);
         out.close();
         if (why.isEmpty() && out.error() != QFileDevice::NoError)
-            why = QStringLiteral("%1: %2").arg(target, out.errorString());
+            why = fileError(target, out);
     }
     if (why.isEmpty() && renameOver(out.fileName(), dstInfo.absoluteFilePath(), &why)) {
         out.setAutoRemove(false);
@@ -216,27 +224,27 @@ bool copyWith(const QString& source, const QString& target, QString* error, Sync
 {
     const QFileInfo srcInfo(source);
     if (!srcInfo.isFile())
-        return fail(error, QStringLiteral("%1: not a file").arg(source));
+        return fail(error, QStringLiteral("%1: non è un file").arg(source));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("%1: %2").arg(source, in.errorString()));
+        return fail(error, fileError(source, in));
     return writeBeside(target, error, sync, [&](QTemporaryFile& out, QString& why) {
         char buffer[64 * 1024];
         for (;;) {
             const qint64 n = in.read(buffer, sizeof buffer);
             if (n < 0) {
-                why = QStringLiteral("%1: %2").arg(source, in.errorString());
+                why = fileError(source, in);
                 return false;
             }
             if (n == 0)
                 break;
             if (out.write(buffer, n) != n) {
-                why = QStringLiteral("%1: %2").arg(target, out.errorString());
+                why = fileError(target, out);
                 return false;
             }
         }
         if (!out.flush() || !out.setFileTime(srcInfo.lastModified(), QFileDevice::FileModificationTime)) {
-            why = QStringLiteral("%1: %2").arg(target, out.errorString());
+            why = fileError(target, out);
             return false;
         }
         out.setPermissions(permissions.value_or(srcInfo.permissions()));
@@ -282,7 +290,7 @@ bool replaceFile(const QString& target, const QByteArray& bytes, QString* error,
     const QFile::Permissions permissions = QFile::permissions(target);
     return writeBeside(target, error, sync, [&](QTemporaryFile& out, QString& why) {
         if (out.write(bytes) != bytes.size() || !out.flush()) {
-            why = QStringLiteral("%1: %2").arg(target, out.errorString());
+            why = fileError(target, out);
             return false;
         }
         if (permissions)
@@ -371,6 +379,64 @@ bool isPlainFileName(const QString& name)
     if (name.size() >= 2 && name[1] == u':' && name[0].isLetter() && name[0].unicode() < 128)
         return false;
     return true;
+}
+
+QString failureReason(int systemError)
+{
+    switch (systemError) {
+    case ENOSPC:
+        return QStringLiteral("spazio esaurito sul disco");
+    case EDQUOT:
+        return QStringLiteral("spazio su disco concesso all'utente esaurito");
+    case EFBIG:
+        return QStringLiteral("file troppo grande per il disco");
+    case EROFS:
+        return QStringLiteral("il supporto è in sola lettura");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("il file o la sua cartella non esistono più");
+    case ENODEV:
+    case ENXIO:
+    case ESTALE:
+        return QStringLiteral("il supporto non è più disponibile");
+    case EIO:
+        return QStringLiteral("errore di lettura o scrittura sul supporto (rimosso o danneggiato?)");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permesso negato");
+    case EISDIR:
+        return QStringLiteral("è una cartella");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("troppi file aperti");
+    default:
+        return QStringLiteral("errore di sistema %1").arg(systemError);
+    }
+}
+
+QString writeTrouble(const QStringList& folders)
+{
+    // A page or a picture does not fit in less: after a failed write a disk this close to full
+    // is why, even once the half-written file has been removed.
+    constexpr unsigned long long kLow = 1024 * 1024;
+    QStringList seen;
+    for (const QString& folder : folders) {
+        if (folder.isEmpty() || seen.contains(folder))
+            continue;
+        seen << folder;
+        const QString shown = QDir::toNativeSeparators(folder);
+        if (!QFileInfo(folder).isDir())
+            return QStringLiteral("la cartella '%1' non esiste più").arg(shown);
+        struct statvfs st {};
+        if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+            continue;
+        if (st.f_flag & ST_RDONLY)
+            return QStringLiteral("la cartella '%1' si trova su un supporto in sola lettura").arg(shown);
+        const unsigned long long room = (unsigned long long)st.f_bavail * st.f_frsize;
+        if (room < kLow || (st.f_files > 0 && st.f_favail == 0))
+            return QStringLiteral("spazio esaurito sul disco della cartella '%1'").arg(shown);
+    }
+    return {};
 }
 
 namespace testing {

@@ -93,6 +93,15 @@ bool keepAs(const QString& file, const QString& copy, QString* error = nullptr);
 // not a drive form such as "C:" or "C:x".
 bool isPlainFileName(const QString& name);
 
+// Why a file operation failed, in Italian, from the system's error number (errno): a full disk,
+// a read-only medium, a folder that is no longer there, ...
+QString failureReason(int systemError);
+
+// What keeps files from being written in these folders now, in Italian: the first folder that is
+// gone, on a read-only medium or on a disk with almost no room left (less than 1 MB);
+// empty when none of them shows such a cause. Told after a write failed, so the user learns why.
+QString writeTrouble(const QStringList& folders);
+
 namespace testing {
 // Called with both names before every rename and link made here (replaceDurably, keepAs and the
 // replacing writes); answering false fails that step as the file system would. Empty: no hook.

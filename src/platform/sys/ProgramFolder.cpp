@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -416,7 +417,7 @@ bool prepareProgramFolder(const QString& shippedFolder, QString* error, const QS
     {
         QTemporaryFile probe(folder + QStringLiteral("/.orvprobe-XXXXXX"));
         if (!probe.open())
-            return fail(QStringLiteral("%1: %2").arg(folder, probe.errorString()));
+            return fail(QStringLiteral("%1: %2").arg(folder, orv::fs::failureReason(errno)));
     }
     if (shippedFolder.isEmpty() || !QFileInfo(shippedFolder).isDir())
         return true;

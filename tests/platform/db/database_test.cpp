@@ -1,4 +1,5 @@
 #include "platform/db/Database.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -642,6 +644,43 @@ private slots:
         QCOMPARE(c.scalar("SELECT group_concat(codice) FROM articoli ORDER BY ID").toString(),
                  db.scalar("SELECT group_concat(codice) FROM articoli ORDER BY ID").toString());
         QCOMPARE(c.columns("articoli").size(), 7);
+    }
+
+    // A write the medium refuses is told by its cause, in Italian, whatever the engine's code.
+    void mediumFailuresAreTold_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("full disk") << "full" << "Spazio esaurito sul disco.";
+        QTest::newRow("folder gone") << "gone" << "Il file o la sua cartella non esistono più.";
+        QTest::newRow("read-only medium") << "read-only" << "Il supporto è in sola lettura.";
+    }
+    void mediumFailuresAreTold()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, text);
+        SmallDisk disk(4 << 20);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        path_ = disk.path() + "/negozio/catalog.mdb";
+        QVERIFY(QDir().mkpath(disk.path() + "/negozio"));
+        makeCatalogue();
+        if (cause == "read-only")
+            QCOMPARE(::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr,
+                             MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        Database db;
+        try {
+            db.open(path_, OpenMode::Exclusive);
+            if (cause == "full")
+                QVERIFY(disk.fill());
+            else if (cause == "gone")
+                QVERIFY(QDir(disk.path() + "/negozio").removeRecursively());
+            db.exec("INSERT INTO articoli (catID, dati) VALUES ('cat001', zeroblob(200000))");
+            QFAIL("written");
+        } catch (const Error& e) {
+            QCOMPARE(describe(e), text);
+        }
+        db.close();
     }
 
     void createFromScript()
