@@ -18,6 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 
@@ -128,6 +132,20 @@ QStringList clearReadOnly(const QString& folder)
     return failed;
 }
 
+// Why catalog.mdb still cannot be written once the attributes are cleared, empty when it can: on a
+// medium that is itself read-only (a CD, a stick mounted read-only) the files already look
+// writable and clearing changes nothing.
+QString stillNotWritable(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("catalog.mdb")));
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return orv::fs::failureReason(errno);
+}
+
 void closeCatalogue()
 {
     CatalogState& state = catalogState();
@@ -234,7 +252,15 @@ int ApriCatalogo()
                         "Si desidera farlo ora?"),
                     Messaggi::Button::Yes, Messaggi::Icon::Warning)) {
                 const QStringList failed = clearReadOnly(folder);
-                if (failed.isEmpty()) {
+                const QString refusal = failed.isEmpty() ? stillNotWritable(folder) : QString();
+                if (!refusal.isEmpty()) {
+                    messaggi().warning(
+                        QStringLiteral("Non è stato possibile rendere scrivibile il catalogo: ")
+                        + refusal
+                        + QStringLiteral(".\n\nSe il supporto non può essere scritto (un CD, una "
+                                         "chiavetta protetta), copiare la cartella del catalogo "
+                                         "su un disco scrivibile e aprire la copia."));
+                } else if (failed.isEmpty()) {
                     messaggi().information(QStringLiteral(
                         "Operazione completata. Sarà necessario riavviare Brenvalo"));
                 } else {

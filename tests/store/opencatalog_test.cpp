@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
 #include <memory>
@@ -300,6 +301,35 @@ private slots:
             // The question to open another catalogue follows with an empty first line.
             QCOMPARE(f->ui.last().text, kMoreCatalogue);
         }
+    }
+
+    // On a medium mounted read-only the files already look writable: clearing their attributes
+    // changes nothing, and the answer says so instead of a completion.
+    void readOnlyMediumIsTold()
+    {
+        f.reset();
+        SmallDisk disk(16 * 1024 * 1024);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        init();
+        const QByteArray mountPoint = QFile::encodeName(disk.path());
+        QVERIFY(QFileInfo(folder).canonicalFilePath().startsWith(QFileInfo(disk.path()).canonicalFilePath()));
+        QCOMPARE(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        const QByteArray before = testfiles::readFile(StoreFixture::mdb(folder));
+        f->ui.yes();
+
+        QCOMPARE(ApriCatalogo(), 0);
+        QVERIFY(f->ui.shown().first().text.startsWith(
+            "Il file \"catalog.mdb\" potrebbe essere in sola lettura."));
+        QCOMPARE(f->ui.shown().size(), 2);
+        QCOMPARE(f->ui.last().text.section(u'\n', 0, 0),
+                 QStringLiteral("Non è stato possibile rendere scrivibile il catalogo: il supporto "
+                                "è in sola lettura."));
+        QCOMPARE(f->ui.last().icon, orv::sys::Messaggi::Icon::Warning);
+        QCOMPARE(testfiles::readFile(StoreFixture::mdb(folder)), before);
+
+        QCOMPARE(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT, nullptr), 0);
+        f.reset();
     }
 
     void missingOutputFolderAskedOncePerChoice_data()
