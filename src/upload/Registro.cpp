@@ -160,6 +160,20 @@ QStringList Registro::inviatiSotto(const QString& prefix)
     return keys;
 }
 
+std::vector<Registro::AltroInvio> Registro::scriptDiAltri()
+{
+    std::vector<AltroInvio> rows;
+    const auto r = db_.query(QStringLiteral("SELECT nome, utente, porta FROM file "
+                                            "WHERE NOT (utente = ifnull(?1, '') AND porta = ?2) "
+                                            "AND (nome LIKE '%/bvorder%' OR nome LIKE '%/bvsearch%' "
+                                            "OR nome LIKE '%/prezzi%' OR nome LIKE '%/search%' "
+                                            "OR nome LIKE '%/results%') ORDER BY nome"),
+                             {account_.user, account_.port});
+    for (const QVariantList& row : r.rows)
+        rows.push_back({row.value(0).toString(), row.value(1).toString(), row.value(2).toInt()});
+    return rows;
+}
+
 bool Registro::dimentica(const QString& key)
 {
     try {

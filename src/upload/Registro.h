@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orv::upload {
 
@@ -52,6 +53,13 @@ public:
                   const QByteArray& stato);
     // The account's keys that begin with prefix (letter case ignored), as recorded, in order.
     QStringList inviatiSotto(const QString& prefix);
+    // The keys of the files of the shop's scripts (order, search, price lists, results) that other
+    // accounts sent, with the account.
+    struct AltroInvio {
+        QString key, user;
+        int port = 21;
+    };
+    std::vector<AltroInvio> scriptDiAltri();
     // Drops the account's row of the key: the file is no longer on the server. False when the
     // write failed.
     bool dimentica(const QString& key);

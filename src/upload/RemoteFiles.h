@@ -22,6 +22,11 @@ inline bool isScript(const QString& name)
     return name.endsWith(QLatin1String(".pl"), Qt::CaseInsensitive);
 }
 
+inline bool isAspScript(const QString& name)
+{
+    return name.endsWith(QLatin1String(".asp"), Qt::CaseInsensitive);
+}
+
 // What the web server needs of a file it serves: a script it runs, the rest it reads.
 inline QString permissionsFor(const QString& name)
 {

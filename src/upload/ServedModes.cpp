@@ -33,7 +33,7 @@ bool listable(const QString& name)
 // file not sent gets them only where the listing shows it without them. A server whose files are
 // readable thus costs no permission command, one LIST for the first new file and one for the first
 // file stored again.
-void UploadRun::makeReadable(const QString& name, bool stored)
+void UploadRun::makeReadable(const QString& name, bool stored, const QString& shownName)
 {
     if (account_.serverNT || annullato_ || makeErr_)
         return;
@@ -59,7 +59,8 @@ void UploadRun::makeReadable(const QString& name, bool stored)
         }
     }
     if (set && !makeErr_ && !annullato_)
-        setPermissions(name, permissionsFor(name), folder_ + QLatin1Char('/') + name, true);
+        setPermissions(name, permissionsFor(name),
+                       folder_ + QLatin1Char('/') + (shownName.isEmpty() ? name : shownName), true);
 }
 
 // What a store left of the file just stored, by a LIST of it; Unknown for a name that is not

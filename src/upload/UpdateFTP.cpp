@@ -5,6 +5,7 @@
 #include "platform/sys/Messaggi.h"
 #include "platform/sys/SystemServices.h"
 #include "platform/text/Text.h"
+#include "store/SiteAddress.h"
 #include "upload/Registro.h"
 #include "upload/RemoteFiles.h"
 #include "upload/UploadSettings.h"
@@ -86,6 +87,18 @@ LocalFile localFile(int folder, const QString& name, const QString& path)
                 + QByteArray::number(qlonglong(st.st_ctim.tv_nsec))};
 }
 
+// What a customer's order or search is answered from: the scripts with their price lists and
+// search data, the Perl ones named with the site code, the ASP ones with the language suffix.
+bool answersOrders(const QString& name)
+{
+    static const QRegularExpression asp(
+        QStringLiteral("^(?:bv(?:order|search)(?:_l[2-4])?\\.asp|search(?:_l[2-4])?\\.csv)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return !orv::store::siteCodeOfScriptFile(name).isEmpty() || asp.match(name).hasMatch();
+}
+
+const QString kTemporaryPrefix = QStringLiteral("orvtmp-");
+
 bool startsWithNoCase(const QString& s, const char* prefix)
 {
     return s.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
@@ -154,31 +167,41 @@ UploadRun::~UploadRun() = default;
 bool UploadRun::run()
 {
     const QStringList siteFiles = orv::fs::names(site_, orv::fs::Filter::Files);
+    if (siteFiles.isEmpty()) {
+        emit captionChanged(QStringLiteral("Brenvalo - Aggiornamento cartella del catalogo"));
+        warning(QStringLiteral("La cartella '") + site_
+                + QStringLiteral("' è vuota: è necessario costruire il sito prima di metterlo online"));
+        hideForm();
+        return false;
+    }
     // A build killed or cancelled, or a list of other folders, would put a site online that no
     // build made: half the pages new, or pages of another catalogue. Nothing is sent.
-    if (!siteFiles.isEmpty() && (soloNegozio_ || list_.exists())
+    if ((soloNegozio_ || list_.exists())
         && !list_.fits(site_, siteFiles, scripts_, orv::fs::names(scripts_, orv::fs::Filter::Files))) {
         warning(buildFirstMessage());
         hideForm();
         return false;
     }
-    bool ok = pass(QStringLiteral("Aggiornamento cartella del catalogo"), site_, siteFiles,
-                   catalogue_ + QStringLiteral("/bvftp1.log"), account_.folderFTP, true);
-    if (ok)
-        ok = UpdateFTP(QStringLiteral("Aggiornamento cartella CGI"), scripts_,
-                       catalogue_ + QStringLiteral("/bvftp2.log"), account_.folderCGI, false);
+    // The scripts and price lists the new pages post to go first, and what an earlier setting left
+    // goes only once every page is sent (see EarlierSiteCode.cpp): a run stopped anywhere leaves no
+    // page on the server posting to a script it does not hold.
+    bool ok = UpdateFTP(QStringLiteral("Aggiornamento cartella CGI"), scripts_,
+                        catalogue_ + QStringLiteral("/bvftp2.log"), account_.folderCGI, true);
+    if (ok && !annullato_)
+        ok = pass(QStringLiteral("Aggiornamento cartella del catalogo"), site_, siteFiles,
+                  catalogue_ + QStringLiteral("/bvftp1.log"), account_.folderFTP, !ftp_.connected());
     if (!ok || annullato_) {
         hideForm();
         return false;
     }
     const bool see = messaggi_.askYesNo(closingQuestion(), orv::sys::Messaggi::Button::Yes,
-                                        siteChecked() && notRemoved_.isEmpty()
+                                        siteChecked() && allRemoved()
                                             ? orv::sys::Messaggi::Icon::Question
                                             : orv::sys::Messaggi::Icon::Warning);
     hideForm();
     if (see)
         orv::sys::ApriDocumento(messaggi_, account_.urlNegozio, QString());
-    return notRemoved_.isEmpty();
+    return allRemoved();
 }
 
 // "Terminato" only over a site the web server can serve as built; otherwise what may be wrong
@@ -186,13 +209,13 @@ bool UploadRun::run()
 QString UploadRun::closingQuestion() const
 {
     const QString see = QStringLiteral("Vuoi vedere il sito?\r\n(aggiornare la pagina del browser se necessario)");
-    if (siteChecked() && notRemoved_.isEmpty())
+    if (siteChecked() && allRemoved())
         return QStringLiteral("Aggiornamento del catalogo terminato. ") + see;
     if (siteChecked())
         return notRemovedText() + QStringLiteral("\r\n\r\n") + see;
     QString text = QStringLiteral("Aggiornamento del catalogo eseguito, ma il sito sul server potrebbe "
                                   "non essere completo o leggibile.");
-    if (!notRemoved_.isEmpty())
+    if (!allRemoved())
         text += QStringLiteral("\r\n\r\n") + notRemovedText();
     if (!unchecked_.isEmpty())
         text += QStringLiteral("\r\n\r\nNon è stato possibile controllare i file presenti sul server (")
@@ -298,6 +321,10 @@ bool UploadRun::CaricaFile(const QString& fullPath) const
 {
     if (soloNegozio_ && !list_.names(fullPath))
         return false;
+    // Only a Windows server runs the ASP scripts; any other serves them as text, the order
+    // address and the mail settings with them.
+    if (!account_.serverNT && isAspScript(fullPath))
+        return false;
     if (estensioniOK_ == QLatin1String("ALL."))
         return true;
     const QString name = QFileInfo(fullPath).fileName();
@@ -319,11 +346,6 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
 {
     emit captionChanged(QStringLiteral("Brenvalo - ") + titolo);
     if (files.isEmpty()) {
-        if (cartellaOnline == site_) {
-            warning(QStringLiteral("La cartella '") + site_
-                    + QStringLiteral("' è vuota: è necessario costruire il sito prima di metterlo online"));
-            return false;
-        }
         if (ftp_.connected() && !annullato_) {
             ftp_.quit();
             wait();
@@ -344,16 +366,14 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
         if (going())
             confirmListing(candidates, files);
         sendChanged(cartellaOnline, files, candidates);
-        if (going())
-            removeEarlierSiteCode(cartellaOnline, files);
-        if (going() && cartellaOnline == scripts_)
-            removeFromEarlierScriptsFolders(files);
+        if (going() && cartellaOnline == site_)
+            removeEarlierSiteCode();
     } catch (const orv::db::Error& e) {
         if (!scriviErr_ && !annullato_)
             warning(registroMessage(catalogue_ + QStringLiteral("/bvftp.mdb"), e));
         makeErr_ = true;
     }
-    return endPass(askType);
+    return endPass(cartellaOnline == site_);
 }
 
 // The pass's state, its log and the bookkeeping; false (with the message) when they cannot be had.
@@ -476,7 +496,7 @@ void UploadRun::sendChanged(const QString& cartellaOnline, const QStringList& fi
 
 // The rows written, the connection closed after the last pass; false when the pass failed or
 // was cancelled.
-bool UploadRun::endPass(bool askType)
+bool UploadRun::endPass(bool last)
 {
     if (registro_)
         registro_->salva();
@@ -485,7 +505,7 @@ bool UploadRun::endPass(bool askType)
         emit stepChanged(QString());
         return false;
     }
-    if ((!askType || usaDisconnessione_) && ftp_.connected()) {
+    if ((last || usaDisconnessione_) && ftp_.connected()) {
         ftp_.quit();
         wait();
     }
@@ -603,9 +623,9 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
     bool done = false;
     QByteArray digest; // of what went, or of the local file for the scripts' own files
     const QString sending = QStringLiteral("nell'invio del file ") + name;
-    auto store = [&](int type) {
+    auto store = [&](int type, const QString& remoteName) {
         ftp_.transferType = type;
-        ftp_.storeFile(name, path);
+        ftp_.storeFile(remoteName, path);
         o = wait();
         done = o.ok();
         if (done)
@@ -639,15 +659,75 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
     } else {
         // Binary: a script goes as built with LF line ends (a server that keeps a text upload's
         // bytes as received would hold CR LF, and "#!/usr/bin/perl\r" runs nowhere).
-        store(orv::ftp::Binary);
-        if (done)
-            makeReadable(name, true);
+        // A half order script or price list would answer orders while the rest is on its way:
+        // such a file goes under another name and takes its own once whole.
+        if (!answersOrders(name)) {
+            store(orv::ftp::Binary, name);
+            if (done)
+                makeReadable(name, true);
+        } else {
+            QString temporary = kTemporaryPrefix + name;
+            store(orv::ftp::Binary, temporary);
+            if (done)
+                makeReadable(temporary, true, name);
+            if (done && !annullato_ && !makeErr_ && !moveIntoPlace(temporary, name) && !annullato_
+                && !makeErr_) {
+                // The server renames nothing: the file goes as before, under its own name.
+                store(orv::ftp::Binary, name);
+                if (done)
+                    makeReadable(name, true);
+                if (done && !annullato_ && !makeErr_) {
+                    ftp_.sendCommand(QStringLiteral("DELE ") + temporary);
+                    wait();
+                }
+            }
+        }
     }
     ftp_.transferType = orv::ftp::Binary;
     // A file whose permissions could not be set counts as sent: the end question names it, and
     // the next listing that shows it so tries again without sending it.
     if (done && !annullato_ && !makeErr_)
         registro_->registra(key(name), mtime, size, digest, stato);
+}
+
+// RNFR and RNTO of a file stored whole under its temporary name. A server that will not rename
+// over an existing file (a rename to a free name tells it from one that renames nothing) gets
+// the earlier one deleted first: orders find no script for the moment between, never half of
+// one. False, with the reason in the log, when the server renamed nothing; temporary is then
+// where the file is. A broken connection fails the pass.
+bool UploadRun::moveIntoPlace(QString& temporary, const QString& name)
+{
+    bool from = false;
+    const auto rename = [&](const QString& source, const QString& target) {
+        ftp_.sendCommand(QStringLiteral("RNFR ") + source);
+        Outcome o = wait();
+        from = o.ok();
+        if (from) {
+            ftp_.sendCommand(QStringLiteral("RNTO ") + target);
+            o = wait();
+        }
+        return o;
+    };
+    Outcome o = rename(temporary, name);
+    if (!o.ok() && from && ftp_.connected() && !annullato_) {
+        const QString free = kTemporaryPrefix + temporary;
+        if (rename(temporary, free).ok()) {
+            temporary = free;
+            ftp_.sendCommand(QStringLiteral("DELE ") + name);
+            const Outcome d = wait();
+            if (d.ok() || d.result == 20550)
+                o = rename(temporary, name);
+        }
+    }
+    if (o.ok() || annullato_)
+        return o.ok();
+    if (!ftp_.connected()) {
+        failure(Aggiornato, o, QStringLiteral("nel dare al file ") + temporary + QStringLiteral(" il nome ") + name);
+        return false;
+    }
+    note(QStringLiteral("Il server non ha rinominato ") + temporary + QStringLiteral(" in ") + name
+         + QStringLiteral(" (") + serverReply(o) + QStringLiteral("): il file è inviato con il suo nome."));
+    return false;
 }
 
 // The bookkeeping of the account, before anything is sent; false (with the message) when it

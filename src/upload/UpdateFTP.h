@@ -127,7 +127,8 @@ private:
     void confirmListing(const std::vector<Candidate>& candidates, const QStringList& files);
     // What a store leaves for the web server to read, as far as the pass has seen.
     enum class AfterStore { Unknown, Readable, Unreadable };
-    void makeReadable(const QString& name, bool stored);
+    // shownName: the name the file will have, for one stored under a temporary name.
+    void makeReadable(const QString& name, bool stored, const QString& shownName = {});
     AfterStore lookedUp(const QString& name);
     // The permission bits the server lists for the one file named: -1 when it lists none, -2
     // when it does not list the file (or refused).
@@ -143,16 +144,15 @@ private:
     QString closingQuestion() const;
     void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size,
                   const QByteArray& stato);
+    bool moveIntoPlace(QString& temporary, const QString& name);
     void onTrace(const QString& line);
-    // After the pass's files went: deletes from the pass folder the files of an earlier site code
-    // that this account sent there and that the pass's local folder no longer holds (see
-    // EarlierSiteCode.cpp).
-    void removeEarlierSiteCode(const QString& cartellaOnline, const QStringList& files);
-    // After the scripts went: the shop's own scripts, lists and search files this account sent
-    // into an earlier scripts folder (see EarlierSiteCode.cpp).
-    void removeFromEarlierScriptsFolders(const QStringList& files);
+    // After every page went: deletes what this account sent for an earlier setting and no page
+    // on the server needs any more (see EarlierSiteCode.cpp).
+    void removeEarlierSiteCode();
     bool removeRemote(const QString& recorded, const QString& remotePath);
-    QSet<QString> currentSiteCodes(const QString& cartellaOnline, const QStringList& files) const;
+    QSet<QString> currentSiteCodes() const;
+    bool sameServer(const QString& host);
+    bool allRemoved() const { return notRemoved_.isEmpty() && unreachable_.isEmpty(); }
     QString notRemovedText() const;
     void hideForm();
 
@@ -193,6 +193,10 @@ private:
     QFile log_;
     qint64 logBytes_ = 0;
     QStringList notRemoved_; // "name (the server's reply)" of each deletion refused
+    // "host, cartella folder: names" of the earlier code's files on a server this upload does
+    // not reach.
+    QStringList unreachable_;
+    QHash<QString, bool> sameServer_; // by host as recorded
 };
 
 } // namespace orv::upload

@@ -57,7 +57,9 @@ public:
     // "store-new": a file stored over another is made anew (with the umask's mode);
     // "chmod-ignored": SITE CHMOD answers 200 and changes nothing; "chmod-refused": 550;
     // "numeric-group": lines list the owner "www" and the group "33";
-    // "empty-list": LIST answers 226 with no line.
+    // "empty-list": LIST answers 226 with no line;
+    // "rename-no-replace": RNTO over an existing file is refused (553);
+    // "rename-refused": every RNTO is refused (550).
     QStringList quirks;
 
     // Starts the server on a free port with root as its folder; false when it did not come up.
@@ -104,6 +106,12 @@ public:
     }
     quint16 port() const { return port_; }
     QString root() const { return root_; }
+    // The server gone at once, as a broken line leaves it.
+    void stop()
+    {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
 
 private:
     // The server of "-m pyftpdlib -w" with several accounts: port, then user, password, home;
@@ -135,6 +143,12 @@ private:
         "        if 'chmod-ignored' in quirks:\n"
         "            return self.respond('200 SITE CHMOD successful.')\n"
         "        return FTPHandler.ftp_SITE_CHMOD(self, path, mode)\n"
+        "    def ftp_RNTO(self, path):\n"
+        "        if 'rename-refused' in quirks or ('rename-no-replace' in quirks and os.path.exists(path)):\n"
+        "            self._rnfr = None\n"
+        "            return self.respond('553 Rinomina non consentita.' if 'rename-refused' in quirks\n"
+        "                                else '553 Il file esiste già.')\n"
+        "        return FTPHandler.ftp_RNTO(self, path)\n"
         "a = DummyAuthorizer()\n"
         "args = sys.argv[1:]\n"
         "for i in range(1, len(args), 3):\n"

@@ -9,6 +9,7 @@
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 #include "upload/KeyValueFile.h"
+#include "store/SiteAddress.h"
 #include "upload/UploadSettings.h"
 
 #include <QProcess>
@@ -30,6 +31,15 @@ QMap<QString, QByteArray> tree(const QString& folder)
         if (f.open(QIODevice::ReadOnly))
             files.insert(name, f.readAll());
     }
+    return files;
+}
+
+// What the upload sends of a site folder to a server that is not a Windows one: all but the ASP
+// scripts, which it would serve as text.
+QMap<QString, QByteArray> servedByUnix(const QString& site)
+{
+    QMap<QString, QByteArray> files = tree(site);
+    files.removeIf([](const auto& file) { return file.key().endsWith(QLatin1String(".asp")); });
     return files;
 }
 
@@ -197,7 +207,7 @@ private slots:
         const auto command = [&](const char* tool) { return run(tool, f.catalogue, f.program); };
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
-        QCOMPARE(tree(root.path() + "/shop"), tree(f.site));
+        QCOMPARE(tree(root.path() + "/shop"), servedByUnix(f.site));
         // The scripts go byte for byte, as built.
         QCOMPARE(tree(root.path() + "/cgi-bin").keys(), tree(f.scripts).keys());
         QCOMPARE(tree(root.path() + "/cgi-bin"), tree(f.scripts));
@@ -227,16 +237,55 @@ private slots:
         catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET template = 'Altro'"));
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
-        QCOMPARE(tree(root.path() + "/shop"), tree(f.site));
+        QCOMPARE(tree(root.path() + "/shop"), servedByUnix(f.site));
         QCOMPARE(tree(root.path() + "/shop").value("bvxo_offerta.gif"), otherBytes);
 
         // Another account on the same host and port: everything goes into its home.
         catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET username = 'cliente2'"));
         run.setPassword(QStringLiteral("Altra-pw"));
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
-        QCOMPARE(tree(root.path() + "/altro/shop"), tree(f.site));
+        QCOMPARE(tree(root.path() + "/altro/shop"), servedByUnix(f.site));
         QCOMPARE(tree(root.path() + "/altro/cgi-bin").keys(), tree(f.scripts).keys());
         QCOMPARE(tree(root.path() + "/altro/cgi-bin"), tree(f.scripts));
+#endif
+    }
+
+    // The shop's address and its scripts folder changed together, then built and uploaded by the
+    // commands: the server keeps no script, list or search file of the earlier address anywhere,
+    // and no page posts to a script it does not hold.
+    void toolLeavesNoScriptOfTheEarlierAddress()
+    {
+#if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        Served s;
+        QVERIFY(s.ready);
+        QVERIFY(QDir(s.root.path()).mkpath("cgi"));
+        const auto address = [&](const QString& url, const QString& cgi) {
+            const orv::store::SiteSettings site{url, QStringLiteral("negozio"), cgi};
+            const QString code = orv::store::CodiceSito(site, QString());
+            catalogue_folder::sql(s.f.mdb(), QStringLiteral("UPDATE generale SET URL = '%1', cartellaCGI = '%2', "
+                                                            "folderCGI = '%2', CGIsearch = '%3/bvsearch%4.pl', "
+                                                            "CGIordine = '%3/bvorder%4.pl'")
+                                                 .arg(url, cgi, orv::store::URLCgi(site), code));
+            return code;
+        };
+        Commands run;
+        const auto command = [&](const char* tool) { return run(tool, s.f.catalogue, s.f.program); };
+        const QString first = address(QStringLiteral("www.esempio.it"), QStringLiteral("cgi-bin"));
+        QCOMPARE(command(ORV_BUILD_TOOL), QString());
+        QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
+        QVERIFY(QFileInfo::exists(s.root.path() + "/cgi-bin/prezzi" + first + ".csv"));
+
+        const QString now = address(QStringLiteral("https://www.esempio.it"), QStringLiteral("cgi"));
+        QVERIFY(now != first);
+        QCOMPARE(command(ORV_BUILD_TOOL), QString());
+        QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
+        QVERIFY2(outcome(run.output).startsWith("finished, "), qPrintable(run.output));
+        QVERIFY(tree(s.root.path() + "/cgi-bin").isEmpty());
+        QCOMPARE(tree(s.root.path() + "/cgi"), tree(s.f.scripts));
+        QCOMPARE(tree(s.root.path() + "/shop"), servedByUnix(s.f.site));
+        QVERIFY(BuildFixture::read(s.root.path() + "/shop/index.htm").contains("/cgi/bvsearch" + now + ".pl"));
 #endif
     }
 
@@ -293,8 +342,9 @@ private slots:
             return;
         }
         QCOMPARE(run(ORV_UPLOAD_TOOL, catalogue, f.program), QString());
-        QCOMPARE(outcome(run.output), QStringLiteral("finished, %1 files").arg(tree(site).size() + tree(scripts).size()));
-        QCOMPARE(tree(root.path() + "/shop"), tree(site));
+        QCOMPARE(outcome(run.output),
+                 QStringLiteral("finished, %1 files").arg(servedByUnix(site).size() + tree(scripts).size()));
+        QCOMPARE(tree(root.path() + "/shop"), servedByUnix(site));
         QCOMPARE(tree(root.path() + "/cgi-bin"), tree(scripts));
 #endif
     }
@@ -336,7 +386,7 @@ private slots:
         disk.empty();
         QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
         QCOMPARE(run(ORV_UPLOAD_TOOL, f.catalogue, f.program), QString());
-        QCOMPARE(tree(root.path() + "/shop"), tree(f.site));
+        QCOMPARE(tree(root.path() + "/shop"), servedByUnix(f.site));
         QVERIFY(testfiles::tree(root.path()) != online);
 #endif
     }
@@ -364,7 +414,7 @@ private slots:
         const QString site = copy + "/online", scripts = copy + "/scripts";
         QMap<QString, int> eachOnce;
         for (const QString& folder : {site, scripts})
-            for (const QString& name : tree(folder).keys())
+            for (const QString& name : servedByUnix(folder).keys())
                 eachOnce.insert(folder + '/' + name, 1);
         QVERIFY(eachOnce.size() > 10);
         QVERIFY(QFileInfo(site + "/index.htm").lastModified() != QFileInfo(f.catalogue + "/online/index.htm").lastModified());
@@ -436,7 +486,7 @@ private slots:
         QVERIFY(tree(root.path() + "/cgi-bin").size() > 3);
         QCOMPARE(outcome(run.output), QStringLiteral("unchecked, %1 files").arg(sent));
         for (const char* told : {"Il server non ha permesso di rendere leggibili dal server web",
-                                 "550 SITE CHMOD non consentito", "shop/bvcarrello.js", "e altri ", "pannello di controllo"})
+                                 "550 SITE CHMOD non consentito", "cgi-bin/bvorder647C.pl", "e altri ", "pannello di controllo"})
             QVERIFY2(run.output.contains(QString::fromUtf8(told)), qPrintable(run.output));
 
         QVERIFY(!run(ORV_UPLOAD_TOOL, f.catalogue, f.program).isEmpty());
@@ -464,6 +514,7 @@ private slots:
         QVERIFY(!run(ORV_UPLOAD_TOOL, f.catalogue, f.program).isEmpty());
         QCOMPARE(outcome(run.output), QStringLiteral("unchecked, 0 files"));
         QVERIFY2(run.output.contains("Non è stato possibile controllare i file presenti sul server (cartella "
+                                     "cgi-bin: elenco dei file rifiutato, 550 Elenco non disponibile; cartella "
                                      "shop: elenco dei file rifiutato, 550 Elenco non disponibile"),
                  qPrintable(run.output));
         QVERIFY2(run.output.contains("Invia solo i file modificati"), qPrintable(run.output));

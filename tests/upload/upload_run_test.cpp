@@ -11,7 +11,9 @@
 #include "upload/UpdateFTP.h"
 
 #include "platform/db/Database.h"
+#include "store/SiteAddress.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -25,13 +27,14 @@ using namespace orv::upload;
 
 namespace {
 
-// The names stored by a pass, read from its log.
+// The names stored by a pass, read from its log; a file stored under a temporary name by the
+// name it takes.
 QSet<QString> storedNames(const QString& log)
 {
     QSet<QString> names;
     for (const QString& line : BuildFixture::read(log).split(QStringLiteral("\r\n")))
         if (line.startsWith(QLatin1String("STOR ")))
-            names.insert(line.mid(5));
+            names.insert(line.mid(line.startsWith(QLatin1String("STOR orvtmp-")) ? 12 : 5));
     return names;
 }
 
@@ -58,6 +61,22 @@ QMap<QString, QByteArray> contents(const QString& folder)
     return files;
 }
 
+// What the upload sends of a site folder to a server that is not a Windows one: all but the ASP
+// scripts, which it would serve as text.
+QSet<QString> sentNames(const QString& site)
+{
+    QSet<QString> names = namesIn(site);
+    names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".asp")); });
+    return names;
+}
+
+QMap<QString, QByteArray> sentContents(const QString& site)
+{
+    QMap<QString, QByteArray> files = contents(site);
+    files.removeIf([](const auto& file) { return file.key().endsWith(QLatin1String(".asp")); });
+    return files;
+}
+
 // The first file of the folder whose name ends with one of the extensions.
 QString firstNamed(const QString& folder, const QStringList& extensions)
 {
@@ -66,6 +85,38 @@ QString firstNamed(const QString& folder, const QStringList& extensions)
             if (name.endsWith(e, Qt::CaseInsensitive))
                 return name;
     return {};
+}
+
+// Every file below root, as paths from it, the other account's home left out.
+QSet<QString> filesBelow(const QString& root)
+{
+    QSet<QString> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next().mid(root.size());
+        if (!path.startsWith(QLatin1String("/cliente2/")))
+            files.insert(path);
+    }
+    return files;
+}
+
+// The shop's scripts that a page on the server posts to and that the server does not hold, as
+// "page -> script"; the address's folders are those of root/www.
+QStringList scriptsMissing(const QString& root)
+{
+    static const QRegularExpression address(
+        QStringLiteral("https?://[^/\"'<> ]+/((?:[^\"'<> /]+/)*)(bv(?:order|search)[0-9A-F]+\\.pl)"));
+    QStringList missing;
+    for (const QString& page : filesBelow(root)) {
+        if (!page.endsWith(QLatin1String(".htm")))
+            continue;
+        for (const QRegularExpressionMatch& m : address.globalMatch(BuildFixture::read(root + page))) {
+            const QString script = QStringLiteral("/www/") + m.captured(1) + m.captured(2);
+            if (!QFileInfo::exists(root + script))
+                missing << page + QStringLiteral(" -> ") + script;
+        }
+    }
+    return missing;
 }
 
 // Puts other bytes in a file and gives it the time wanted (copies keep their source's time).
@@ -224,6 +275,17 @@ private:
                                            "SELECT count(*) FROM file WHERE " + where);
         }
         QString remote(const QString& sub) const { return root.path() + QStringLiteral("/www/") + sub; }
+        // The shop's address and scripts folder as the main window takes them, with the script
+        // addresses it derives; the site code.
+        QString address(const QString& url, const QString& cgi)
+        {
+            const orv::store::SiteSettings site{url, QStringLiteral("negozio"), cgi};
+            const QString code = orv::store::CodiceSito(site, QString());
+            f.sql(QStringLiteral("UPDATE generale SET URL = '%1', cartellaCGI = '%2', "
+                                 "CGIsearch = '%3/bvsearch%4.pl', CGIordine = '%3/bvorder%4.pl'")
+                      .arg(url, cgi, orv::store::URLCgi(site), code));
+            return code;
+        }
         QString log(int pass) const
         {
             return f.catalogue + QStringLiteral("/bvftp%1.log").arg(pass);
@@ -267,12 +329,12 @@ private slots:
             "Aggiornamento del catalogo terminato. Vuoi vedere il sito?\r\n"
             "(aggiornare la pagina del browser se necessario)")});
 
-        QCOMPARE(namesIn(s.remote("negozio")), namesIn(s.f.site));
+        QCOMPARE(namesIn(s.remote("negozio")), sentNames(s.f.site));
         QCOMPARE(namesIn(s.remote("cgi-bin")), namesIn(s.f.scripts));
         QCOMPARE(BuildFixture::read(s.remote("negozio/index.htm")),
                  BuildFixture::read(s.f.site + "/index.htm"));
         QVERIFY(QFileInfo(s.remote("cgi-bin/bvsearch647C.pl")).permissions() & QFileDevice::ExeOther);
-        QVERIFY(BuildFixture::read(s.log(2)).contains("SITE chmod 755 bvsearch647C.pl\r\n"));
+        QVERIFY(BuildFixture::read(s.log(2)).contains("SITE chmod 755 orvtmp-bvsearch647C.pl\r\n"));
         // The order script's price list goes beside it, as it is.
         QVERIFY(BuildFixture::read(s.f.scripts + "/prezzi647C.csv").startsWith("prezzi\t3\t2\r\n"));
         QCOMPARE(BuildFixture::read(s.remote("cgi-bin/prezzi647C.csv")),
@@ -281,7 +343,7 @@ private slots:
         // Keys are the bare host, the normalised folder and the name.
         const QString mdb = s.f.catalogue + "/bvftp.mdb";
         QCOMPARE(catalogue_folder::value(mdb, "SELECT count(*) FROM file"),
-                 QString::number(namesIn(s.f.site).size() + namesIn(s.f.scripts).size()));
+                 QString::number(sentNames(s.f.site).size() + namesIn(s.f.scripts).size()));
         QCOMPARE(catalogue_folder::value(mdb, "SELECT count(*) FROM file WHERE nome = '127.0.0.1//www/negozio/index.htm'"),
                  QStringLiteral("1"));
         QCOMPARE(catalogue_folder::value(mdb, "SELECT count(*) FROM file WHERE nome = '127.0.0.1/www/cgi-bin/search647C.csv'"),
@@ -317,12 +379,12 @@ private slots:
         QVERIFY(BuildFixture::read(s.remote("negozio/cat001.htm")).contains("Maglia di lana"));
         QVERIFY(BuildFixture::read(s.remote("cgi-bin/prezzi647C.csv")).contains("\tMaglia di lana\t"));
 
-        // The logs never hold the password; the second pass works on the first one's login.
-        QVERIFY2(BuildFixture::read(s.log(1)).contains("\r\nPASS (hidden)\r\n230 "),
-                 qPrintable(BuildFixture::read(s.log(1)).left(300)));
+        // The logs never hold the password; the pages pass works on the scripts pass's login.
+        QVERIFY2(BuildFixture::read(s.log(2)).contains("\r\nPASS (hidden)\r\n230 "),
+                 qPrintable(BuildFixture::read(s.log(2)).left(300)));
         for (int pass : {1, 2})
             QVERIFY(!BuildFixture::read(s.log(pass)).contains("\r\n\r\n"));
-        QVERIFY(!BuildFixture::read(s.log(2)).contains("PASS"));
+        QVERIFY(!BuildFixture::read(s.log(1)).contains("PASS"));
         for (int pass : {1, 2})
             QVERIFY(!BuildFixture::read(s.log(pass)).contains(QLatin1String(PyFtpServer::kPassword)));
     }
@@ -351,7 +413,7 @@ private slots:
         Setup s;
         QVERIFY(s.build());
         QVERIFY(s.upload());
-        const QSet<QString> site = namesIn(s.f.site), scripts = namesIn(s.f.scripts);
+        const QSet<QString> site = sentNames(s.f.site), scripts = namesIn(s.f.scripts);
         QSet<QString> expectedSite, expectedScripts;
         QString remote = s.remote(QString());
         QTemporaryDir otherRoot;
@@ -463,7 +525,7 @@ private slots:
         Setup s;
         QVERIFY(s.build());
         QVERIFY(s.upload());
-        const QSet<QString> site = namesIn(s.f.site), scripts = namesIn(s.f.scripts);
+        const QSet<QString> site = sentNames(s.f.site), scripts = namesIn(s.f.scripts);
         QSet<QString> expectedSite, expectedScripts;
         if (change == "emptied") {
             for (const QString& folder : {s.remote("negozio"), s.remote("cgi-bin")})
@@ -488,7 +550,7 @@ private slots:
         QVERIFY(s.upload());
         QCOMPARE(storedNames(s.log(1)), expectedSite);
         QCOMPARE(storedNames(s.log(2)), expectedScripts);
-        QCOMPARE(contents(s.remote("negozio")), contents(s.f.site));
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
         QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
         if (change == "crlf")
             QVERIFY(QFileInfo(s.remote("cgi-bin/bvsearch647C.pl")).permissions() & QFileDevice::ExeOther);
@@ -517,7 +579,7 @@ private slots:
         QFETCH(QString, why);
         FakeServed s({{"index.htm", "<p>ciao</p>"}}, {{"a.pl", "print 1;\n"}});
         QVERIFY(s.upload());
-        QCOMPARE(s.sent("STOR"), (QStringList{"STOR index.htm", "STOR a.pl"}));
+        QCOMPARE(s.sent("STOR"), (QStringList{"STOR a.pl", "STOR index.htm"}));
         QCOMPARE(s.ui.texts(), QStringList{kEnd});
 
         // The server lost index.htm meanwhile; its listing cannot be had.
@@ -534,7 +596,7 @@ private slots:
         QCOMPARE(s.ui.texts(),
                  QStringList{"Aggiornamento del catalogo eseguito, ma il sito sul server potrebbe non essere "
                              "completo o leggibile.\r\n\r\nNon è stato possibile controllare i file presenti sul "
-                             "server (cartella shop: " + why + "; cartella cgi-bin: " + why + "): i file "
+                             "server (cartella cgi-bin: " + why + "; cartella shop: " + why + "): i file "
                              "cancellati o troncati sul server non sono stati inviati di nuovo. Per inviarli "
                              "tutti, ripetere l'aggiornamento togliendo la spunta a \"Invia solo i file "
                              "modificati\".\r\n\r\n" + kEnd.mid(kEnd.indexOf("Vuoi"))});
@@ -543,7 +605,7 @@ private slots:
         QString error;
         QVERIFY(writeOpzioni(s.catalogue.path(), {false, false, QStringLiteral("ALL.")}, &error));
         QVERIFY(s.upload());
-        QCOMPARE(s.sent("STOR"), (QStringList{"STOR index.htm", "STOR a.pl"}));
+        QCOMPARE(s.sent("STOR"), (QStringList{"STOR a.pl", "STOR index.htm"}));
         QCOMPARE(s.ui.texts(), QStringList{kEnd});
     }
 
@@ -608,7 +670,7 @@ private slots:
         QVERIFY(s.uploadAsScripted());
         QCOMPARE(s.f.ui.texts().last(), kEnd);
         const QString shop = s.root.path() + "/www/nuovo/sub", cgi = s.remote("cgi-bin");
-        QCOMPARE(namesIn(shop), namesIn(s.f.site));
+        QCOMPARE(namesIn(shop), sentNames(s.f.site));
         QCOMPARE(namesIn(cgi), namesIn(s.f.scripts));
         for (const QString& folder : {s.root.path() + "/www/nuovo", shop})
             QVERIFY2((QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther))
@@ -649,7 +711,9 @@ private slots:
         replaceFile(page, testfiles::readFile(page) + "<!-- ancora -->", QFileInfo(page).lastModified().addSecs(5));
         QVERIFY(s.upload());
         QCOMPARE(storedNames(s.log(1)), QSet<QString>{"cat001.htm"});
-        QCOMPARE(listings(s.log(1)), (QStringList{"LIST /", "LIST /www", "LIST /www/nuovo", "LIST", "LIST cat001.htm"}));
+        // The scripts pass, first, looked up the folders they share.
+        QCOMPARE(listings(s.log(2)).mid(0, 2), (QStringList{"LIST /", "LIST /www"}));
+        QCOMPARE(listings(s.log(1)), (QStringList{"LIST /www/nuovo", "LIST", "LIST cat001.htm"}));
         QCOMPARE(BuildFixture::read(s.log(1)).count("SITE chmod"), 0);
         QVERIFY(QFileInfo(shop + "/cat001.htm").permissions() & QFileDevice::ReadOther);
     }
@@ -733,7 +797,7 @@ private slots:
                              qPrintable(name + " | " + end));
         };
         QVERIFY(s.upload());
-        QCOMPARE(namesIn(s.remote("negozio")), namesIn(s.f.site));
+        QCOMPARE(namesIn(s.remote("negozio")), sentNames(s.f.site));
         QCOMPARE(namesIn(s.remote("cgi-bin")), namesIn(s.f.scripts));
         check(0);
 
@@ -742,8 +806,8 @@ private slots:
         QVERIFY(s.upload());
         QVERIFY(storedNames(s.log(1)).contains("cat001.htm"));
         QVERIFY(storedNames(s.log(2)).contains("prezzi647C.csv"));
-        QVERIFY(storedNames(s.log(1)).size() < namesIn(s.f.site).size() / 2);
-        QCOMPARE(contents(s.remote("negozio")), contents(s.f.site));
+        QVERIFY(storedNames(s.log(1)).size() < sentNames(s.f.site).size() / 2);
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
         QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
         check(1);
 
@@ -867,22 +931,247 @@ private slots:
         s.f.ui.no();
         QVERIFY(s.uploadAsScripted());
         QCOMPARE(s.f.ui.texts().last(), kEnd);
-        QSet<QString> left = before.contains("negozio") ? namesIn(s.f.site) : QSet<QString>();
+        QSet<QString> left = before.contains("negozio") ? sentNames(s.f.site) : QSet<QString>();
         left << "mio.pl";
         if (same)
             left += namesIn(s.f.scripts);
         else
             QCOMPARE(contents(s.root.path() + '/' + after), contents(s.f.scripts));
         QCOMPARE(namesIn(earlier), left);
-        QVERIFY(namesIn(s.remote("negozio")).contains(namesIn(s.f.site)));
+        QVERIFY(namesIn(s.remote("negozio")).contains(sentNames(s.f.site)));
         const QString earlierKey = QString(before).replace('\\', '/');
         if (!same)
             QCOMPARE(s.rows("nome LIKE '127.0.0.1/" + earlierKey + "/%647C%'"), QStringLiteral("0"));
 
         // Nothing more to remove.
         QVERIFY(s.upload());
-        QVERIFY(!BuildFixture::read(s.log(2)).contains("DELE"));
+        QVERIFY(!BuildFixture::read(s.log(1)).contains("DELE"));
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+    }
+
+    // Settings changed together before one upload: whatever this account sent for the earlier
+    // ones (the earlier code's scripts, lists and search data, the pages of a former pages
+    // folder) goes from the server, however the host is written; what another account sent is
+    // named in the end question, with the host, the folder and the files.
+    void earlierSettingsLeaveNothingBehind_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("cgi");
+        QTest::addColumn<QString>("pages");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("user");
+        const QString secure = QStringLiteral("https://www.esempio.it");
+        QTest::newRow("address") << secure << "" << "" << "" << "";
+        QTest::newRow("scripts folder") << "" << "cgi" << "" << "" << "";
+        QTest::newRow("address and scripts folder") << secure << "cgi" << "" << "" << "";
+        QTest::newRow("host written otherwise, with the address") << secure << "" << "" << "localhost" << "";
+        QTest::newRow("pages folder from the login folder") << "" << "" << "/www/negozio" << "" << "";
+        QTest::newRow("pages folder and address") << secure << "" << "/www/negozio" << "" << "";
+        QTest::newRow("other account, with the address") << secure << "" << "" << "" << Setup::kOtherUser;
+    }
+    void earlierSettingsLeaveNothingBehind()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, cgi);
+        QFETCH(QString, pages);
+        QFETCH(QString, host);
+        QFETCH(QString, user);
+        Setup s;
+        const QString first = s.address(QStringLiteral("www.esempio.it"), QStringLiteral("cgi-bin"));
+        QCOMPARE(first, QStringLiteral("647C"));
+        if (!pages.isEmpty())
+            s.account.folderFTP = QString();
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        const QString root = s.root.path();
+        const QString firstPages = pages.isEmpty() ? QStringLiteral("/www/negozio/") : QStringLiteral("/");
+        // The user's own files beside what was sent: never touched.
+        writeFile(root + firstPages + "mio.htm", "<p>mio</p>");
+        writeFile(s.remote("cgi-bin/mio.pl"), "print 1;\n");
+
+        QString code = first;
+        if (!url.isEmpty() || !cgi.isEmpty())
+            code = s.address(url.isEmpty() ? QStringLiteral("www.esempio.it") : url,
+                             cgi.isEmpty() ? QStringLiteral("cgi-bin") : cgi);
+        QCOMPARE(code != first, !url.isEmpty());
+        if (!cgi.isEmpty())
+            s.account.folderCGI = "/www/" + cgi;
+        if (!pages.isEmpty())
+            s.account.folderFTP = pages;
+        if (!host.isEmpty())
+            s.account.host = host;
+        if (!user.isEmpty()) {
+            s.account.user = user;
+            s.account.password = QLatin1String(Setup::kOtherPassword);
+        }
+        QVERIFY(s.build());
+        s.f.ui.clear();
+        if (!cgi.isEmpty())
+            s.f.ui.yes(); // the new scripts folder is made
+        s.f.ui.no();
+        const bool done = s.uploadAsScripted();
+        const QString end = s.f.ui.texts().last();
+
+        if (!user.isEmpty()) {
+            // Out of this upload's reach: named, and the upload does not count as done.
+            QVERIFY(!done);
+            QVERIFY2(end.contains("127.0.0.1 (utente " + QLatin1String(PyFtpServer::kUser)
+                                  + QStringLiteral(", porta %1), cartella www/cgi-bin: ").arg(s.server.port()))
+                         && end.contains("bvorder" + first + ".pl") && end.contains("prezzi" + first + ".csv")
+                         && end.contains("ricevono ancora ordini con i prezzi di allora"),
+                     qPrintable(end));
+            QVERIFY(QFileInfo::exists(s.remote("cgi-bin/prezzi" + first + ".csv")));
+            return;
+        }
+        QVERIFY2(done, qPrintable(s.f.ui.texts().join("\n")));
+        QCOMPARE(end, kEnd);
+        // On the server: the build's pages and scripts where the settings now put them, and the
+        // user's own files; nothing else.
+        QSet<QString> expected{firstPages + "mio.htm", "/www/cgi-bin/mio.pl"};
+        for (const QString& name : sentNames(s.f.site))
+            expected << "/www/negozio/" + name;
+        for (const QString& name : namesIn(s.f.scripts))
+            expected << "/www/" + (cgi.isEmpty() ? QStringLiteral("cgi-bin") : cgi) + "/" + name;
+        QCOMPARE(filesBelow(root), expected);
+        QCOMPARE(scriptsMissing(root), QStringList());
+        if (code != first)
+            QCOMPARE(s.rows("nome LIKE '%" + first + "%'"), QStringLiteral("0"));
+
+        // Nothing more to remove.
+        QVERIFY(s.upload());
+        QVERIFY(!BuildFixture::read(s.log(1)).contains("DELE"));
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+    }
+
+    // The upload stopped anywhere after the address and the scripts folder changed (the new
+    // folder declined, cancelled in either pass or while deleting, the connection broken): no
+    // page on the server posts to a script the server does not hold; the next upload completes.
+    void noPageEverPostsToAMissingScript_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<int>("at");
+        QTest::newRow("scripts folder declined") << "declined" << 0;
+        QTest::newRow("cancelled in the scripts pass") << "STOR " << 3;
+        QTest::newRow("cancelled between the passes") << "CWD /www/negozio" << 1;
+        QTest::newRow("cancelled in the pages pass") << "after index" << 1;
+        QTest::newRow("cancelled at the first deletion") << "DELE " << 1;
+        QTest::newRow("cancelled among the deletions") << "DELE " << 4;
+        QTest::newRow("connection broken in the pages pass") << "broken" << 1;
+    }
+    void noPageEverPostsToAMissingScript()
+    {
+        QFETCH(QString, stop);
+        QFETCH(int, at);
+        Setup s;
+        s.address(QStringLiteral("www.esempio.it"), QStringLiteral("cgi-bin"));
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        const QString root = s.root.path();
+        QCOMPARE(scriptsMissing(root), QStringList());
+        QVERIFY(BuildFixture::read(s.remote("negozio/index.htm")).contains("/cgi-bin/bvsearch647C.pl"));
+
+        s.address(QStringLiteral("https://www.esempio.it"), QStringLiteral("cgi"));
+        s.account.folderCGI = QStringLiteral("/www/cgi");
+        QVERIFY(s.build());
+        s.f.ui.clear();
+        if (stop == "declined")
+            s.f.ui.no(); // the new scripts folder
+        else
+            s.f.ui.yes();
+        int seen = 0;
+        bool indexSent = false;
+        QVERIFY(!s.uploadAsScripted([&](UploadRun& run) {
+            QObject::connect(&run, &UploadRun::logLine, &run, [&](const QString& line) {
+                if (stop == "broken" || stop == "after index") {
+                    // The page after the one that posts to the search script.
+                    if (line.startsWith("STOR ") && indexSent && ++seen == at)
+                        stop == "broken" ? s.server.stop() : run.cancel();
+                    indexSent = indexSent || line.startsWith("STOR index.htm");
+                } else if (stop != "declined" && line.startsWith(stop) && ++seen == at) {
+                    run.cancel();
+                }
+            });
+        }));
+        QVERIFY(stop == "declined" || seen >= at);
+        QCOMPARE(scriptsMissing(root), QStringList());
+        if (stop == "broken")
+            return;
+
+        s.f.ui.clear();
+        if (stop == "declined")
+            s.f.ui.yes();
+        s.f.ui.no();
+        QVERIFY(s.uploadAsScripted());
+        QCOMPARE(s.f.ui.texts().last(), kEnd);
+        QCOMPARE(scriptsMissing(root), QStringList());
+        for (const QString& file : filesBelow(root))
+            QVERIFY2(!file.contains("647C"), qPrintable(file));
+    }
+
+    // The order and search scripts, their lists and data go under a temporary name and take
+    // their own once whole; pages go straight. A server that renames over no existing file gets
+    // the earlier one deleted first; one that renames nothing gets the file under its name.
+    void orderFilesTakeTheirNameWhole_data()
+    {
+        QTest::addColumn<QString>("quirk");
+        QTest::newRow("renames over a file") << "";
+        QTest::newRow("renames over no file") << "rename-no-replace";
+        QTest::newRow("renames nothing") << "rename-refused";
+    }
+    void orderFilesTakeTheirNameWhole()
+    {
+        QFETCH(QString, quirk);
+        Setup s(-1, quirk.isEmpty() ? QStringList() : QStringList{quirk});
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
+        QTest::qWait(1100);
+        s.f.sql("UPDATE articoli SET prezzo = prezzo * 2");
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
+        QCOMPARE(namesIn(s.remote("negozio")), sentNames(s.f.site));
+        const QString log = BuildFixture::read(s.log(2));
+        const QString list = QStringLiteral("prezzi647C.csv");
+        QStringList expected;
+        if (quirk == "rename-refused")
+            expected = {"STOR orvtmp-" + list, "RNFR orvtmp-" + list, "RNTO " + list, "RNFR orvtmp-" + list,
+                        "RNTO orvtmp-orvtmp-" + list, "STOR " + list, "DELE orvtmp-" + list};
+        else if (quirk == "rename-no-replace")
+            expected = {"STOR orvtmp-" + list, "RNFR orvtmp-" + list, "RNTO " + list, "RNFR orvtmp-" + list,
+                        "RNTO orvtmp-orvtmp-" + list, "DELE " + list, "RNFR orvtmp-orvtmp-" + list, "RNTO " + list};
+        else
+            expected = {"STOR orvtmp-" + list, "RNFR orvtmp-" + list, "RNTO " + list};
+        QStringList seen;
+        for (const QString& line : log.split(QStringLiteral("\r\n")))
+            if (line.endsWith(list) && !line.startsWith("SITE") && !line.startsWith("LIST"))
+                seen << line;
+        QCOMPARE(seen, expected);
+        QVERIFY(BuildFixture::read(s.log(1)).contains("STOR index.htm\r\n"));
+        QVERIFY(!BuildFixture::read(s.log(1)).contains("orvtmp-"));
+    }
+
+    // The ASP scripts go only to a Windows server; those sent to it before go once it is set as
+    // another.
+    void aspScriptsOnlyWhereTheyRun()
+    {
+        Setup s;
+        QVERIFY(s.build());
+        QVERIFY(QFileInfo::exists(s.f.site + "/bvsearch.asp"));
+        QVERIFY(s.upload());
+        QVERIFY(!QFileInfo::exists(s.remote("negozio/bvsearch.asp")));
+        QVERIFY(!storedNames(s.log(1)).contains("bvsearch.asp"));
+
+        s.account.serverNT = true;
+        QVERIFY(s.upload());
+        QCOMPARE(BuildFixture::read(s.remote("negozio/bvsearch.asp")), BuildFixture::read(s.f.site + "/bvsearch.asp"));
+
+        s.account.serverNT = false;
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QVERIFY(!QFileInfo::exists(s.remote("negozio/bvsearch.asp")));
+        QCOMPARE(s.rows("nome LIKE '%.asp'"), QStringLiteral("0"));
     }
 
     // A missing remote folder is asked about, created from its first missing component (absolute)
@@ -897,11 +1186,11 @@ private slots:
         s.f.ui.yes().yes().no();
         QVERIFY(s.uploadAsScripted());
         const QStringList texts = s.f.ui.texts();
-        QCOMPARE(texts.at(0), QStringLiteral("La cartella specificata (/www/nuovo/sub)\rnon è presente "
+        QCOMPARE(texts.at(0), QStringLiteral("La cartella specificata (cgi/bin)\rnon è presente "
                                             "sul server. Si desidera crearla?"));
-        QCOMPARE(texts.at(1), QStringLiteral("La cartella specificata (cgi/bin)\rnon è presente "
+        QCOMPARE(texts.at(1), QStringLiteral("La cartella specificata (/www/nuovo/sub)\rnon è presente "
                                             "sul server. Si desidera crearla?"));
-        QCOMPARE(namesIn(s.root.path() + "/www/nuovo/sub"), namesIn(s.f.site));
+        QCOMPARE(namesIn(s.root.path() + "/www/nuovo/sub"), sentNames(s.f.site));
         QCOMPARE(namesIn(s.root.path() + "/cgi/bin"), namesIn(s.f.scripts));
         QVERIFY(BuildFixture::read(s.log(1)).contains("MKD nuovo\r\n"));
         QVERIFY(!BuildFixture::read(s.log(1)).contains("MKD www\r\n"));
@@ -956,9 +1245,9 @@ private slots:
         }));
         QVERIFY(s.f.ui.texts().isEmpty());
         QCOMPARE(s.rows(), QStringLiteral("2"));
-        const QString log = BuildFixture::read(s.log(1));
+        const QString log = BuildFixture::read(s.log(2));
         QCOMPARE(log.count("STOR "), 3);
-        QVERIFY(!QFileInfo::exists(s.log(2)));
+        QVERIFY(!QFileInfo::exists(s.log(1)));
     }
 
     // What failed is named: a script the server would not take gets one message with its name
