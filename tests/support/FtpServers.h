@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QProcess>
 #include <QStringList>
 #include <QTcpServer>
@@ -19,6 +20,14 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// What an upload sends of a site folder's files (name -> content) to a server that is not a
+// Windows one: all but the ASP scripts, which such a server would serve as text.
+inline QMap<QString, QByteArray> withoutAspScripts(QMap<QString, QByteArray> files)
+{
+    files.removeIf([](const auto& file) { return file.key().endsWith(QLatin1String(".asp")); });
+    return files;
+}
 
 inline quint16 freeLoopbackPort()
 {

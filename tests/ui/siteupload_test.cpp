@@ -141,7 +141,7 @@ private slots:
         QVERIFY2(person.seen.contains("frmFTP"), qPrintable(person.seen.join(",")));
         QVERIFY(app.messaggi.texts().last().startsWith("Aggiornamento del catalogo terminato."));
         QCOMPARE(app.messaggi.pendingAnswers(), 0);
-        QCOMPARE(tree(root.path() + "/shop"), tree(site));
+        QCOMPARE(tree(root.path() + "/shop"), withoutAspScripts(tree(site)));
         QVERIFY(!tree(root.path() + "/cgi-bin").isEmpty());
         // The scripts arrive byte for byte as built.
         QCOMPARE(tree(root.path() + "/cgi-bin"), tree(catalogState().CartellaScript));
@@ -192,7 +192,7 @@ private slots:
         app.messaggi.no();
         person.run([&] { w.imgButton[5]->click(); });
         const QString site = catalogState().CartellaSito;
-        QCOMPARE(tree(root.path() + "/shop"), tree(site));
+        QCOMPARE(tree(root.path() + "/shop"), withoutAspScripts(tree(site)));
 
         person.templateWanted = other;
         person.run([&] { w.imgButton[7]->click(); });
@@ -204,7 +204,7 @@ private slots:
         person.run([&] { w.imgButton[5]->click(); });
         QVERIFY2(person.seen.contains("frmFTP"), qPrintable(person.seen.join(",")));
         QCOMPARE(app.messaggi.pendingAnswers(), 0);
-        QCOMPARE(tree(root.path() + "/shop"), tree(site));
+        QCOMPARE(tree(root.path() + "/shop"), withoutAspScripts(tree(site)));
         // The pictures on the server are the new template's, also those of the same size and
         // time as the old ones' (the icons of both are the same size).
         const auto shop = tree(root.path() + "/shop");

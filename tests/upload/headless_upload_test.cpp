@@ -34,13 +34,9 @@ QMap<QString, QByteArray> tree(const QString& folder)
     return files;
 }
 
-// What the upload sends of a site folder to a server that is not a Windows one: all but the ASP
-// scripts, which it would serve as text.
 QMap<QString, QByteArray> servedByUnix(const QString& site)
 {
-    QMap<QString, QByteArray> files = tree(site);
-    files.removeIf([](const auto& file) { return file.key().endsWith(QLatin1String(".asp")); });
-    return files;
+    return withoutAspScripts(tree(site));
 }
 
 // The secrets file of the config folder, decoded: key -> value.

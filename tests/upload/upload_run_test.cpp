@@ -72,9 +72,7 @@ QSet<QString> sentNames(const QString& site)
 
 QMap<QString, QByteArray> sentContents(const QString& site)
 {
-    QMap<QString, QByteArray> files = contents(site);
-    files.removeIf([](const auto& file) { return file.key().endsWith(QLatin1String(".asp")); });
-    return files;
+    return withoutAspScripts(contents(site));
 }
 
 // The first file of the folder whose name ends with one of the extensions.
