@@ -14,6 +14,7 @@
 
 #include "platform/db/Database.h"
 #include "store/CopiaCartella.h"
+#include "store/SiteAddress.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -276,7 +277,7 @@ int main(int argc, char** argv)
         // What is due: a store for each changed file, a permission command after each script and
         // in place of the store for the scripts' data files; one login, the shop folder, back to
         // the login folder and the CGI folder.
-        int permissions = 0, dataFiles = 0;
+        int permissions = 0, dataFiles = 0, renames = 0;
         QSet<QString> looked;   // folders where a new page or list was stored: the first one is listed
         QSet<QString> replaced; // folders where a page or list was stored again: the first one is listed
         stores = 0;
@@ -288,8 +289,11 @@ int main(int argc, char** argv)
             stores += data ? 0 : 1;
             dataFiles += data ? 1 : 0;
             permissions += data || name.endsWith(QLatin1String(".pl")) ? 1 : 0;
+            // The order and search files go under a temporary name, a new file, then RNFR and RNTO.
+            const bool renamed = !orv::store::siteCodeOfScriptFile(QFileInfo(it.key()).fileName()).isEmpty();
+            renames += renamed ? 1 : 0;
             if (!data && !name.endsWith(QLatin1String(".pl")))
-                (before.contains(it.key()) ? replaced : looked).insert(QFileInfo(it.key()).path());
+                (before.contains(it.key()) && !renamed ? replaced : looked).insert(QFileInfo(it.key()).path());
         }
         // The listing of each folder: TYPE, PASV and LIST (builds from before it send none).
         ones.push_back(upload(uploadTool, catalogue, uploadHome));
@@ -308,6 +312,8 @@ int main(int argc, char** argv)
                 due << QStringLiteral("LIST %1").arg(lists);
             if (permissions > 0)
                 due << QStringLiteral("SITE %1").arg(permissions);
+            if (renames > 0)
+                due << QStringLiteral("RNFR %1").arg(renames) << QStringLiteral("RNTO %1").arg(renames);
             due.sort();
             return due.join(QStringLiteral(", "));
         };
@@ -315,9 +321,18 @@ int main(int argc, char** argv)
         // folders) and of the first page or list stored again in each folder (builds from before
         // it send neither).
         const int lists = ones.back().commands.contains(QLatin1String("LIST ")) ? 2 : 0;
+        // Builds from before the renames send none.
+        bool asDue = false;
+        const int renamed = renames;
+        for (const int r : {renamed, 0}) {
+            renames = r;
+            asDue = asDue || ones.back().commands == dueWith(lists + 1 + int(looked.size() + replaced.size()))
+                    || ones.back().commands == dueWith(lists + int(looked.size()))
+                    || ones.back().commands == dueWith(lists);
+        }
+        renames = renamed;
         const QString due = dueWith(lists + 1 + int(looked.size() + replaced.size()));
-        if (ones.back().commands != due && ones.back().commands != dueWith(lists + int(looked.size()))
-            && ones.back().commands != dueWith(lists)) {
+        if (!asDue) {
             QDir(work).removeRecursively();
             die(QStringLiteral("commands sent: ") + ones.back().commands + QStringLiteral("; due: ") + due);
         }
