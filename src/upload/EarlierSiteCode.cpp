@@ -23,6 +23,12 @@ namespace orv::upload {
 
 namespace {
 
+bool isPage(const QString& name)
+{
+    return name.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)
+           || name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+}
+
 QSet<QString> addressesOf(const QString& host)
 {
     QSet<QString> addresses;
@@ -65,7 +71,8 @@ bool UploadRun::sameServer(const QString& host)
 // Every row of the account is looked at, whatever host, folder or code it names:
 // - in the scripts or pages folder now set, a file the local folder holds stays (an ASP script
 //   excepted, on a server that does not run them); of the others, the earlier code's scripts and
-//   data go, and in the pages folder the current code's too (scripts sent there once);
+//   data go, and in the pages folder the current code's too (scripts sent there once) and the
+//   pages the build no longer makes (they post to the scripts they were built with);
 // - in any other folder, everything sent there goes: an earlier scripts or pages folder;
 // - on another server (another account, or a host that is not this one's), the earlier code's
 //   files are named.
@@ -113,12 +120,16 @@ void UploadRun::removeEarlierSiteCode()
             continue;
         bool goes = true;
         if (at == scriptsHere || at == pagesHere) {
+            // A page the last build did not make stays in the local folder, off its list.
+            const bool unbuilt = at == pagesHere && isPage(name) && soloNegozio_
+                                 && !list_.names(site_ + QLatin1Char('/') + name);
             const bool held = (at == scriptsHere && localScripts.contains(name))
-                              || (at == pagesHere && localSite.contains(name));
+                              || (at == pagesHere && localSite.contains(name) && !unbuilt);
             if (held)
                 goes = !account_.serverNT && isAspScript(name);
             else
-                goes = earlierCode || (!code.isEmpty() && !current.isEmpty() && at != scriptsHere);
+                goes = earlierCode || (!code.isEmpty() && !current.isEmpty() && at != scriptsHere)
+                       || (at == pagesHere && isPage(name));
         }
         if (!goes)
             continue;

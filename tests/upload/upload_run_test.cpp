@@ -966,6 +966,7 @@ private slots:
         QTest::newRow("pages folder from the login folder") << "" << "" << "/www/negozio" << "" << "";
         QTest::newRow("pages folder and address") << secure << "" << "/www/negozio" << "" << "";
         QTest::newRow("other account, with the address") << secure << "" << "" << "" << Setup::kOtherUser;
+        QTest::newRow("a department gone, with the address") << secure << "" << "" << "" << "";
     }
     void earlierSettingsLeaveNothingBehind()
     {
@@ -1002,6 +1003,9 @@ private slots:
             s.account.user = user;
             s.account.password = QLatin1String(Setup::kOtherPassword);
         }
+        const bool gone = QString(QTest::currentDataTag()).startsWith("a department gone");
+        if (gone)
+            s.f.sql("DELETE FROM articoli WHERE catID = 'D'; DELETE FROM categorie WHERE ID = 'D'");
         QVERIFY(s.build());
         s.f.ui.clear();
         if (!cgi.isEmpty())
@@ -1026,8 +1030,10 @@ private slots:
         // On the server: the build's pages and scripts where the settings now put them, and the
         // user's own files; nothing else.
         QSet<QString> expected{firstPages + "mio.htm", "/www/cgi-bin/mio.pl"};
+        // The pages the build no longer makes stay in the local folder, off the build's list.
         for (const QString& name : sentNames(s.f.site))
-            expected << "/www/negozio/" + name;
+            if (!gone || !name.startsWith("cat004"))
+                expected << "/www/negozio/" + name;
         for (const QString& name : namesIn(s.f.scripts))
             expected << "/www/" + (cgi.isEmpty() ? QStringLiteral("cgi-bin") : cgi) + "/" + name;
         QCOMPARE(filesBelow(root), expected);
