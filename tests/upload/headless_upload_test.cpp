@@ -68,7 +68,11 @@ public:
     {
         QProcess p;
         p.setProcessEnvironment(env_);
-        p.start(QLatin1String(tool), {catalogue, program});
+        QStringList args{catalogue, program};
+        // The fixture's output folders are outside its catalogue folder, chosen by the owner.
+        if (QLatin1String(tool).endsWith(QLatin1String("build-catalogue")))
+            args.prepend(QStringLiteral("--accept-output-folders"));
+        p.start(QLatin1String(tool), args);
         const bool ended = p.waitForStarted(60000)
                            && QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 300000);
         output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
