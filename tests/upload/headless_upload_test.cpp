@@ -70,7 +70,7 @@ public:
         p.setProcessEnvironment(env_);
         QStringList args{catalogue, program};
         // The fixture's output folders are outside its catalogue folder, chosen by the owner.
-        if (QLatin1String(tool).endsWith(QLatin1String("build-catalogue")))
+        if (acceptOutputFolders && QLatin1String(tool).endsWith(QLatin1String("build-catalogue")))
             args.prepend(QStringLiteral("--accept-output-folders"));
         p.start(QLatin1String(tool), args);
         const bool ended = p.waitForStarted(60000)
@@ -80,6 +80,7 @@ public:
                                                                                      : output + "!";
     }
     QString output; // of the last command
+    bool acceptOutputFolders = true;
 
 private:
     QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
@@ -241,6 +242,33 @@ private slots:
         QCOMPARE(tree(root.path() + "/altro/shop"), tree(f.site));
         QCOMPARE(tree(root.path() + "/altro/cgi-bin").keys(), tree(f.scripts).keys());
         QCOMPARE(tree(root.path() + "/altro/cgi-bin"), tree(f.scripts));
+#endif
+    }
+
+    // Output folders outside the catalogue folder: the headless build, which nobody can answer,
+    // writes there only when told to; otherwise it is refused, printing the window's question,
+    // and writes nothing.
+    void outsideOutputFoldersNeedTheFlag()
+    {
+#if !defined(ORV_BUILD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        BuildFixture f;
+        f.close();
+        testfiles::writeFile(f.site + "/index.htm", "mio");
+        const auto site = tree(f.site);
+        const auto scripts = tree(f.scripts);
+        Commands run;
+        run.acceptOutputFolders = false;
+        QVERIFY(!run(ORV_BUILD_TOOL, f.catalogue, f.program).isEmpty());
+        QVERIFY2(run.output.contains("fuori dalla sua cartella") && run.output.contains(f.site)
+                     && run.output.contains("refused"),
+                 qPrintable(run.output));
+        QCOMPARE(tree(f.site), site);
+        QCOMPARE(tree(f.scripts), scripts);
+        run.acceptOutputFolders = true;
+        QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
+        QVERIFY(tree(f.site).value("index.htm") != "mio");
 #endif
     }
 
