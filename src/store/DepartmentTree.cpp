@@ -109,11 +109,18 @@ void AggiornaContatore()
 QStringList DepartmentTree::explainedWarnings() const
 {
     QStringList shown = warnings_;
-    QHash<int, QString> unplacedParent;
+    if (unplaced_.isEmpty())
+        return shown;
+    // Keys compared without regard to case, as indexOf does; the first of a repeated ID wins.
+    QHash<QString, int> byId;
+    for (int i = int(nodes_.size()) - 1; i >= 0; --i)
+        byId[nodes_[i].id.toLower()] = i;
+    const auto find = [&byId](const QString& id) { return byId.value(id.toLower(), -1); };
+    QHash<int, int> unplacedParent;
     for (const Unplaced& u : unplaced_)
-        unplacedParent.insert(u.node, u.parentId);
+        unplacedParent.insert(u.node, find(u.parentId));
     for (const Unplaced& u : unplaced_) {
-        int at = indexOf(u.parentId);
+        int at = find(u.parentId);
         if (at < 0)
             continue;  // it does not exist
         // Up from the genitore: back to the row itself is a cycle; the root or a row without a
@@ -127,14 +134,18 @@ QStringList DepartmentTree::explainedWarnings() const
             }
             cycle << nodes_[at].id;
             const auto up = unplacedParent.constFind(at);
-            at = up != unplacedParent.constEnd() ? indexOf(*up) : nodes_[at].parent;
+            at = up != unplacedParent.constEnd() ? *up : nodes_[at].parent;
         }
         const Node& node = nodes_[u.node];
         QString text = QStringLiteral("\"%1\" (%2): ").arg(node.title, node.id);
-        if (isCycle) {
+        if (isCycle && cycle.size() == 1) {
+            text += QStringLiteral("il reparto superiore indicato è il reparto stesso");
+        } else if (isCycle) {
             QStringList quotedIds;
-            for (const QString& id : std::as_const(cycle))
+            for (const QString& id : cycle.mid(0, 10))
                 quotedIds << u'"' + id + u'"';
+            if (cycle.size() > 10)
+                quotedIds << QStringLiteral("... (%1 reparti)").arg(cycle.size());
             text += QStringLiteral("i reparti %1 formano un ciclo (ognuno è sotto un altro di loro, "
                                    "e nessuno sotto la radice del catalogo)")
                         .arg(quotedIds.join(QStringLiteral(", ")));
