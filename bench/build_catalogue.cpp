@@ -1,5 +1,8 @@
-// build-catalogue [--change-price] <catalogue folder> [<program folder>]: opens the catalogue
-// headless, as the program opens it, and builds its site with the program's build run. With
+// build-catalogue [--change-price] [--accept-output-folders] <catalogue folder> [<program folder>]:
+// opens the catalogue headless, as the program opens it, and builds its site with the program's
+// build run. An output folder outside the catalogue folder is written only with
+// --accept-output-folders (the window asks the owner; here nobody can answer): without it the
+// build is refused, printing the question. With
 // --change-price one article's price (the middle one by ID) goes up by 1 through the store's
 // article cursor, as an edit in the window makes it, before the build. Without a program folder a
 // temporary one is made from the shipped data; the settings store is always a temporary one, so
@@ -78,8 +81,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool changePrice = args.removeAll(QStringLiteral("--change-price")) > 0;
+    const bool acceptFolders = args.removeAll(QStringLiteral("--accept-output-folders")) > 0;
     if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: build-catalogue [--change-price] <catalogue folder> [<program folder>]\n");
+        std::fprintf(stderr, "usage: build-catalogue [--change-price] [--accept-output-folders] "
+                             "<catalogue folder> [<program folder>]\n");
         return 2;
     }
     QTemporaryDir scratch;
@@ -92,7 +97,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    orv::bench::PrintedMessaggi messaggi({}, false);
+    // Only the question that ends a finished build is not printed.
+    orv::bench::PrintedMessaggi messaggi({QStringLiteral("Creazione del catalogo terminata.")});
     orv::store::setMessaggi(&messaggi);
     auto& state = orv::store::catalogState();
     state.CartellaCatalogo = QDir(args[0]).absolutePath();
@@ -101,6 +107,10 @@ int main(int argc, char** argv)
         return 1;
     }
     state.SoloFileModificati = true;
+    if (acceptFolders) {
+        orv::generator::acceptOutputFolder(state.CartellaCatalogo, state.CartellaSito);
+        orv::generator::acceptOutputFolder(state.CartellaCatalogo, state.CartellaScript);
+    }
     if (changePrice && !changeOnePrice(state)) {
         std::fprintf(stderr, "build-catalogue: no article's price could be changed\n");
         return 1;

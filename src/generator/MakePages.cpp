@@ -23,13 +23,17 @@
 #include "platform/db/RecordCursor.h"
 #include "platform/fs/Fs.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/sys/Settings.h"
 #include "platform/sys/SystemServices.h"
 #include "platform/text/Like.h"
 #include "platform/text/Text.h"
+#include "platform/vb/Currency.h"
 #include "platform/vb/Vb.h"
 #include "store/SiteAddress.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -38,6 +42,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -188,6 +193,9 @@ private:
     struct Beside;
     bool startChecks(BuildExit& exit);
     bool checkPictures();
+    bool checkColumns();
+    bool outsideFoldersAccepted();
+    bool checkNumbers();
     // The set-up of language n in c: its pool (unless poolMade), module, menu fragments and
     // colours, made over what the languages before it left. False when a part of it failed (in
     // language 1 a failure is thrown).
@@ -268,6 +276,9 @@ bool Run::startChecks(BuildExit& exit)
         }
     }
 
+    if (!checkColumns())
+        return false;
+
     // Names from the catalogue that become file names of the site.
     const std::vector<Record> deps = recordsOf(ctx_.db->query(QStringLiteral(
         "SELECT ID, titolo, pagina, template, maxarticoli FROM categorie ORDER BY livello, ordinamento")));
@@ -315,7 +326,7 @@ bool Run::startChecks(BuildExit& exit)
             return false;
         }
     }
-    if (!checkPictures())
+    if (!checkPictures() || !checkNumbers())
         return false;
 
     for (const auto& [folder, what] : {std::pair{ctx_.siteFolder, QStringLiteral("del sito")},
@@ -326,6 +337,15 @@ bool Run::startChecks(BuildExit& exit)
             return false;
         }
     }
+
+    const QString linked = refuseLinkedFolders(ctx_.catalogueFolder, {ctx_.siteFolder, ctx_.scriptFolder});
+    if (!linked.isEmpty()) {
+        refuse(linked);
+        return false;
+    }
+
+    if (!outsideFoldersAccepted())
+        return false;
 
     const QString unreadable = unreadableScriptsNotice(ctx_.programFolder, ctx_.catalogueFolder);
     if (!unreadable.isEmpty()) {
@@ -442,6 +462,226 @@ bool Run::checkPictures()
         }
         if (source.table == QLatin1String("articoli"))
             articlesCounted_ = count;
+    }
+    return true;
+}
+
+// An output folder outside the catalogue folder may be another site of this computer, named by a
+// catalogue made elsewhere: the build replaces its files only once the owner said so, asked once
+// for that catalogue and folder.
+bool Run::outsideFoldersAccepted()
+{
+    const QString root = canonicalPath(ctx_.catalogueFolder);
+    QStringList asked;
+    for (const QString& folder : {ctx_.siteFolder, ctx_.scriptFolder}) {
+        // One that does not exist is told by the output-folder test.
+        if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
+            continue;
+        const QString c = canonicalPath(folder);
+        if (c == root || c.startsWith(root + QLatin1Char('/')) || asked.contains(folder)
+            || outputFolderAccepted(ctx_.catalogueFolder, folder))
+            continue;
+        asked << folder;
+    }
+    if (asked.isEmpty())
+        return true;
+    QStringList shown;
+    for (const QString& folder : std::as_const(asked))
+        shown << QDir::toNativeSeparators(folder);
+    const bool yes = ctx_.messaggi.askYesNo(
+        QStringLiteral("Il catalogo \"") + QDir::toNativeSeparators(ctx_.catalogueFolder)
+            + QStringLiteral("\" scrive il sito fuori dalla sua cartella, in:\r\n")
+            + shown.join(kCrLf)
+            + QStringLiteral("\r\nLa costruzione vi scrive le pagine e sostituisce i file con lo "
+                             "stesso nome (come index.htm). Se il catalogo viene da un altro "
+                             "computer, quella cartella può contenere un altro sito o altri file di "
+                             "questo computer.\r\n\r\nCostruire il catalogo in questa cartella?\r\n"
+                             "(Rispondendo No non viene scritto nulla: scegliere un'altra cartella "
+                             "con \"File/Cambia le cartelle di lavoro...\".)"),
+        sys::Messaggi::Button::No, sys::Messaggi::Icon::Warning);
+    if (!yes)
+        return false;
+    for (const QString& folder : std::as_const(asked))
+        acceptOutputFolder(ctx_.catalogueFolder, folder);
+    return true;
+}
+
+// Every column of the program's own empty catalogue: the build reads them, and one that is
+// missing (dropped by some other tool) would stop it halfway.
+bool Run::checkColumns()
+{
+    db::Database empty;
+    try {
+        empty.open(ctx_.programFolder + QStringLiteral("/new/catalog.mdb"), db::OpenMode::ReadOnly);
+    } catch (const db::Error&) {
+        return true;  // nothing to compare with: the run names what it misses
+    }
+    for (const QString& table : empty.tables()) {
+        const QList<db::ColumnInfo> have = ctx_.db->columns(table);
+        QString missing;
+        if (have.isEmpty()) {
+            missing = QStringLiteral("manca la tabella \"") + table + u'"';
+        } else {
+            for (const db::ColumnInfo& c : empty.columns(table)) {
+                if (std::none_of(have.begin(), have.end(), [&c](const db::ColumnInfo& h) {
+                        return h.name.compare(c.name, Qt::CaseInsensitive) == 0;
+                    })) {
+                    missing = QStringLiteral("alla tabella \"") + table
+                              + QStringLiteral("\" manca la colonna \"") + c.name + u'"';
+                    break;
+                }
+            }
+        }
+        if (missing.isEmpty())
+            continue;
+        refuse(QStringLiteral("Il catalogo non può essere costruito: nel file \"catalog.mdb\" (")
+               + QDir::toNativeSeparators(ctx_.db->path()) + QStringLiteral(") ") + missing
+               + QStringLiteral(".\r\nIl file è stato modificato con un altro programma: riprendere "
+                                "una copia integra del catalogo."));
+        return false;
+    }
+    return true;
+}
+
+// The numbers the pages and the order script's price list are made from, as the build reads
+// them: a text that is no number or a size beyond what the build computes with would be
+// published as 0, a Null where a value is needed would stop the run halfway. Negative numbers
+// and 0 are left to the window's rules.
+bool Run::checkNumbers()
+{
+    enum class Kind { Money, Single, Key };
+    struct Field {
+        const char* column;
+        Kind kind;
+        bool required;
+    };
+    struct Source {
+        QString table;
+        QString where;
+        std::vector<Field> fields;
+    };
+    std::vector<Field> variantPrices;
+    static const char* const prices[] = {"prezzo1", "prezzo2", "prezzo3", "prezzo4", "prezzo5",
+                                         "prezzo6", "prezzo7", "prezzo8", "prezzo9", "prezzo10",
+                                         "prezzo11", "prezzo12", "prezzo13", "prezzo14", "prezzo15"};
+    for (const char* c : prices)
+        variantPrices.push_back({c, Kind::Money, false});
+    const Source sources[] = {
+        {QStringLiteral("articoli"), QStringLiteral("COALESCE(fuoricatalogo, 0) = 0"),
+         {{"prezzo", Kind::Money, true},
+          {"offertaprezzo", Kind::Money, false},
+          {"opzione1", Kind::Key, true},
+          {"opzione2", Kind::Key, true},
+          {"opzione3", Kind::Key, true}}},
+        {QStringLiteral("categorie"), QStringLiteral("1"),
+         {{"iva", Kind::Single, false}, {"sconto", Kind::Single, false}}},
+        {QStringLiteral("opzioni"), QStringLiteral("1"), variantPrices},
+    };
+    // Beyond these the engine's rows are looked at one by one.
+    const auto limit = [](Kind kind) {
+        switch (kind) {
+        case Kind::Money:
+            return QStringLiteral("922337203685477");
+        case Kind::Single:
+            return QStringLiteral("3.4e38");
+        case Kind::Key:
+            break;
+        }
+        return QStringLiteral("2147483647");
+    };
+    const auto fits = [](Kind kind, double v) {
+        bool ok = false;
+        switch (kind) {
+        case Kind::Money:
+            vb::Currency::fromDouble(v, &ok);
+            return ok;
+        case Kind::Single:
+            vb::toSingle(v, &ok);
+            return ok;
+        case Kind::Key:
+            break;
+        }
+        return std::isfinite(v) && std::abs(v) <= 2147483647.0;
+    };
+    for (const Source& source : sources) {
+        const QList<db::ColumnInfo> columns = ctx_.db->columns(source.table);
+        const auto has = [&columns](const QString& name) {
+            return std::any_of(columns.begin(), columns.end(), [&name](const db::ColumnInfo& c) {
+                return c.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
+        };
+        const bool article = source.table == QLatin1String("articoli");
+        const QString naming = article ? QStringLiteral("codice")
+                                       : source.table == QLatin1String("categorie")
+                                             ? QStringLiteral("ID")
+                                             : QStringLiteral("nome");
+        const QString title = article ? QStringLiteral("titolo")
+                                      : source.table == QLatin1String("categorie")
+                                            ? QStringLiteral("titolo")
+                                            : QStringLiteral("ID");
+        QStringList selected{QStringLiteral("rowid"), QLatin1Char('[') + naming + QLatin1Char(']'),
+                             QLatin1Char('[') + title + QLatin1Char(']')};
+        QStringList suspect;
+        std::vector<Field> fields;
+        for (const Field& f : source.fields) {
+            const QString c = QLatin1Char('[') + QString::fromLatin1(f.column) + QLatin1Char(']');
+            if (!has(QString::fromLatin1(f.column)))
+                continue;  // checkColumns told it already when the catalogue should have it
+            fields.push_back(f);
+            selected << c;
+            suspect << QStringLiteral("typeof(%1) NOT IN ('integer', 'real'%2) OR %1 > %3 OR %1 < -%3")
+                           .arg(c, f.required ? QString() : QStringLiteral(", 'null'"), limit(f.kind));
+        }
+        if (fields.empty() || !has(naming) || !has(title))
+            continue;
+        db::Statement rows(*ctx_.db, QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
+                                         + QStringLiteral(" FROM ") + source.table
+                                         + QStringLiteral(" WHERE (") + source.where
+                                         + QStringLiteral(") AND (") + suspect.join(QStringLiteral(") OR ("))
+                                         + QStringLiteral(") ORDER BY rowid"));
+        while (rows.next()) {
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                const Field& f = fields[i];
+                const QVariant v = rows.value(3 + int(i));
+                QString why;
+                if (!v.isValid() || v.isNull()) {
+                    if (f.required)
+                        why = QStringLiteral("è vuoto (Null), ma la costruzione ne ha bisogno");
+                } else if (v.typeId() == QMetaType::QByteArray) {
+                    why = QStringLiteral("contiene dati binari invece di un numero");
+                } else {
+                    bool ok = false;
+                    const double d = v.toDouble(&ok);
+                    if (!ok)
+                        why = QStringLiteral("contiene \"") + v.toString().left(50)
+                              + QStringLiteral("\", che non è un numero");
+                    else if (!fits(f.kind, d))
+                        why = QStringLiteral("contiene %1, un numero fuori dall'intervallo ammesso")
+                                  .arg(v.toString().left(50));
+                }
+                if (why.isEmpty())
+                    continue;
+                const QString code = textOf(rows.value(1)).trimmed();
+                const QString name = textOf(rows.value(2)).trimmed();
+                QString who;
+                if (article)
+                    who = QStringLiteral("L'articolo ")
+                          + (!code.isEmpty()   ? u'\'' + code + u'\''
+                             : !name.isEmpty() ? QStringLiteral("senza codice '") + name + u'\''
+                                               : QStringLiteral("senza codice né titolo (ID %1)")
+                                                     .arg(rows.value(0).toLongLong()));
+                else if (source.table == QLatin1String("categorie"))
+                    who = QStringLiteral("Il reparto '") + name + QStringLiteral("' (") + code
+                          + u')';
+                else
+                    who = QStringLiteral("Il set di varianti '") + code + QStringLiteral("' (ID ")
+                          + name + u')';
+                refuse(who + QStringLiteral(": il campo \"") + QString::fromLatin1(f.column)
+                       + QStringLiteral("\" (tabella ") + source.table + QStringLiteral(") ") + why
+                       + QStringLiteral(".\r\nCorreggere il valore e ripetere l'operazione."));
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -1106,6 +1346,87 @@ QString refuseOutputFolder(const QString& folder, const QString& what, const QSt
                             "template, le lingue e gli script, la cartella personale, o una cartella "
                             "che le contiene).\r\nSelezionare un'altra cartella e ripetere "
                             "l'operazione.");
+}
+
+QString refuseLinkedFolders(const QString& catalogueFolder, const QStringList& outputFolders)
+{
+    if (catalogueFolder.isEmpty())
+        return {};
+    const QString root = QDir::cleanPath(catalogueFolder);
+    // The catalogue folder may itself be reached through a link: only what is below it counts.
+    QStringList own{root + QStringLiteral("/tmp"), root + QStringLiteral("/work"),
+                    root + QStringLiteral("/code")};
+    for (const QString& folder : outputFolders) {
+        const QString clean = QDir::cleanPath(folder);
+        if (clean.startsWith(root + QLatin1Char('/')))
+            own << clean;
+    }
+    QStringList linked;
+    for (const QString& path : std::as_const(own)) {
+        QString step = root;
+        for (const QString& part : path.mid(root.size() + 1).split(QLatin1Char('/'))) {
+            step += QLatin1Char('/') + part;
+            if (QFileInfo(step).isSymLink()) {
+                if (!linked.contains(step))
+                    linked << step;
+                break;
+            }
+        }
+    }
+    // The build empties the pools below tmp and publishes the files of work.
+    for (const auto& [sub, flags] : {std::pair{"/tmp", QDirIterator::Subdirectories},
+                                     std::pair{"/work", QDirIterator::NoIteratorFlags}}) {
+        const QString folder = root + QLatin1String(sub);
+        if (linked.contains(folder))
+            continue;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        flags);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (it.fileInfo().isSymLink())
+                linked << path;
+        }
+    }
+    if (linked.isEmpty())
+        return {};
+    QStringList lines;
+    for (const QString& path : std::as_const(linked).mid(0, 10))
+        lines << QDir::toNativeSeparators(path) + QStringLiteral(" -> ")
+                     + QDir::toNativeSeparators(QFileInfo(path).symLinkTarget());
+    if (linked.size() > lines.size())
+        lines << QStringLiteral("...");
+    return QStringLiteral("La cartella del catalogo contiene collegamenti simbolici dove la "
+                          "costruzione cancella o pubblica file:\r\n")
+           + lines.join(kCrLf)
+           + QStringLiteral("\r\nLa costruzione non li segue, per non cancellare né pubblicare file "
+                            "che non sono del catalogo. Sostituire ogni collegamento con la cartella "
+                            "o il file veri (o eliminarlo) e ripetere l'operazione.");
+}
+
+namespace {
+
+const QString kAcceptedSection = QStringLiteral("CartelleEsterne");
+
+// The folders of one catalogue, as the settings store's key.
+QString acceptedKey(const QString& catalogueFolder, const QString& folder)
+{
+    const QByteArray both = (canonicalPath(catalogueFolder) + QLatin1Char('\n') + canonicalPath(folder)).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(both, QCryptographicHash::Sha1).toHex());
+}
+
+}  // namespace
+
+bool outputFolderAccepted(const QString& catalogueFolder, const QString& folder)
+{
+    return sys::SettingsStore().contains(kAcceptedSection, acceptedKey(catalogueFolder, folder));
+}
+
+void acceptOutputFolder(const QString& catalogueFolder, const QString& folder)
+{
+    if (catalogueFolder.isEmpty() || folder.isEmpty())
+        return;
+    sys::SettingsStore().setValue(kAcceptedSection, acceptedKey(catalogueFolder, folder),
+                                  canonicalPath(folder));
 }
 
 RunSettings readRunSettings(store::CatalogState& state)

@@ -39,6 +39,17 @@ RunSettings readRunSettings(store::CatalogState& state);
 QString refuseOutputFolder(const QString& folder, const QString& what, const QString& catalogueFolder,
                            const QString& programFolder);
 
+// Null when no symbolic link stands where the build deletes or publishes files of the catalogue
+// folder; otherwise the message that refuses the build, naming each link and its target: in place
+// of its tmp, work or code folder or of a step of an output folder inside it, or anywhere below
+// tmp, or among the files of work.
+QString refuseLinkedFolders(const QString& catalogueFolder, const QStringList& outputFolders);
+
+// Whether the build may write into folder, outside the catalogue folder catalogueFolder: the
+// owner accepted it at a build's question or chose it in the window. Kept in the settings store.
+bool outputFolderAccepted(const QString& catalogueFolder, const QString& folder);
+void acceptOutputFolder(const QString& catalogueFolder, const QString& folder);
+
 enum class OutputFolder { Site, Scripts };
 // What an offline build removes from an output folder after listing it (the server's scripts and
 // the results page): file-name wildcards.

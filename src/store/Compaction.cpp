@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv::store {
@@ -77,7 +78,8 @@ bool CompattaDB(const QString& folder)
 
     orv::sys::SettingsStore settings;
     const double stored = orv::vb::val(settings.value(kSection, kTimes));
-    const qint64 n = std::isfinite(stored) ? qint64(std::trunc(stored)) : 0;
+    // A hand-edited count is read within what a count can be: 1e300 is past due, not negative.
+    const qint64 n = std::isfinite(stored) ? qint64(std::clamp(std::trunc(stored), 0.0, 1e9)) : 0;
     settings.setValue(kSection, kTimes, orv::vb::str(std::int64_t(n + 1)));
     if (n < 9)
         return false;

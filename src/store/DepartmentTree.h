@@ -34,7 +34,19 @@ public:
     // under the root (a repeated ID is left out) with a warning.
     void addRow(const QString& id, const QString& title, const QVariant& genitore);
 
+    // The warnings, those of a genitore added after the row told as what it is: a cycle of
+    // departments, each under another of them, naming them all, or a genitore whose livello
+    // comes after the row's.
+    QStringList explainedWarnings() const;
+
 private:
+    // A row whose genitore was no node yet: its warning, node and genitore.
+    struct Unplaced {
+        qsizetype warning;
+        int node;
+        QString parentId;
+    };
+    QList<Unplaced> unplaced_;
     QList<Node> nodes_;
     QList<int> topLevel_;
     bool espansione_ = false;

@@ -172,8 +172,12 @@ int ApriCatalogo()
     // A catalogue that will be refused is checked before the upgrade writes to it, so that the
     // refusal leaves it as it was.
     std::optional<orv::db::Error> refused;
+    QString refusal;  // what is wrong with the catalogue's files, when the check tells it
     try {
         checkCatalogueFolder(folder);
+    } catch (const CatalogueRefused& e) {
+        refused = e;
+        refusal = e.reason();
     } catch (const orv::db::Error& e) {
         refused = e;
     }
@@ -276,9 +280,10 @@ int ApriCatalogo()
             }
             break;
         default:
-            text = unrecovered ? recovery.problem
-                               : QStringLiteral("Il database è corrotto, oppure sono stati "
-                                                "cancellati alcuni file del programma.");
+            text = unrecovered        ? recovery.problem
+                   : !refusal.isEmpty() ? refusal
+                                        : QStringLiteral("Il database è corrotto, oppure sono stati "
+                                                         "cancellati alcuni file del programma.");
             break;
         }
     } catch (const std::exception&) {

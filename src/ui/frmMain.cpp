@@ -3,6 +3,7 @@
 #include "images/frmPulisciImmagini.h"
 #include "import/ImportCommands.h"
 #include "editing/Pictures.h"
+#include "generator/MakePages.h"
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
 #include "platform/db/RecordCursor.h"
@@ -2087,7 +2088,9 @@ void frmMain::changeWorkingFolders()
     frmBrowse dialog(this);
     dialog.txtCart[0]->setText(s.CartellaSito);
     dialog.txtCart[1]->setText(s.CartellaScript);
-    connect(&dialog, &frmBrowse::settingChanged, this, [this](int i, const QString& value) {
+    connect(&dialog, &frmBrowse::settingChanged, this, [this, &s](int i, const QString& value) {
+        // Chosen here by the owner: the build does not ask about it.
+        generator::acceptOutputFolder(s.CartellaCatalogo, value);
         QLineEdit* field = txtSetting[size_t(i)];
         field->setText(value);
         if (settingsFields_)

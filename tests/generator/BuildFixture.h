@@ -100,6 +100,9 @@ public:
         QDir().mkpath(site);
         QDir().mkpath(scripts);
         QDir().mkpath(catalogue + QStringLiteral("/work"));
+        // The owner's own choice of these folders, as the window records it.
+        orv::generator::acceptOutputFolder(catalogue, site);
+        orv::generator::acceptOutputFolder(catalogue, scripts);
         if (!orv::store::writeServerPath(catalogue))
             qFatal("cannot record the fixture catalogue");
         open();

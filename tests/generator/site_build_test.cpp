@@ -363,6 +363,7 @@ private slots:
         f.sql("UPDATE categorie SET template = 'modello1';"
               "UPDATE generale SET siteonline = '" + docs + "', sitescript = '" + docs + "'");
         QCOMPARE(f.state.CartellaSito, docs);
+        orv::generator::acceptOutputFolder(f.catalogue, docs);  // the owner's own choice
         const QStringList own{"results_2023.htm", "Results.htm", "bvorder_vecchio.pl", "bvsearch.pl",
                               "bvorder.asp", "bvsearch_mio.asp", "js6_mio.js", "js6_l3.js",
                               "search_l3.js", "lettera.doc"};

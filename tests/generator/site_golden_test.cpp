@@ -466,7 +466,7 @@ private slots:
         QTest::addColumn<BuildExit>("exit");
         QTest::addColumn<QString>("finishedOnly");  // in the output of a finished build only
         QTest::newRow("large department") << "" << 0 << BuildExit::Finished << "Lungo 299";
-        QTest::newRow("article 270 without a price") << "" << 270 << BuildExit::RuntimeError << "Lungo 299";
+        QTest::newRow("article 270 without a price") << "" << 270 << BuildExit::Refused << "Lungo 299";
         QTest::newRow("path in the titles")
             << "UPDATE generale SET vis_percrep = 1" << -1 << BuildExit::Finished << "cat003";
         QTest::newRow("missing ancestor")

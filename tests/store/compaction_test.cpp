@@ -356,6 +356,9 @@ private slots:
         QTest::newRow(" 12") << " 12" << true << "0";
         QTest::newRow("not a number") << "abc" << false << " 1";
         QTest::newRow("empty") << "" << false << " 1";
+        QTest::newRow("1e300, past due") << "1e300" << true << "0";
+        QTest::newRow("-1e300, none yet") << "-1e300" << false << " 1";
+        QTest::newRow("beyond a 64-bit count") << "99999999999999999999" << true << "0";
     }
     void storedCount()
     {

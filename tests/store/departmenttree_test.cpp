@@ -67,6 +67,31 @@ private slots:
         }
     }
 
+    // A genitore that exists but comes later is told as what it is, never as missing.
+    void misplacedParentsAreExplained_data()
+    {
+        QTest::addColumn<QStringList>("rows");  // "id,genitore" in load order
+        QTest::addColumn<QString>("told");
+        QTest::newRow("missing") << QStringList{"a,x"} << "\"t\" (a): il reparto superiore \"x\" non esiste";
+        QTest::newRow("two in a cycle") << QStringList{"a,B", "b,a"}
+                                        << "\"t\" (a): i reparti \"a\", \"b\" formano un ciclo";
+        QTest::newRow("three in a cycle, each loaded late")
+            << QStringList{"a,c", "b,a", "c,b"} << "\"t\" (a): i reparti \"a\", \"c\", \"b\" formano un ciclo";
+        QTest::newRow("its own parent") << QStringList{"a,a"} << "\"t\" (a): il reparto superiore indicato è il reparto stesso";
+        QTest::newRow("parent on a deeper level") << QStringList{"c,b", "b,###"}
+                                                  << "\"t\" (c): il reparto superiore \"b\" ha un livello";
+    }
+    void misplacedParentsAreExplained()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, told);
+        DepartmentTree tree;
+        for (const QString& row : rows)
+            tree.addRow(row.section(',', 0, 0), "t", row.section(',', 1));
+        QCOMPARE(tree.warnings().size(), 1);
+        QVERIFY2(treeWarningText(tree).contains(told), qPrintable(treeWarningText(tree)));
+    }
+
     void counterText_data()
     {
         QTest::addColumn<int>("total");

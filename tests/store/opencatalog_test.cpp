@@ -32,6 +32,13 @@ const QString kReadOnlyQuestion = QStringLiteral(
 
 using testfiles::writeFile;
 
+// The refusal of a folder's catalog.mdb, naming it and what is wrong with it.
+QString refusedFile(const QString& folder, const QString& problem)
+{
+    return "Il catalogo non può essere aperto: il file \"catalog.mdb\" (" + folder
+           + "/catalog.mdb) " + problem;
+}
+
 bool ownerWritable(const QString& path)
 {
     return QFile::permissions(path) & QFile::WriteOwner;
@@ -150,7 +157,9 @@ private slots:
 
         f->ui.no();
         QCOMPARE(ApriCatalogo(), 0);
-        QCOMPARE(f->ui.texts(), QStringList{kDamaged + kMoreCatalogue});
+        QCOMPARE(f->ui.texts(),
+                 QStringList{refusedFile(folder, "non è un catalogo: non è un database di Brenvalo.")
+                             + kMoreCatalogue});
         QCOMPARE(f->ui.last().icon, orv::sys::Messaggi::Icon::Warning);
         QVERIFY(catalogState().CartellaCatalogo.isEmpty());
         QVERIFY(!catalogState().dbCatalogo);
@@ -161,18 +170,22 @@ private slots:
     void failureAfterTheOpenReleasesTheCatalogue_data()
     {
         QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("problem");  // empty: the plain "damaged"
         QTest::newRow("no variant sets, refused before the upgrade")
-            << QStringLiteral("DROP TABLE opzioni");
+            << QStringLiteral("DROP TABLE opzioni")
+            << "non è un catalogo di Brenvalo: manca la tabella \"opzioni\".";
         QTest::newRow("language table without its columns, refused after the open")
-            << QStringLiteral("DROP TABLE lingue; CREATE TABLE lingue (lingua1 TEXT)");
+            << QStringLiteral("DROP TABLE lingue; CREATE TABLE lingue (lingua1 TEXT)") << QString();
     }
     void failureAfterTheOpenReleasesTheCatalogue()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, problem);
         catalogue_folder::sql(StoreFixture::mdb(folder), damage);
         f->ui.no();
         QCOMPARE(ApriCatalogo(), 0);
-        QCOMPARE(f->ui.texts(), QStringList{kDamaged + kMoreCatalogue});
+        QCOMPARE(f->ui.texts(),
+                 QStringList{(problem.isEmpty() ? kDamaged : refusedFile(folder, problem)) + kMoreCatalogue});
         QVERIFY(!catalogState().dbCatalogo);
         orv::db::Database again;
         again.open(StoreFixture::mdb(folder), orv::db::OpenMode::Exclusive);
@@ -186,9 +199,11 @@ private slots:
         QTest::addColumn<QString>("staging");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("database of another program")
-            << "other" << QStringList{kDamaged + kMoreCatalogue};
+            << "other" << QStringList{"<refused>non è un catalogo di Brenvalo: manca la tabella \"articoli\"."
+                                      + kMoreCatalogue};
         QTest::newRow("index page overwritten")
-            << "index" << QStringList{kDamaged + kMoreCatalogue};
+            << "index" << QStringList{"<refused>è danneggiato: alcune sue parti non possono essere lette."
+                                      + kMoreCatalogue};
         QTest::newRow("folder without read permission, no repair offered")
             << "unreadable" << QStringList{kUnreadable + kMoreCatalogue};
         QTest::newRow("in use elsewhere")
@@ -201,6 +216,7 @@ private slots:
     {
         QFETCH(QString, staging);
         QFETCH(QStringList, messages);
+        messages.replaceInStrings("<refused>", refusedFile(folder, QString()));
         const QString mdb = StoreFixture::mdb(folder);
         const QString serverPath = QDir(f->home()).filePath("serverpath.net");
         const QByteArray record = (folder + "\r\n").toUtf8();

@@ -1,6 +1,7 @@
 // The working folders dialog from the File menu: each existing folder takes effect at once and is
 // recorded in the settings as the person left it (untouched, reset to the default, chosen or
 // typed); a missing folder, a file, a relative path or the root are refused; Annulla keeps all.
+#include "generator/MakePages.h"
 #include "support/FirstStart.h"
 #include "upload/frmBrowse.h"
 
@@ -88,6 +89,8 @@ private slots:
         });
         const QString before = catalogState().CartellaSito, scripts = catalogState().CartellaScript;
         QCOMPARE(before, start.path());
+        // Chosen by the owner: the build will not ask about it.
+        QVERIFY(orv::generator::outputFolderAccepted(cat, start.path()));
         const auto fill = [&](QString text) {
             return text.replace("{tmp}", tmp.path())
                 .replace("{file}", file.fileName())
@@ -119,6 +122,7 @@ private slots:
         QCOMPARE(catalogState().CartellaScript, scripts);
         QCOMPARE(app.stored("SELECT coalesce(siteonline, '') FROM generale").toString(), fill(setting));
         QCOMPARE(app.window->txtSetting[0]->text(), fill(setting));
+        QCOMPARE(orv::generator::outputFolderAccepted(cat, tmp.path()), fill(setting) == tmp.path());
         QCOMPARE(app.stored("SELECT coalesce(sitescript, '') FROM generale").toString(), "");
         if (steps.contains("browse")) {
             QCOMPARE(app.messaggi.shown().first().text,

@@ -74,7 +74,11 @@ public:
     {
         QProcess p;
         p.setProcessEnvironment(env_);
-        p.start(QLatin1String(tool), {catalogue, program});
+        QStringList args{catalogue, program};
+        // The fixture's output folders are outside its catalogue folder, chosen by the owner.
+        if (acceptOutputFolders && QLatin1String(tool).endsWith(QLatin1String("build-catalogue")))
+            args.prepend(QStringLiteral("--accept-output-folders"));
+        p.start(QLatin1String(tool), args);
         const bool ended = p.waitForStarted(60000)
                            && QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 300000);
         output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
@@ -82,6 +86,7 @@ public:
                                                                                      : output + "!";
     }
     QString output; // of the last command
+    bool acceptOutputFolders = true;
 
 private:
     QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
@@ -282,6 +287,33 @@ private slots:
         QCOMPARE(tree(s.root.path() + "/cgi"), tree(s.f.scripts));
         QCOMPARE(tree(s.root.path() + "/shop"), servedByUnix(s.f.site));
         QVERIFY(BuildFixture::read(s.root.path() + "/shop/index.htm").contains("/cgi/bvsearch" + now + ".pl"));
+#endif
+    }
+
+    // Output folders outside the catalogue folder: the headless build, which nobody can answer,
+    // writes there only when told to; otherwise it is refused, printing the window's question,
+    // and writes nothing.
+    void outsideOutputFoldersNeedTheFlag()
+    {
+#if !defined(ORV_BUILD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        BuildFixture f;
+        f.close();
+        testfiles::writeFile(f.site + "/index.htm", "mio");
+        const auto site = tree(f.site);
+        const auto scripts = tree(f.scripts);
+        Commands run;
+        run.acceptOutputFolders = false;
+        QVERIFY(!run(ORV_BUILD_TOOL, f.catalogue, f.program).isEmpty());
+        QVERIFY2(run.output.contains("fuori dalla sua cartella") && run.output.contains(f.site)
+                     && run.output.contains("refused"),
+                 qPrintable(run.output));
+        QCOMPARE(tree(f.site), site);
+        QCOMPARE(tree(f.scripts), scripts);
+        run.acceptOutputFolders = true;
+        QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
+        QVERIFY(tree(f.site).value("index.htm") != "mio");
 #endif
     }
 

@@ -483,6 +483,15 @@ void takeSharedLockIfPresent(Connection& conn)
     conn.lockFd = fd;
 }
 
+// A file from elsewhere may carry a schema written to harm: no function with side effects
+// runs from its views or triggers, and plain SQL cannot corrupt the file.
+void guard(Connection& conn)
+{
+    sqlite3_db_config(conn.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(conn.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    conn.execSimple("PRAGMA trusted_schema=OFF");
+}
+
 } // namespace
 
 // ---- QueryResult ---------------------------------------------------------------------------
@@ -547,6 +556,7 @@ void Database::open(const QString& path, OpenMode mode)
         if (rc != SQLITE_OK)
             conn->fail(rc);
         sqlite3_extended_result_codes(conn->db, 1);
+        guard(*conn);
         if (mode != OpenMode::ReadOnly && sqlite3_db_readonly(conn->db, "main") == 1)
             throw Error(ErrorKind::ReadOnly, QStringLiteral("the database file is read-only"));
         if (mode == OpenMode::Exclusive) {
@@ -582,6 +592,7 @@ void Database::openReaderBeside(const Database& owner)
         if (rc != SQLITE_OK)
             conn->fail(rc);
         sqlite3_extended_result_codes(conn->db, 1);
+        guard(*conn);
         conn->execSimple("SELECT count(*) FROM sqlite_master");
     } catch (...) {
         conn->close();
@@ -752,6 +763,17 @@ QStringList Database::tables()
     for (const QVariantList& row : r.rows)
         names << row.value(0).toString();
     return names;
+}
+
+QList<SchemaObject> Database::triggersAndViews()
+{
+    const QueryResult r = query(QStringLiteral(
+        "SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger', 'view') "
+        "ORDER BY type, name"));
+    QList<SchemaObject> found;
+    for (const QVariantList& row : r.rows)
+        found.append({row.value(0).toString(), row.value(1).toString()});
+    return found;
 }
 
 bool Database::hasTable(const QString& table)

@@ -32,6 +32,11 @@ struct ColumnInfo {
     QVariant defaultValue;  // that DEFAULT as a value when it is a literal; null otherwise
 };
 
+struct SchemaObject {
+    QString type;  // "trigger" or "view"
+    QString name;
+};
+
 struct QueryResult {
     QStringList columns;
     QList<QVariantList> rows;
@@ -81,6 +86,9 @@ public:
 
     QStringList tables();  // user tables, sorted by name
     bool hasTable(const QString& table);
+    // The triggers and views of the file (not the temporary ones of this connection), by type
+    // and name. Every open runs with the engine's defensive mode and an untrusted schema.
+    QList<SchemaObject> triggersAndViews();
     QList<ColumnInfo> columns(const QString& table);  // empty when the table does not exist
     bool hasColumn(const QString& table, const QString& column);  // letter case ignored
     // ALTER TABLE ADD COLUMN unless the column exists. Returns true when it was added. Rows that

@@ -543,6 +543,45 @@ private slots:
         QVERIFY(db.columns("nessuna").isEmpty());
     }
 
+    // A file from elsewhere is opened with an untrusted schema and in the engine's defensive mode,
+    // in every mode; its triggers and views are listed, this connection's temporary ones are not.
+    void strangersSchemaIsGuarded_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("exclusive") << int(OpenMode::Exclusive);
+        QTest::newRow("shared") << int(OpenMode::Shared);
+        QTest::newRow("read-only") << int(OpenMode::ReadOnly);
+    }
+    void strangersSchemaIsGuarded()
+    {
+        QFETCH(int, mode);
+        Database::createFromScript(
+            path_, QString::fromUtf8(kSchema)
+                       + QStringLiteral(";CREATE VIEW elenco AS SELECT codice FROM articoli;"
+                                        "CREATE TRIGGER prezzi AFTER INSERT ON articoli BEGIN "
+                                        "UPDATE articoli SET prezzo = 0.01; END"));
+        Database db;
+        db.open(path_, OpenMode(mode));
+        QCOMPARE(db.scalar("PRAGMA trusted_schema").toInt(), 0);
+        const QList<SchemaObject> found = db.triggersAndViews();
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].type + ' ' + found[0].name, QString("trigger prezzi"));
+        QCOMPARE(found[1].type + ' ' + found[1].name, QString("view elenco"));
+        if (OpenMode(mode) != OpenMode::ReadOnly) {
+            // Defensive: the schema cannot be written as plain data.
+            db.exec("PRAGMA writable_schema = ON");
+            bool refused = false;
+            try {
+                db.exec("UPDATE sqlite_master SET sql = '' WHERE name = 'prezzi'");
+            } catch (const Error&) {
+                refused = true;
+            }
+            QVERIFY(refused);
+            db.exec("CREATE TEMP TRIGGER mio AFTER INSERT ON main.articoli BEGIN SELECT 1; END");
+            QCOMPARE(db.triggersAndViews().size(), 2);
+        }
+    }
+
     void addColumnIfMissingIsIdempotent()
     {
         Database::createFromScript(path_, kSchema);
