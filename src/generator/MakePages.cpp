@@ -18,6 +18,7 @@
 #include "generator/SearchIndex.h"
 #include "generator/TagTexts.h"
 #include "generator/TemplatePool.h"
+#include "generator/TreeOutput.h"
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
 #include "platform/db/RecordCursor.h"
@@ -1020,6 +1021,20 @@ BuildExit Run::exec()
     ctx_.settings = readRunSettings(state);
     if (!ctx_.settings.personalTags)
         personal_.clear();
+    // A tree whose menus cannot be held or written is refused before anything is.
+    try {
+        const QString tooMuch = treeOutputRefusal(
+            estimateTreeOutput(*ctx_.db, ctx_.settings.livelliAperti, state.NumLingue), kMaxPageText,
+            ctx_.siteFolder);
+        if (!tooMuch.isEmpty()) {
+            refuse(tooMuch);
+            return BuildExit::Refused;
+        }
+    } catch (const std::exception&) {
+        refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
+                              "l'operazione."));
+        return BuildExit::Refused;
+    }
     prices_.simboloValuta1 = state.SimboloValuta1;
     prices_.simboloValuta2 = state.SimboloValuta2;
     prices_.tassoCambio = state.TassoCambio;
