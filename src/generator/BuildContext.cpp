@@ -122,6 +122,12 @@ BuildError::BuildError(int number, const QString& description)
 {
 }
 
+BuildError::BuildError(int number, const QString& description, TemplatePlace place)
+    : std::runtime_error(description.toStdString()), number_(number), description_(description),
+      place_(std::move(place))
+{
+}
+
 // ---- DepartmentSnapshot -----------------------------------------------------------------------
 
 void DepartmentSnapshot::assign(std::vector<Record> rows)
@@ -414,7 +420,7 @@ bool BuildContext::merge(const QString& inputPath, const QString& outputPath, in
     case MergeResult::Status::RuntimeError:
         break;
     }
-    throw BuildError(r.errorNumber, r.errorDescription);
+    throw BuildError(r.errorNumber, r.errorDescription, {r.errorFile, r.errorLine, r.errorCause, outputPath});
 }
 
 }  // namespace orv::generator

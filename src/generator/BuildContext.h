@@ -78,15 +78,27 @@ private:
 // Number 14 is a page text grown beyond what a page may hold (too many articles on a page).
 class BuildError : public std::runtime_error {
 public:
+    // Where a failure of a template's own text lies: the file merged (a copy in the pool, as
+    // merged), its line (0: not known), the cause in words and the page being made.
+    struct TemplatePlace {
+        QString file;
+        int line = 0;
+        QString cause;
+        QString page;
+    };
     BuildError(int number, const QString& description);
+    BuildError(int number, const QString& description, TemplatePlace place);
     int number() const { return number_; }
     QString description() const { return description_; }
+    // file is empty for a failure that is not the template's.
+    const TemplatePlace& place() const { return place_; }
 
     static constexpr int kTextTooLong = 14;
 
 private:
     int number_;
     QString description_;
+    TemplatePlace place_;
 };
 
 // How a step of the run ended. Run-time failures are thrown as BuildError (or orv::db::Error).

@@ -121,7 +121,7 @@ struct Model {
 
 // The merged text of a merge that succeeded; otherwise its failure is handled (shown, or thrown
 // as a run-time failure) and nothing is returned.
-std::optional<QString> merged(BuildContext& ctx, const MergeResult& r)
+std::optional<QString> merged(BuildContext& ctx, const MergeResult& r, const QString& page)
 {
     switch (r.status) {
     case MergeResult::Status::Ok:
@@ -134,7 +134,7 @@ std::optional<QString> merged(BuildContext& ctx, const MergeResult& r)
     case MergeResult::Status::RuntimeError:
         break;
     }
-    throw BuildError(r.errorNumber, r.errorDescription);
+    throw BuildError(r.errorNumber, r.errorDescription, {r.errorFile, r.errorLine, r.errorCause, page});
 }
 
 // The places of "<<" in the text, or nothing when it may hold an escaped tag bracket ("&lt;",
@@ -849,7 +849,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
         const QString& menuValue = in.menuValue;
         const QString& dropDownValue = in.dropDownValue;
         // The first merge of the sub-page whose inputs are in the scratch tables.
-        const auto firstMerge = [&](QString& first) {
+        const auto firstMerge = [&](QString& first, const QString& target) {
             const MergeResult r = ctx.processor->merge(model->text, ctx.poolPath(modelName), -1,
                                                        TemplateProcessor::Reuse::Keep);
             // A failure of a page before this one comes first, as with one thread.
@@ -858,7 +858,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
                 if (before != StepResult::Done)
                     return before;
             }
-            const auto text = merged(ctx, r);
+            const auto text = merged(ctx, r, target);
             if (!text)
                 return StepResult::MergeFailed;
             first = *text;
@@ -923,7 +923,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             completeDepartmentRow(ctx, row);
             // The first merge stays in memory until the department's list is known.
             if (!fingerprints.putOff(target, *ctx.scratch)) {
-                const StepResult made = firstMerge(firstMerges.back());
+                const StepResult made = firstMerge(firstMerges.back(), target);
                 if (made != StepResult::Done)
                     return made;
             }
@@ -975,7 +975,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
                 continue;
             if (fingerprints.wasPutOff(k)) {
                 const StepResult made =
-                    fingerprints.mergeFirst(k, *ctx.scratch, [&] { return firstMerge(firstMerges[k]); });
+                    fingerprints.mergeFirst(k, *ctx.scratch, [&] { return firstMerge(firstMerges[k], paths[k]); });
                 if (made != StepResult::Done)
                     return made;
             }

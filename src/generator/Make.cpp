@@ -25,7 +25,7 @@ constexpr char16_t kSlotBase = 0xE000;
 
 // A merged text may not grow beyond this many characters (the "text out of space" of a page
 // with too many articles), and a value may hold tags of its own group only this deep.
-constexpr qsizetype kMaxText = qsizetype(32) * 1024 * 1024;
+constexpr qsizetype kMaxText = kMaxPageText;
 constexpr int kMaxNesting = 8;
 constexpr int kMaxNestedTags = 100000;
 
@@ -369,6 +369,8 @@ struct TemplateProcessor::Compiled {
     Pieces head, item, tail;
     Failure itemFailure;      // a fault of the article pass, raised only when there are rows
     mutable qsizetype sizeHint = 0;  // the last merged size, to reserve the next one at once
+    bool utf16 = false;       // the file was written in UTF-16, which is read as no text
+    QStringList unknown;      // tags of the text itself that name nothing known, in order
 };
 
 namespace {
@@ -571,6 +573,67 @@ QString markerMessage(int fault, const QString& input)
     }
 }
 
+
+// Text saved in UTF-16 comes out of the reading as Windows-1252 with its byte-order mark, or with
+// a NUL beside every ASCII character: no template of ours holds either.
+bool looksUtf16(const QString& t)
+{
+    return t.startsWith(u"\u00FF\u00FE") || t.startsWith(u"\u00FE\u00FF") || t.contains(QChar(0));
+}
+
+// The line (from 1) that position pos of t stands on; lines end at CR LF, LF or CR.
+int lineAt(QStringView t, qsizetype pos)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < pos && i < t.size(); ++i) {
+        if (t[i] == u'\n' || (t[i] == u'\r' && (i + 1 >= t.size() || t[i + 1] != u'\n')))
+            ++line;
+    }
+    return line;
+}
+
+// The line of the opener a pass found without its ">>": the first one after the text's last
+// ">>". 0 when the text itself holds none (it came with a language or personal text).
+int unclosedLine(const QString& source)
+{
+    const qsizetype last = source.lastIndexOf(kClose);
+    const qsizetype p = indexOfOpener(source, last < 0 ? 0 : last + kClose.size());
+    return p < 0 ? 0 : lineAt(source, p);
+}
+
+// The tags written in source (groups 1, 2, 4 and 5) whose names no pass knows, each once: the
+// merge leaves them as written. An opener with no ">>" or with another opener before its ">>"
+// is no tag.
+QStringList unknownTagsOf(const QString& source, const ScratchPages& db, const TagTable& lingua,
+                          const TagTable& personal)
+{
+    QStringList unknown;
+    const qsizetype longest = longestName(db, lingua, personal);
+    for (qsizetype p = indexOfOpener(source, 0); p >= 0; p = indexOfOpener(source, p + 2)) {
+        const int group = source[p + 2].unicode() - u'0';
+        if (group == 3 || group < 1 || group > 5)
+            continue;
+        const qsizetype e = source.indexOf(kClose, p + 4);
+        if (e < 0)
+            break;
+        const QStringView name = QStringView(source).mid(p + 4, e - p - 4);
+        if (name.size() > longest + 32 || name.contains(u"<<") || name.contains(u'\n')
+            || name.contains(u'\r'))
+            continue;
+        bool known = name == kCounter;
+        if (!known && group == 1)
+            known = isSecretColumn(name) || db.categoria.columnIndex(name.toString()) >= 0;
+        else if (!known && group == 2)
+            known = db.articoli.columnIndex(name.toString()) >= 0;
+        else if (!known)
+            known = lookup(group == 4 ? lingua : personal, group, name).has_value();
+        const QString tag = source.mid(p, e + kClose.size() - p);
+        if (!known && !unknown.contains(tag))
+            unknown << tag;
+    }
+    return unknown;
+}
+
 } // namespace
 
 std::shared_ptr<const TemplateProcessor::Compiled>
@@ -580,6 +643,12 @@ TemplateProcessor::compile(const QString& source, const QString& inputName,
     auto c = std::make_shared<Compiled>();
     c->source = source;
     c->encoding = encoding;
+    if (looksUtf16(source)) {
+        c->utf16 = true;
+        c->failure.set(kErrInvalidCall, QStringLiteral("Codifica UTF-16"));
+        return c;
+    }
+    c->unknown = unknownTagsOf(source, db_, lingua_, personal_);
     QString t = source;
 
     const QString tag = generatorTag(settings_.version);
@@ -775,18 +844,64 @@ MergeResult runtimeError(const Failure& f)
     r.errorDescription = f.description;
     return r;
 }
+
+// A failure that the template's own text causes, with its file, line and cause.
+MergeResult templateFault(const Failure& f, const QString& inputName, int line, const QString& cause)
+{
+    MergeResult r = runtimeError(f);
+    r.errorFile = inputName;
+    r.errorLine = line;
+    r.errorCause = cause;
+    return r;
+}
+
+// sourceSize in characters: as many bytes for the markup that makes a template large.
+QString tooLargeCause(qsizetype sourceSize)
+{
+    return QStringLiteral("la pagina supererebbe la dimensione massima di %1 MB (il file del "
+                          "template è di %2 MB)")
+        .arg(kMaxText / (1024 * 1024))
+        .arg(double(sourceSize) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+// What the template's text did wrong, for a failure of its own passes.
+MergeResult compileFault(const Failure& f, const QString& source, bool utf16, const QString& inputName)
+{
+    if (utf16)
+        return templateFault(f, inputName, 0,
+                             QStringLiteral("il file è scritto in codifica UTF-16, che il programma "
+                                            "non legge: salvarlo in codifica UTF-8 o Windows-1252"));
+    switch (f.number) {
+    case kErrInvalidCall:
+        return templateFault(f, inputName, unclosedLine(source),
+                             QStringLiteral("un tag (\"<<\" seguito da numero e \"-\") non è chiuso da \">>\""));
+    case kErrTextTooLong:
+        if (source.size() <= kMaxText)
+            return runtimeError(f);  // the texts put in made it so
+        return templateFault(f, inputName, 0, tooLargeCause(source.size()));
+    default:
+        return templateFault(f, inputName, 0, f.description);
+    }
+}
 } // namespace
 
 MergeResult TemplateProcessor::run(const Compiled& c, const QString& inputName, int expand) const
 {
     MergeResult r;
-    if (c.failure) return runtimeError(c.failure);
+    if (c.failure) return compileFault(c.failure, c.source, c.utf16, inputName);
     Render render(*this, c);
+    // A page too large is the template's fault when its own text is beyond what a page may hold;
+    // otherwise the values (the articles, their list) made it so.
+    const auto renderFault = [&] {
+        return render.failure.number == kErrTextTooLong && c.source.size() > kMaxText
+                   ? templateFault(render.failure, inputName, 0, tooLargeCause(c.source.size()))
+                   : runtimeError(render.failure);
+    };
 
     if (expand == 0 || c.markerFault != 0) {
         QString whole;
         whole.reserve(std::max(c.sizeHint, c.whole.literalSize + 1024));
-        if (!render.render(c.whole, false, whole)) return runtimeError(render.failure);
+        if (!render.render(c.whole, false, whole)) return renderFault();
         if (whole == kSentinel) {
             r.status = MergeResult::Status::Silent;
             return r;
@@ -803,10 +918,10 @@ MergeResult TemplateProcessor::run(const Compiled& c, const QString& inputName, 
 
     QString out;
     out.reserve(std::max(c.sizeHint, c.head.literalSize + c.tail.literalSize + 1024));
-    if (!render.render(c.head, false, out)) return runtimeError(render.failure);
+    if (!render.render(c.head, false, out)) return renderFault();
 
     const int rows = db_.articoli.rowCount();
-    if (rows > 0 && c.itemFailure) return runtimeError(c.itemFailure);
+    if (rows > 0 && c.itemFailure) return compileFault(c.itemFailure, c.source, false, inputName);
     const int columns = settings_.affiancati;
     const int width = columns > 1 ? 100 / columns : 100;
     if (columns > 1) out += QStringLiteral("<table border=0>");
@@ -834,7 +949,7 @@ MergeResult TemplateProcessor::run(const Compiled& c, const QString& inputName, 
         }
     }
     if (columns > 1) out += rowClosed ? QStringLiteral("</table>") : QStringLiteral("</tr></table>");
-    if (!render.render(c.tail, false, out)) return runtimeError(render.failure);
+    if (!render.render(c.tail, false, out)) return renderFault();
     c.sizeHint = out.size() + out.size() / 8;
     r.text = std::move(out);
     return r;
@@ -870,6 +985,13 @@ bool TemplateProcessor::isPlainPageValue(int column, const QString& value) const
     return h.plain;
 }
 
+void TemplateProcessor::noteUnknownTags(const Compiled& c, const QString& inputName)
+{
+    for (const QString& tag : c.unknown)
+        if (!unknownTags_.contains(tag))
+            unknownTags_.insert(tag, inputName);
+}
+
 MergeResult TemplateProcessor::merge(const QString& text, const QString& inputName, int expand,
                                      Reuse reuse)
 {
@@ -881,6 +1003,8 @@ MergeResult TemplateProcessor::merge(const QString& text, const QString& inputNa
     if (!c || c->source != text) {
         c = compile(text, inputName, text::Encoding::Utf8);
         textCache_.insert(inputName, c);
+        // A kept text is a template; a text merged once is a page merged before, values and all.
+        noteUnknownTags(*c, inputName);
     }
     return run(*c, inputName, expand);
 }
@@ -903,6 +1027,7 @@ MergeResult TemplateProcessor::MakeFile(const QString& inputPath, const QString&
         }
         c = compile(file->text, inputPath, file->encoding);
         if (reuse == Reuse::Keep) cache_.insert(inputPath, c);
+        noteUnknownTags(*c, inputPath);
     }
 
     MergeResult r = run(*c, inputPath, expand);

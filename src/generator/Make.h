@@ -20,6 +20,7 @@
 #include "platform/text/Text.h"
 
 #include <QHash>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -34,6 +35,9 @@ class TagTable;
 QString RipristinaTag(const QString& text);
 // fileName with suffix put before its last "."; a name without "." comes back unchanged.
 QString MettiSuffisso(const QString& fileName, const QString& suffix);
+
+// The most characters a merged text (a page) may have.
+inline constexpr qsizetype kMaxPageText = qsizetype(32) * 1024 * 1024;
 
 // What writeMergedText adds to the name of the file it writes before it takes the file's place.
 inline constexpr char kNewFileSuffix[] = ".orvanta-new";
@@ -124,6 +128,11 @@ struct MergeResult {
     QString message;
     int errorNumber = 0;
     QString errorDescription;
+    // A RuntimeError that lies in the template file itself: the file merged (as given), the line
+    // of the fault (0 when not known) and the cause in words. Empty for a fault of the data.
+    QString errorFile;
+    int errorLine = 0;
+    QString errorCause;
     bool written = false;  // MakeFile: the output file was (re)written
 
     bool ok() const { return status == Status::Ok; }
@@ -172,6 +181,10 @@ public:
     // Forgets the kept templates.
     void clearCache();
 
+    // The tags of the templates merged so far (MakeFile, and merge with Keep) that name nothing
+    // known, each with the first file that holds it: they stay in the pages as written.
+    const QMap<QString, QString>& unknownTags() const { return unknownTags_; }
+
 private:
     struct Compiled;
     struct Render;
@@ -182,6 +195,8 @@ private:
     // Whether the passes leave a page value as it is; the answer for the last value of each
     // column is kept, as the same text comes back on page after page.
     bool isPlainPageValue(int column, const QString& value) const;
+
+    void noteUnknownTags(const Compiled& c, const QString& inputName);
 
     const ScratchPages& db_;
     const TagTable& lingua_;
@@ -194,6 +209,7 @@ private:
         bool plain = false;
     };
     mutable std::vector<ValueHint> pageHints_;
+    QMap<QString, QString> unknownTags_;
 };
 
 } // namespace orv::generator

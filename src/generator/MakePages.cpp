@@ -18,6 +18,7 @@
 #include "generator/SearchIndex.h"
 #include "generator/TagTexts.h"
 #include "generator/TemplatePool.h"
+#include "generator/TreeOutput.h"
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
 #include "platform/db/RecordCursor.h"
@@ -37,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
@@ -45,6 +47,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <thread>
@@ -167,6 +170,20 @@ QString runtimeErrorText(int number, const QString& description, const QString& 
     return first + mergeFailureLines(site);
 }
 
+// A run stopped by the template's own text: its file (the template's, not the pool's copy), the
+// line, the page being made and the cause.
+QString templateFaultText(const BuildError::TemplatePlace& place, const QString& file, const QString& site)
+{
+    QString where = QStringLiteral("File: ") + QDir::toNativeSeparators(file);
+    if (place.line > 0)
+        where += QStringLiteral(", riga ") + QString::number(place.line);
+    return QStringLiteral("Il template contiene un errore, la costruzione del catalogo è stata interrotta:\r\n")
+           + place.cause + QStringLiteral(".\r\n\r\n") + where + QStringLiteral("\r\nPagina: ")
+           + QFileInfo(place.page).fileName()
+           + QStringLiteral("\r\n\r\nCorreggere il file del template oppure selezionare un altro template.\r\n\r\n")
+           + mergeFailureLines(site);
+}
+
 // A run cut short by the medium: the cause first, the failure's own words after; the template is
 // not to blame.
 QString writeFailureText(const QString& cause, int number, const QString& description, const QString& site)
@@ -213,6 +230,17 @@ private:
     void removeOtherLanguagesPrices();
     void removeEarlierSiteCode();
     void refuse(const QString& text) { ctx_.messaggi.warning(text); }
+    // Keeps the tags of language c's templates that name nothing, for one warning at the end.
+    void noteUnknownTags(const BuildContext& c, const QMap<QString, QString>& tags)
+    {
+        const std::lock_guard<std::mutex> lock(unknownMutex_);
+        for (auto it = tags.begin(); it != tags.end(); ++it) {
+            const QString file = QFileInfo(templateFileOf(c, it.value())).fileName();
+            QStringList& files = unknownTags_[it.key()];
+            if (!files.contains(file))
+                files << file;
+        }
+    }
     // Why the folders the run writes take no more files now (Italian), or empty.
     QString writeTrouble() const
     {
@@ -221,6 +249,8 @@ private:
 
     BuildContext ctx_;
     LanguageSteps& steps_;
+    std::mutex unknownMutex_;
+    QMap<QString, QStringList> unknownTags_;  // tag -> the template files that hold it
     BuildOptions options_;
     TagTable lingua_;
     TagTable personal_;
@@ -865,6 +895,7 @@ BuildExit Run::makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lin
         steps.endSearchData(c);
     } catch (...) {
     }
+    noteUnknownTags(c, processor.unknownTags());
     return BuildExit::Finished;
 }
 
@@ -1147,6 +1178,18 @@ BuildExit Run::endOfRun()
             "ordine e nessun ordine arriverà.\r\nIndicare l'indirizzo, costruire di nuovo il "
             "catalogo e aggiornare il sito."));
 
+    // Built, but a tag of the template names nothing: it stands as written in the pages.
+    if (!unknownTags_.isEmpty()) {
+        QStringList lines;
+        for (auto it = unknownTags_.cbegin(); it != unknownTags_.cend(); ++it)
+            lines << it.key() + QStringLiteral(" (") + it.value().join(QStringLiteral(", ")) + u')';
+        ctx_.messaggi.warning(
+            QStringLiteral("Il catalogo è stato costruito, ma il template contiene tag sconosciuti, "
+                           "rimasti come testo nelle pagine:\r\n")
+            + lines.join(kCrLf)
+            + QStringLiteral("\r\nControllare che siano scritti correttamente nei file indicati."));
+    }
+
     // Built, but with a script or page of the person's own that cannot work with this version:
     // said before the end, never a plain "finished".
     const QString kept = keptFilesNotice(
@@ -1218,6 +1261,20 @@ BuildExit Run::exec()
     ctx_.settings = readRunSettings(state);
     if (!ctx_.settings.personalTags)
         personal_.clear();
+    // A tree whose menus cannot be held or written is refused before anything is.
+    try {
+        const QString tooMuch = treeOutputRefusal(
+            estimateTreeOutput(*ctx_.db, ctx_.settings.livelliAperti, state.NumLingue), kMaxPageText,
+            ctx_.siteFolder);
+        if (!tooMuch.isEmpty()) {
+            refuse(tooMuch);
+            return BuildExit::Refused;
+        }
+    } catch (const std::exception&) {
+        refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
+                              "l'operazione."));
+        return BuildExit::Refused;
+    }
     prices_.simboloValuta1 = state.SimboloValuta1;
     prices_.simboloValuta2 = state.SimboloValuta2;
     prices_.tassoCambio = state.TassoCambio;
@@ -1253,6 +1310,7 @@ BuildExit Run::exec()
     int number = 0;
     QString description;
     QString cause;  // why the disk took no more, when it is the disk
+    std::optional<BuildError::TemplatePlace> place;  // when the template's own text is at fault
     try {
         ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath);
         removeEarlierSiteCode();
@@ -1272,6 +1330,8 @@ BuildExit Run::exec()
     } catch (const BuildError& e) {
         number = e.number();
         description = e.description();
+        if (!e.place().file.isEmpty())
+            place = e.place();
         if (number == kErrFileAccess)
             cause = writeTrouble();
     } catch (const db::Error& e) {
@@ -1295,8 +1355,11 @@ BuildExit Run::exec()
     } catch (...) {
     }
     ctx_.uploads.abandon();
-    ctx_.messaggi.warning(cause.isEmpty() ? runtimeErrorText(number, description, ctx_.siteFolder)
-                                          : writeFailureText(cause, number, description, ctx_.siteFolder));
+    if (place)
+        ctx_.messaggi.warning(templateFaultText(*place, templateFileOf(ctx_, place->file), ctx_.siteFolder));
+    else
+        ctx_.messaggi.warning(cause.isEmpty() ? runtimeErrorText(number, description, ctx_.siteFolder)
+                                              : writeFailureText(cause, number, description, ctx_.siteFolder));
     return BuildExit::RuntimeError;
 }
 

@@ -173,7 +173,8 @@ StepResult PageWriter::report(Item failed)
         ctx_.messaggi.warning(failed.merge.message);
         return StepResult::MergeFailed;
     case MergeResult::Status::RuntimeError:
-        throw BuildError(failed.merge.errorNumber, failed.merge.errorDescription);
+        throw BuildError(failed.merge.errorNumber, failed.merge.errorDescription,
+                         {failed.merge.errorFile, failed.merge.errorLine, failed.merge.errorCause, failed.path});
     case MergeResult::Status::Silent:
     case MergeResult::Status::Ok:
         break;

@@ -255,6 +255,41 @@ QString missingPageMessage(const BuildContext& ctx, const QString& name)
                             "sito o un altro modello per i reparti.");
 }
 
+QString templateFileOf(const BuildContext& ctx, const QString& merged)
+{
+    // <catalogue>/tmp[/<suffix>]/1/<name> for the template's files, .../2/<name> for the scripts.
+    const QString tmp = QDir::cleanPath(ctx.catalogueFolder + QStringLiteral("/tmp")) + QLatin1Char('/');
+    const QString path = QDir::cleanPath(merged);
+    if (!path.startsWith(tmp))
+        return merged;
+    const QStringList parts = path.mid(tmp.size()).split(QLatin1Char('/'));
+    if (parts.size() < 2 || parts.size() > 3)
+        return merged;
+    const QString name = parts.last();
+    const QString pool = parts[parts.size() - 2];
+    if (pool == QLatin1String("2")) {
+        for (const auto& [f, source] : codeScripts(ctx.programFolder, ctx.catalogueFolder))
+            if (f == name)
+                return source;
+        return merged;
+    }
+    if (pool != QLatin1String("1"))
+        return merged;
+    const QString suffix = parts.size() == 3 ? parts[0] : ctx.lang.suffix;
+    const int n = suffix == QLatin1String("_l2") ? 2 : suffix == QLatin1String("_l3") ? 3
+                  : suffix == QLatin1String("_l4") ? 4 : 1;
+    const QString language = ctx.state.NomiLingue[std::size_t(n)];
+    if (fs::isPlainFileName(language)) {
+        const QString real = fs::findName(ctx.templateFolder, language);
+        const QString found = real.isEmpty() ? QString()
+                                             : fs::findPath(ctx.templateFolder + QLatin1Char('/') + real, name);
+        if (!found.isEmpty())
+            return found;
+    }
+    const QString found = fs::findPath(ctx.templateFolder, name);
+    return found.isEmpty() ? merged : found;
+}
+
 void RemovePool(const QString& catalogueFolder)
 {
     const QString tmp = catalogueFolder + QStringLiteral("/tmp");

@@ -44,6 +44,10 @@ void CreaPool(BuildContext& ctx, const QString& sLingua, bool ownFolder = false)
 // the pool could not copy is said to be unreadable, and why; otherwise it is not in the template.
 QString missingPageMessage(const BuildContext& ctx, const QString& name);
 
+// The file of the template (or of the code folders) that the pool file merged was copied from;
+// merged itself when it is no file of a pool of ctx's catalogue or its source is gone.
+QString templateFileOf(const BuildContext& ctx, const QString& merged);
+
 // Deletes the files of the pools and removes their folders (catalogue/tmp).
 void RemovePool(const QString& catalogueFolder);
 

@@ -284,6 +284,8 @@ void frmImmagine::setParametri(const QString& name)
     }
     lblImmagine->setText(name);
     kind_ = !picturePath_.isEmpty() && preview() != Nothing ? Internal : Nothing;
+    // The stored picture was not picked here: OK with it unreadable changes nothing.
+    unreadable_.clear();
 }
 
 void frmImmagine::clickExternal(QListWidgetItem* item)
@@ -340,16 +342,41 @@ bool frmImmagine::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+// What the person is told of a file that gave no picture.
+QString frmImmagine::whyUnreadable(int error) const
+{
+    const QFileInfo info(picturePath_);
+    if (!info.exists())
+        return QStringLiteral("il file non esiste più");
+    if (info.size() == 0)
+        return QStringLiteral("il file è vuoto (0 byte)");
+    if (error == QImageReader::FileNotFoundError || error == QImageReader::DeviceError)
+        return QStringLiteral("il file non può essere letto");
+    if (error == QImageReader::UnsupportedFormatError)
+        return QStringLiteral("il contenuto del file non è un'immagine BMP, JPEG o GIF");
+    // The size the header claims, read afresh: the failed reader has spent its device.
+    const QSize size = QImageReader(picturePath_).size();
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (size.isValid() && limit > 0 && qint64(size.width()) * size.height() * 4 > limit)
+        return QStringLiteral("l'immagine è troppo grande per essere aperta (%1 x %2 pixel)")
+            .arg(size.width())
+            .arg(size.height());
+    return QStringLiteral("il file è incompleto o danneggiato");
+}
+
 frmImmagine::Kind frmImmagine::preview()
 {
     picSalva->hide();
     loaded_ = QImage();
     shown_ = QImage();
+    unreadable_.clear();
     QImageReader reader(picturePath_);
     reader.setAutoTransform(true);
     QImage picture = reader.read();
-    if (picture.isNull() || picture.width() < 1 || picture.height() < 1)
+    if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
+        unreadable_ = whyUnreadable(reader.error());
         return Nothing;
+    }
     images::FittedSize size{picture.width(), picture.height(), false};
     if (chkAdatta->isChecked() && tabSelezione->currentIndex() == 0)
         size = images::fitSize(picture.width(), picture.height(),
@@ -378,6 +405,15 @@ void frmImmagine::accept()
     images::StoredPicture stored;
     switch (kind_) {
     case Nothing:
+        if (!unreadable_.isEmpty()) {
+            // A picked file that gave no picture: keeping the old one without a word would look
+            // like success.
+            store::messaggi().warning(
+                QStringLiteral("Impossibile usare l'immagine \"%1\": %2.\n"
+                               "Scegliere un'altra immagine oppure Annulla.")
+                    .arg(QDir::toNativeSeparators(picturePath_), unreadable_));
+            return;
+        }
         answer_.clear();
         hide();
         QDialog::accept();

@@ -65,6 +65,7 @@ private:
     void fitChanged();
     void leaveMax(int index);
     Kind preview();
+    QString whyUnreadable(int error) const;  // error: QImageReader::ImageReaderError
     bool eventFilter(QObject* watched, QEvent* event) override;
     void accept() override;
     void reject() override;
@@ -74,6 +75,7 @@ private:
     QString selectedName_;
     QString picturePath_;
     Kind kind_ = Nothing;
+    QString unreadable_;  // why the picked file gave no picture; empty when it did or none is picked
     QImage loaded_;
     QImage shown_;
     std::array<QString, 2> lastValid_;

@@ -21,17 +21,14 @@ const QString kRootKey = QStringLiteral("###");
 
 int DepartmentTree::indexOf(const QString& id) const
 {
-    for (int i = 0; i < nodes_.size(); ++i) {
-        if (nodes_[i].id.compare(id, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return byId_.value(id.toCaseFolded(), -1);
 }
 
 void DepartmentTree::addRow(const QString& id, const QString& title, const QVariant& genitore)
 {
     const QString shown = QStringLiteral("\"%1\" (%2)").arg(title, id);
-    if (indexOf(id) >= 0) {
+    const QString key = id.toCaseFolded();
+    if (byId_.contains(key)) {
         warnings_.append(shown + QStringLiteral(": codice già presente, il reparto non è mostrato"));
         return;
     }
@@ -57,6 +54,7 @@ void DepartmentTree::addRow(const QString& id, const QString& title, const QVari
     else
         topLevel_.append(index);
     nodes_.append(node);
+    byId_.insert(key, index);
 }
 
 DepartmentTree CaricaAlbero(int mode)

@@ -2,6 +2,7 @@
 // The department tree of the main window as a plain model: one node per department row in the
 // order livello, ordinamento, each under the node of its parent (genitore). The root "###"
 // ("Catalogo") stands for the whole catalogue and is no row and no node here.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,7 @@ private:
     QList<Unplaced> unplaced_;
     QList<Node> nodes_;
     QList<int> topLevel_;
+    QHash<QString, int> byId_;  // case-folded ID -> node: a received tree may hold 100,000 rows
     bool espansione_ = false;
     QStringList warnings_;
 };

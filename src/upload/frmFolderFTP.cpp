@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -86,6 +87,11 @@ frmFolderFTP::frmFolderFTP(const QString& catalogueFolder, QWidget* parent)
     // The panel lies over the list while the server is asked.
     lg->addWidget(lstData, 0, 0);
     lg->addWidget(picWait, 0, 0);
+    lblParziale = new QLabel(list);
+    lblParziale->setObjectName(QStringLiteral("lblParziale"));
+    lblParziale->setWordWrap(true);
+    lblParziale->hide();
+    lg->addWidget(lblParziale, 1, 0);
     v->addWidget(list, 1);
 
     auto* sel = new QGroupBox(QStringLiteral("Cartella selezionata"), this);
@@ -111,6 +117,9 @@ frmFolderFTP::frmFolderFTP(const QString& catalogueFolder, QWidget* parent)
     cmdQuit->setObjectName(QStringLiteral("cmdQuit"));
     cmdHelp = b.help;
     v->addLayout(row);
+
+    folderIcon_ = style()->standardIcon(QStyle::SP_DirIcon);
+    linkIcon_ = style()->standardIcon(QStyle::SP_DirLinkIcon);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -251,10 +260,20 @@ void frmFolderFTP::CaricaCartelle()
         return;
     setBusy(true);
     lstData->clear();
+    folders_ = 0;
+    lblParziale->hide();
     Ftp1->listFolder();
     const Esito e = esito(waitFTP());
-    if (e != Esito::Fallito)
-        setBusy(false);
+    if (e == Esito::Fallito)
+        return;
+    setBusy(false);
+    if (folders_ > lstData->count()) {
+        const QLocale italiano(QLocale::Italian, QLocale::Italy);
+        lblParziale->setText(QStringLiteral("Elenco parziale: la cartella contiene %1 cartelle, "
+                                            "sono mostrate solo le prime %2.")
+                                 .arg(italiano.toString(folders_), italiano.toString(lstData->count())));
+        lblParziale->show();
+    }
 }
 
 void frmFolderFTP::addListLine(const QString& line)
@@ -262,8 +281,10 @@ void frmFolderFTP::addListLine(const QString& line)
     const orv::ftp::ListEntry entry = orv::ftp::ParseListLine(line);
     if (entry.kind == orv::ftp::ListEntry::Other || entry.name.isEmpty())
         return;
-    const auto icon = entry.kind == orv::ftp::ListEntry::Link ? QStyle::SP_DirLinkIcon : QStyle::SP_DirIcon;
-    new QListWidgetItem(style()->standardIcon(icon), entry.name, lstData);
+    if (++folders_ > kMaxCartelle)
+        return;
+    new QListWidgetItem(entry.kind == orv::ftp::ListEntry::Link ? linkIcon_ : folderIcon_,
+                        entry.name, lstData);
 }
 
 void frmFolderFTP::select(QListWidgetItem* item)

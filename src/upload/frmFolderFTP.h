@@ -6,9 +6,11 @@
 #include "platform/ftp/FtpClient.h"
 
 #include <QDialog>
+#include <QIcon>
 
 #include <array>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -23,11 +25,15 @@ public:
     explicit frmFolderFTP(const QString& catalogueFolder, QWidget* parent = nullptr);
     ~frmFolderFTP() override;
 
+    // More folders than a person can look through: the rest of a listing is counted, not shown.
+    static constexpr int kMaxCartelle = 5000;
+
     std::array<QLineEdit*, 3> txt{}; // host, user name, password (filled by the caller)
     QLineEdit* txtPath;
     QToolButton* cmdUP;
     QListWidget* lstData;
     QWidget* picWait;
+    QLabel* lblParziale;  // says that the list shows only part of the folder
     QLineEdit* txtSelFolder;
     QPlainTextEdit* txtLog;
     QPushButton *cmdOK, *cmdQuit, *cmdHelp;
@@ -59,6 +65,8 @@ private:
     void ok();
 
     QString catalogue_;
+    QIcon folderIcon_, linkIcon_;  // shared by every item: an icon each cost 140 KB
+    qint64 folders_ = 0;           // folders of the listing, shown or not
     QString login_, lastGood_;
     bool started_ = false, failed_ = false, closed_ = false;
 };

@@ -79,7 +79,12 @@ private slots:
 
         QCOMPARE(f.uploadEntries(), kFullList);
         QVERIFY(!f.uploadList().contains('\r') && !f.uploadList().contains('\n'));
-        QCOMPARE(f.ui.shown().size(), 1);
+        // The fixture's model holds a tag that names no column: told once, before the question.
+        QCOMPARE(f.ui.shown().size(), 2);
+        QCOMPARE(f.ui.shown().first().text,
+                 "Il catalogo è stato costruito, ma il template contiene tag sconosciuti, rimasti come "
+                 "testo nelle pagine:\r\n<<1-nessuna>> (modello1.htm)\r\nControllare che siano "
+                 "scritti correttamente nei file indicati.");
         QCOMPARE(f.ui.last().kind, ScriptedMessaggi::Kind::YesNo);
         QCOMPARE(f.ui.last().defaultButton, orv::sys::Messaggi::Button::Yes);
         QVERIFY(port.hidden);
@@ -619,10 +624,11 @@ private slots:
         QCOMPARE(exit, BuildExit::Finished);
         QVERIFY(!asked.isEmpty());
         QCOMPARE(asked.first(), QUrl::fromLocalFile(f.site + "/index.htm"));
+        // The fixture's unknown tag is told first.
         if (desktopOpens) {
-            QCOMPARE(f.ui.shown().size(), 1);  // the completion question alone
+            QCOMPARE(f.ui.shown().size(), 2);  // and the completion question
         } else {
-            QCOMPARE(f.ui.shown().size(), 2);
+            QCOMPARE(f.ui.shown().size(), 3);
             QCOMPARE(f.ui.last().text, "Impossibile aprire il file:\n" + f.site + "/index.htm");
         }
     }

@@ -191,7 +191,10 @@ private slots:
         SiteSteps steps;
         RecordingPort port;
         QCOMPARE(f.build(steps, port), BuildExit::Finished);
-        QVERIFY(f.ui.shown().size() == 1);
+        // The completion question, after the warning of the model's tag that names no column.
+        QStringList said = f.ui.texts();
+        said.removeIf([](const QString& t) { return t.contains(QStringLiteral("tag sconosciuti")); });
+        QCOMPARE(said.size(), 1);
         compareWithGolden(render(f, filter), QString::fromLatin1(QTest::currentDataTag()));
     }
 

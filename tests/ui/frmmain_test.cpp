@@ -22,6 +22,7 @@
 #include "editing/frmSearch.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
 #include <QRadioButton>
@@ -586,6 +587,95 @@ private slots:
         QCOMPARE(app.messaggi.last().defaultButton, orv::sys::Messaggi::Button::No);
         QVERIFY(searched.startsWith("Ricerca terminata"));
         QVERIFY(QFile::exists(catalogState().CartellaCatalogo + "/work/prova_0000.bmp"));
+    }
+
+    void unreadablePictureKeepsTheChooserOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("why");
+        QByteArray bmp;
+        {
+            QBuffer buffer(&bmp);
+            buffer.open(QIODevice::WriteOnly);
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(Qt::magenta);
+            picture.save(&buffer, "BMP");
+        }
+        // A BMP header that claims 16,000 x 16,000 pixels of 24 bits (1 GB to decode).
+        QByteArray huge = "BM";
+        const auto le32 = [](QByteArray& b, quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                b += char((v >> (8 * i)) & 0xff);
+        };
+        le32(huge, 54 + 16);
+        le32(huge, 0);
+        le32(huge, 54);
+        le32(huge, 40);
+        le32(huge, 16000);
+        le32(huge, 16000);
+        huge += QByteArray("\x01\x00\x18\x00", 4);
+        for (int i = 0; i < 6; ++i)
+            le32(huge, 0);
+        huge += QByteArray(16, '\x7f');
+        QTest::newRow("empty") << "vuota.jpg" << QByteArray() << "il file è vuoto (0 byte)";
+        QTest::newRow("truncated") << "troncata.bmp" << bmp.left(30)
+                                   << "il file è incompleto o danneggiato";
+        QTest::newRow("too large to decode") << "enorme.bmp" << huge
+            << "l'immagine è troppo grande per essere aperta (16000 x 16000 pixel)";
+        QTest::newRow("lying header") << "finta.gif" << QByteArray("GIF89a\x10\x00\x10\x00garbage", 17)
+                                      << "il file è incompleto o danneggiato";
+        QTest::newRow("not a picture") << "testo.jpg" << QByteArray("just some text\n")
+                                       << "il contenuto del file non è un'immagine BMP, JPEG o GIF";
+    }
+    // A picked file that gives no picture: OK keeps the chooser open and says which file and why;
+    // the article keeps its picture.
+    void unreadablePictureKeepsTheChooserOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, why);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const auto first = catalogState().dbCatalogo->query(
+            "SELECT catID, ID FROM articoli ORDER BY ID LIMIT 1");
+        const QString cat = first.rows.at(0).at(0).toString();
+        const QString row = QString("SELECT coalesce(immagine0, '') || ' ' || imgX0 || 'x' || imgY0 "
+                                    "FROM articoli WHERE ID=%1").arg(first.rows.at(0).at(1).toLongLong());
+        app.clickDepartment(cat);
+        const QVariant before = app.stored(row);
+        const QString outside = app.env.root() + "/foto";
+        QDir().mkpath(outside);
+        QFile file(outside + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        bool stayedOpen = false;
+        QStringList said;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<frmImmagine*>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            chooser->setFolder(outside);
+            QListWidgetItem* item = chooser->File->findItems(name, Qt::MatchExactly).value(0);
+            if (!item)
+                return chooser->cmdAnnulla->click();
+            chooser->File->setCurrentItem(item);
+            emit chooser->File->itemClicked(item);
+            chooser->cmdOK->click();
+            said = app.messaggi.texts();
+            stayedOpen = chooser->isVisible();
+            chooser->cmdAnnulla->click();
+        });
+        w.findChild<QAction*>("mnuImpostaImmagine1")->trigger();
+        QVERIFY(stayedOpen);
+        QCOMPARE(said, QStringList{QStringLiteral("Impossibile usare l'immagine \"%1\": %2.\n"
+                                                  "Scegliere un'altra immagine oppure Annulla.")
+                                       .arg(QDir::toNativeSeparators(outside + "/" + name), why)});
+        QCOMPARE(app.stored(row), before);
+        QCOMPARE(QDir(catalogState().CartellaCatalogo + "/work").entryList({"vuota*", "tronc*", "enorme*", "finta*", "testo*"}),
+                 QStringList());
     }
 
     // From the root the department fields and the siblings grid are off; a command that makes a

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -421,6 +423,60 @@ private slots:
         QVERIFY(app.messaggi.last().text.startsWith("Impossibile comunicare con l'host specificato:"));
         QVERIFY(app.messaggi.last().text.contains("non ha risposto"));
         QCOMPARE(catalogState().CartellaFTPScelta, "");
+    }
+
+    void longListingsShownInPart_data()
+    {
+        QTest::addColumn<int>("folders");  // folders in the listing, besides a file and a link
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("note"); // empty: no note
+        const int max = frmFolderFTP::kMaxCartelle;
+        QTest::newRow("a few") << 3 << 4 << "";
+        QTest::newRow("up to the bound") << max - 1 << max << "";
+        QTest::newRow("past the bound") << 30000 << max
+            << "Elenco parziale: la cartella contiene 30.001 cartelle, sono mostrate solo le prime 5.000.";
+    }
+    // A server listing more folders than a person can browse: the first ones shown with one shared
+    // icon (no icon made per folder), the rest counted and the list said to be partial.
+    void longListingsShownInPart()
+    {
+        QFETCH(int, folders);
+        QFETCH(int, shown);
+        QFETCH(QString, note);
+        FirstStart app;
+        FakeFtpServer server;
+        QByteArray listing = "-rw-r--r-- 1 u g 5 Jan 1 10:00 a.htm\r\n"
+                             "lrwxrwxrwx 1 u g 5 Jan 1 10:00 www -> public_html\r\n";
+        for (int i = 0; i < folders; ++i)
+            listing += "drwxr-xr-x 2 u g 4096 Jan 1 10:00 cartella" + QByteArray::number(i) + "\r\n";
+        server.listing = listing;
+        QString error;
+        QVERIFY(orv::upload::writeKeyValueFile(catalogState().CartellaCatalogo + "/firewall.net",
+                                               {{"FPRT:", QString::number(server.port())}}, &error));
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(3);
+        FirstStart::type(w.txtHost, "127.0.0.1");
+        FirstStart::type(w.txtUsername, "mario");
+        FirstStart::type(w.txtPassword, "s3greta");
+        int count = 0;
+        QSet<qint64> icons;
+        QString shownNote;
+        QStringList ends;
+        whenBrowsing([&](frmFolderFTP& b) {
+            QVERIFY(QTest::qWaitFor([&] { return !b.picWait->isVisible(); }, 120000));
+            count = b.lstData->count();
+            for (int i = 0; i < count; ++i)
+                icons.insert(b.lstData->item(i)->icon().cacheKey());
+            ends << b.lstData->item(0)->text() << b.lstData->item(count - 1)->text();
+            shownNote = b.lblParziale->isVisible() ? b.lblParziale->text() : QString();
+        });
+        QTest::mouseClick(w.cmdCart[0], Qt::LeftButton);
+        QCOMPARE(count, shown);
+        QCOMPARE(icons.size(), 2);  // folders and links
+        QCOMPARE(ends.first(), "www");
+        QCOMPARE(ends.last(), QStringLiteral("cartella%1").arg(shown - 2));
+        QCOMPARE(shownNote, note);
+        QVERIFY(app.messaggi.texts().isEmpty());
     }
 
     // Annulla while the server is still listing: the listing is aborted, the server told, the

@@ -1,0 +1,96 @@
+// A template that cannot be merged, through the headless build with the real language steps: the
+// message names the template's own file (never the build's copy in tmp), the line, the page being
+// made and the true cause; a tag that names nothing stays in the page and is told once.
+#include "BuildFixture.h"
+
+#include "generator/SiteSteps.h"
+#include "support/TestFiles.h"
+
+#include <QStringEncoder>
+
+using namespace orv::generator;
+
+class TemplateFaultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void faultsNameTheTemplateFile_data()
+    {
+        QTest::addColumn<QString>("file");  // of the template Prova
+        QTest::addColumn<QString>("change"); // "unclosed", "large", "utf16"
+        QTest::addColumn<bool>("line");      // the line of the fault is named
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("unclosed tag, home page") << "index.htm" << "unclosed" << true << "index.htm"
+            << "un tag (\"<<\" seguito da numero e \"-\") non è chiuso da \">>\"";
+        QTest::newRow("unclosed tag, department model") << "modello1.htm" << "unclosed" << true
+            << "cat001.htm" << "un tag (\"<<\" seguito da numero e \"-\") non è chiuso da \">>\"";
+        QTest::newRow("50 MB template") << "index.htm" << "large" << false << "index.htm"
+            << "la pagina supererebbe la dimensione massima di 32 MB (il file del template è di 50.0 MB)";
+        QTest::newRow("UTF-16 template") << "index.htm" << "utf16" << false << "index.htm"
+            << "il file è scritto in codifica UTF-16, che il programma non legge: salvarlo in "
+               "codifica UTF-8 o Windows-1252";
+    }
+    void faultsNameTheTemplateFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, change);
+        QFETCH(bool, line);
+        QFETCH(QString, page);
+        QFETCH(QString, cause);
+        BuildThreads one("1");
+        BuildFixture f;
+        const QString path = f.program + "/template/Prova/" + file;
+        QString text = f.read(path);
+        QVERIFY(!text.isEmpty());
+        QByteArray bytes;
+        // An opener after the text's last ">>", on a line of its own after the text's lines.
+        text = text.trimmed();
+        const int openerLine = int(text.count('\n')) + 2;
+        if (change == "unclosed") {
+            bytes = (text + "\n<p><<1-titolo</p>\n").toUtf8();
+        } else if (change == "large") {
+            bytes = text.toUtf8() + QByteArray(50 * 1024 * 1024 - text.size(), ' ');
+        } else {
+            QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+            bytes = utf16(text);
+        }
+        testfiles::writeFile(path, bytes);
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, false), BuildExit::RuntimeError);
+        QCOMPARE(f.ui.texts().size(), 1);
+        const QString said = f.ui.texts().first();
+        QString where = "File: " + QDir::toNativeSeparators(path);
+        if (line)
+            where += QStringLiteral(", riga %1").arg(openerLine);
+        QVERIFY2(said.startsWith("Il template contiene un errore, la costruzione del catalogo è stata "
+                                 "interrotta:\r\n" + cause + ".\r\n\r\n" + where + "\r\nPagina: " + page
+                                 + "\r\n\r\n"),
+                 qPrintable(said));
+        QVERIFY2(!said.contains("/catalogo/tmp") && !said.contains("Max articoli"), qPrintable(said));
+    }
+
+    // A misspelt tag stays in the published page as written, and one warning of the build names
+    // each such tag with the template files that hold it.
+    void unknownTagsAreToldOnce()
+    {
+        BuildFixture f;
+        const QString index = f.program + "/template/Prova/index.htm";
+        testfiles::writeFile(index, f.read(index).replace("<body", "<<1-nonesiste>><<4-nonesiste>>\n<body").toUtf8());
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QVERIFY(f.read(f.site + "/index.htm").contains("<<1-nonesiste>><<4-nonesiste>>"));
+        QVERIFY(f.read(f.site + "/index_l2.htm").contains("<<1-nonesiste>><<4-nonesiste>>"));
+        const QStringList warnings = f.ui.texts().filter("tag sconosciuti");
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.first(),
+                 "Il catalogo è stato costruito, ma il template contiene tag sconosciuti, rimasti come "
+                 "testo nelle pagine:\r\n<<1-nessuna>> (modello1.htm)\r\n<<1-nonesiste>> (index.htm)\r\n"
+                 "<<4-nonesiste>> (index.htm)\r\nControllare che siano scritti correttamente nei file "
+                 "indicati.");
+    }
+};
+
+QTEST_GUILESS_MAIN(TemplateFaultsTest)
+#include "template_faults_test.moc"
