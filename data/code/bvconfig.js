@@ -1,6 +1,7 @@
 /* Values and texts of the shop for its page scripts, written by the
    catalogue build for each language. */
 var bvNegozio = "<<1-IDnegozio>>";
+var bvIndirizzo = "<<1-perl_shopURL>>";
 var bvNomeNegozio = "<<1-negozio>>";
 var bvEmailOrdini = "<<1-email_ordini>>";
 var bvIvaCompresa = "<<1-java_ivacompresa>>" == "1";

@@ -24,6 +24,25 @@
     var m = typeof bvNegozio !== "undefined" ? /_l([2-4])$/.exec(String(bvNegozio)) : null;
     return m ? Number(m[1]) : 1;
   }
+  // One cart, one shop: the browser keeps the cart for the page's scheme and host, the order
+  // form posts to the shop's own address, and its thank-you page empties the cart of that
+  // scheme and host alone. A page reached by another scheme or host name (an old http link, the
+  // name without "www.") goes at once to the same page at the shop's own address, before any
+  // cart is filled there. A page opened from a file (the offline catalogue) stays where it is,
+  // as does one that this very machine serves for a shop that lives elsewhere (a preview).
+  function suQuestaMacchina(host) {
+    return /^(localhost|127(\.[0-9]{1,3}){3}|\[::1\])$/i.test(host);
+  }
+  var altrove = (function () {
+    var negozio = null;
+    try { negozio = new URL(typeof bvIndirizzo !== "undefined" ? String(bvIndirizzo) : ""); } catch (e) { return false; }
+    if (!/^https?:$/.test(negozio.protocol) || !negozio.host || !/^https?:$/.test(location.protocol) ||
+        negozio.origin === location.origin ||
+        (suQuestaMacchina(location.hostname) && !suQuestaMacchina(negozio.hostname))) return false;
+    location.replace(negozio.origin + location.pathname + location.search + location.hash);
+    return true;
+  })();
+
   function chiaveCarrello() {
     return "bvcarrello:" + (codiceNegozio() || location.pathname);
   }
@@ -314,7 +333,7 @@
 
   window.BvAggiungi = function (bottone) {
     var art = bottone.closest(".bv-articolo");
-    if (!art) return false;
+    if (!art || altrove) return false;
     var varianti = scelte(art).voci;
     var campoQta = art.querySelector(".bv-qta");
     var qta = quantita(campoQta ? campoQta.value : "1");
@@ -450,12 +469,14 @@
   }
 
   // Called where the page wants the cart shown.
+  var carrelliMostrati = [];
   window.MostraCarrello = function () {
     var box = document.createElement("div");
     box.className = "bv-carrello";
     var s = document.currentScript;
     if (s && s.parentNode) s.parentNode.insertBefore(box, s);
     else document.body.appendChild(box);
+    carrelliMostrati.push(box);
     disegnaCarrello(box);
     window.addEventListener("storage", function () { disegnaCarrello(box); });
   };
@@ -484,7 +505,10 @@
     f.appendChild(i);
   }
 
+  // Set from the moment the form goes until the page shows again: one click, one order.
+  var inInvio = false;
   window.BvInviaOrdine = function (f) {
+    if (inInvio || altrove) return false;
     var c = carrello();
     var vecchi = f.querySelectorAll("input.bv-riga");
     for (var i = 0; i < vecchi.length; i++) vecchi[i].parentNode.removeChild(vecchi[i]);
@@ -532,9 +556,29 @@
     var s = sessione();
     if (s) s.setItem("bvinviato:" + chiaveCarrello(), "1");
     var b = f.querySelector("[type=submit]");
-    if (b) { b.disabled = true; b.textContent = testo("invio_in_corso"); }
+    if (b) {
+      if (!b.hasAttribute("data-bv-testo")) b.setAttribute("data-bv-testo", b.textContent);
+      b.disabled = true;
+      b.textContent = testo("invio_in_corso");
+    }
+    inInvio = true;
     return true;
   };
+
+  // A page the browser brings back from its history as it was left (Back from an error page of
+  // the order script, or from the thank-you page) shows again the cart as it now is, with its
+  // send button ready.
+  window.addEventListener("pageshow", function (e) {
+    if (!e.persisted || altrove) return;
+    inInvio = false;
+    var f = document.getElementById("bv-ordine"), b = f && f.querySelector("[type=submit]");
+    if (b && b.hasAttribute("data-bv-testo")) {
+      b.textContent = b.getAttribute("data-bv-testo");
+      b.disabled = false;
+    }
+    carrelliMostrati.forEach(disegnaCarrello);
+    aggiornaContatore();
+  });
 
   // Offline catalogue: the order goes into a new e-mail message.
   window.BvOrdineEmail = function () {
@@ -764,6 +808,7 @@
   /* ---- start ---- */
 
   function avvio() {
+    if (altrove) return;
     preparaVarianti(document);
     mostraSottoreparti();
     titoloPagina();

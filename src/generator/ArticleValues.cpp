@@ -5,6 +5,7 @@
 #include "generator/PageValues.h"
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
+#include "store/SiteAddress.h"
 
 #include <cmath>
 #include <cstring>
@@ -305,7 +306,8 @@ ArticleValues makeArticleValues(const Record& a, const DepartmentPage& page, con
     if (!third.isEmpty()) {
         const QVariant x = a.value(n.imgX[2]);
         const bool sized = !isNullValue(x) && x.toDouble() != 0;
-        sv.picture = searchPictureTag(s.urlSito + u'/' + third, sized ? wholeNumber(x) : QString(),
+        sv.picture = searchPictureTag(s.urlSito + u'/' + store::webPathSegment(third),
+                                      sized ? wholeNumber(x) : QString(),
                                       sized ? sizeText(a.value(n.imgY[2])) : QString());
     }
     sv.words = CampoRicerca(codice) + CampoRicerca(titolo) + CampoRicerca(sottotitolo)

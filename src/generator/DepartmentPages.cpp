@@ -15,6 +15,7 @@
 #include "generator/TemplatePool.h"
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
+#include "store/SiteAddress.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Like.h"
 #include "platform/text/Text.h"
@@ -835,7 +836,8 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             for (int i = 0; i < n; ++i) {
                 if (i % m == 0) {
                     pageFile = PageFile(pagina, i / m + 1, ctx.lang.suffix);
-                    pageAddress = ctx.settings.urlSito + QLatin1Char('/') + pageFile;
+                    pageAddress =
+                        ctx.settings.urlSito + QLatin1Char('/') + store::webPathSegment(pageFile);
                 }
                 places.push_back(DepartmentPage{dep, pageFile, pageAddress, m, i % m + 1, articleList});
             }
@@ -889,7 +891,8 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
                     return added;
                 continue;
             }
-            const QString pageAddress = ctx.settings.urlSito + QLatin1Char('/') + pageFile;
+            const QString pageAddress =
+                ctx.settings.urlSito + QLatin1Char('/') + store::webPathSegment(pageFile);
 
             page.clear();
             const int row = page.addRow();

@@ -1551,8 +1551,9 @@ RunSettings readRunSettings(store::CatalogState& state)
     s.nodiff = get(QStringLiteral("nodiff")).isNull() ? true : flag("nodiff");
     s.affiancati = whole("affiancati");
     s.ricArtPerPag = text("ricartperpag");
-    s.cgiSearch = text("CGIsearch");
-    s.cgiOrdine = text("CGIordine");
+    // Written into the pages' forms as addresses, also when stored before they were encoded.
+    s.cgiSearch = store::webAddress(text("CGIsearch"));
+    s.cgiOrdine = store::webAddress(text("CGIordine"));
     s.email = text("email");
     s.username = text("username");
     s.emailOrdini = text("email_ordini");

@@ -12,6 +12,17 @@ namespace {
 
 using orv::text::trimBlanks;
 
+// The folder without one trailing and one leading "/".
+QString trimFolder(const QString& folderText)
+{
+    QString folder = trimBlanks(folderText);
+    if (folder.endsWith(u'/'))
+        folder.chop(1);
+    if (folder.startsWith(u'/'))
+        folder.remove(0, 1);
+    return folder;
+}
+
 // The host and folder as they stand after the address's scheme: the host without a leading scheme
 // and one trailing "/", then "/" and the folder without one trailing and one leading "/" when it
 // is not empty. The scheme taken off goes to *scheme (lower-case, "http://" when none was typed).
@@ -31,20 +42,58 @@ QString afterScheme(const QString& hostText, const QString& folderText, QString*
     if (host.endsWith(u'/'))
         host.chop(1);
 
-    QString folder = trimBlanks(folderText);
-    if (folder.endsWith(u'/'))
-        folder.chop(1);
-    if (folder.startsWith(u'/'))
-        folder.remove(0, 1);
-
+    const QString folder = trimFolder(folderText);
     return folder.isEmpty() ? host : host + u'/' + folder;
 }
 
+bool keptInPath(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+           || c == u'-' || c == u'.' || c == u'_' || c == u'~' || c == u'/';
+}
+
+bool isHex(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// The path with every character but letters, digits, "-._~" and "/" written as the
+// percent-encoded bytes of its UTF-8 form; with keepEscapes a "%" that starts such an escape
+// stays one.
+QString encodePath(const QString& path, bool keepEscapes)
+{
+    QString out;
+    out.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (keptInPath(c.unicode())
+            || (keepEscapes && c == u'%' && i + 2 < path.size() && isHex(path.at(i + 1))
+                && isHex(path.at(i + 2)))) {
+            out += c;
+            continue;
+        }
+        const qsizetype n = c.isHighSurrogate() && i + 1 < path.size() ? 2 : 1;
+        for (const char byte : path.mid(i, n).toUtf8())
+            out += QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper();
+        i += n - 1;
+    }
+    return out;
+}
+
+// The host as typed, then what the address field holds after it (an address: its escapes
+// stay) and the folder (a name: every "%" is one), each encoded as a path.
 QString address(const QString& hostText, const QString& folderText)
 {
     QString scheme;
-    const QString rest = afterScheme(hostText, folderText, &scheme);
-    return scheme + rest;
+    const QString host = afterScheme(hostText, QString(), &scheme);
+    const qsizetype slash = host.indexOf(u'/');
+    QString result = scheme + host.left(slash < 0 ? host.size() : slash);
+    if (slash >= 0)
+        result += encodePath(host.mid(slash), true);
+    const QString folder = trimFolder(folderText);
+    if (!folder.isEmpty())
+        result += u'/' + encodePath(folder, false);
+    return result;
 }
 
 // The character's code in the ANSI code page, as the site codes of catalogues made on Windows
@@ -96,6 +145,20 @@ QString CodiceSito(const SiteSettings& settings, const QString& suffix)
 QString CodiceSito(const QString& suffix)
 {
     return CodiceSito(catalogState().siteSettings(), suffix);
+}
+
+QString webAddress(const QString& address)
+{
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    const qsizetype slash = address.indexOf(u'/', scheme < 0 ? 0 : scheme + 3);
+    if (scheme < 0 || slash < 0)
+        return address;
+    return address.left(slash) + encodePath(address.mid(slash), true);
+}
+
+QString webPathSegment(const QString& name)
+{
+    return encodePath(name, false);
 }
 
 QString siteCodeOfScriptFile(const QString& name)

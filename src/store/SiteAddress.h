@@ -19,6 +19,9 @@ public:
 // The scheme typed before the host, "http://" or "https://" in any letter case and written in
 // lower case ("http://" when none was typed), the host without it and without one trailing "/",
 // then "/" and the shop folder without one trailing and one leading "/" when it is not empty.
+// Written as an address: after the host, every character but letters, digits, "-._~" and "/"
+// is percent-encoded as UTF-8 (a blank, an apostrophe, an accented letter, "#"; every "%" of
+// the folder, a name, and a "%" of the address field that starts no escape).
 QString URLSito(const SiteSettings& settings);
 QString URLSito();
 // The same with the script folder in place of the shop folder.
@@ -30,6 +33,13 @@ QString URLCgi();
 // "https://x" whole, as it always did), followed by suffix. Throws SiteCodeOverflow.
 QString CodiceSito(const SiteSettings& settings, const QString& suffix);
 QString CodiceSito(const QString& suffix);
+
+// An address as stored (a script address the window derived, perhaps before addresses were
+// encoded) with its path encoded as URLSito encodes the address field's: its escapes stay.
+// Returned as it is without a scheme and host (a relative address).
+QString webAddress(const QString& address);
+// A file name as one segment of an address, every "%" encoded.
+QString webPathSegment(const QString& name);
 
 // The site code, without its language suffix, in the name of a file the build makes in the
 // scripts folder with one: "bvorder" or "bvsearch" code ".pl", "prezzi" or "search" code ".csv",

@@ -10,6 +10,7 @@
 #include "store/EmptyCatalogue.h"
 #include "store/Languages.h"
 #include "store/Ports.h"
+#include "store/SiteAddress.h"
 #include "support/CatalogueFolder.h"
 #include "support/RecordingMainWindow.h"
 #include "support/ScriptedMessaggi.h"
@@ -78,6 +79,21 @@ public:
     void sql(const QString& statements)
     {
         catalogue_folder::sql(program + QStringLiteral("/catalog.mdb"), statements);
+    }
+
+    // The shop's address, folder and scripts folder as typed in the main window's fields, with
+    // the script addresses the window derives from them for a Unix server.
+    void setAddress(const QString& url, const QString& folder, const QString& scripts)
+    {
+        const orv::store::SiteSettings typed{url, folder, scripts};
+        const QString code = orv::store::CodiceSito(typed, QString());
+        const QString cgi = orv::store::URLCgi(typed);
+        const auto quoted = [](QString t) { return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
+        sql(QStringLiteral("UPDATE generale SET URL = %1, cartella = %2, cartellaCGI = %3, "
+                           "CGIsearch = %4, CGIordine = %5")
+                .arg(quoted(url), quoted(folder), quoted(scripts),
+                     quoted(cgi + QStringLiteral("/bvsearch") + code + QStringLiteral(".pl")),
+                     quoted(cgi + QStringLiteral("/bvorder") + code + QStringLiteral(".pl"))));
     }
 
     // Opens the catalogue like the program's start; false when it cannot open.

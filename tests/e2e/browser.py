@@ -2,7 +2,7 @@
 """Drives headless Chromium through a built site and checks what the pages do.
 
 Usage: browser.py --site FOLDER --steps FILE.json [--timeout SECONDS]
-                  [--cgi PREFIX=FOLDER] [--cert CERT.pem --key KEY.pem]
+                  [--cgi PREFIX=FOLDER] [--cert CERT.pem --key KEY.pem [--plain]]
 
 The site is served by a small HTTP server on 127.0.0.1 (a free port) for the run's length; no
 other address is ever used: the browser resolves no host name, and a request that the steps
@@ -14,13 +14,19 @@ With --cgi, a request below PREFIX (e.g. /cgi-bin/) runs the file of FOLDER it n
 server runs a CGI program: by the interpreter of its "#!" line, the request in its environment
 and its body on the standard input; the program's headers ("Status:", "Location:") make the
 answer. With --cert and --key the server speaks HTTPS with that certificate (openssl must be
-installed to read its public key), and Chromium accepts that one certificate and no other.
+installed to read its public key), and Chromium accepts that one certificate and no other;
+with --plain the same folder (and CGI folder) is also served over plain HTTP on a second port,
+as a web server serves one root on both schemes. The browser reaches 127.0.0.1 and localhost,
+nothing else.
 With --steps - the server starts first and its address is written as the first line,
-"serving URL"; the steps are then read from the standard input, so that a site can be built
-for that address before the run.
+"serving URL" (with --plain, "serving URL PLAIN-URL"); the steps are then read from the
+standard input, so that a site can be built for that address before the run.
 
 The steps file holds a list; each step is an object with one action:
-  {"open": "page.htm"}              load a page of the site and wait for its load event
+  {"open": "page.htm"}              load a page of the site and wait for its load event; an
+                                    address with its scheme is loaded as it is; with
+                                    "at": ADDRESS the load must end there (a page that sends
+                                    the browser on)
   {"viewport": [390, 844]}          show the pages that follow in a window of that size, as a
                                     phone (touch, no scroll bars) when narrower than 600 pixels
   {"do": "js"}                      run statements in the page
@@ -29,15 +35,18 @@ The steps file holds a list; each step is an object with one action:
   {"wait": "js", "timeout": 5}      wait until the expression is true (errors count as false;
                                     the page may be changing meanwhile)
   {"eval": "js", "expect": value}   the expression's value must equal value
+  {"screenshot": "FILE.png"}        write what the window shows as a picture (to look at)
   {"noerrors": true}                no script error was thrown and nothing failed to load
                                     since the last open
   {"intercept": "*pattern*"}        requests to matching addresses are held from now on
-  {"request": "FILE", "timeout": 10}
+  {"request": "FILE", "timeout": 30}
                                     wait for a held request, answer it with an empty page,
                                     wait until that page is shown and write the request's
                                     address, method and body as JSON to FILE
-Every step may carry "name", shown in the report. Exit code: 0 all steps passed, 1 a step
-failed, 77 Chromium is not installed, 2 bad usage.
+Every step may carry "name", shown in the report. Every wait is bounded by PATIENCE seconds
+unless the step gives its own "timeout": a bound for a loaded machine, never a pace that the
+run keeps. Exit code: 0 all steps passed, 1 a step failed, 77 Chromium is not installed,
+2 bad usage.
 """
 import argparse
 import base64
@@ -59,6 +68,9 @@ import urllib.parse
 
 CHROMIUM = '/usr/bin/chromium'
 SKIP = 77
+# The longest wait for anything the browser or the servers do: Chromium's start, a page's load,
+# a script's answer. Runs on a machine shared with other builds take many times longer than alone.
+PATIENCE = 90
 
 
 class Failure(Exception):
@@ -74,7 +86,6 @@ class Served(Quiet):
     """The site's files, and the programs of the CGI folder run for the requests below its
     prefix."""
     cgi = None  # (prefix, folder)
-    secure = False
 
     def do_GET(self):
         if not self.run_cgi():
@@ -114,9 +125,9 @@ class Served(Quiet):
             'SERVER_NAME': '127.0.0.1', 'SERVER_PORT': str(port),
             'REQUEST_METHOD': self.command, 'SCRIPT_NAME': path, 'SCRIPT_FILENAME': script,
             'QUERY_STRING': query, 'REMOTE_ADDR': self.client_address[0],
-            'REQUEST_SCHEME': 'https' if self.secure else 'http',
+            'REQUEST_SCHEME': 'https' if self.server.secure else 'http',
         }
-        if self.secure:
+        if self.server.secure:
             env['HTTPS'] = 'on'
         if self.command == 'POST':
             env['CONTENT_LENGTH'] = str(len(body))
@@ -162,6 +173,7 @@ class Served(Quiet):
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    secure = False
 
     def handle_error(self, request, client_address):
         pass  # a connection the browser dropped, or a handshake it gave up
@@ -170,8 +182,8 @@ class Server(http.server.ThreadingHTTPServer):
 def serve(folder, cgi=None, cert=None, key=None):
     handler = functools.partial(Served, directory=folder)
     Served.cgi = cgi
-    Served.secure = bool(cert)
     server = Server(('127.0.0.1', 0), handler)
+    server.secure = bool(cert)
     if cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
@@ -210,7 +222,7 @@ class Browser:
             [CHROMIUM, '--headless', '--no-sandbox', '--disable-gpu',
              '--disable-background-networking', '--disable-component-update', '--no-first-run',
              '--disable-sync', '--disable-extensions', '--disable-dev-shm-usage',
-             '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
+             '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1 , EXCLUDE localhost',
              '--user-data-dir=' + profile + '/chromium', '--remote-debugging-pipe']
             + (['--ignore-certificate-errors-spki-list=' + accepted_key] if accepted_key else [])
             + ['about:blank'],
@@ -250,7 +262,7 @@ class Browser:
         message, self.buf = self.buf.split(b'\0', 1)
         return json.loads(message)
 
-    def call(self, method, params=None, timeout=15, session=True):
+    def call(self, method, params=None, timeout=PATIENCE, session=True):
         self.next_id += 1
         message = {'id': self.next_id, 'method': method, 'params': params or {}}
         if session and self.session:
@@ -284,7 +296,7 @@ class Browser:
         self.call('Runtime.enable')
         self.call('Network.enable')
 
-    def evaluate(self, expression, timeout=10):
+    def evaluate(self, expression, timeout=PATIENCE):
         result = self.call('Runtime.evaluate', {
             'expression': expression, 'returnByValue': True, 'awaitPromise': True,
             'timeout': int(timeout * 1000)}, timeout=timeout + 5)
@@ -317,8 +329,25 @@ class Browser:
 
 
 def base_of(server):
-    scheme = 'https' if Served.secure else 'http'
+    scheme = 'https' if server.secure else 'http'
     return '%s://127.0.0.1:%d/' % (scheme, server.server_address[1])
+
+
+def loaded(browser, url, timeout):
+    """Waits until the page at url has fired its load event. A late load event of the page
+    before must not pass for this one's, even when this page has already replaced it but not
+    finished loading."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            browser.wait_event('Page.loadEventFired', deadline - time.monotonic())
+        except Failure:
+            raise Failure('%s not loaded in %d s; the page is at %s'
+                          % (url, timeout, browser.evaluate('location.href')))
+        if browser.evaluate(
+                'location.href === %s && (performance.getEntriesByType('
+                '"navigation")[0] || {}).loadEventEnd > 0' % json.dumps(url)):
+            return
 
 
 def run(server, steps, accepted_key=None):
@@ -335,17 +364,12 @@ def run(server, steps, accepted_key=None):
                 if 'open' in step:
                     browser.events = []
                     seen_errors = []
-                    url = base + step['open']
+                    url = step['open']
+                    if not url.startswith(('http://', 'https://')):
+                        url = base + url
                     browser.call('Page.navigate', {'url': url})
-                    deadline = time.monotonic() + step.get('timeout', 15)
-                    # A late load event of the page before must not pass for this one's, even
-                    # when this page has already replaced it but not finished loading.
-                    while True:
-                        browser.wait_event('Page.loadEventFired', deadline - time.monotonic())
-                        if browser.evaluate(
-                                'location.href === %s && (performance.getEntriesByType('
-                                '"navigation")[0] || {}).loadEventEnd > 0' % json.dumps(url)):
-                            break
+                    loaded(browser, step.get('at', url), step.get('timeout', PATIENCE))
+
                 elif 'viewport' in step:
                     width, height = step['viewport']
                     browser.call('Emulation.setDeviceMetricsOverride', {
@@ -356,7 +380,7 @@ def run(server, steps, accepted_key=None):
                 elif 'init' in step:
                     browser.call('Page.addScriptToEvaluateOnNewDocument', {'source': step['init']})
                 elif 'wait' in step:
-                    deadline = time.monotonic() + step.get('timeout', 10)
+                    deadline = time.monotonic() + step.get('timeout', PATIENCE)
                     while True:
                         try:
                             if browser.evaluate(step['wait'], timeout=5):
@@ -376,7 +400,7 @@ def run(server, steps, accepted_key=None):
                     browser.call('Fetch.enable', {'patterns': [
                         {'urlPattern': step['intercept'], 'requestStage': 'Request'}]})
                 elif 'request' in step:
-                    paused = browser.wait_event('Fetch.requestPaused', step.get('timeout', 10))
+                    paused = browser.wait_event('Fetch.requestPaused', step.get('timeout', PATIENCE))
                     request = paused['params']['request']
                     body = request.get('postData', '')
                     if request.get('postDataEntries'):
@@ -394,11 +418,15 @@ def run(server, steps, accepted_key=None):
                                                  b'<link rel="icon" href="data:,">').decode()})
                     # The answer is shown before anything else happens, as with a real server:
                     # a page opened while the answer is still on its way races with it.
-                    deadline = time.monotonic() + step.get('timeout', 10)
+                    deadline = time.monotonic() + step.get('timeout', PATIENCE)
                     while True:
                         browser.wait_event('Page.loadEventFired', deadline - time.monotonic())
                         if browser.evaluate('location.href') == request['url']:
                             break
+                elif 'screenshot' in step:
+                    shot = browser.call('Page.captureScreenshot', {'format': 'png'})
+                    with open(step['screenshot'], 'wb') as f:
+                        f.write(base64.b64decode(shot['data']))
                 elif 'noerrors' in step:
                     # Let pending events arrive before they are counted.
                     browser.evaluate('new Promise(r => setTimeout(r, 50))')
@@ -426,11 +454,13 @@ def main():
     parser.add_argument('--cgi')
     parser.add_argument('--cert')
     parser.add_argument('--key')
+    parser.add_argument('--plain', action='store_true')
     args = parser.parse_args()
     if not (os.path.isfile(CHROMIUM) and os.access(CHROMIUM, os.X_OK)):
         print('SKIP: %s is not installed' % CHROMIUM)
         return SKIP
-    if bool(args.cert) != bool(args.key) or (args.cgi and '=' not in args.cgi):
+    if bool(args.cert) != bool(args.key) or (args.cgi and '=' not in args.cgi) \
+            or (args.plain and not args.cert):
         print('bad usage')
         return 2
     accepted_key = None
@@ -444,9 +474,12 @@ def main():
         prefix, folder = args.cgi.split('=', 1)
         cgi = (prefix, os.path.abspath(folder))
     server = serve(os.path.abspath(args.site), cgi, args.cert, args.key)
+    servers = [server]
+    if args.plain:
+        servers.append(serve(os.path.abspath(args.site), cgi))
     try:
         if args.steps == '-':
-            print('serving ' + base_of(server), flush=True)
+            print('serving ' + ' '.join(base_of(s) for s in servers), flush=True)
             steps = json.load(sys.stdin)
         else:
             with open(args.steps, encoding='utf-8') as f:
@@ -463,8 +496,9 @@ def main():
             print('FAIL: %s' % e)
             return 1
     finally:
-        server.shutdown()
-        server.server_close()
+        for s in servers:
+            s.shutdown()
+            s.server_close()
 
 
 if __name__ == '__main__':

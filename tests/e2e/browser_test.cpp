@@ -20,13 +20,17 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 
 namespace {
 
 const QString kChromium = QStringLiteral("/usr/bin/chromium");
 const QString kDriver = QStringLiteral(ORV_TEST_DATA_DIR "/../e2e/browser.py");
-constexpr int kDriverSeconds = 90;
+// Bounds for a machine loaded by other work, never a pace: a browser run of many steps, and the
+// start or end of a helper program.
+constexpr int kDriverSeconds = 900;
+constexpr int kProcessWait = 120000;
 
 QJsonObject open(const QString& page) { return {{"open", page}}; }
 QJsonObject run(const QString& js) { return {{"do", js}}; }
@@ -221,11 +225,11 @@ private:
         env.insert("CONTENT_LENGTH", QString::number(body.size()));
         perl.setProcessEnvironment(env);
         perl.start("perl", {s.scripts + "/" + QUrl(sent["url"].toString()).fileName()});
-        if (!perl.waitForStarted(10000))
+        if (!perl.waitForStarted(kProcessWait))
             return QStringLiteral("perl does not start");
         perl.write(body);
         perl.closeWriteChannel();
-        if (!perl.waitForFinished(60000))
+        if (!perl.waitForFinished(kProcessWait))
             return QStringLiteral("perl does not end");
         return QString::fromUtf8(perl.readAllStandardOutput() + perl.readAllStandardError());
     }
@@ -243,10 +247,10 @@ private:
         driver.start(QStringLiteral("/usr/bin/python3"),
                      {kDriver, "--site", s.site, "--steps", file.fileName(), "--timeout",
                       QString::number(kDriverSeconds)});
-        QVERIFY2(driver.waitForStarted(10000), "python3 does not start");
-        if (!driver.waitForFinished((kDriverSeconds + 30) * 1000)) {
+        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
+        if (!driver.waitForFinished((kDriverSeconds + 60) * 1000)) {
             driver.kill();
-            driver.waitForFinished(5000);
+            driver.waitForFinished(kProcessWait);
             QFAIL(qPrintable("the browser run did not end:\n" + driver.readAll()));
         }
         const QString report = QString::fromUtf8(driver.readAll());
@@ -259,11 +263,20 @@ private:
                  steps.size());
     }
 
-    // Serves the site of s and its scripts below /cgi-bin/ over HTTPS with a certificate for
-    // 127.0.0.1 made here, builds s for the address the server took (its scripts derived from
-    // it as the main window derives them) and runs the steps in Chromium, which accepts that
-    // certificate alone. The build's exit is in s.exit.
-    void driveSecure(DemoSite& s, const QJsonArray& steps, bool* ran)
+    // The addresses of a secure run: the shop's over HTTPS (its folder encoded, as the pages are
+    // built for it), and the same root's origins over plain HTTP and by the name "localhost".
+    struct Served {
+        QString shop, plain, named;
+    };
+
+    // Serves the site of s at folder below the root (the root itself when empty) and its scripts
+    // below /cgi-bin/ over HTTPS with a certificate for 127.0.0.1 and localhost made here, and
+    // the same root over plain HTTP on a second port, as a web server serves one root on both
+    // schemes; builds s for the HTTPS address (its scripts derived from it as the main window
+    // derives them) and runs the steps made for the served addresses in Chromium, which accepts
+    // that certificate alone. The build's exit is in s.exit.
+    void driveSecure(DemoSite& s, const std::function<QJsonArray(const Served&)>& makeSteps,
+                     bool* ran, const QString& folder = {})
     {
         *ran = false;
         const QString openssl = QStringLiteral("/usr/bin/openssl");
@@ -274,56 +287,81 @@ private:
         QProcess req;
         req.setProcessChannelMode(QProcess::MergedChannels);
         req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                            "-keyout", tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
-        QVERIFY2(req.waitForFinished(60000) && req.exitCode() == 0, req.readAll().constData());
+                            "-subj", "/CN=127.0.0.1", "-addext",
+                            "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
+                            tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
+        QVERIFY2(req.waitForFinished(kProcessWait) && req.exitCode() == 0, req.readAll().constData());
+        // The web server's root, with the site at its folder.
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        if (!folder.isEmpty())
+            QVERIFY(QFile::link(s.site, root.filePath(folder)));
 
         QProcess driver;
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start(QStringLiteral("/usr/bin/python3"),
-                     {kDriver, "--site", s.site, "--cgi", "/cgi-bin/=" + s.scripts, "--cert",
-                      tls.filePath("cert.pem"), "--key", tls.filePath("key.pem"), "--steps", "-",
-                      "--timeout", QString::number(kDriverSeconds)});
-        QVERIFY2(driver.waitForStarted(10000), "python3 does not start");
+                     {kDriver, "--site", folder.isEmpty() ? s.site : root.path(), "--cgi",
+                      "/cgi-bin/=" + s.scripts, "--cert", tls.filePath("cert.pem"), "--key",
+                      tls.filePath("key.pem"), "--plain", "--steps", "-", "--timeout",
+                      QString::number(kDriverSeconds)});
+        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
         const auto stop = qScopeGuard([&] {
             if (driver.state() != QProcess::NotRunning) {
                 driver.kill();
-                driver.waitForFinished(5000);
+                driver.waitForFinished(kProcessWait);
             }
         });
         QByteArray first;
-        const QDeadlineTimer deadline(60000);
+        const QDeadlineTimer deadline(kProcessWait);
         while (!first.contains('\n') && !deadline.hasExpired()
                && driver.state() == QProcess::Running)
             if (driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
                 first += driver.readAll();
         if (driver.state() != QProcess::Running)
-            driver.waitForFinished(5000);
+            driver.waitForFinished(kProcessWait);
         if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77)
             QSKIP(qPrintable(QString::fromUtf8(first + driver.readAll())));
         const QRegularExpressionMatch serving =
-            QRegularExpression("^serving (https://127\\.0\\.0\\.1:\\d+)/\n").match(QString::fromUtf8(first));
+            QRegularExpression("^serving https://127\\.0\\.0\\.1:(\\d+)/ (http://127\\.0\\.0\\.1:\\d+)/\n")
+                .match(QString::fromUtf8(first));
         QVERIFY2(serving.hasMatch(), first.constData());
-        const QString shop = serving.captured(1);
+        const QString origin = "https://127.0.0.1:" + serving.captured(1);
 
-        const orv::store::SiteSettings address{shop, QString(), "cgi-bin"};
-        const QString code = orv::store::CodiceSito(address, QString());
-        const QString scripts = orv::store::URLCgi(address);
-        s.sql(QStringLiteral("UPDATE generale SET URL = '%1', cartella = '', cartellaCGI = 'cgi-bin', "
-                             "CGIsearch = '%2/bvsearch%3.pl', CGIordine = '%2/bvorder%3.pl'")
-                  .arg(shop, scripts, code));
+        s.setAddress(origin, folder, "cgi-bin");
         QVERIFY(s.build());
         QVERIFY2(s.exit == orv::generator::BuildExit::Finished, qPrintable(s.messages.join('\n')));
 
+        const QJsonArray steps = makeSteps({orv::store::URLSito({origin, folder, "cgi-bin"}), serving.captured(2),
+                                            "https://localhost:" + serving.captured(1)});
         driver.write(QJsonDocument(steps).toJson());
         driver.closeWriteChannel();
-        if (!driver.waitForFinished((kDriverSeconds + 30) * 1000))
+        if (!driver.waitForFinished((kDriverSeconds + 60) * 1000))
             QFAIL(qPrintable("the browser run did not end:\n" + first + driver.readAll()));
         const QString report = QString::fromUtf8(first + driver.readAll());
         QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
                  qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
         QCOMPARE(report.count(QStringLiteral("\nok ")), steps.size());
         *ran = true;
+    }
+
+    // A mail program that keeps each message it is given as a file of its own in the folder it
+    // returns; with failFirst it refuses the first message, as one that cannot deliver.
+    static QString mailFolder(DemoSite& s, bool failFirst = false)
+    {
+        const QString mails = s.env.root() + "/posta";
+        QDir().mkpath(mails);
+        const QString sendmail = s.env.root() + "/sendmail";
+        QFile f(sendmail);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write("#!/bin/sh\n");
+        if (failFirst)
+            f.write("[ -e \"$0.rifiutato\" ] || { : > \"$0.rifiutato\"; exit 75; }\n");
+        f.write(QStringLiteral("cat > \"$(mktemp '%1/mail.XXXXXX')\"\n").arg(mails).toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        s.sql("UPDATE generale SET sendmail = '" + sendmail + "'");
+        return mails;
     }
 
     // A mail that the price check found right (no line marked, no flag in the subject) and that
@@ -1288,46 +1326,47 @@ private slots:
         drive(this->site(site), steps);
     }
 
-    // The shop served over HTTPS at its own address: the order sent from the cart reaches the
-    // shop's mail once and the thank-you page, which empties the cart; a result of the search
-    // opens its article's page. Nothing in the way is an address with another scheme.
+    // The shop served over HTTPS at its own address, at the root or in a folder whose name an
+    // address holds only encoded: the order sent from the cart reaches the shop's mail once and
+    // the thank-you page, which empties the cart; a result of the search opens its article's
+    // page. Nothing in the way is an address with another scheme.
+    void secureShopTakesOrdersAndFindsArticles_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("at the root") << "";
+        QTest::newRow("folder with a blank") << "negozio online";
+    }
     void secureShopTakesOrdersAndFindsArticles()
     {
+        QFETCH(QString, folder);
         DemoSite s{QString()};
         QVERIFY(s.ready());
-        const QString mails = s.env.root() + "/posta";
-        QVERIFY(QDir().mkpath(mails));
-        const QString sendmail = s.env.root() + "/sendmail";
-        QFile f(sendmail);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\ncat > \"$(mktemp '%1/mail.XXXXXX')\"\n").arg(mails).toUtf8());
-        f.close();
-        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        s.sql("UPDATE generale SET sendmail = '" + sendmail + "'");
+        const QString mails = mailFolder(s);
 
         const QString secure = "location.protocol === 'https:'";
         const QString firstResult = "document.querySelector('li.risultato a.titolo')";
         bool ran = false;
         driveSecure(
-            s, {open("cat016.htm"), run("localStorage.clear(); sessionStorage.clear()"),
+            s, [&](const Served& at) -> QJsonArray {
+                return {open(at.shop + "/cat016.htm"), run("localStorage.clear(); sessionStorage.clear()"),
                 waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
                         "variant lists made"),
-                run(addToCart("TE-TOV-01", 1)), open("carrello.htm"),
+                run(addToCart("TE-TOV-01", 1)), open(at.shop + "/carrello.htm"),
                 waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
                 fillOrderForm(), noErrors(),
                 run("document.getElementById('bv-ordine').requestSubmit()"),
-                waitFor("location.pathname === '/thankyou.htm' && document.readyState === "
+                waitFor("location.href === '" + at.shop + "/thankyou.htm' && document.readyState === "
                         "'complete'",
                         "thank-you page shown"),
                 expect(secure, true), expect(kCartCount, 0), noErrors(),
-                open("index.htm"),
+                open(at.shop + "/index.htm"),
                 run("(() => { const f = document.getElementById('cerca'); f.elements.q.value = "
                     "'moka'; f.requestSubmit(); })()"),
                 waitFor("location.pathname.startsWith('/cgi-bin/bvsearch') && "
                         "document.readyState === 'complete' && " + firstResult + " !== null",
                         "results shown"),
                 expect(secure, true), noErrors(),
-                expect(firstResult + ".href.startsWith(location.origin + '/cat')", true),
+                expect(firstResult + ".href.startsWith('" + at.shop + "/cat')", true),
                 run("sessionStorage.setItem('atteso', document.querySelector('li.risultato "
                     ".codice').textContent.trim()); sessionStorage.setItem('pagina', "
                     + firstResult + ".href); " + firstResult + ".click()"),
@@ -1337,14 +1376,116 @@ private slots:
                 expect("[...document.querySelectorAll('.bv-codice')].some(x => "
                        "x.textContent.trim() === sessionStorage.getItem('atteso'))",
                        true),
-                noErrors()},
-            &ran);
+                noErrors()};
+            },
+            &ran, folder);
         if (!ran)
             return;
         const QStringList sent = QDir(mails).entryList(QDir::Files);
         QCOMPARE(sent.size(), 1);
         const QString mail = readMail(mails + "/" + sent.first());
         expectCheckedMail(mail, {"TE-TOV-01", "Mario", "Rossi"});
+    }
+
+    // A customer who comes by the other scheme (an http link to the https shop, whose root the
+    // server also serves over http) or by another name of the host is at the shop's own address
+    // before filling a cart: the order posts from https to https, the thank-you page empties the
+    // one cart, and the customer coming back by the other address finds it empty: one order.
+    void otherOriginComesToTheShop()
+    {
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        const QString mails = mailFolder(s);
+        bool ran = false;
+        driveSecure(
+            s, [&](const Served& at) -> QJsonArray {
+                const auto arrive = [&](const QString& from, const QString& page) {
+                    QJsonObject o = open(from + "/" + page);
+                    o["at"] = at.shop + "/" + page;
+                    return o;
+                };
+                return {arrive(at.plain, "cat016.htm"), run("localStorage.clear(); sessionStorage.clear()"),
+                        arrive(at.named, "cat016.htm"),
+                        waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
+                                "variant lists made"),
+                        run(addToCart("TE-TOV-01", 1)), expect(kCartCount, 1),
+                        arrive(at.plain, "carrello.htm"),
+                        waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                        expect("document.getElementById('bv-ordine').action.startsWith('https://')", true),
+                        fillOrderForm(),
+                        run("document.getElementById('bv-ordine').requestSubmit()"),
+                        waitFor("location.href === '" + at.shop + "/thankyou.htm' && "
+                                "document.readyState === 'complete'",
+                                "thank-you page shown"),
+                        expect(kCartCount, 0), noErrors(),
+                        arrive(at.plain, "carrello.htm"),
+                        expect("document.querySelector('.bv-vuoto') !== null", true),
+                        arrive(at.named, "carrello.htm"),
+                        expect("document.querySelector('.bv-vuoto') !== null", true), noErrors()};
+            },
+            &ran);
+        if (!ran)
+            return;
+        QCOMPARE(QDir(mails).entryList(QDir::Files).size(), 1);
+    }
+
+    // The order script's error page sends the customer back to the cart, which the browser
+    // brings back as it was left: its send button works again, and one send posts one order.
+    void sendButtonWorksAfterBack_data()
+    {
+        QTest::addColumn<QString>("email");  // what the customer types first
+        QTest::addColumn<bool>("mailFails");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("address the script refuses")
+            << "mario@example" << false << QString::fromUtf8("L'indirizzo e-mail non è valido.");
+        QTest::newRow("mail program fails") << "mario.rossi@example.com" << true
+                                            << QString::fromUtf8("Riprova più tardi");
+    }
+    void sendButtonWorksAfterBack()
+    {
+        QFETCH(QString, email);
+        QFETCH(bool, mailFails);
+        QFETCH(QString, error);
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        const QString mails = mailFolder(s, mailFails);
+        const QString button = "document.querySelector('#bv-ordine [type=submit]')";
+        bool ran = false;
+        driveSecure(
+            s, [&](const Served& at) -> QJsonArray {
+                return {QJsonObject{{"init", "addEventListener('pageshow', e => { window.bvRipresa = e.persisted; })"}},
+                        open(at.shop + "/cat016.htm"), run("localStorage.clear(); sessionStorage.clear()"),
+                        waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
+                                "variant lists made"),
+                        run(addToCart("TE-TOV-01", 1)), open(at.shop + "/carrello.htm"),
+                        waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                        fillOrderForm(),
+                        run("document.getElementById('bv-ordine').elements.email.value = '" + email + "'"),
+                        noErrors(), run(button + ".click()"),
+                        waitFor("document.body !== null && document.body.textContent.includes(\"" + error + "\")",
+                                "error page shown"),
+                        run("[...document.links].find(a => a.textContent === 'Torna indietro').click()"),
+                        waitFor("location.href === '" + at.shop + "/carrello.htm' && "
+                                "document.readyState === 'complete'",
+                                "cart page shown again"),
+                        expect("window.bvRipresa", true),
+                        expect(button + ".disabled", false),
+                        expect(button + ".textContent", "Invia l'ordine"),
+                        expect(kCartCount, 1),
+                        run("document.getElementById('bv-ordine').elements.email.value = "
+                            "'mario.rossi@example.com'"),
+                        run(button + ".click()"),
+                        waitFor("location.href === '" + at.shop + "/thankyou.htm' && "
+                                "document.readyState === 'complete'",
+                                "thank-you page shown"),
+                        expect(kCartCount, 0)};
+            },
+            &ran);
+        if (!ran)
+            return;
+        const QStringList sent = QDir(mails).entryList(QDir::Files);
+        QCOMPARE(sent.size(), 1);
+        expectCheckedMail(readMail(mails + "/" + sent.first()), {"TE-TOV-01", "mario.rossi@example.com"});
     }
 
 private:

@@ -146,6 +146,32 @@ private:
         return checked;
     }
 
+    // Runs a built script of folder as a web server runs it: a GET with the query, or with a body
+    // a POST of that form. Its whole answer, headers first, and its error output.
+    static QString runScript(const QString& folder, const QString& name, const QString& query,
+                             const QByteArray& body = {})
+    {
+        QProcess perl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("GATEWAY_INTERFACE", "CGI/1.1");
+        env.insert("REQUEST_METHOD", body.isEmpty() ? "GET" : "POST");
+        env.insert("QUERY_STRING", query);
+        if (!body.isEmpty()) {
+            env.insert("CONTENT_TYPE", "application/x-www-form-urlencoded");
+            env.insert("CONTENT_LENGTH", QString::number(body.size()));
+        }
+        perl.setProcessEnvironment(env);
+        perl.setWorkingDirectory(folder);
+        perl.start("perl", {folder + "/" + name});
+        if (!perl.waitForStarted(120000))
+            return QStringLiteral("perl does not start");
+        perl.write(body);
+        perl.closeWriteChannel();
+        if (!perl.waitForFinished(120000))
+            return QStringLiteral("perl does not end");
+        return QString::fromUtf8(perl.readAllStandardOutput() + perl.readAllStandardError());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -339,18 +365,8 @@ private slots:
         QFETCH(QStringList, codes);
         DemoSite& s = site(name);
         const QString script = QStringLiteral("bvsearch%1%2.pl").arg(DemoSite::kSiteCode, suffix);
-        QProcess perl;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("GATEWAY_INTERFACE", "CGI/1.1");
-        env.insert("REQUEST_METHOD", "GET");
-        env.insert("QUERY_STRING", "q=" + QUrl::toPercentEncoding(words));
-        perl.setProcessEnvironment(env);
-        perl.setWorkingDirectory(s.scripts);
-        perl.start("perl", {s.scripts + "/" + script});
-        QVERIFY(perl.waitForFinished(60000));
-        const QString out = QString::fromUtf8(perl.readAllStandardOutput());
-        QVERIFY2(perl.exitCode() == 0 && out.startsWith("Status: 200"),
-                 qPrintable(out.left(300) + perl.readAllStandardError()));
+        const QString out = runScript(s.scripts, script, "q=" + QUrl::toPercentEncoding(words));
+        QVERIFY2(out.startsWith("Status: 200"), qPrintable(out.left(300)));
 
         const QRegularExpression code(QStringLiteral("<span class=\"codice\">([^<]*)</span>"));
         QStringList found;
@@ -440,6 +456,66 @@ private slots:
                     .section("\r\n", 1, 1).startsWith(shop + "/cat"));
         QVERIFY(DemoSite::read(s.scripts + "/results" + code + ".htm")
                     .contains("href=\"" + shop + "/index.htm\""));
+    }
+
+    // A shop folder whose name an address holds only encoded: the pages' order form posts to
+    // the order script, which mails the order and sends the customer on to the thank-you page
+    // in that folder, and every result of the search links to its article's page there.
+    void folderNamesInAddresses_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("blank") << "negozio online" << "negozio%20online";
+        QTest::newRow("apostrophe") << "l'angolo" << "l%27angolo";
+        QTest::newRow("accented letter") << QString::fromUtf8("caffè") << "caff%C3%A8";
+        QTest::newRow("sharp") << "n#1" << "n%231";
+        QTest::newRow("percent") << "sconti 100%" << "sconti%20100%25";
+        QTest::newRow("sub-folder") << "vendite/a&b" << "vendite/a%26b";
+    }
+    void folderNamesInAddresses()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, encoded);
+        DemoSite s{"Brezza"};
+        QVERIFY(s.ready());
+        const QString mail = s.env.root() + "/mail";
+        const QString sendmail = s.env.root() + "/sendmail";
+        QFile f(sendmail);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\ncat > '%1'\n").arg(mail).toUtf8());
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        s.sql("UPDATE generale SET sendmail = '" + sendmail + "'");
+        s.setAddress("www.example.com", folder, "cgi-bin");
+        QVERIFY(s.build());
+        QCOMPARE(int(s.exit), int(orv::generator::BuildExit::Finished));
+        const QString shop = kShop + encoded;
+        const QString code = orv::store::CodiceSito({"www.example.com", folder, "cgi-bin"}, QString());
+
+        const QString cart = DemoSite::read(s.site + "/carrello.htm");
+        const QString order = "bvorder" + code + ".pl";
+        QVERIFY2(cart.contains("action=\"" + kShop + "cgi-bin/" + order + "\""), qPrintable(cart.left(3000)));
+        const QString answer = runScript(
+            s.scripts, order, {},
+            "nome=Mario&cognome=Rossi&indirizzo=Via+Roma+1&cap=00100&citta=Roma&email=mario%40example.com"
+            "&privacy=1&righe=1&art_codice_1=CU-PAD-01&art_titolo_1=Padella+antiaderente&art_varianti_1="
+            "&art_qta_1=1&art_prezzo_1=29.90&art_iva_1=22&art_lingua_1=1");
+        QVERIFY2(answer.startsWith("Status: 303 See Other\r\nLocation: " + shop + "/thankyou.htm\r\n"),
+                 qPrintable(answer.left(600)));
+        QVERIFY(DemoSite::read(mail).contains("CU-PAD-01"));
+
+        const QString results = runScript(s.scripts, "bvsearch" + code + ".pl", "q=moka");
+        QVERIFY2(results.startsWith("Status: 200"), qPrintable(results.left(300)));
+        static const QRegularExpression link(QStringLiteral("<a class=\"titolo\" href=\"([^\"]*)\""));
+        QStringList pages;
+        for (auto it = link.globalMatch(results); it.hasNext();)
+            pages << it.next().captured(1);
+        QCOMPARE(pages.size(), 3);
+        for (const QString& page : pages) {
+            QVERIFY2(page.startsWith(shop + "/cat"), qPrintable(page));
+            const QString file = page.mid(shop.size() + 1).section('#', 0, 0);
+            QVERIFY2(QFileInfo(s.site + "/" + file).isFile(), qPrintable(page));
+        }
     }
 
     // Every script the build wrote compiles: the values it put in them are quoted right.

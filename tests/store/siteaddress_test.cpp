@@ -44,8 +44,23 @@ private slots:
         QTest::newRow("secure scheme in mixed case with a folder")
             << " HttpS://ab " << "negozio/" << "" << "https://ab/negozio" << "https://ab"
             << "401D";
-        QTest::newRow("backslash kept") << "ab" << "c\\d" << "" << "http://ab/c\\d" << "http://ab"
-                                        << "762";
+        QTest::newRow("backslash encoded") << "ab" << "c\\d" << "" << "http://ab/c%5Cd" << "http://ab"
+                                           << "762";
+        // Folders are names: what an address cannot hold as it is is encoded, every "%" too;
+        // the site code stays that of the names as typed.
+        QTest::newRow("blank in the folder") << "ab" << "negozio online" << "cgi bin"
+                                             << "http://ab/negozio%20online" << "http://ab/cgi%20bin"
+                                             << "3C7B";
+        QTest::newRow("apostrophe, accented letter, sharp, percent")
+            << "ab" << QString::fromUtf8("l'è#1 100%") << "" << "http://ab/l%27%C3%A8%231%20100%25"
+            << "http://ab" << "154D";
+        QTest::newRow("letter beyond the basic plane")
+            << "ab" << QString::fromUtf8("n\U0001F600") << "" << "http://ab/n%F0%9F%98%80" << "http://ab"
+            << "61F";
+        // The address field's path is an address: its escapes stay, the rest is encoded.
+        QTest::newRow("escape of the address field kept")
+            << "https://ab/x%20y z" << "50%" << "" << "https://ab/x%20y%20z/50%25"
+            << "https://ab/x%20y%20z" << "421A";
         QTest::newRow("script folder")
             << "www.shop.it" << "negozio" << "/cgi-bin/" << "http://www.shop.it/negozio"
             << "http://www.shop.it/cgi-bin" << "4B70";
@@ -79,6 +94,28 @@ private slots:
         QCOMPARE(URLSito(), site);
         QCOMPARE(URLCgi(), cgi);
         QCOMPARE(CodiceSito("_l3"), code + "_l3");
+    }
+
+    // Script addresses stored before they were encoded are written encoded; those stored encoded
+    // stay as they are, and a relative one is left alone.
+    void storedAddressesWrittenEncoded_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("blank") << "http://ab/cgi bin/bvorder2E.pl" << "http://ab/cgi%20bin/bvorder2E.pl";
+        QTest::newRow("already encoded") << "https://ab/cgi%20bin/100%25/bvorder2E.pl"
+                                         << "https://ab/cgi%20bin/100%25/bvorder2E.pl";
+        QTest::newRow("percent starting no escape, apostrophe, sharp")
+            << "http://ab:8080/l'x#1 5%/b.pl" << "http://ab:8080/l%27x%231%205%25/b.pl";
+        QTest::newRow("relative") << "bvorder.asp" << "bvorder.asp";
+        QTest::newRow("host alone") << "http://ab" << "http://ab";
+    }
+    void storedAddressesWrittenEncoded()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, written);
+        QCOMPARE(webAddress(stored), written);
+        QCOMPARE(webAddress(written), written);
     }
 
     void noSettingsGiveTheBareScheme()
