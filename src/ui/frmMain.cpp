@@ -32,6 +32,7 @@
 #include "ui/SiteSettingsRules.h"
 #include "ui/StartUp.h"
 #include "ui/TextDialog.h"
+#include "ui/UnsavedValues.h"
 #include "ui/WindowPlacement.h"
 #include "ui/frmAbout.h"
 #include "ui/frmEmail.h"
@@ -47,6 +48,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -59,6 +61,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPlatformSurfaceEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScreen>
@@ -66,6 +69,8 @@
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -2034,10 +2039,16 @@ bool frmMain::flushBeforeClose()
     messaggi_.warning(QStringLiteral("Brenvalo si chiude senza salvare queste modifiche, che vanno "
                                      "perse:\n\n%1\n\nMotivo: %2")
                           .arg(lost.join(u'\n'), failure));
-    for (auto [model, grid] : grids)
+    dropUnsaved();
+    return true;
+}
+
+void frmMain::dropUnsaved()
+{
+    for (auto [model, grid] : {std::pair{siblingModel_, gridCategorie}, std::pair{articleModel_, gridArticoli}})
         if (model)
             model->dropEditor(*grid);
-    for (FieldBinder* b : binders)
+    for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_})
         if (b)
             b->discard();
     store::CatalogState& s = catalogState();
@@ -2045,7 +2056,98 @@ bool frmMain::flushBeforeClose()
                          s.dataGenerale.get(), s.dataOpzioni.get()})
         if (cursor && cursor->editMode() != db::RecordCursor::EditMode::None)
             cursor->cancelUpdate();
-    return true;
+}
+
+QStringList frmMain::saveUnattended()
+{
+    const std::array<FieldBinder*, 3> binders{departmentFields_, articleFields_, settingsFields_};
+    const std::array<std::pair<CursorTableModel*, QTableView*>, 2> grids{
+        std::pair{siblingModel_, gridCategorie}, std::pair{articleModel_, gridArticoli}};
+    const auto hold = [&](bool on) {
+        for (FieldBinder* b : binders)
+            if (b) {
+                b->holdRefusals(on);
+                b->holdSaveFailure(on);
+            }
+        for (auto [model, grid] : grids)
+            if (model) {
+                model->holdRefusals(on);
+                model->holdSaveFailure(on);
+            }
+    };
+    hold(true);
+    QStringList notSaved;
+    // Each round drops what was refused and saves the rest again; a refused cell can hold up
+    // the fields of its record, so it may take a round per refused value.
+    for (int round = 0; round < 32; ++round) {
+        if (flushPendingEdits())
+            break;
+        QStringList refused;
+        for (auto [model, grid] : grids) {
+            if (!model)
+                continue;
+            const QString cell = model->dropRefused();
+            if (!cell.isEmpty()) {
+                model->dropEditor(*grid);
+                refused << cell;
+            }
+        }
+        for (FieldBinder* b : binders)
+            if (b)
+                refused << b->dropRefused();
+        if (!refused.isEmpty()) {
+            notSaved << refused;
+            continue;
+        }
+        // Nothing refused: the catalogue cannot be written, and what is left is lost.
+        QString failure;
+        for (FieldBinder* b : binders)
+            if (b && failure.isEmpty())
+                failure = b->saveFailure();
+        for (auto [model, grid] : grids)
+            if (model && failure.isEmpty())
+                failure = model->saveFailure();
+        QStringList lost;
+        for (auto [model, grid] : grids)
+            if (model && !model->editorValue(*grid).isEmpty())
+                lost << model->editorValue(*grid);
+        for (FieldBinder* b : binders)
+            if (b)
+                lost << b->unsavedValues();
+        const QString why = failure.isEmpty() ? QStringLiteral("non salvato") : failure.simplified();
+        for (const QString& line : std::as_const(lost))
+            notSaved << QStringLiteral("%1 (%2)").arg(line, why);
+        break;
+    }
+    hold(false);
+    dropUnsaved();
+    return notSaved;
+}
+
+void frmMain::endSession(const QString& cause)
+{
+    if (quitting_)
+        return;
+    // A dialog, a message or a long run (its progress window) is on the way: each is cancelled
+    // as by its Annulla, and the close comes once the code that opened it has gone on.
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* popup = QApplication::activePopupWidget();
+    if (modal || popup || QThread::currentThread()->loopLevel() > 1) {
+        if (popup)
+            popup->close();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else if (modal)
+            modal->close();
+        QTimer::singleShot(20, this, [this, cause] { endSession(cause); });
+        return;
+    }
+    const QStringList notSaved = saveUnattended();
+    if (!notSaved.isEmpty())
+        keepUnsavedValues(catalogState().CartellaCatalogo, cause, notSaved);
+    unloadForClose();
+    close();
+    QCoreApplication::exit(ExitNormal);
 }
 
 void frmMain::ScegliCartellaFTP(int which)
@@ -2415,6 +2517,15 @@ void frmMain::endStartUpWhenActive()
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window destroyed from outside (not closed: no close event comes) leaves nothing to
+    // work in; once its surface is really gone, not made anew, the program ends as at a close.
+    if (event->type() == QEvent::PlatformSurface && watched == windowHandle() && !quitting_
+        && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+               == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        QMetaObject::invokeMethod(this, [this] {
+            if (!windowHandle() || !windowHandle()->handle())
+                endSession(QStringLiteral("finestra chiusa dall'esterno"));
+        }, Qt::QueuedConnection);
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
         && (watched == windowHandle() || watched == tabGestione || watched == tvwCategorie->viewport()
             || watched == gridCategorie->viewport() || watched == gridArticoli->viewport()
@@ -2489,10 +2600,15 @@ void frmMain::closeEvent(QCloseEvent* event)
     }
     if (event->spontaneous() || userQuit_)
         catalogState().CompattaAllUscita = true;
+    unloadForClose();
+    event->accept();
+}
+
+void frmMain::unloadForClose()
+{
     quitting_ = true;
     delete session_;
     departmentFields_ = articleFields_ = settingsFields_ = nullptr;
     siblingModel_ = articleModel_ = nullptr;
     store::MainSession().unload();
-    event->accept();
 }
