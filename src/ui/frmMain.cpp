@@ -44,6 +44,7 @@
 #include "ui/frmTestoRisposta.h"
 #include "ui/frmVetrina.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -79,6 +80,35 @@ using namespace orv;
 using store::catalogState;
 
 namespace {
+
+// The X server tells of the window destroyed by another program (a window manager's or a
+// script's "destroy"): no close event follows, and the program would go on with no window.
+class DestroyedFromOutside : public QAbstractNativeEventFilter {
+public:
+    explicit DestroyedFromOutside(frmMain& window) : window_(window) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        // The layout of the X protocol's DestroyNotify event.
+        struct DestroyNotify {
+            quint8 responseType, pad;
+            quint16 sequence;
+            quint32 event, window;
+        };
+        constexpr quint8 kDestroyNotify = 17;
+        const auto* e = static_cast<const DestroyNotify*>(message);
+        if ((e->responseType & 0x7f) == kDestroyNotify && window_.internalWinId()
+            && e->window == quint32(window_.internalWinId()))
+            QMetaObject::invokeMethod(&window_, [w = &window_] {
+                w->endSession(QStringLiteral("finestra chiusa dall'esterno"));
+            }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    frmMain& window_;
+};
 
 // The tab keys, in the order of the tabs.
 enum Tab { kReparti, kArticoli, kSito, kInternet };
@@ -355,6 +385,8 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
             [this] { openSettingsDialog([this] { frmReplica(this).exec(); }); });
     installFieldRules();
     qApp->installEventFilter(this);
+    destroyWatch_ = std::make_unique<DestroyedFromOutside>(*this);
+    qApp->installNativeEventFilter(destroyWatch_.get());
     AggiornaPannelli();
     // Room for the widest pane's Italian labels; the hidden panes do not count.
     setMinimumSize(QSize(900, 640).expandedTo(minimumSizeHint()));
@@ -364,6 +396,7 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
 frmMain::~frmMain()
 {
     qApp->removeEventFilter(this);
+    qApp->removeNativeEventFilter(destroyWatch_.get());
     if (store::languageView() == this)
         store::setLanguageView(nullptr);
     delete session_;

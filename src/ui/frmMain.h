@@ -11,7 +11,9 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 
+class QAbstractNativeEventFilter;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -327,4 +329,5 @@ private:
     bool placed_ = false;
     bool framePending_ = false;  // the first show's frame not yet checked against the screen
     QSize openingSize_;          // the size the window would like at its first show
+    std::unique_ptr<QAbstractNativeEventFilter> destroyWatch_;  // the window destroyed outside
 };

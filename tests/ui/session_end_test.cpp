@@ -13,6 +13,7 @@
 #include "ui/frmAbout.h"
 #include "ui/frmMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -90,13 +91,14 @@ private slots:
     {
         QTest::addColumn<QString>("where");   // cell, field, settings
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("end");     // a signal, or "destroyed"
+        QTest::addColumn<QString>("end");     // a signal, "dialog" (SIGTERM with one open), "destroyed"
         QTest::addColumn<QString>("saved");   // what catalog.mdb holds after; empty: as before
         QTest::addColumn<QString>("named");   // how the next start names a refused value
         QTest::newRow("price in the grid's open cell, SIGTERM") << "cell" << "7,5" << "SIGTERM" << "7.5" << "";
         QTest::newRow("refused price in the open cell, SIGHUP") << "cell" << "-3" << "SIGHUP" << "" << "\"prezzo\": -3";
         QTest::newRow("department title not left, SIGINT") << "field" << "Pentole" << "SIGINT" << "'Pentole'" << "";
         QTest::newRow("department title, window destroyed") << "field" << "Padelle" << "destroyed" << "'Padelle'" << "";
+        QTest::newRow("department title, SIGTERM over a dialog") << "field" << "Tegami" << "dialog" << "'Tegami'" << "";
         QTest::newRow("settings field, SIGTERM") << "settings" << "2" << "SIGTERM" << "2.0" << "";
         QTest::newRow("refused settings field, SIGTERM") << "settings" << "-2" << "SIGTERM" << ""
                                                        << "\"Cambio principale/secondaria\": -2";
@@ -161,9 +163,13 @@ private slots:
                 }
                 before = catalogState().dbCatalogo->scalar(query).toString();
                 ended = true;
-                if (end == "destroyed")
+                if (end == "destroyed") {
                     w.windowHandle()->destroy();
-                else
+                } else if (end == "dialog") {
+                    // The signal comes while the about box waits in its own event loop.
+                    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+                    w.menuItem("mnuHelpAbout")->trigger();
+                } else
                     std::raise(end == "SIGTERM" ? SIGTERM : end == "SIGHUP" ? SIGHUP : SIGINT);
             });
         });
