@@ -17,6 +17,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/RecordCursor.h"
 #include "store/CatalogState.h"
+#include "store/CatalogueLock.h"
 #include "store/OpenCatalog.h"
 #include "store/Ports.h"
 
@@ -131,8 +132,8 @@ int main(int argc, char** argv)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak: %ld KB\n", usage.ru_maxrss);
-    state.releaseCursors();
-    state.dbCatalogo.reset();
+    orv::store::closeCatalogue();
+    orv::store::releaseCatalogueLock();
     orv::store::setMessaggi(nullptr);
     return exit == orv::generator::BuildExit::Finished ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "platform/sys/Secrets.h"
 #include "platform/db/Database.h"
 #include "store/CatalogState.h"
+#include "store/CatalogueLock.h"
 #include "store/OpenCatalog.h"
 #include "store/Ports.h"
 #include "upload/AggiornaSito.h"
@@ -108,8 +109,8 @@ int main(int argc, char** argv)
     for (auto it = verbs.cbegin(); it != verbs.cend(); ++it)
         counted << it.key() + QLatin1Char(' ') + QString::number(it.value());
     std::printf("commands: %s\n", qPrintable(counted.join(QStringLiteral(", "))));
-    state.releaseCursors();
-    state.dbCatalogo.reset();
+    orv::store::closeCatalogue();
+    orv::store::releaseCatalogueLock();
     orv::store::setMessaggi(nullptr);
     return !ok ? 1 : checked ? 0 : 3;
 }

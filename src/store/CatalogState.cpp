@@ -4,6 +4,7 @@
 #include "platform/db/RecordCursor.h"
 #include "platform/text/Text.h"
 #include "platform/vb/Vb.h"
+#include "store/CatalogueLock.h"
 
 #include <algorithm>
 #include <limits>
@@ -79,6 +80,8 @@ void CatalogState::clearForReload()
         }
         dbCatalogo.reset();
     }
+    // The folder's lock file goes with the hold on catalog.mdb.
+    releaseCatalogueLock();
     CartellaTemplate.clear();
     BloccaEventi = false;
     SpostaDaFratelli = false;

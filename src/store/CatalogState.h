@@ -81,7 +81,8 @@ public:
     // The reload's reset: clears CartellaCatalogo, dbCatalogo, CartellaTemplate, BloccaEventi,
     // SpostaDaFratelli, the price presentation, CartellaSito, CartellaScript, NumArticoli,
     // ArticoliReparto, AvvioCompletato and CartellaFTPScelta, in that order; everything else
-    // keeps its value. The five cursors go with the connection they read through.
+    // keeps its value. The five cursors go with the connection they read through, and the
+    // folder's lock file with it.
     void clearForReload();
     // Drops the five cursors (before the connection is closed).
     void releaseCursors();

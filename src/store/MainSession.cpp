@@ -5,6 +5,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/Settings.h"
 #include "store/CatalogState.h"
+#include "store/CatalogueLock.h"
 #include "store/CatalogueRecovery.h"
 #include "store/ChooseCatalog.h"
 #include "store/Compaction.h"
@@ -71,6 +72,8 @@ void MainSession::unload()
         } catch (...) {
         }
     }
+    // The compaction writes the catalogue too: the folder stays ours until it is done.
+    releaseCatalogueLock();
 }
 
 }  // namespace orv::store

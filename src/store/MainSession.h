@@ -16,7 +16,8 @@ public:
     int load();
 
     // Closes the catalogue and, after a quit by the user (CompattaAllUscita), counts the quit
-    // and compacts the catalogue every tenth time. Nothing here fails.
+    // and compacts the catalogue every tenth time; then gives up the folder's lock file.
+    // Nothing here fails.
     void unload();
 };
 

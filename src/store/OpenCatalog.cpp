@@ -4,6 +4,7 @@
 #include "platform/db/RecordCursor.h"
 #include "platform/fs/Fs.h"
 #include "store/CatalogState.h"
+#include "store/CatalogueLock.h"
 #include "store/CatalogueRecovery.h"
 #include "store/CatalogueCheck.h"
 #include "store/ChooseCatalog.h"
@@ -108,6 +109,16 @@ void settleTemplate()
 }
 
 
+// The opening failed for the reason text tells: another catalogue is offered.
+int offerAnotherCatalogue(const QString& text)
+{
+    catalogState().CartellaCatalogo.clear();
+    if (!messaggi().askYesNo(text + QStringLiteral("\nSi desidera aprire un altro catalogo?"),
+                             Messaggi::Button::Yes, Messaggi::Icon::Warning))
+        return 0;
+    return CambiaCatalogo(QStringLiteral("*")) ? 2 : 0;
+}
+
 }  // namespace
 
 QStringList clearReadOnly(const QString& folder)
@@ -168,6 +179,9 @@ int ApriCatalogo()
 
     // Our own hold on a catalogue still open would refuse the upgrade and the open.
     closeCatalogue();
+    // Before anything is written: the folder's lock file is what another computer sees.
+    if (QString held; !takeCatalogueLock(folder, &held))
+        return offerAnotherCatalogue(held);
     const Recovery recovery = recoverCatalogue(folder, messaggi());
     // A catalogue that will be refused is checked before the upgrade writes to it, so that the
     // refusal leaves it as it was.
@@ -232,6 +246,7 @@ int ApriCatalogo()
     } catch (const orv::db::Error& e) {
         // Leave nothing half open: the lock would refuse the same catalogue if chosen again.
         closeCatalogue();
+        releaseCatalogueLock();
         // A folder whose copies from a compaction could not be put back says why.
         const bool unrecovered = e.kind() == orv::db::ErrorKind::Missing
                                  && recovery.outcome == Recovery::Outcome::Failed;
@@ -288,15 +303,12 @@ int ApriCatalogo()
         }
     } catch (const std::exception&) {
         closeCatalogue();
+        releaseCatalogueLock();
         text = QStringLiteral(
             "Il database è corrotto, oppure sono stati cancellati alcuni file del programma.");
     }
 
-    state.CartellaCatalogo.clear();
-    if (!messaggi().askYesNo(text + QStringLiteral("\nSi desidera aprire un altro catalogo?"),
-                             Messaggi::Button::Yes, Messaggi::Icon::Warning))
-        return 0;
-    return CambiaCatalogo(QStringLiteral("*")) ? 2 : 0;
+    return offerAnotherCatalogue(text);
 }
 
 }  // namespace orv::store

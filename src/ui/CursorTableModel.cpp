@@ -10,6 +10,8 @@
 #include <QMetaProperty>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 // The cell editor open on the current cell (editing starts there).
@@ -181,6 +183,35 @@ void CursorTableModel::holdSaveFailure(bool hold)
         saveFailure_.clear();
 }
 
+void CursorTableModel::holdRefusals(bool hold)
+{
+    holdRefusals_ = hold;
+    if (hold)
+        refused_.clear();
+}
+
+QString CursorTableModel::dropRefused()
+{
+    if (!refused_.isEmpty() && cursor_.editMode() != orv::db::RecordCursor::EditMode::None)
+        cursor_.cancelUpdate();
+    return std::exchange(refused_, QString());
+}
+
+void CursorTableModel::refuse(const Column& column, const QVariant& value, const QString& why)
+{
+    if (holdRefusals_) {
+        refused_ = QStringLiteral("\"%1\": %2 (%3)")
+                       .arg(column.header, value.toString().simplified(),
+                            why.isEmpty() ? QStringLiteral("Il valore non è adatto al campo.")
+                                          : why.simplified());
+        return;
+    }
+    messaggi_.warning(why.isEmpty()
+                          ? QStringLiteral("Il valore del campo \"%1\" non è valido.").arg(column.header)
+                          : QStringLiteral("Il valore del campo \"%1\" non è valido.\n%2")
+                                .arg(column.header, why));
+}
+
 bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     ++setDataCalls_;
@@ -198,8 +229,7 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
             if (why.isEmpty())
                 why = fieldrules::refusal(col.rule, value.toString());
             if (!why.isEmpty()) {
-                messaggi_.warning(QStringLiteral("Il valore del campo \"%1\" non è valido.\n%2")
-                                      .arg(col.header, why));
+                refuse(col, value, why);
                 return false;
             }
         }
@@ -209,8 +239,7 @@ bool CursorTableModel::setData(const QModelIndex& index, const QVariant& value, 
     } catch (const orv::db::Error& e) {
         // The edit stays pending: a binder's unsaved fields on the same record still get asked.
         if (e.kind() == orv::db::ErrorKind::BadValue) {
-            messaggi_.warning(QStringLiteral("Il valore del campo \"%1\" non è valido.")
-                                  .arg(col.header));
+            refuse(col, value, {});
         } else {
             saveFailure_ = orv::db::describe(e);
             if (!holdSaveFailure_)

@@ -63,6 +63,12 @@ public:
     void holdSaveFailure(bool hold);
     // Why the last save failed for a reason of the catalogue, not of the value; empty otherwise.
     QString saveFailure() const { return saveFailure_; }
+    // While held, a refused value is not told either but kept, for a save nobody can be asked
+    // about (the session ends). Holding starts with nothing kept.
+    void holdRefusals(bool hold);
+    // The value refused while held, as editorValue names it with the reason (empty when none);
+    // the record's edit it left pending is dropped.
+    QString dropRefused();
 
 signals:
     // The cursor moved (by anybody): views follow with their current index.
@@ -82,6 +88,10 @@ private:
     bool moving_ = false;
     bool holdSaveFailure_ = false;
     QString saveFailure_;
+    bool holdRefusals_ = false;
+    QString refused_;
+    // Tells a refused value, or keeps it while refusals are held.
+    void refuse(const Column& column, const QVariant& value, const QString& why);
     int setDataCalls_ = 0;
     bool lastSaved_ = false;
 };

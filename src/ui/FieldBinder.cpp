@@ -387,6 +387,13 @@ bool FieldBinder::convert(const Binding& b, QVariant* out, QString* why) const
 
 void FieldBinder::refuse(const Binding& b, const QString& why)
 {
+    if (holdRefusals_) {
+        const QString label = b.typedIn ? b.typedInLabel : b.label;
+        const QString value = b.typedIn ? b.typedIn->text().simplified() : shownValue(b);
+        refused_.emplace_back(b.widget, QStringLiteral("\"%1\": %2 (%3)")
+                                            .arg(label, value, why.simplified()));
+        return;
+    }
     // The edit stays pending, so the cursor keeps asking before every move until it is mended.
     if (cursor_.hasRecord() && cursor_.editMode() == orv::db::RecordCursor::EditMode::None)
         cursor_.edit();
@@ -500,25 +507,48 @@ void FieldBinder::holdSaveFailure(bool hold)
         saveFailure_.clear();
 }
 
-QStringList FieldBinder::unsavedValues() const
+QString FieldBinder::shownValue(const Binding& b) const
 {
     // A long text is named by its beginning, on one line.
     constexpr int Shown = 60;
+    QString text;
+    if (b.kind == Kind::Check)
+        text = static_cast<QCheckBox*>(b.widget)->isChecked() ? QStringLiteral("sì")
+                                                              : QStringLiteral("no");
+    else if (b.kind == Kind::ComboIndex)
+        text = static_cast<QComboBox*>(b.widget)->currentText();
+    else
+        text = widgetValue(b).toString().simplified();
+    if (text.size() > Shown)
+        text = text.left(Shown) + QChar(0x2026);
+    return text;
+}
+
+QStringList FieldBinder::unsavedValues() const
+{
     QStringList lines;
-    for (const Binding& b : bindings_) {
-        if (!b.dirty)
-            continue;
-        QString text;
-        if (b.kind == Kind::Check)
-            text = static_cast<QCheckBox*>(b.widget)->isChecked() ? QStringLiteral("sì")
-                                                                  : QStringLiteral("no");
-        else if (b.kind == Kind::ComboIndex)
-            text = static_cast<QComboBox*>(b.widget)->currentText();
-        else
-            text = widgetValue(b).toString().simplified();
-        if (text.size() > Shown)
-            text = text.left(Shown) + QChar(0x2026);
-        lines << QStringLiteral("\"%1\": %2").arg(b.label, text);
+    for (const Binding& b : bindings_)
+        if (b.dirty)
+            lines << QStringLiteral("\"%1\": %2").arg(b.label, shownValue(b));
+    return lines;
+}
+
+void FieldBinder::holdRefusals(bool hold)
+{
+    holdRefusals_ = hold;
+    if (hold)
+        refused_.clear();
+}
+
+QStringList FieldBinder::dropRefused()
+{
+    QStringList lines;
+    for (const auto& [widget, line] : std::exchange(refused_, {})) {
+        if (Binding* b = widget ? find(widget) : nullptr) {
+            b->dirty = false;
+            b->typedIn = nullptr;
+        }
+        lines << line;
     }
     return lines;
 }

@@ -73,6 +73,12 @@ public:
     QString saveFailure() const { return saveFailure_; }
     // What was typed and not saved, one field a line as a message names it ("Prezzo": 7,50).
     QStringList unsavedValues() const;
+    // While held, a refused value is not told either but kept, for a save nobody can be asked
+    // about (the session ends). Holding starts with nothing kept.
+    void holdRefusals(bool hold);
+    // The values refused while held, one a line as unsavedValues names them, with the reason;
+    // those fields stop being pending, so the next save leaves them out.
+    QStringList dropRefused();
     // Drops what was typed and not saved, the record's pending edit with it.
     void discard();
 
@@ -122,6 +128,7 @@ private:
     // once the event loop is back.
     void tell(QWidget* field, const QString& text);
     void tellWaiting();
+    QString shownValue(const Binding& b) const;
 
     orv::db::RecordCursor& cursor_;
     orv::sys::Messaggi& messaggi_;
@@ -132,6 +139,8 @@ private:
     bool leaving_ = false;
     bool holdSaveFailure_ = false;
     QString saveFailure_;
+    bool holdRefusals_ = false;
+    std::vector<std::pair<QPointer<QWidget>, QString>> refused_;  // field, "label": value - why
     QPointer<QWidget> waitingField_;
     QString waitingText_;
 };

@@ -2,11 +2,13 @@
 
 #include "import/ImportPort.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/sys/SessionEnd.h"
 #include "store/CatalogueRecovery.h"
 #include "store/DemoCatalogue.h"
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
 #include "ui/MessaggiQt.h"
+#include "ui/UnsavedValues.h"
 #include "ui/frmAbout.h"
 
 #include <QApplication>
@@ -100,8 +102,17 @@ int avviaProgramma(orv::sys::Messaggi& messaggi, const QString& shippedData)
     if (!preparaCartellaProgramma(messaggi, shippedData))
         return ExitNoProgramFolder;
     orv::store::setMessaggi(&messaggi);
+    // What the last end of the session could not save is named before anything else is done.
+    tellUnsavedValues(messaggi);
 
     std::unique_ptr<ProgramWindows> main;
+    // A logout, a closed terminal or an interrupt closes the window as its own close does.
+    orv::sys::SessionEnd sessionEnd([&main](const QString& cause) {
+        if (main)
+            main->window.endSession(cause);
+        else
+            QCoreApplication::exit(ExitNoCatalogue);
+    });
     QPointer<frmAbout> splash = new frmAbout;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     // The splash never keeps the program running: where the desktop does not activate the

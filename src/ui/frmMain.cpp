@@ -33,6 +33,7 @@
 #include "ui/SiteSettingsRules.h"
 #include "ui/StartUp.h"
 #include "ui/TextDialog.h"
+#include "ui/UnsavedValues.h"
 #include "ui/WindowPlacement.h"
 #include "ui/frmAbout.h"
 #include "ui/frmEmail.h"
@@ -44,10 +45,12 @@
 #include "ui/frmTestoRisposta.h"
 #include "ui/frmVetrina.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -60,6 +63,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPlatformSurfaceEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScreen>
@@ -67,6 +71,8 @@
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -75,6 +81,35 @@ using namespace orv;
 using store::catalogState;
 
 namespace {
+
+// The X server tells of the window destroyed by another program (a window manager's or a
+// script's "destroy"): no close event follows, and the program would go on with no window.
+class DestroyedFromOutside : public QAbstractNativeEventFilter {
+public:
+    explicit DestroyedFromOutside(frmMain& window) : window_(window) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        // The layout of the X protocol's DestroyNotify event.
+        struct DestroyNotify {
+            quint8 responseType, pad;
+            quint16 sequence;
+            quint32 event, window;
+        };
+        constexpr quint8 kDestroyNotify = 17;
+        const auto* e = static_cast<const DestroyNotify*>(message);
+        if ((e->responseType & 0x7f) == kDestroyNotify && window_.internalWinId()
+            && e->window == quint32(window_.internalWinId()))
+            QMetaObject::invokeMethod(&window_, [w = &window_] {
+                w->endSession(QStringLiteral("finestra chiusa dall'esterno"));
+            }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    frmMain& window_;
+};
 
 // The tab keys, in the order of the tabs.
 enum Tab { kReparti, kArticoli, kSito, kInternet };
@@ -351,6 +386,8 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
             [this] { openSettingsDialog([this] { frmReplica(this).exec(); }); });
     installFieldRules();
     qApp->installEventFilter(this);
+    destroyWatch_ = std::make_unique<DestroyedFromOutside>(*this);
+    qApp->installNativeEventFilter(destroyWatch_.get());
     AggiornaPannelli();
     // Room for the widest pane's Italian labels; the hidden panes do not count.
     setMinimumSize(QSize(900, 640).expandedTo(minimumSizeHint()));
@@ -360,6 +397,7 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
 frmMain::~frmMain()
 {
     qApp->removeEventFilter(this);
+    qApp->removeNativeEventFilter(destroyWatch_.get());
     if (store::languageView() == this)
         store::setLanguageView(nullptr);
     delete session_;
@@ -2035,10 +2073,16 @@ bool frmMain::flushBeforeClose()
     messaggi_.warning(QStringLiteral("Brenvalo si chiude senza salvare queste modifiche, che vanno "
                                      "perse:\n\n%1\n\nMotivo: %2")
                           .arg(lost.join(u'\n'), failure));
-    for (auto [model, grid] : grids)
+    dropUnsaved();
+    return true;
+}
+
+void frmMain::dropUnsaved()
+{
+    for (auto [model, grid] : {std::pair{siblingModel_, gridCategorie}, std::pair{articleModel_, gridArticoli}})
         if (model)
             model->dropEditor(*grid);
-    for (FieldBinder* b : binders)
+    for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_})
         if (b)
             b->discard();
     store::CatalogState& s = catalogState();
@@ -2046,7 +2090,98 @@ bool frmMain::flushBeforeClose()
                          s.dataGenerale.get(), s.dataOpzioni.get()})
         if (cursor && cursor->editMode() != db::RecordCursor::EditMode::None)
             cursor->cancelUpdate();
-    return true;
+}
+
+QStringList frmMain::saveUnattended()
+{
+    const std::array<FieldBinder*, 3> binders{departmentFields_, articleFields_, settingsFields_};
+    const std::array<std::pair<CursorTableModel*, QTableView*>, 2> grids{
+        std::pair{siblingModel_, gridCategorie}, std::pair{articleModel_, gridArticoli}};
+    const auto hold = [&](bool on) {
+        for (FieldBinder* b : binders)
+            if (b) {
+                b->holdRefusals(on);
+                b->holdSaveFailure(on);
+            }
+        for (auto [model, grid] : grids)
+            if (model) {
+                model->holdRefusals(on);
+                model->holdSaveFailure(on);
+            }
+    };
+    hold(true);
+    QStringList notSaved;
+    // Each round drops what was refused and saves the rest again; a refused cell can hold up
+    // the fields of its record, so it may take a round per refused value.
+    for (int round = 0; round < 32; ++round) {
+        if (flushPendingEdits())
+            break;
+        QStringList refused;
+        for (auto [model, grid] : grids) {
+            if (!model)
+                continue;
+            const QString cell = model->dropRefused();
+            if (!cell.isEmpty()) {
+                model->dropEditor(*grid);
+                refused << cell;
+            }
+        }
+        for (FieldBinder* b : binders)
+            if (b)
+                refused << b->dropRefused();
+        if (!refused.isEmpty()) {
+            notSaved << refused;
+            continue;
+        }
+        // Nothing refused: the catalogue cannot be written, and what is left is lost.
+        QString failure;
+        for (FieldBinder* b : binders)
+            if (b && failure.isEmpty())
+                failure = b->saveFailure();
+        for (auto [model, grid] : grids)
+            if (model && failure.isEmpty())
+                failure = model->saveFailure();
+        QStringList lost;
+        for (auto [model, grid] : grids)
+            if (model && !model->editorValue(*grid).isEmpty())
+                lost << model->editorValue(*grid);
+        for (FieldBinder* b : binders)
+            if (b)
+                lost << b->unsavedValues();
+        const QString why = failure.isEmpty() ? QStringLiteral("non salvato") : failure.simplified();
+        for (const QString& line : std::as_const(lost))
+            notSaved << QStringLiteral("%1 (%2)").arg(line, why);
+        break;
+    }
+    hold(false);
+    dropUnsaved();
+    return notSaved;
+}
+
+void frmMain::endSession(const QString& cause)
+{
+    if (quitting_)
+        return;
+    // A dialog, a message or a long run (its progress window) is on the way: each is cancelled
+    // as by its Annulla, and the close comes once the code that opened it has gone on.
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* popup = QApplication::activePopupWidget();
+    if (modal || popup || QThread::currentThread()->loopLevel() > 1) {
+        if (popup)
+            popup->close();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else if (modal)
+            modal->close();
+        QTimer::singleShot(20, this, [this, cause] { endSession(cause); });
+        return;
+    }
+    const QStringList notSaved = saveUnattended();
+    if (!notSaved.isEmpty())
+        keepUnsavedValues(catalogState().CartellaCatalogo, cause, notSaved);
+    unloadForClose();
+    close();
+    QCoreApplication::exit(ExitNormal);
 }
 
 void frmMain::ScegliCartellaFTP(int which)
@@ -2418,6 +2553,15 @@ void frmMain::endStartUpWhenActive()
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window destroyed from outside (not closed: no close event comes) leaves nothing to
+    // work in; once its surface is really gone, not made anew, the program ends as at a close.
+    if (event->type() == QEvent::PlatformSurface && watched == windowHandle() && !quitting_
+        && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+               == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        QMetaObject::invokeMethod(this, [this] {
+            if (!windowHandle() || !windowHandle()->handle())
+                endSession(QStringLiteral("finestra chiusa dall'esterno"));
+        }, Qt::QueuedConnection);
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
         && (watched == windowHandle() || watched == tabGestione || watched == tvwCategorie->viewport()
             || watched == gridCategorie->viewport() || watched == gridArticoli->viewport()
@@ -2492,10 +2636,15 @@ void frmMain::closeEvent(QCloseEvent* event)
     }
     if (event->spontaneous() || userQuit_)
         catalogState().CompattaAllUscita = true;
+    unloadForClose();
+    event->accept();
+}
+
+void frmMain::unloadForClose()
+{
     quitting_ = true;
     delete session_;
     departmentFields_ = articleFields_ = settingsFields_ = nullptr;
     siblingModel_ = articleModel_ = nullptr;
     store::MainSession().unload();
-    event->accept();
 }

@@ -11,7 +11,9 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 
+class QAbstractNativeEventFilter;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -74,6 +76,11 @@ public:
     // Saves what was typed into any bound field, with its checks. False (after a message naming
     // the field) when something could not be saved: the caller stays where it is.
     bool flushPendingEdits();
+    // The session ends (a signal, the session manager's save request, the window destroyed from
+    // outside): the window closes as at its own close, saving what was typed. A value its field
+    // refuses cannot be asked about now: it is kept for the next start to name. Dialogs and
+    // messages open are cancelled first, and the close waits for them to go.
+    void endSession(const QString& cause);
     // Fills the addresses of the search and order scripts from the shown site settings.
     void DefinisciSearch();
     // The language selector's list of the catalogue's languages: opens and closes it.
@@ -212,6 +219,14 @@ protected:
 
 private:
     void endStartUpWhenActive();
+    // flushPendingEdits with nobody to ask: what fits is saved, refused values are dropped, and
+    // everything else when the catalogue cannot be written. Answers what was not saved, one
+    // field a line with the reason.
+    QStringList saveUnattended();
+    // Drops what the fields and open cells hold unsaved, the cursors' pending edits with it.
+    void dropUnsaved();
+    // The window's unload at a close: the bindings go, the catalogue closes.
+    void unloadForClose();
     // The first show's size and place inside the screen's free area; once the desktop has drawn
     // the frame, placed again with the frame it drew.
     void placeOnScreen();
@@ -314,4 +329,5 @@ private:
     bool placed_ = false;
     bool framePending_ = false;  // the first show's frame not yet checked against the screen
     QSize openingSize_;          // the size the window would like at its first show
+    std::unique_ptr<QAbstractNativeEventFilter> destroyWatch_;  // the window destroyed outside
 };

@@ -419,6 +419,38 @@ private slots:
 #endif
     }
 
+    // The commands open the catalogue as the program does, under its lock file: a catalogue open
+    // on another computer is neither built nor uploaded (the question is answered No), and the
+    // file stays that computer's; once it is gone both run and leave no lock behind.
+    void toolsWaitForAnotherComputersLock()
+    {
+#if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        BuildFixture f;
+        f.close();
+        FakeFtpServer server;
+        uploadTo(f, server.port());
+        const QString lock = f.catalogue + "/.catalog.lck";
+        const QByteArray theirs = "utente=mario\ncomputer=cassa-2\nprocesso=4242\n"
+                                  "dal=2026-12-14T09:30:00Z\nchiave=5eed\n";
+        testfiles::writeFile(lock, theirs);
+        Commands run;
+        QVERIFY(!run(ORV_BUILD_TOOL, f.catalogue, f.program).isEmpty());
+        QVERIFY2(run.output.contains("did not open"), qPrintable(run.output));
+        QVERIFY(QDir(f.site).isEmpty());
+        QVERIFY(!run(ORV_UPLOAD_TOOL, f.catalogue, f.program).isEmpty());
+        QVERIFY2(run.output.contains("dall'utente mario sul computer cassa-2"), qPrintable(run.output));
+        QVERIFY(server.commands.isEmpty());
+        QCOMPARE(testfiles::readFile(lock), theirs);
+
+        QVERIFY(QFile::remove(lock));
+        QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
+        QVERIFY(!QDir(f.site).isEmpty());
+        QVERIFY(!QFile::exists(lock));
+#endif
+    }
+
     // Where a row holds the digest of what was sent, the content decides whatever the time: a
     // catalogue folder copied without its times sends nothing and reads each file once, and the
     // next upload reads none; a file touched is read once and not sent.

@@ -1,0 +1,39 @@
+#pragma once
+// The end of the desktop session seen by the program: SIGTERM (logout, shutdown), SIGHUP (the
+// terminal it was started from closed), SIGINT, and the session manager's request to save.
+// The signal handler only writes the signal's number into a pipe; the event loop reads it and
+// calls the program back, so nothing but the pipe is touched inside the handler.
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace orv::sys {
+
+class SessionEnd : public QObject {
+public:
+    // cause names in Italian what ended the session ("terminale chiuso, SIGHUP").
+    using Handler = std::function<void(const QString& cause)>;
+
+    // Catches the three signals and the save request while the object lives; the dispositions
+    // before it are put back by the destructor. One at a time in a process.
+    explicit SessionEnd(Handler handler, QObject* parent = nullptr);
+    ~SessionEnd() override;
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
+
+    // Whether the pipe and the handlers are in place.
+    bool isActive() const { return active_; }
+
+private:
+    void readPipe();
+
+    Handler handler_;
+    QSocketNotifier* notifier_ = nullptr;
+    bool active_ = false;
+};
+
+} // namespace orv::sys

@@ -1,0 +1,212 @@
+#include <QtTest>
+
+#include "platform/db/Database.h"
+#include "platform/db/RecordCursor.h"
+#include "platform/sys/ProgramFolder.h"
+#include "store/CatalogState.h"
+#include "support/CatalogueFolder.h"
+#include "support/ScriptedMessaggi.h"
+#include "support/TestEnv.h"
+#include "ui/DepartmentTreeWidget.h"
+#include "ui/StartUp.h"
+#include "ui/UnsavedValues.h"
+#include "ui/frmAbout.h"
+#include "ui/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <csignal>
+
+using orv::store::catalogState;
+
+namespace {
+
+// Runs act once the window has loaded its catalogue and is active, from the event loop.
+void whenLoaded(frmMain& window, const std::function<void()>& act)
+{
+    QMetaObject::invokeMethod(&window, [&window, act] {
+        if (!window.isVisible() || !window.isLoaded()) {
+            whenLoaded(window, act);
+            return;
+        }
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("the window did not become active");
+        act();
+    }, Qt::QueuedConnection);
+}
+
+QString catalogue()
+{
+    return orv::sys::programFolder() + "/catalog.mdb";
+}
+
+QString stored(const QString& sql)
+{
+    return catalogue_folder::value(catalogue(), sql);
+}
+
+// A program still running long after its end was asked fails the case instead of hanging.
+struct Safety {
+    QTimer timer;
+    bool hung = false;
+    Safety()
+    {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            hung = true;
+            QCoreApplication::exit(99);
+        });
+        timer.start(120000);
+    }
+};
+
+} // namespace
+
+class SessionEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { catalogState().AvvioCompletato = false; }
+    void cleanup()
+    {
+        setCatalogueWindowHook({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            delete w;
+        QVERIFY(!catalogState().dbCatalogo);
+    }
+
+    // A signal (or the window destroyed from outside) with an edit open: the program ends as at
+    // its window's close, and catalog.mdb holds what was typed; a value its field refuses is
+    // kept and named at the next start.
+    void theSessionEndSavesWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("where");   // cell, field, settings
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("end");     // a signal, "dialog" (SIGTERM with one open), "destroyed"
+        QTest::addColumn<QString>("saved");   // what catalog.mdb holds after; empty: as before
+        QTest::addColumn<QString>("named");   // how the next start names a refused value
+        QTest::newRow("price in the grid's open cell, SIGTERM") << "cell" << "7,5" << "SIGTERM" << "7.5" << "";
+        QTest::newRow("refused price in the open cell, SIGHUP") << "cell" << "-3" << "SIGHUP" << "" << "\"prezzo\": -3";
+        QTest::newRow("department title not left, SIGINT") << "field" << "Pentole" << "SIGINT" << "'Pentole'" << "";
+        QTest::newRow("department title, window destroyed") << "field" << "Padelle" << "destroyed" << "'Padelle'" << "";
+        QTest::newRow("department title, SIGTERM over a dialog") << "field" << "Tegami" << "dialog" << "'Tegami'" << "";
+        QTest::newRow("settings field, SIGTERM") << "settings" << "2" << "SIGTERM" << "2.0" << "";
+        QTest::newRow("refused settings field, SIGTERM") << "settings" << "-2" << "SIGTERM" << ""
+                                                       << "\"Cambio principale/secondaria\": -2";
+    }
+
+    void theSessionEndSavesWhatIsTyped()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, typed);
+        QFETCH(QString, end);
+        QFETCH(QString, saved);
+        QFETCH(QString, named);
+        TestEnv env;
+        ScriptedMessaggi messaggi;
+        QString query;
+        QString before;
+        bool ended = false;
+        setCatalogueWindowHook([&](frmMain& w) {
+            whenLoaded(w, [&] {
+                // The department of the first article, clicked as a person clicks it.
+                const QString department = catalogState().dbCatalogo
+                                               ->scalar("SELECT catID FROM articoli ORDER BY ID LIMIT 1")
+                                               .toString();
+                const auto click = [&w](QWidget* target, const QRect& rect) {
+                    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                                      target->mapTo(&w, rect.center()));
+                };
+                if (where != "settings") {
+                    for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
+                        if (DepartmentTreeWidget::idOf(*it) == department) {
+                            w.tvwCategorie->scrollToItem(*it);
+                            click(w.tvwCategorie->viewport(), w.tvwCategorie->visualItemRect(*it));
+                        }
+                    QCOMPARE(catalogState().dataCategorie->value("ID").toString(), department);
+                }
+                w.tabGestione->setCurrentIndex(where == "cell" ? 1 : where == "field" ? 0 : 2);
+                if (where == "cell") {
+                    QTableView* grid = w.gridArticoli;
+                    QVERIFY(grid->model()->rowCount() > 0);
+                    click(grid->viewport(), grid->visualRect(grid->model()->index(0, 3)));
+                    query = "SELECT quote(prezzo) FROM articoli WHERE ID="
+                            + catalogState().dataArticoli->value("ID").toString();
+                    grid->setFocus(Qt::MouseFocusReason);
+                    for (QChar c : typed)
+                        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+                    QVERIFY(grid->indexWidget(grid->currentIndex()));
+                } else {
+                    QLineEdit* field = nullptr;
+                    if (where == "field") {
+                        query = "SELECT quote(titolo) FROM categorie WHERE ID='" + department + "'";
+                        field = w.findChild<QLineEdit*>("txtCategorie(14)");
+                    } else {
+                        query = "SELECT quote(cambio) FROM generale";
+                        field = w.txtCambio;
+                    }
+                    QVERIFY(field && field->isEnabled());
+                    field->setFocus();
+                    field->selectAll();
+                    QApplication::clipboard()->setText(typed);
+                    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                    QCOMPARE(field->text(), typed);
+                }
+                before = catalogState().dbCatalogo->scalar(query).toString();
+                ended = true;
+                if (end == "destroyed") {
+                    w.windowHandle()->destroy();
+                } else if (end == "dialog") {
+                    // The signal comes while the about box waits in its own event loop.
+                    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+                    w.menuItem("mnuHelpAbout")->trigger();
+                } else
+                    std::raise(end == "SIGTERM" ? SIGTERM : end == "SIGHUP" ? SIGHUP : SIGINT);
+            });
+        });
+        Safety safety;
+        const int code = avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR));
+        setCatalogueWindowHook({});
+        QVERIFY(ended);
+        QVERIFY2(!safety.hung, "the program went on after the end of the session");
+        QCOMPARE(code, ExitNormal);
+        QVERIFY2(messaggi.shown().isEmpty(), qPrintable(messaggi.texts().join("\n--\n")));
+        QVERIFY(!catalogState().dbCatalogo);
+        // The catalogue is whole and released: another connection opens it.
+        QCOMPARE(stored("PRAGMA integrity_check"), "ok");
+        QCOMPARE(stored(query), saved.isEmpty() ? before : saved);
+        const QString kept = orv::sys::programFolder() + "/" + kUnsavedValuesFile;
+        QCOMPARE(QFile::exists(kept), !named.isEmpty());
+        if (named.isEmpty())
+            return;
+
+        // The next start names it, once.
+        // The person closes the window once the start has ended (the splash gone).
+        catalogState().AvvioCompletato = false;  // a new process
+        setCatalogueWindowHook([](frmMain& w) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* splash = qobject_cast<frmAbout*>(top))
+                    QObject::connect(splash, &QObject::destroyed, &w, [&w] {
+                        QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
+                    });
+            whenLoaded(w, [] {});
+        });
+        QCOMPARE(avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR)), ExitNormal);
+        QVERIFY2(messaggi.shown().size() == 1, qPrintable(messaggi.texts().join("\n--\n")));
+        const QString told = messaggi.last().text;
+        QVERIFY2(told.contains(named) && told.contains(orv::sys::programFolder()), qPrintable(told));
+        QVERIFY(!QFile::exists(kept));
+    }
+};
+
+QTEST_MAIN(SessionEndTest)
+#include "session_end_test.moc"
