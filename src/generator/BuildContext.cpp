@@ -117,8 +117,9 @@ double Record::number(const QString& column) const
 
 // ---- BuildError -------------------------------------------------------------------------------
 
-BuildError::BuildError(int number, const QString& description)
-    : std::runtime_error(description.toStdString()), number_(number), description_(description)
+BuildError::BuildError(int number, const QString& description, int systemError)
+    : std::runtime_error(description.toStdString()), number_(number), description_(description),
+      systemError_(systemError)
 {
 }
 
@@ -414,7 +415,7 @@ bool BuildContext::merge(const QString& inputPath, const QString& outputPath, in
     case MergeResult::Status::RuntimeError:
         break;
     }
-    throw BuildError(r.errorNumber, r.errorDescription);
+    throw BuildError(r.errorNumber, r.errorDescription, r.systemError);
 }
 
 }  // namespace orv::generator

@@ -78,15 +78,18 @@ private:
 // Number 14 is a page text grown beyond what a page may hold (too many articles on a page).
 class BuildError : public std::runtime_error {
 public:
-    BuildError(int number, const QString& description);
+    // systemError: the system's error number of a file that could not be written, when known.
+    BuildError(int number, const QString& description, int systemError = 0);
     int number() const { return number_; }
     QString description() const { return description_; }
+    int systemError() const { return systemError_; }
 
     static constexpr int kTextTooLong = 14;
 
 private:
     int number_;
     QString description_;
+    int systemError_ = 0;
 };
 
 // How a step of the run ended. Run-time failures are thrown as BuildError (or orv::db::Error).
