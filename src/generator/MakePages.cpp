@@ -1136,9 +1136,15 @@ BuildExit Run::exec()
     } catch (const BuildError& e) {
         number = e.number();
         description = e.description();
-        // The failed call's own number says why; free room is looked at only when none is known.
-        if (number == kErrFileAccess)
-            cause = e.systemError() != 0 ? mediumCause(e.systemError()) : writeTrouble();
+        // The failed call's own number says why; the folders are looked at only when none is
+        // known, or to name the one whose disk is full or read-only.
+        if (number == kErrFileAccess) {
+            const int error = e.systemError();
+            cause = error == 0 || error == ENOSPC || error == EDQUOT || error == EROFS ? writeTrouble()
+                                                                                     : QString();
+            if (cause.isEmpty())
+                cause = mediumCause(error);
+        }
     } catch (const db::Error& e) {
         number = e.kind() == db::ErrorKind::NoRecord ? 3021 : 3000;
         description = e.message();
