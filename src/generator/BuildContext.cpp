@@ -117,14 +117,15 @@ double Record::number(const QString& column) const
 
 // ---- BuildError -------------------------------------------------------------------------------
 
-BuildError::BuildError(int number, const QString& description)
-    : std::runtime_error(description.toStdString()), number_(number), description_(description)
+BuildError::BuildError(int number, const QString& description, int systemError)
+    : std::runtime_error(description.toStdString()), number_(number), description_(description),
+      systemError_(systemError)
 {
 }
 
-BuildError::BuildError(int number, const QString& description, TemplatePlace place)
+BuildError::BuildError(int number, const QString& description, TemplatePlace place, int systemError)
     : std::runtime_error(description.toStdString()), number_(number), description_(description),
-      place_(std::move(place))
+      place_(std::move(place)), systemError_(systemError)
 {
 }
 
@@ -420,7 +421,8 @@ bool BuildContext::merge(const QString& inputPath, const QString& outputPath, in
     case MergeResult::Status::RuntimeError:
         break;
     }
-    throw BuildError(r.errorNumber, r.errorDescription, {r.errorFile, r.errorLine, r.errorCause, outputPath});
+    throw BuildError(r.errorNumber, r.errorDescription, {r.errorFile, r.errorLine, r.errorCause, outputPath},
+                     r.systemError);
 }
 
 }  // namespace orv::generator

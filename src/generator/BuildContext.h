@@ -86,12 +86,14 @@ public:
         QString cause;
         QString page;
     };
-    BuildError(int number, const QString& description);
-    BuildError(int number, const QString& description, TemplatePlace place);
+    // systemError: the system's error number of a file that could not be written, when known.
+    BuildError(int number, const QString& description, int systemError = 0);
+    BuildError(int number, const QString& description, TemplatePlace place, int systemError = 0);
     int number() const { return number_; }
     QString description() const { return description_; }
     // file is empty for a failure that is not the template's.
     const TemplatePlace& place() const { return place_; }
+    int systemError() const { return systemError_; }
 
     static constexpr int kTextTooLong = 14;
 
@@ -99,6 +101,7 @@ private:
     int number_;
     QString description_;
     TemplatePlace place_;
+    int systemError_ = 0;
 };
 
 // How a step of the run ended. Run-time failures are thrown as BuildError (or orv::db::Error).

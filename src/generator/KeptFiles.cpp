@@ -1,6 +1,7 @@
 #include "generator/KeptFiles.h"
 
 #include "generator/TemplatePool.h"
+#include "platform/fs/Fs.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/text/Text.h"
 
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace orv::generator {
 
@@ -141,12 +143,13 @@ QString unreadableScriptsNotice(const QString& programFolder, const QString& cat
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             continue;
+        const int error = errno;
         const QFileInfo info(path);
         problems << QDir::toNativeSeparators(path) + QStringLiteral(": ")
                         + (info.isSymLink() && !info.exists()
                                ? QStringLiteral("è un collegamento a ") + info.symLinkTarget()
                                      + QStringLiteral(", che non esiste")
-                               : file.errorString());
+                               : fs::failureReason(error));
     }
     if (problems.isEmpty())
         return {};

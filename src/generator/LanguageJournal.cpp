@@ -106,7 +106,7 @@ int LanguageJournal::put(const QString& temp, const QString& target)
     waitingFiles_.remove(temp);
     if (renameFile(temp, target))
         return 0;
-    const int error = errno;
+    const int error = fs::creationError(errno, target);
     QFile::remove(temp);
     return error;
 }
@@ -149,12 +149,11 @@ void LanguageJournal::apply(const Event& e, const QString* texts, BuildContext& 
         case PlaceFailure::Ignored:
             break;
         case PlaceFailure::Page:
-            throw BuildError(kErrFileAccess, access + QStringLiteral(": ") + texts[0]);
         case PlaceFailure::Merged:
             throw BuildError(kErrFileAccess, access + QStringLiteral(": ") + texts[0] + QStringLiteral(" (")
-                                                 + fs::failureReason(error) + u')');
+                                                 + fs::failureReason(error) + u')', error);
         case PlaceFailure::Served:
-            throw BuildError(kErrFileAccess, access);
+            throw BuildError(kErrFileAccess, access, error);
         }
         break;
     }

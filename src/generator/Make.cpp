@@ -296,8 +296,13 @@ QString MettiSuffisso(const QString& fileName, const QString& suffix)
 
 bool writeMergedText(const QString& path, const QString& text, text::Encoding encoding, bool page,
                      bool onlyChanged, bool* written, QString* error, FileStaging* staging,
-                     LineEnds lineEnds)
+                     LineEnds lineEnds, int* systemError)
 {
+    const auto failed = [&](int e) {
+        e = fs::creationError(e, path);
+        if (error) *error = fs::failureReason(e);
+        if (systemError) *systemError = e;
+    };
     const QByteArray end = lineEnds == LineEnds::Lf ? QByteArray("\n") : QByteArray("\r\n");
     if (written) *written = false;
     // UTF-8 as text::encode writes it, without its scan for lone surrogates (what it would
@@ -333,7 +338,7 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
     QFile out(temporary);
     const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
                     && out.write(bytes) == bytes.size() && out.flush();
-    if (!ok && error) *error = errno != 0 ? fs::failureReason(errno) : out.errorString();
+    if (!ok) failed(errno != 0 ? errno : EIO);
     out.close();
     if (ok && staging) {
         staging->keep(path, temporary, PlaceFailure::Merged);
@@ -342,7 +347,7 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
     }
     if (!ok || std::rename(QFile::encodeName(temporary).constData(),
                            QFile::encodeName(path).constData()) != 0) {
-        if (ok && error) *error = fs::failureReason(errno);
+        if (ok) failed(errno);
         QFile::remove(temporary);
         return false;
     }
@@ -1045,14 +1050,18 @@ MergeResult TemplateProcessor::MakeFile(const QString& inputPath, const QString&
         scriptText.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     }
     QString error;
+    int systemError = 0;
     bool written = false;
     if (!writeMergedText(outputPath, script ? scriptText : r.text,
                          settings_.encoding.value_or(c->encoding), page, settings_.soloFileModificati,
-                         &written, &error, settings_.staging, script ? LineEnds::Lf : LineEnds::CrLf)) {
+                         &written, &error, settings_.staging, script ? LineEnds::Lf : LineEnds::CrLf,
+                         &systemError)) {
         Failure f;
         f.set(kErrFileAccess, QStringLiteral("Errore di accesso al percorso/file: ") + outputPath
                                   + (error.isEmpty() ? QString() : QStringLiteral(" (") + error + u')'));
-        return runtimeError(f);
+        MergeResult failure = runtimeError(f);
+        failure.systemError = systemError;
+        return failure;
     }
     r.written = written;
     return r;

@@ -98,10 +98,12 @@ enum class LineEnds { CrLf, Lf };
 // an HTML reference in a page, "?" elsewhere. With onlyChanged a file that already holds the text
 // (line ends after it not counted) is left untouched, so it keeps its time; an empty text is
 // always written. written tells whether the file was written. False with error on failure.
-// staging, when given, keeps the new file instead of putting it in place.
+// staging, when given, keeps the new file instead of putting it in place. systemError receives
+// the system's error number of a failure.
 bool writeMergedText(const QString& path, const QString& text, text::Encoding encoding, bool page,
                      bool onlyChanged, bool* written = nullptr, QString* error = nullptr,
-                     FileStaging* staging = nullptr, LineEnds lineEnds = LineEnds::CrLf);
+                     FileStaging* staging = nullptr, LineEnds lineEnds = LineEnds::CrLf,
+                     int* systemError = nullptr);
 
 // The meta tag put before <TITLE> of merged pages.
 QString generatorTag(const QString& version);
@@ -133,6 +135,7 @@ struct MergeResult {
     QString errorFile;
     int errorLine = 0;
     QString errorCause;
+    int systemError = 0;   // RuntimeError: the system's error number of an output not written
     bool written = false;  // MakeFile: the output file was (re)written
 
     bool ok() const { return status == Status::Ok; }

@@ -45,12 +45,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace orv::generator {
 
@@ -137,8 +140,48 @@ void copyUnlessSame(const QString& source, const QString& target)
         return;
     if (t.exists() && t.size() == s.size() && t.lastModified() == s.lastModified())
         return;
-    // The copy takes the old file's place by a rename: a failed copy keeps the old one.
-    fs::copyFile(source, target);
+    // The copy takes the old file's place by a rename: a failed copy keeps the old one, and the
+    // page that shows it would show nothing, so the run fails on it.
+    QString why;
+    if (!fs::copyFile(source, target, &why))
+        throw BuildError(kErrFileAccess, QStringLiteral("Errore di accesso al percorso/file: ") + why,
+                         fs::lastError());
+}
+
+// The medium's own state that stopped a write (full, read-only, removed), in Italian; empty for
+// a cause of the one file (a name the medium refuses, no permission), which its report names.
+QString mediumCause(int systemError)
+{
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case ENODEV:
+    case ENXIO:
+    case ESTALE:
+    case ENOTCONN:
+    case EIO:
+        return fs::failureReason(systemError);
+    default:
+        return {};
+    }
+}
+
+// Names that a medium which ignores letter case (FAT, exFAT, NTFS as Windows uses it, most web
+// servers' disks on Windows) takes for one: pairs of distinct names that fold to the same.
+QList<std::pair<QString, QString>> namesFoldingTogether(const QStringList& names)
+{
+    QList<std::pair<QString, QString>> pairs;
+    QHash<QString, QString> seen;
+    for (const QString& name : names) {
+        const QString folded = name.toCaseFolded();
+        const auto it = seen.constFind(folded);
+        if (it == seen.constEnd())
+            seen.insert(folded, name);
+        else if (*it != name)
+            pairs.append({*it, name});
+    }
+    return pairs;
 }
 
 QString mergeFailureLines(const QString& site)
@@ -224,7 +267,8 @@ private:
     std::optional<BuildExit> languagesBeside();
     void readScratchColumns();
     BuildExit endOfRun();
-    bool outputFolderTest(const QString& folder);
+    // Whether a file can be made in folder; systemError receives why not, when the system said.
+    bool outputFolderTest(const QString& folder, int& systemError);
     void templateColours(BuildContext& c);
     void offlineCleanup();
     void removeOtherLanguagesPrices();
@@ -356,8 +400,47 @@ bool Run::startChecks(BuildExit& exit)
             return false;
         }
     }
+    // Page names that differ in letter case alone name one file where the site is kept or
+    // served on most media: one page would replace the other. They are refused, not renamed, so
+    // that no page's address ever changes behind the owner's back.
+    {
+        QStringList pages;
+        QHash<QString, QString> titles;  // page name -> its first department's title
+        for (const Record& dep : deps) {
+            const QString pagina = dep.text(QStringLiteral("pagina"));
+            pages << pagina;
+            if (!titles.contains(pagina))
+                titles.insert(pagina, dep.text(QStringLiteral("titolo")));
+        }
+        const auto clash = namesFoldingTogether(pages);
+        if (!clash.isEmpty()) {
+            const auto& [a, b] = clash.first();
+            refuse(QStringLiteral("I reparti '") + titles.value(a) + QStringLiteral("' e '")
+                   + titles.value(b) + QStringLiteral("' hanno nomi di pagina che differiscono solo "
+                                                      "per le maiuscole: '")
+                   + a + QStringLiteral("' e '") + b
+                   + QStringLiteral("'.\r\nSu molti supporti e server sono lo stesso file e una "
+                                    "pagina sostituirebbe l'altra. Cambiare il nome della pagina "
+                                    "di uno dei due reparti e ripetere l'operazione."));
+            return false;
+        }
+    }
     if (!checkPictures() || !checkNumbers())
         return false;
+    {
+        const QString work = ctx_.catalogueFolder + QStringLiteral("/work");
+        const auto clash = namesFoldingTogether(fs::names(work, fs::Filter::Files));
+        if (!clash.isEmpty()) {
+            const auto& [a, b] = clash.first();
+            refuse(QStringLiteral("Le immagini '") + a + QStringLiteral("' e '") + b
+                   + QStringLiteral("' della cartella '") + QDir::toNativeSeparators(work)
+                   + QStringLiteral("' hanno nomi che differiscono solo per le maiuscole.\r\nSu "
+                                    "molti supporti e server sono lo stesso file e un'immagine "
+                                    "sostituirebbe l'altra. Rinominare una delle due (e gli articoli "
+                                    "che la usano) e ripetere l'operazione."));
+            return false;
+        }
+    }
 
     for (const auto& [folder, what] : {std::pair{ctx_.siteFolder, QStringLiteral("del sito")},
                                        std::pair{ctx_.scriptFolder, QStringLiteral("degli script")}}) {
@@ -716,13 +799,24 @@ bool Run::checkNumbers()
     return true;
 }
 
-bool Run::outputFolderTest(const QString& folder)
+bool Run::outputFolderTest(const QString& folder, int& systemError)
 {
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
+    systemError = 0;
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return false;
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+        systemError = errno;
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode))
         return false;
     // A file of its own, so that no earlier output is touched by the test.
     QTemporaryFile probe(folder + QStringLiteral("/.orvanta-test-XXXXXX"));
-    return probe.open();
+    if (probe.open())
+        return true;
+    systemError = errno;
+    return false;
 }
 
 void Run::templateColours(BuildContext& c)
@@ -809,10 +903,20 @@ BuildExit Run::makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lin
 {
     const int n = c.lang.number;
     for (const QString& folder : {c.siteFolder, c.scriptFolder}) {
-        if (!outputFolderTest(folder)) {
-            c.messaggi.warning(QStringLiteral("La cartella di lavoro '") + folder
-                               + QStringLiteral("' non esiste: \r\nselezionare un'altra cartella "
-                                                "e ripetere l'operazione"));
+        int error = 0;
+        if (!outputFolderTest(folder, error)) {
+            // A folder that is there but cannot be used says why (a stick pulled out, a
+            // read-only medium).
+            const QString cause = mediumCause(error);
+            c.messaggi.warning(cause.isEmpty()
+                                   ? QStringLiteral("La cartella di lavoro '") + folder
+                                         + QStringLiteral("' non esiste: \r\nselezionare un'altra "
+                                                          "cartella e ripetere l'operazione")
+                                   : QStringLiteral("La cartella di lavoro '") + folder
+                                         + QStringLiteral("' non può essere usata: ") + cause
+                                         + QStringLiteral(".\r\nRicollegare il supporto o "
+                                                          "selezionare un'altra cartella e ripetere "
+                                                          "l'operazione"));
             return BuildExit::MissingFolder;
         }
     }
@@ -1332,8 +1436,15 @@ BuildExit Run::exec()
         description = e.description();
         if (!e.place().file.isEmpty())
             place = e.place();
-        if (number == kErrFileAccess)
-            cause = writeTrouble();
+        // The failed call's own number says why; the folders are looked at only when none is
+        // known, or to name the one whose disk is full or read-only.
+        if (number == kErrFileAccess) {
+            const int error = e.systemError();
+            cause = error == 0 || error == ENOSPC || error == EDQUOT || error == EROFS ? writeTrouble()
+                                                                                     : QString();
+            if (cause.isEmpty())
+                cause = mediumCause(error);
+        }
     } catch (const db::Error& e) {
         number = e.kind() == db::ErrorKind::NoRecord ? 3021 : 3000;
         description = e.message();

@@ -11,9 +11,11 @@ namespace orv::generator {
 
 namespace {
 
-[[noreturn]] void notWritten(const QString& path)
+[[noreturn]] void notWritten(const QString& path, const QString& why, int systemError)
 {
-    throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file: ") + path);
+    throw BuildError(kErrFileAccess, QStringLiteral("Errore di accesso al percorso/file: ") + path
+                                         + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + u')'),
+                     systemError);
 }
 
 }  // namespace
@@ -120,8 +122,9 @@ bool PageWriter::makeAndWrite(Item& item, std::unique_ptr<ThreadState>& own,
     std::optional<Kept> kept;
     if (ctx_.staging && lock)
         kept.emplace(*ctx_.staging);
-    const bool ok = writeMergedText(item.path, made.text, item.encoding, true, true, nullptr, nullptr,
-                                    kept ? &*kept : ctx_.staging);
+    const bool ok = writeMergedText(item.path, made.text, item.encoding, true, true, nullptr,
+                                    &item.whyNot, kept ? &*kept : ctx_.staging, LineEnds::CrLf,
+                                    &item.systemError);
     made.text = QString();
     if (lock)
         lock->lock();
@@ -167,14 +170,15 @@ StepResult PageWriter::report(Item failed)
     if (failed.error)
         std::rethrow_exception(failed.error);
     if (failed.notWritten)
-        notWritten(failed.path);
+        notWritten(failed.path, failed.whyNot, failed.systemError);
     switch (failed.merge.status) {
     case MergeResult::Status::Reported:
         ctx_.messaggi.warning(failed.merge.message);
         return StepResult::MergeFailed;
     case MergeResult::Status::RuntimeError:
         throw BuildError(failed.merge.errorNumber, failed.merge.errorDescription,
-                         {failed.merge.errorFile, failed.merge.errorLine, failed.merge.errorCause, failed.path});
+                         {failed.merge.errorFile, failed.merge.errorLine, failed.merge.errorCause, failed.path},
+                         failed.merge.systemError);
     case MergeResult::Status::Silent:
     case MergeResult::Status::Ok:
         break;

@@ -70,6 +70,8 @@ private:
         MergeResult merge;          // Failed: the merge's failure, unless one of these is set
         std::exception_ptr error;   // Failed: what the maker threw
         bool notWritten = false;    // Failed: the file could not be written
+        QString whyNot;             // notWritten: why, in Italian
+        int systemError = 0;        // notWritten: the system's error number
         QString kept;               // Done, with staging: the new file waiting for its turn
     };
     // Removes the files of the pages that will not come to the front.

@@ -211,7 +211,8 @@ void CreaPool(BuildContext& ctx, const QString& sLingua, bool ownFolder)
     for (const auto& [f, path] : codeScripts(ctx.programFolder, ctx.catalogueFolder)) {
         QString error;
         if (!fs::copyFile(path, ctx.poolScriptFolder + QLatin1Char('/') + f, &error))
-            throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file: ") + error);
+            throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file: ") + error,
+                             fs::lastError());
         names << f;
     }
 

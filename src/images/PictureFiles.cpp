@@ -1,5 +1,7 @@
 #include "images/PictureFiles.h"
 
+#include "platform/fs/Fs.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -16,7 +18,7 @@ namespace {
 
 QString systemText(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return fs::failureReason(err);
 }
 
 mode_t newFileMode()
@@ -77,11 +79,11 @@ bool PendingFile::copyFrom(const QString& source)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return fail(in.errorString());
+        return fail(fs::failure(source, in));
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return fail(in.errorString());
+            return fail(fs::failure(source, in));
         if (!write(chunk))
             return false;
     }
@@ -105,29 +107,16 @@ Placed PendingFile::placeNew(const QString& target)
 {
     if (path_.isEmpty() || fd_ >= 0 || placed_)
         return Placed::Failed;
-    const QByteArray from = QFile::encodeName(path_);
-    const QByteArray to = QFile::encodeName(target);
-    // The rename refuses an existing target in the same step, so nothing is ever overwritten.
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+    switch (const int e = fs::placeNew(path_, target)) {
+    case 0:
         placed_ = true;
         return Placed::Done;
-    }
-    if (errno == EEXIST)
+    case EEXIST:
         return Placed::Exists;
-    if (errno != EINVAL && errno != ENOSYS) {
-        fail(systemText(errno));
+    default:
+        fail(systemText(e));
         return Placed::Failed;
     }
-    // A file system without that rename: a hard link also refuses an existing name.
-    if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        placed_ = true;
-        return Placed::Done;
-    }
-    if (errno == EEXIST)
-        return Placed::Exists;
-    fail(systemText(errno));
-    return Placed::Failed;
 }
 
 bool PendingFile::replace(const QString& target)
@@ -140,7 +129,7 @@ bool PendingFile::replace(const QString& target)
     if (::stat(to.constData(), &old) == 0)
         ::chmod(from.constData(), old.st_mode & 07777);
     if (::rename(from.constData(), to.constData()) != 0)
-        return fail(systemText(errno));
+        return fail(systemText(fs::creationError(errno, target)));
     placed_ = true;
     return true;
 }

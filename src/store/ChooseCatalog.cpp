@@ -222,9 +222,10 @@ bool CambiaCatalogo(const QString& argument)
         bool recorded = true;
         if (isProgramFolder) {
             const QString file = serverPathFile();
-            recorded = !QFileInfo::exists(file) || QFile::remove(file);
+            QFile recordFile(file);
+            recorded = !recordFile.exists() || recordFile.remove();
             if (!recorded)
-                error = QFile(file).errorString();
+                error = orv::fs::failure(file, recordFile);
         } else {
             recorded = writeServerPath(folder, &error);
         }

@@ -28,7 +28,7 @@ bool applyContent(const QString& dbPath, const QString& sqlPath, QString* why)
 {
     QFile file(sqlPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        *why = sqlPath + ": " + file.errorString();
+        *why = orv::fs::failure(sqlPath, file);
         return false;
     }
     const QString script = QString::fromUtf8(file.readAll());
@@ -92,7 +92,7 @@ bool ensureDemoCatalogue(const QString& programFolder, const QString& demoFolder
     // A dot name keeps the catalogue being made out of every listing until it is complete.
     QTemporaryFile staging(home.filePath(QStringLiteral(".catalog-XXXXXX.mdb")));
     if (!staging.open()) {
-        why = staging.errorString();
+        why = orv::fs::failure(staging.fileTemplate(), staging);
         return fail();
     }
     staging.close();

@@ -1,5 +1,7 @@
 #include "store/EmptyCatalogue.h"
 
+#include "platform/fs/Fs.h"
+
 #include "platform/db/Database.h"
 
 #include <QDir>
@@ -49,7 +51,7 @@ bool runScript(const QString& sqlPath, const QString& dbPath, QString* why)
 {
     QFile file(sqlPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        *why = sqlPath + ": " + file.errorString();
+        *why = orv::fs::failure(sqlPath, file);
         return false;
     }
     try {
@@ -125,7 +127,7 @@ bool ensureEmptyCatalogue(const QString& programFolder, const QString& sqlFolder
 
     QTemporaryDir staging(QDir(programFolder).filePath(QStringLiteral("new.part-XXXXXX")));
     if (!staging.isValid()) {
-        why = staging.errorString();
+        why = orv::fs::failure(programFolder, errno);
         return fail();
     }
     if (!buildInto(staging.path(), sqlFolder, &why))

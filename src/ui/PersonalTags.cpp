@@ -44,13 +44,13 @@ bool write(const QString& folder, const std::vector<Tag>& tags, QString* error)
     const QString bakPath = dir.filePath(QStringLiteral("personal.bak"));
     QFile out(newPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = out.errorString();
+        *error = orv::fs::failure(newPath, out);
         return false;
     }
     out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     const QByteArray content = fileContent(tags);
     if (out.write(content) != content.size() || !out.flush()) {
-        *error = out.errorString();
+        *error = orv::fs::failure(newPath, out);
         out.close();
         QFile::remove(newPath);
         return false;

@@ -37,6 +37,9 @@ constexpr qint64 kLogLimit = 64 * 1024 * 1024;
 QString registroMessage(const QString& path, const orv::db::Error& e)
 {
     const QString head = QStringLiteral("Il registro dei file inviati (") + path + QStringLiteral(") ");
+    // The medium's own cause (removed, full, read-only, a refused name) before any guess.
+    if (const QString medium = e.mediumReason(); !medium.isEmpty())
+        return head + QStringLiteral("non può essere usato: ") + medium + u'.';
     switch (e.kind()) {
     case orv::db::ErrorKind::InUse:
         return head + QStringLiteral("è in uso da un altro programma: chiuderlo e ripetere l'aggiornamento.");
@@ -50,7 +53,7 @@ QString registroMessage(const QString& path, const orv::db::Error& e)
         return head + QStringLiteral("è danneggiato. Eliminandolo, al prossimo aggiornamento sarà "
                                      "ricreato vuoto e tutti i file saranno inviati di nuovo.");
     default:
-        return head + QStringLiteral("non può essere usato: ") + e.message();
+        return head + QStringLiteral("non può essere usato. ") + orv::db::describe(e);
     }
 }
 
@@ -390,8 +393,8 @@ bool UploadRun::startPass(const QString& logFileName, const QString& folder, qsi
     logBytes_ = 0;
     if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (!scriviErr_)
-            warning(QStringLiteral("Impossibile creare il file di log ") + logFileName
-                    + QStringLiteral(": ") + log_.errorString());
+            warning(QStringLiteral("Impossibile creare il file di log ")
+                    + orv::fs::failure(logFileName, log_));
         return false;
     }
     return registro_ || openRegistro();

@@ -1,5 +1,7 @@
 #include "upload/UploadSettings.h"
 
+#include "platform/fs/Fs.h"
+
 #include "platform/ftp/FtpClient.h"
 #include "platform/sys/Secrets.h"
 #include "platform/vb/Vb.h"
@@ -64,7 +66,7 @@ bool writeOpzioni(const QString& catalogueFolder, const OpzioniTrasferimento& o,
         QFile file(path);
         if (file.exists() && !file.remove()) {
             if (error)
-                *error = file.errorString();
+                *error = orv::fs::failure(path, file);
             return false;
         }
         return true;

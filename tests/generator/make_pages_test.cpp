@@ -441,7 +441,8 @@ private slots:
         }
     }
 
-    // A work picture that cannot be copied leaves the site's copy of the previous build.
+    // A work picture that cannot be copied leaves the site's copy of the previous build, and the
+    // build fails naming it and why.
     void failedCopyKeepsTheOldFile()
     {
         BuildFixture f;
@@ -468,10 +469,11 @@ private slots:
         };
         {
             FileSizeLimit limit;
-            QCOMPARE(f.build(steps, port), BuildExit::Finished);
+            QCOMPARE(f.build(steps, port, false), BuildExit::RuntimeError);
         }
+        const QString text = f.ui.texts().join('\n');
+        QVERIFY2(text.contains(f.site + "/foto.jpg: file troppo grande per il disco"), qPrintable(text));
         QCOMPARE(BuildFixture::read(f.site + "/foto.jpg"), QString("vecchia"));
-        QVERIFY(f.uploadEntries().contains("<root>/sito/foto.jpg"));
         // No half copy is left beside it.
         QCOMPARE(QDir(f.site).entryList({"*foto*", ".*"}, QDir::Files | QDir::Hidden), QStringList{"foto.jpg"});
     }

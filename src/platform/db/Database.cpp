@@ -1,5 +1,7 @@
 #include "platform/db/Connection.h"
 
+#include "platform/fs/Fs.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -351,7 +353,7 @@ namespace {
 
 QString sysError(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return orv::fs::failureReason(err);
 }
 
 bool noWriteBits(const struct stat& st)
@@ -661,13 +663,11 @@ void Database::createFromScript(const QString& path, const QString& script)
             db.conn_.reset();
         }
         conn.close();
-        if (::link(tempFile.constData(), target.constData()) != 0) {
-            const int e = errno;
+        // Put in place only where no file is: never over a database that appeared meanwhile.
+        if (const int e = orv::fs::placeNew(temp, path); e != 0)
             throw Error(e == EACCES || e == EPERM || e == EROFS ? ErrorKind::ReadOnly
                                                                 : ErrorKind::Other,
                         QStringLiteral("cannot create %1: %2").arg(path, sysError(e)), 0, e);
-        }
-        ::unlink(tempFile.constData());
     } catch (...) {
         conn.close();
         cleanup();

@@ -37,7 +37,14 @@ QString Error::mediumReason() const
     case ENODEV:
     case ENXIO:
     case ESTALE:
+    case ENOTCONN:
+    case ECONNABORTED:
+    case EHOSTDOWN:
+    case ETIMEDOUT:
     case EIO:
+    case EINVAL:
+    case EILSEQ:
+    case ENAMETOOLONG:
         return orv::fs::failureReason(systemError_);
     default:
         return {};
@@ -62,6 +69,10 @@ QString describe(const Error& e)
     case ErrorKind::Damaged:
         return QStringLiteral("Il file non è un database valido oppure è danneggiato.");
     default:
+        // Only this layer's own call on the file leaves a number that is surely its own.
+        if (e.engineCode() == 0 && e.systemError() != 0)
+            return QStringLiteral("Operazione sul file del database non riuscita: %1.")
+                .arg(orv::fs::failureReason(e.systemError()));
         return e.engineCode() != 0 ? QString::number(e.engineCode()) + u' ' + e.message()
                                    : e.message();
     }

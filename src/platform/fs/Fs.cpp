@@ -126,16 +126,18 @@ testing::RenameHook& renameHook()
     return hook;
 }
 
+thread_local int lastSystemError = 0;
+
 QString systemError(const QString& path, int error)
 {
-    return QStringLiteral("%1: %2").arg(path, failureReason(error));
+    lastSystemError = error;
+    return failure(path, error);
 }
 
-// A QFile's failure in the same words; read at once, while errno is still the failed call's.
 QString fileError(const QString& path, const QFileDevice& file)
 {
-    const int e = errno;
-    return e != 0 ? systemError(path, e) : QStringLiteral("%1: %2").arg(path, file.errorString());
+    lastSystemError = errno != 0 ? errno : EIO;
+    return failure(path, file);
 }
 
 bool fail(QString* error, const QString& why)
@@ -159,7 +161,7 @@ bool renameOver(const QString& from, const QString& to, QString* error)
     if (!hookAllows(from, to, error))
         return false;
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return fail(error, systemError(to, errno));
+        return fail(error, systemError(to, creationError(errno, to)));
     return true;
 }
 
@@ -370,6 +372,48 @@ bool keepAs(const QString& file, const QString& copy, QString* error)
     return true;
 }
 
+int placeNew(const QString& from, const QString& to)
+{
+    if (renameHook() && !renameHook()(from, to))
+        return EIO;
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    // The rename refuses an existing target in the same step.
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int e = errno;
+    if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP)
+        return creationError(e, to);
+    // A file system without that rename: a hard link also refuses an existing name.
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return 0;
+    }
+    e = errno;
+    if (e != EPERM && e != EOPNOTSUPP && e != ENOSYS && e != EMLINK)
+        return creationError(e, to);
+    // Nor links: the name is looked at, then taken. Only another writer choosing the same new
+    // name in that instant could be overwritten.
+    struct stat st {};
+    if (::lstat(t.constData(), &st) == 0)
+        return EEXIST;
+    if (std::rename(f.constData(), t.constData()) != 0)
+        return creationError(errno, to);
+    return 0;
+}
+
+int lastError()
+{
+    return lastSystemError;
+}
+
+int creationError(int systemError, const QString& target)
+{
+    if (systemError != ENOENT)
+        return systemError;
+    const QFileInfo info(target);
+    return QFileInfo(info.absolutePath()).isDir() ? EINVAL : ENOENT;
+}
+
 bool isPlainFileName(const QString& name)
 {
     if (name.isEmpty() || name == u"." || name == u"..")
@@ -379,6 +423,32 @@ bool isPlainFileName(const QString& name)
     if (name.size() >= 2 && name[1] == u':' && name[0].isLetter() && name[0].unicode() < 128)
         return false;
     return true;
+}
+
+QString failure(const QString& path, int systemError)
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), failureReason(systemError));
+}
+
+QString failure(const QString& path, const QFileDevice& file)
+{
+    const int e = errno;
+    if (e != 0)
+        return failure(path, e);
+    switch (file.error()) {
+    case QFileDevice::PermissionsError:
+        return failure(path, EACCES);
+    case QFileDevice::ResizeError:
+    case QFileDevice::WriteError:
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                            QStringLiteral("errore di scrittura sul supporto"));
+    case QFileDevice::ReadError:
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                            QStringLiteral("errore di lettura dal supporto"));
+    default:
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                            QStringLiteral("il file non può essere aperto"));
+    }
 }
 
 QString failureReason(int systemError)
@@ -398,19 +468,40 @@ QString failureReason(int systemError)
     case ENODEV:
     case ENXIO:
     case ESTALE:
-        return QStringLiteral("il supporto non è più disponibile");
+    case ENOTCONN:
+    case ECONNABORTED:
+    case EHOSTDOWN:
+        return QStringLiteral("il supporto è stato rimosso o scollegato");
     case EIO:
         return QStringLiteral("errore di lettura o scrittura sul supporto (rimosso o danneggiato?)");
+    case EINVAL:
+    case EILSEQ:
+        return QStringLiteral("il supporto non accetta questo nome di file (caratteri come "
+                              ": * ? \" < > | non sono ammessi)");
+    case ENAMETOOLONG:
+        return QStringLiteral("nome di file troppo lungo per il supporto");
+    case EEXIST:
+        return QStringLiteral("esiste già un file con questo nome");
     case EACCES:
     case EPERM:
-        return QStringLiteral("permesso negato");
+        return QStringLiteral("permesso negato: l'operazione non è consentita su questo file o "
+                              "supporto");
     case EISDIR:
         return QStringLiteral("è una cartella");
     case EMFILE:
     case ENFILE:
         return QStringLiteral("troppi file aperti");
+    case ENOTEMPTY:
+        return QStringLiteral("la cartella non è vuota");
+    case EXDEV:
+        return QStringLiteral("il file non può essere spostato su un altro supporto");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("il file è in uso");
+    case ETIMEDOUT:
+        return QStringLiteral("il supporto non risponde");
     default:
-        return QStringLiteral("errore di sistema %1").arg(systemError);
+        return QStringLiteral("errore imprevisto del sistema (codice %1)").arg(systemError);
     }
 }
 

@@ -6,6 +6,7 @@
 // as hidden and left out, and symbolic links left out unless asked for, so a received tree cannot
 // reach outside itself or loop.
 #include <QByteArray>
+#include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -89,13 +90,33 @@ bool replaceDurably(const QString& from, const QString& to, QString* error = nul
 // name and data; copy then shares them until file is replaced by a rename.
 bool keepAs(const QString& file, const QString& copy, QString* error = nullptr);
 
+// Gives from (a finished file) the name to only while no file has that name, so nothing is ever
+// overwritten: a rename that refuses an existing target, else a hard link, else (FAT, exFAT: a
+// file system with neither) a rename after a look that the name is free. Both in one folder. 0
+// when done, otherwise the system's error number: EEXIST when to exists.
+int placeNew(const QString& from, const QString& to);
+
+// The system's error number of the last failure this thread's copies and replacing writes
+// (copyFile, replaceWithCopy, replaceFile, replaceDurably, keepAs) reported.
+int lastError();
+
+// The error number of a failure to make or rename to target as what it means: some file
+// systems answer a name they refuse (":" or "?" on exFAT) with ENOENT although the folder is
+// there; that is told as a refused name (EINVAL).
+int creationError(int systemError, const QString& target);
+
 // True only for a single file-name component: not empty, no "/" or "\", not "." or "..", no NUL,
 // not a drive form such as "C:" or "C:x".
 bool isPlainFileName(const QString& name);
 
 // Why a file operation failed, in Italian, from the system's error number (errno): a full disk,
-// a read-only medium, a folder that is no longer there, ...
+// a read-only medium, a medium removed, a name the medium refuses, no permission, ...
 QString failureReason(int systemError);
+// "file: reason", the file shown as the person knows it.
+QString failure(const QString& path, int systemError);
+// The same for a QFile's failure, read at once while errno is still the failed call's; the
+// file's own (English) text is never given.
+QString failure(const QString& path, const QFileDevice& file);
 
 // What keeps files from being written in these folders now, in Italian: the first folder that is
 // gone, on a read-only medium or on a disk with almost no room left (less than 1 MB);

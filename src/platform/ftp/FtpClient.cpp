@@ -1,5 +1,7 @@
 #include "platform/ftp/FtpClient.h"
 
+#include "platform/fs/Fs.h"
+
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
@@ -971,7 +973,7 @@ void FtpClient::storeFile(const QString& remoteName, const QString& localPath)
     auto file = std::make_unique<QFile>(localPath);
     if (!file->open(QIODevice::ReadOnly)) {
         failLater(OpStoreFile, ResultLocalFile,
-                  tr("Impossibile leggere il file %1: %2").arg(localPath, file->errorString()));
+                  tr("Impossibile leggere il file %1").arg(orv::fs::failure(localPath, *file)));
         return;
     }
     const bool ascii = transferType == Ascii;

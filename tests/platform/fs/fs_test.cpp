@@ -1,12 +1,16 @@
 #include <QtTest>
 
 #include "platform/fs/Fs.h"
+#include "support/FuseDisk.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
+#include <optional>
 
 using namespace orv::fs;
 
@@ -243,6 +247,64 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, plain);
         QCOMPARE(orv::fs::isPlainFileName(name), plain);
+    }
+
+    // A new file takes a free name on every medium, links or none, and never an existing file's:
+    // on exFAT (neither a rename that refuses a target nor hard links) as on the local disk. A
+    // name the medium refuses is told as such.
+    void placeNewNeverOverwrites_data()
+    {
+        QTest::addColumn<bool>("onExFat");
+        QTest::newRow("local disk") << false;
+        QTest::newRow("exFAT") << true;
+    }
+    void placeNewNeverOverwrites()
+    {
+        QFETCH(bool, onExFat);
+        std::optional<FuseDisk> disk;
+        if (onExFat) {
+            disk.emplace(FuseDisk::Kind::ExFat);
+            if (!disk->mounted())
+                QSKIP(qPrintable(disk->skipReason()));
+        }
+        TestEnv env;
+        writeFile(env.root() + "/.nuovo", "new");
+        writeFile(env.root() + "/Esiste.db", "old");
+        QCOMPARE(placeNew(env.root() + "/.nuovo", env.root() + "/Esiste.db"), EEXIST);
+        QCOMPARE(readFile(env.root() + "/Esiste.db"), QByteArray("old"));
+        QCOMPARE(placeNew(env.root() + "/.nuovo", env.root() + "/libero.db"), 0);
+        QCOMPARE(readFile(env.root() + "/libero.db"), QByteArray("new"));
+        QVERIFY(!QFile::exists(env.root() + "/.nuovo"));
+        if (onExFat) {
+            writeFile(env.root() + "/.altro", "x");
+            const int e = placeNew(env.root() + "/.altro", env.root() + "/foto:2.jpg");
+            QVERIFY2(failureReason(e).contains("non accetta questo nome"), qPrintable(failureReason(e)));
+        }
+    }
+
+    // What the system says, in Italian by its cause, never as a number.
+    void failureReasons_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("medium disconnected") << int(ENOTCONN) << "rimosso o scollegato";
+        QTest::newRow("medium gone") << int(ENODEV) << "rimosso o scollegato";
+        QTest::newRow("name refused") << int(EINVAL) << "non accetta questo nome";
+        QTest::newRow("name not encodable") << int(EILSEQ) << "non accetta questo nome";
+        QTest::newRow("name too long") << int(ENAMETOOLONG) << "nome di file troppo lungo";
+        QTest::newRow("not permitted") << int(EPERM) << "permesso negato";
+        QTest::newRow("no access") << int(EACCES) << "permesso negato";
+        QTest::newRow("read-only") << int(EROFS) << "sola lettura";
+        QTest::newRow("full") << int(ENOSPC) << "spazio esaurito";
+        QTest::newRow("quota") << int(EDQUOT) << "spazio su disco concesso";
+    }
+    void failureReasons()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, words);
+        const QString text = failure("/media/chiavetta/foto.jpg", error);
+        QVERIFY2(text.startsWith("/media/chiavetta/foto.jpg: ") && text.contains(words), qPrintable(text));
+        QVERIFY2(!text.contains(QString::number(error)), qPrintable(text));
     }
 };
 
