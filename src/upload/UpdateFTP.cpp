@@ -7,6 +7,7 @@
 #include "platform/text/Text.h"
 #include "upload/Registro.h"
 #include "upload/RemoteFiles.h"
+#include "upload/ServerTrust.h"
 #include "upload/UploadSettings.h"
 
 #include <QCoreApplication>
@@ -395,8 +396,7 @@ void UploadRun::connectForPass(bool askType)
         ftp_.hostName = host_;
         ftp_.userName = account_.user.trimmed();
         ftp_.password = account_.password; // blanks may be part of it
-        ftp_.connectToServer();
-        Outcome o = wait();
+        Outcome o = ConnettiServer(ftp_, messaggi_);
         if (!o.ok()) {
             failure(Connessione, o);
         } else if (!annullato_) {

@@ -218,6 +218,12 @@ bool hasControlCharacter(const QString& s)
 
 bool validPort(int p) { return p >= 1 && p <= 65535; }
 
+// The gateways that read the FTP commands themselves (firewall login, then the server named).
+bool readsCommands(FirewallType type)
+{
+    return type >= FirewallType::ProxyUser && type <= FirewallType::ProxyOpen;
+}
+
 // Why a connection could not be made, in the user's language: Qt's own texts are English.
 QString socketReason(QAbstractSocket::SocketError e)
 {
@@ -234,6 +240,8 @@ QString socketReason(QAbstractSocket::SocketError e)
         return FtpClient::tr("la connessione è stata chiusa");
     case QAbstractSocket::SocketAccessError:
         return FtpClient::tr("il sistema non lo permette");
+    case QAbstractSocket::SslHandshakeFailedError:
+        return FtpClient::tr("la negoziazione della cifratura (TLS) non è riuscita");
     default:
         return FtpClient::tr("errore di rete %1").arg(int(e));
     }
@@ -571,6 +579,7 @@ void FtpClient::closeControl()
     }
     controlUp_ = false;
     socksPending_ = false;
+    tls_.closed();
     inbuf_.clear();
     replyBytes_ = 0;
     multiCode_ = 0;
@@ -622,6 +631,14 @@ void FtpClient::connectToServer()
         return;
     }
     const auto type = FirewallType(firewallType);
+    if (requireTls && readsCommands(type)) {
+        failLater(OpConnect, ResultTlsRequired,
+                  tr("Con il firewall di tipo Proxy (USER, SITE, PROXY, OPEN) la connessione con il "
+                     "server non può essere cifrata: il firewall legge i comandi, password compresa. "
+                     "Per collegarsi con TLS usare un firewall Socks 4, Socks 5 o Simple Pipe, o "
+                     "nessun firewall."));
+        return;
+    }
     if (!validPort(port) || (type != FirewallType::None && !validPort(firewallPort))) {
         failLater(OpConnect, ResultBadArgument, tr("La porta deve essere un numero da 1 a 65535"));
         return;
@@ -656,7 +673,8 @@ void FtpClient::connectToServer()
     }
     }
 
-    control_ = new QTcpSocket(this);
+    tls_.reset();
+    control_ = TlsLayer::newSocket(this);
     // Taken from the system a little at a time, so the limits below hold before the memory fills.
     control_->setReadBufferSize(kMaxReply);
     viaSocks_ = type == FirewallType::Socks4 || type == FirewallType::Socks5;
@@ -687,7 +705,7 @@ void FtpClient::connectToServer()
             if (code < 200)
                 return; // 120: ready in a moment
             if (code == 220)
-                runLogin(0);
+                startLogin();
             else {
                 closeControl();
                 finish(20000 + code, gateway ? tr("Il firewall ha rifiutato la connessione: %1").arg(text)
@@ -711,10 +729,55 @@ void FtpClient::connectToServer()
     armTimer(controlTimeoutMs);
 }
 
+// TLS before anything secret, wherever the firewall only carries the bytes: the server's
+// certificate is checked and the login goes encrypted. A gateway that reads the commands takes
+// the login itself (see connectToServer). Without requireTls a server that offers no TLS is
+// logged in as before.
+void FtpClient::startLogin()
+{
+    if (readsCommands(FirewallType(firewallType)))
+        return runLogin(0);
+    send(QStringLiteral("AUTH TLS"), [this](int code, const QString& text) {
+        if (code != 234) {
+            if (!requireTls)
+                return runLogin(0);
+            closeControl();
+            return finish(ResultTlsRequired,
+                          tr("Il server %1 non offre connessioni cifrate (TLS), richieste nelle impostazioni "
+                             "avanzate FTP: la password non è stata inviata. Risposta del server: %2")
+                              .arg(hostName.trimmed(), text));
+        }
+        armTimer(controlTimeoutMs);
+        tls_.secureControl(control_, hostName.trimmed(), trustedCertificate, this,
+                           [this](int result, const QString& message) {
+                               if (result < 1)
+                                   return runLogin(0);
+                               closeControl();
+                               finish(result, message);
+                           });
+    });
+}
+
+// Over TLS the data connections are protected too (PBSZ 0, PROT P); a server that refuses keeps
+// them in clear.
+void FtpClient::afterLogin()
+{
+    if (!tls_.controlSecure())
+        return finish(ResultOk, QString());
+    send(QStringLiteral("PBSZ 0"), [this](int code, const QString&) {
+        if (code >= 400)
+            return finish(ResultOk, QString());
+        send(QStringLiteral("PROT P"), [this](int code, const QString&) {
+            tls_.setDataProtected(code < 300);
+            finish(ResultOk, QString());
+        });
+    });
+}
+
 void FtpClient::runLogin(int stage)
 {
     if (stage >= login_.size()) {
-        finish(ResultOk, QString());
+        afterLogin();
         return;
     }
     const LoginStage s = login_.at(stage);
@@ -1028,13 +1091,24 @@ void FtpClient::openData(const std::function<void()>& then)
         });
     };
 
+    // The data connection in use once secured (at once where the data go in clear).
+    auto secured = [this, wire](int result, const QString& message) {
+        if (result > 0)
+            return finish(result, message);
+        wire();
+        dataOpen_ = true;
+        dataReady();
+        if (data_ && data_->bytesAvailable() > 0)
+            emit data_->readyRead();
+    };
+
     const bool passive = !activeMode || viaSocks_;
     if (!passive) {
-        listener_ = new QTcpServer(this);
+        listener_ = TlsLayer::newListener(this);
         const QHostAddress local = control_->localAddress();
         if (!listener_->listen(local, 0))
             return finish(ResultDataConnection, tr("Impossibile aprire la connessione dati"));
-        connect(listener_, &QTcpServer::newConnection, this, [this, wire] {
+        connect(listener_, &QTcpServer::newConnection, this, [this, secured] {
             QTcpSocket* s = listener_->nextPendingConnection();
             // Only the server may connect to us.
             if (data_ || !s->peerAddress().isEqual(control_->peerAddress(),
@@ -1044,9 +1118,7 @@ void FtpClient::openData(const std::function<void()>& then)
                 return;
             }
             data_ = s;
-            wire();
-            dataOpen_ = true;
-            dataReady();
+            tls_.secureData(data_, this, secured);
         });
         const quint16 p = listener_->serverPort();
         QString cmd;
@@ -1066,7 +1138,7 @@ void FtpClient::openData(const std::function<void()>& then)
 
     const bool ipv6 = !viaSocks_ && control_->peerAddress().protocol() == QAbstractSocket::IPv6Protocol;
     send(ipv6 ? QStringLiteral("EPSV") : QStringLiteral("PASV"),
-         [this, then, wire, ipv6](int code, const QString& text) {
+         [this, then, secured, ipv6](int code, const QString& text) {
              if (code >= 400)
                  return finish(20000 + code, text);
              int dataPort = -1;
@@ -1084,7 +1156,7 @@ void FtpClient::openData(const std::function<void()>& then)
              }
              if (!validPort(dataPort))
                  return finish(ResultDataConnection, tr("Risposta del server non valida: %1").arg(text));
-             data_ = new QTcpSocket(this);
+             data_ = TlsLayer::newSocket(this);
              const auto type = FirewallType(firewallType);
              if (type == FirewallType::Socks5)
                  data_->setProxy(control_->proxy());
@@ -1098,13 +1170,12 @@ void FtpClient::openData(const std::function<void()>& then)
                                 .arg(type == FirewallType::Socks5 ? socks5Failure(e, !firewallUser.isEmpty())
                                                                   : socketReason(e)));
              });
-             connect(data_, &QTcpSocket::connected, this, [this, then, wire, type, dataPort] {
-                 auto opened = [this, then, wire] {
-                     wire();
-                     dataOpen_ = true;
+             connect(data_, &QTcpSocket::connected, this, [this, then, secured, type, dataPort] {
+                 // The command goes while the data connection is secured: a server starts its
+                 // side of TLS only once it has the command.
+                 auto opened = [this, then, secured] {
+                     tls_.secureData(data_, this, secured);
                      then();
-                     if (data_ && data_->bytesAvailable() > 0)
-                         emit data_->readyRead();
                  };
                  if (type == FirewallType::Socks4)
                      socks4Handshake(data_, hostName.trimmed(), dataPort, opened);

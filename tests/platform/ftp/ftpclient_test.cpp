@@ -3,6 +3,7 @@
 #include "platform/ftp/FtpClient.h"
 #include "support/FtpServers.h"
 #include "support/SocksServers.h"
+#include "support/TlsFtpServers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +106,8 @@ class FtpClientTest : public QObject {
 private slots:
     void realServer_data();
     void realServer();
+    void overTls_data();
+    void overTls();
     void refusals_data();
     void refusals();
     void passiveGoesToControlPeer();
@@ -143,6 +146,79 @@ void FtpClientTest::realServer_data()
     QTest::addColumn<bool>("active");
     QTest::newRow("passive") << false;
     QTest::newRow("active") << true;
+}
+
+void FtpClientTest::overTls_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<int>("firewall");
+    QTest::newRow("vsftpd, passive") << int(TlsFtpServer::Vsftpd) << false << 0;
+    QTest::newRow("vsftpd, active") << int(TlsFtpServer::Vsftpd) << true << 0;
+    QTest::newRow("vsftpd through SOCKS 4") << int(TlsFtpServer::Vsftpd) << false << 1;
+    QTest::newRow("vsftpd through SOCKS 5") << int(TlsFtpServer::Vsftpd) << false << 2;
+    QTest::newRow("proftpd, passive") << int(TlsFtpServer::Proftpd) << false << 0;
+    QTest::newRow("proftpd, active") << int(TlsFtpServer::Proftpd) << true << 0;
+    QTest::newRow("pure-ftpd, passive") << int(TlsFtpServer::PureFtpd) << false << 0;
+    QTest::newRow("pure-ftpd, active") << int(TlsFtpServer::PureFtpd) << true << 0;
+}
+
+// Servers that require TLS on both connections (vsftpd also the same session on the data
+// connection): the login, a store and a listing go encrypted, directly and through SOCKS.
+void FtpClientTest::overTls()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, active);
+    QFETCH(int, firewall);
+    if (const QString why = TlsFtpServer::unavailable(TlsFtpServer::Kind(kind)); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TestCertificate certificate;
+    QVERIFY(certificate.make());
+    QTemporaryDir root, local;
+    TlsFtpServer server;
+    QVERIFY2(server.start(TlsFtpServer::Kind(kind), root.path(), {"shop"}, certificate),
+             qPrintable(server.output()));
+    Dante dante;
+    Client c(server.port(), server.user, server.password);
+    if (firewall != 0) {
+        if (const QString why = dante.start(1); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        c.ftp.firewallType = firewall;
+        c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+        c.ftp.firewallPort = dante.port();
+    }
+    c.ftp.activeMode = active;
+    c.ftp.requireTls = true;
+    c.ftp.trustedCertificate = ParseFingerprint(certificate.fingerprint);
+    const auto login = c.login();
+    QVERIFY2(login.ok(), qPrintable(login.message + c.trace.join(QString()) + server.output()));
+    QVERIFY(c.ftp.encrypted());
+    QVERIFY(c.ftp.dataEncrypted());
+    const qsizetype auth = c.trace.indexOf("AUTH TLS\r\n");
+    QVERIFY(auth >= 0 && auth < c.trace.indexOf(QRegularExpression("USER [^\\r]*\\r\\n")));
+    QVERIFY(c.trace.contains("PROT P\r\n"));
+
+    c.ftp.changeFolder(QStringLiteral("shop"));
+    QVERIFY(c.ftp.waitForOperation().ok());
+    QByteArray bytes(1024 * 1024 + 5, Qt::Uninitialized);
+    QRandomGenerator gen(11);
+    for (char& b : bytes)
+        b = char(gen.generate() & 0xff);
+    writeFile(local.filePath("pic.jpg"), bytes);
+    c.ftp.transferType = Binary;
+    for (int i = 0; i < 2; ++i) { // a second data connection resumes the session too
+        c.ftp.storeFile(QStringLiteral("pic.jpg"), local.filePath("pic.jpg"));
+        const auto stored = c.ftp.waitForOperation();
+        QVERIFY2(stored.ok(), qPrintable(stored.message + server.output()));
+        QCOMPARE(readFile(root.filePath("shop/pic.jpg")), bytes);
+    }
+    c.ftp.listFolder();
+    const auto listed = c.ftp.waitForOperation();
+    QVERIFY2(listed.ok(), qPrintable(listed.message));
+    QCOMPARE(c.list.size(), 1);
+    QVERIFY(c.list.first().contains(QStringLiteral("pic.jpg")));
+    c.ftp.quit();
+    c.ftp.waitForOperation();
 }
 
 // The whole round against pyftpdlib: login, folders, stores in both modes, SITE, ALLO, LIST, QUIT.
@@ -372,7 +448,8 @@ void FtpClientTest::firewallLogins_data()
     QTest::addColumn<QStringList>("commands");
     const QString user = QStringLiteral("USER shopuser"), pass = QStringLiteral("PASS shoppass");
     const QString fwUser = QStringLiteral("USER fwuser"), fwPass = QStringLiteral("PASS fwpass");
-    QTest::newRow("simple pipe") << 7 << QStringList{user, pass};
+    // The pipe carries the bytes to the server, so TLS is asked for as directly.
+    QTest::newRow("simple pipe") << 7 << QStringList{"AUTH TLS", user, pass};
     QTest::newRow("proxy USER") << 3 << QStringList{fwUser, fwPass, "USER shopuser@ftp.example.it", pass};
     QTest::newRow("proxy SITE") << 4 << QStringList{fwUser, fwPass, "SITE ftp.example.it", user, pass};
     QTest::newRow("proxy OPEN") << 6 << QStringList{fwUser, fwPass, "OPEN ftp.example.it", user, pass};
@@ -684,7 +761,8 @@ void FtpClientTest::loginAskedAgainFails()
     for (const QString& line : c.trace)
         if (!line.at(0).isDigit())
             sent << line;
-    QCOMPARE(sent, QStringList({QStringLiteral("USER u\r\n"), QString::fromLatin1(answer) + "(hidden)\r\n"}));
+    QCOMPARE(sent, QStringList({QStringLiteral("AUTH TLS\r\n"), QStringLiteral("USER u\r\n"),
+                                QString::fromLatin1(answer) + "(hidden)\r\n"}));
 }
 
 // A server that answers but never takes what is sent: once the commands it left unread pass the
@@ -692,7 +770,7 @@ void FtpClientTest::loginAskedAgainFails()
 void FtpClientTest::serverThatNeverReads()
 {
     Flood flood(QByteArray("200 Ok\r\n").repeated(8 * 1024), 256 * 1024 * 1024,
-                "220 Pronto\r\n230 Dentro\r\n", false);
+                "220 Pronto\r\n500 AUTH non previsto\r\n230 Dentro\r\n", false);
     FtpClient ftp;
     ftp.hostName = QStringLiteral("127.0.0.1");
     ftp.port = flood.port();
