@@ -34,6 +34,11 @@ bool acceptCertificate(const QString& host, int port, const QByteArray& sha256)
     return store().setValue(kCertificates, serverKey(host, port), orv::ftp::FingerprintText(sha256));
 }
 
+bool forgetCertificate(const QString& host, int port)
+{
+    return store().setValue(kCertificates, serverKey(host, port), QString());
+}
+
 Protezione lastProtection(const QString& host, int port)
 {
     const QString v = store().value(kProtection, serverKey(host, port));
@@ -86,6 +91,11 @@ FtpClient::Outcome ConnettiServer(FtpClient& client, orv::sys::Messaggi& messagg
         client.connectToServer();
         o = client.waitForOperation();
     }
+    if (o.result == orv::ftp::ResultCertificateChanged)
+        o.message += QStringLiteral("\r\nSe il fornitore dello spazio web conferma di aver cambiato il "
+                                    "certificato, premere \"Dimentica il certificato accettato\" nelle "
+                                    "impostazioni FTP avanzate: alla prossima connessione il nuovo "
+                                    "certificato sarà mostrato per essere accettato.");
     if (o.ok())
         store().setValue(kProtection, serverKey(host, client.port),
                          client.dataEncrypted() ? QStringLiteral("TLS")

@@ -15,6 +15,8 @@ namespace orv::upload {
 // The SHA-256 fingerprint accepted for the server, empty when none.
 QByteArray acceptedCertificate(const QString& host, int port);
 bool acceptCertificate(const QString& host, int port, const QByteArray& sha256);
+// Forgets it: the next certificate the system does not vouch for is shown to be accepted.
+bool forgetCertificate(const QString& host, int port);
 
 enum class Protezione { Sconosciuta, Cifrata, SoloAccesso, InChiaro };
 // How the last login to the server was protected: the login and the files (Cifrata), the login

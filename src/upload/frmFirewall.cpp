@@ -119,6 +119,10 @@ frmFirewall::frmFirewall(const QString& catalogueFolder, QWidget* parent)
                        security));
     sv->addWidget(chkTLS);
     sv->addWidget(lblCifratura);
+    cmdCertificato = new QPushButton(QStringLiteral("Dimentica il certificato accettato"), security);
+    cmdCertificato->setObjectName(QStringLiteral("cmdCertificato"));
+    sv->addWidget(cmdCertificato, 0, Qt::AlignLeft);
+    connect(cmdCertificato, &QPushButton::clicked, this, &frmFirewall::forgetCertificate);
     v->addWidget(security);
 
     auto* port = new QGroupBox(QStringLiteral("Porta FTP"), this);
@@ -149,10 +153,12 @@ void frmFirewall::load()
     txtPassword->setText(readFirewallPassword(catalogue_));
     // The server of the open catalogue, as the upload names it.
     const auto& state = orv::store::catalogState();
-    const QString host = state.dataGenerale && state.dataGenerale->hasRecord()
+    host_ = state.dataGenerale && state.dataGenerale->hasRecord()
         ? normalisedHost(state.dataGenerale->value(QStringLiteral("hostname")).toString().trimmed())
         : QString();
-    lblCifratura->setText(protectionText(host, lastProtection(host, f.present ? f.ftpPort : 21)));
+    ftpPort_ = f.present ? f.ftpPort : 21;
+    lblCifratura->setText(protectionText(host_, lastProtection(host_, ftpPort_)));
+    cmdCertificato->setEnabled(!acceptedCertificate(host_, ftpPort_).isEmpty());
     if (!f.present)
         return;
     optConn[f.activeMode ? 0 : 1]->setChecked(true);
@@ -189,6 +195,19 @@ void frmFirewall::ok()
             error.isEmpty() ? QStringLiteral("Impossibile salvare la password del firewall") : error);
     }
     accept();
+}
+
+void frmFirewall::forgetCertificate()
+{
+    if (!orv::store::messaggi().askYesNo(
+            QStringLiteral("Dimenticare il certificato accettato per %1? Alla prossima connessione il "
+                           "certificato del server sarà mostrato con la sua impronta per essere accettato "
+                           "di nuovo.").arg(host_),
+            orv::sys::Messaggi::Button::No))
+        return;
+    if (!orv::upload::forgetCertificate(host_, ftpPort_))
+        orv::store::messaggi().warning(QStringLiteral("Impossibile salvare le impostazioni dell'utente"));
+    cmdCertificato->setEnabled(!acceptedCertificate(host_, ftpPort_).isEmpty());
 }
 
 void frmFirewall::reset()

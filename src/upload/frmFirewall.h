@@ -20,6 +20,7 @@ public:
     QRadioButton* optConn[2];
     QCheckBox *chkDisc, *chkTLS;
     QLabel* lblCifratura; // how the last connection to the catalogue's server was protected
+    QPushButton* cmdCertificato; // forgets the certificate accepted for the server
     QLineEdit *txtHost, *txtPort, *txtUsername, *txtPassword, *txtFTPport;
     QComboBox* cboType;
     QPushButton *cmdOK, *cmdAnnulla, *cmdReset, *cmdHelp;
@@ -28,6 +29,9 @@ private:
     void load();
     void ok();
     void reset();
+    void forgetCertificate();
 
     QString catalogue_;
+    QString host_; // the catalogue's server, as the upload names it
+    int ftpPort_ = 21;
 };

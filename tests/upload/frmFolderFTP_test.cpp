@@ -525,9 +525,28 @@ private slots:
                      && told.contains("accettata: " + first.fingerprint)
                      && told.contains("ricevuta: " + second.fingerprint),
                  qPrintable(told));
+        QVERIFY(told.contains("\"Dimentica il certificato accettato\" nelle impostazioni FTP avanzate"));
         // The TLS negotiation and nothing of the account.
         QVERIFY(wire.sent.startsWith("AUTH TLS\r\n"));
         QVERIFY(!wire.sent.contains("USER") && !wire.sent.contains(server.password.toUtf8()));
+
+        // The provider confirms the change: the owner forgets the certificate in the advanced
+        // settings, and the new one is shown to be accepted.
+        {
+            frmFirewall settings(catalogState().CartellaCatalogo);
+            QVERIFY(settings.cmdCertificato->isEnabled());
+            app.messaggi.clear();
+            app.messaggi.yes();
+            QTest::mouseClick(settings.cmdCertificato, Qt::LeftButton);
+            QVERIFY(!settings.cmdCertificato->isEnabled());
+        }
+        app.messaggi.clear();
+        app.messaggi.yes();
+        QCOMPARE(browse(), QStringList{"shop"});
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        QVERIFY(app.messaggi.last().text.contains("Impronta SHA-256: " + second.fingerprint));
+        QCOMPARE(orv::upload::acceptedCertificate("127.0.0.1", wire.port()),
+                 orv::ftp::ParseFingerprint(second.fingerprint));
     }
 
     // A server that offers no TLS is browsed as before, and the advanced settings say the
