@@ -218,6 +218,21 @@ bool hasControlCharacter(const QString& s)
 
 bool validPort(int p) { return p >= 1 && p <= 65535; }
 
+// A server or firewall as written: blanks around it and the brackets of "[::1]" are not part of
+// the name.
+QString bareHost(const QString& written)
+{
+    const QString h = written.trimmed();
+    if (h.size() > 2 && h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        return h.mid(1, h.size() - 2);
+    return h;
+}
+
+bool isGateway(FirewallType type)
+{
+    return type != FirewallType::None && type != FirewallType::Socks4 && type != FirewallType::Socks5;
+}
+
 // The gateways that read the FTP commands themselves (firewall login, then the server named).
 bool readsCommands(FirewallType type)
 {
@@ -543,8 +558,12 @@ void FtpClient::onReply(int code, const QString& text)
 void FtpClient::onControlClosed()
 {
     const bool wasUp = controlUp_;
+    // A gateway that closes before it greets: the server was never reached.
+    const bool gatewayLeft = awaitingGreeting_ && isGateway(FirewallType(firewallType));
     closeControl();
-    if (op_ == OpQuit)
+    if (op_ == OpConnect && gatewayLeft)
+        finish(ResultConnectionLost, tr("Il firewall ha chiuso la connessione senza rispondere"));
+    else if (op_ == OpQuit)
         finish(ResultOk, QString());
     else if (op_ != OpNone)
         finish(ResultConnectionLost, tr("La connessione con il server si è interrotta"));
@@ -557,8 +576,11 @@ void FtpClient::onTimeout()
     if (op_ == OpNone)
         return;
     const int seconds = timer_->interval() / 1000;
-    // Until the connection stands, the one silent is the firewall when there is one.
-    const bool firewall = op_ == OpConnect && !controlUp_ && firewallType != int(FirewallType::None);
+    // Until the connection stands, the one silent is the firewall when there is one; a gateway
+    // answers the greeting itself.
+    const bool firewall = op_ == OpConnect
+        && ((!controlUp_ && firewallType != int(FirewallType::None))
+            || (awaitingGreeting_ && isGateway(FirewallType(firewallType))));
     closeControl();
     if (op_ == OpQuit)
         finish(ResultOk, QString());
@@ -578,6 +600,7 @@ void FtpClient::closeControl()
         control_ = nullptr;
     }
     controlUp_ = false;
+    awaitingGreeting_ = false;
     socksPending_ = false;
     tls_.closed();
     inbuf_.clear();
@@ -614,8 +637,10 @@ void FtpClient::closeData()
 
 QString FtpClient::serverAddressForLogin() const
 {
-    return port == 21 ? hostName.trimmed()
-                      : hostName.trimmed() + QLatin1Char(':') + QString::number(port);
+    // An IPv6 address keeps its brackets, so its colons are not read as the port's.
+    const QString host = bareHost(hostName);
+    const QString named = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return port == 21 ? named : named + QLatin1Char(':') + QString::number(port);
 }
 
 void FtpClient::connectToServer()
@@ -646,7 +671,7 @@ void FtpClient::connectToServer()
     closeControl();
     currentFolder_.clear();
 
-    const QString host = hostName.trimmed();
+    const QString host = bareHost(hostName);
     login_.clear();
     const LoginStage firewallLogin{firewallUser, firewallPassword, {}, true};
     switch (type) {
@@ -667,8 +692,11 @@ void FtpClient::connectToServer()
         const char* verb = type == FirewallType::ProxySite ? "SITE "
             : type == FirewallType::ProxyOpen              ? "OPEN "
                                                            : "PROXY ";
-        login_ = {firewallLogin, {{}, {}, QLatin1String(verb) + serverAddressForLogin(), true},
-                  {userName, password, {}}};
+        // Without a firewall user the firewall is not logged in to.
+        if (!firewallUser.isEmpty())
+            login_.append(firewallLogin);
+        login_.append({{}, {}, QLatin1String(verb) + serverAddressForLogin(), true});
+        login_.append({userName, password, {}});
         break;
     }
     }
@@ -679,7 +707,7 @@ void FtpClient::connectToServer()
     control_->setReadBufferSize(kMaxReply);
     viaSocks_ = type == FirewallType::Socks4 || type == FirewallType::Socks5;
     if (type == FirewallType::Socks5)
-        control_->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, firewallHost.trimmed(),
+        control_->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, bareHost(firewallHost),
                                          quint16(firewallPort), firewallUser, firewallPassword));
     else
         control_->setProxy(QNetworkProxy::NoProxy);
@@ -698,12 +726,13 @@ void FtpClient::connectToServer()
     // The replies are read from here on only: before, the bytes are the firewall's.
     auto greeted = [this, type] {
         controlUp_ = true;
+        awaitingGreeting_ = true;
         connect(control_, &QTcpSocket::readyRead, this, &FtpClient::onControlData);
-        const bool gateway = type != FirewallType::None && type != FirewallType::Socks4
-            && type != FirewallType::Socks5;
+        const bool gateway = isGateway(type);
         handler_ = [this, gateway](int code, const QString& text) {
             if (code < 200)
                 return; // 120: ready in a moment
+            awaitingGreeting_ = false;
             if (code == 220)
                 startLogin();
             else {
@@ -725,7 +754,7 @@ void FtpClient::connectToServer()
     if (type == FirewallType::None || type == FirewallType::Socks5)
         control_->connectToHost(host, quint16(port));
     else
-        control_->connectToHost(firewallHost.trimmed(), quint16(firewallPort));
+        control_->connectToHost(bareHost(firewallHost), quint16(firewallPort));
     armTimer(controlTimeoutMs);
 }
 
@@ -745,10 +774,10 @@ void FtpClient::startLogin()
             return finish(ResultTlsRequired,
                           tr("Il server %1 non offre connessioni cifrate (TLS), richieste nelle impostazioni "
                              "avanzate FTP: la password non è stata inviata. Risposta del server: %2")
-                              .arg(hostName.trimmed(), text));
+                              .arg(bareHost(hostName), text));
         }
         armTimer(controlTimeoutMs);
-        tls_.secureControl(control_, hostName.trimmed(), trustedCertificate, this,
+        tls_.secureControl(control_, bareHost(hostName), trustedCertificate, this,
                            [this](int result, const QString& message) {
                                if (result < 1)
                                    return runLogin(0);
@@ -784,8 +813,7 @@ void FtpClient::runLogin(int stage)
     // Who refused, and so which settings to look at: the firewall's account, the firewall's way
     // to the server, or the server's account (through a gateway the server's answer comes by it).
     const auto type = FirewallType(firewallType);
-    const bool gateway = type != FirewallType::None && type != FirewallType::Socks4
-        && type != FirewallType::Socks5;
+    const bool gateway = isGateway(type);
     const QString refused = !s.command.isEmpty()
         ? tr("Il firewall non ha aperto la connessione con il server: %1")
         : s.firewall ? tr("Il firewall ha rifiutato l'accesso con l'utente e la password del firewall: %1")
@@ -1178,15 +1206,15 @@ void FtpClient::openData(const std::function<void()>& then)
                      then();
                  };
                  if (type == FirewallType::Socks4)
-                     socks4Handshake(data_, hostName.trimmed(), dataPort, opened);
+                     socks4Handshake(data_, bareHost(hostName), dataPort, opened);
                  else
                      opened();
              });
              // The data connection goes where the control connection goes, whatever address the
              // reply names.
              if (viaSocks_)
-                 data_->connectToHost(type == FirewallType::Socks5 ? hostName.trimmed()
-                                                                   : firewallHost.trimmed(),
+                 data_->connectToHost(type == FirewallType::Socks5 ? bareHost(hostName)
+                                                                   : bareHost(firewallHost),
                                       quint16(type == FirewallType::Socks5 ? dataPort : firewallPort));
              else
                  data_->connectToHost(control_->peerAddress(), quint16(dataPort));

@@ -230,6 +230,7 @@ private:
     bool viaSocks_ = false;
     bool controlUp_ = false;
     bool socksPending_ = false; // the SOCKS 4 firewall has not answered on the control connection
+    bool awaitingGreeting_ = false; // connected, and the first reply has not come yet
     TlsLayer tls_;
 };
 

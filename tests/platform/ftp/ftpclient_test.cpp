@@ -118,6 +118,12 @@ private slots:
     void controlCharactersRefused();
     void firewallLogins_data();
     void firewallLogins();
+    void emptyFirewallUserNoFirewallLogin_data();
+    void emptyFirewallUserNoFirewallLogin();
+    void gatewaySilentOrClosingIsTheFirewall_data();
+    void gatewaySilentOrClosingIsTheFirewall();
+    void bracketedIpv6Accepted_data();
+    void bracketedIpv6Accepted();
     void gatewayRefusalsNameWhoRefused_data();
     void gatewayRefusalsNameWhoRefused();
     void socks4CarriesTheSession_data();
@@ -476,6 +482,113 @@ void FtpClientTest::firewallLogins()
     const QString all = c.trace.join(QString());
     QVERIFY(!all.contains(QStringLiteral("shoppass")));
     QVERIFY(!all.contains(QStringLiteral("fwpass")));
+}
+
+void FtpClientTest::emptyFirewallUserNoFirewallLogin_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("commands");
+    const QString user = QStringLiteral("USER shopuser"), pass = QStringLiteral("PASS shoppass");
+    QTest::newRow("proxy USER") << 3 << QStringList{"USER shopuser@ftp.example.it", pass};
+    QTest::newRow("proxy SITE") << 4 << QStringList{"SITE ftp.example.it", user, pass};
+    QTest::newRow("proxy PROXY") << 5 << QStringList{"PROXY ftp.example.it", user, pass};
+    QTest::newRow("proxy OPEN") << 6 << QStringList{"OPEN ftp.example.it", user, pass};
+}
+
+// A firewall without a user of its own is not logged in to: no empty USER and PASS.
+void FtpClientTest::emptyFirewallUserNoFirewallLogin()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, commands);
+    FakeFtpServer firewall;
+    Client c(21, "shopuser", "shoppass");
+    c.ftp.hostName = QStringLiteral("ftp.example.it");
+    c.ftp.firewallType = type;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = firewall.port();
+    const auto outcome = c.login();
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    QCOMPARE(firewall.commands, commands);
+}
+
+void FtpClientTest::gatewaySilentOrClosingIsTheFirewall_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("message");
+    const QString silent = QStringLiteral("Il firewall non ha risposto entro 1 secondi");
+    const QString closed = QStringLiteral("Il firewall ha chiuso la connessione senza rispondere");
+    QTest::newRow("proxy USER, silent") << 3 << false << silent;
+    QTest::newRow("proxy OPEN, closes at once") << 6 << true << closed;
+    QTest::newRow("simple pipe, silent") << 7 << false << silent;
+    QTest::newRow("simple pipe, closes at once") << 7 << true << closed;
+}
+
+// A gateway that takes the connection and then says nothing, or closes it, never reached the
+// server: the firewall is named, not the server.
+void FtpClientTest::gatewaySilentOrClosingIsTheFirewall()
+{
+    QFETCH(int, type);
+    QFETCH(bool, closes);
+    QFETCH(QString, message);
+    QTcpServer gateway;
+    QVERIFY(gateway.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&gateway, &QTcpServer::newConnection, [&gateway, closes] {
+        QTcpSocket* s = gateway.nextPendingConnection();
+        if (closes)
+            s->disconnectFromHost();
+    });
+    Client c(21, "shopuser", "shoppass");
+    c.ftp.hostName = QStringLiteral("ftp.example.it");
+    c.ftp.firewallType = type;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = gateway.serverPort();
+    c.ftp.controlTimeoutMs = 1000;
+    const auto outcome = c.login();
+    QCOMPARE(outcome.message, message);
+    QCOMPARE(outcome.result, int(closes ? ResultConnectionLost : ResultTimeout));
+}
+
+void FtpClientTest::bracketedIpv6Accepted_data()
+{
+    QTest::addColumn<bool>("asFirewall");
+    QTest::newRow("server [::1]") << false;
+    QTest::newRow("simple pipe firewall [::1]") << true;
+}
+
+// "[::1]" as written in a URL: the address without its brackets.
+void FtpClientTest::bracketedIpv6Accepted()
+{
+    QFETCH(bool, asFirewall);
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHostIPv6, 0))
+        QSKIP("no IPv6 loopback here");
+    QStringList received;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = server.nextPendingConnection();
+        s->write("220 Pronto\r\n");
+        QObject::connect(s, &QTcpSocket::readyRead, [s, &received] {
+            while (s->canReadLine()) {
+                const QByteArray line = s->readLine().trimmed();
+                received << QString::fromUtf8(line);
+                s->write(line.startsWith("USER") ? "331 Password\r\n"
+                         : line.startsWith("PASS") ? "230 Dentro\r\n"
+                                                   : "500 Sconosciuto\r\n");
+            }
+        });
+    });
+    Client c(server.serverPort(), "u", "p");
+    if (asFirewall) {
+        c.ftp.hostName = QStringLiteral("ftp.example.it");
+        c.ftp.firewallType = 7;
+        c.ftp.firewallHost = QStringLiteral("[::1]");
+        c.ftp.firewallPort = server.serverPort();
+    } else {
+        c.ftp.hostName = QStringLiteral(" [::1] ");
+    }
+    const auto outcome = c.login();
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    QCOMPARE(received, (QStringList{"AUTH TLS", "USER u", "PASS p"}));
 }
 
 void FtpClientTest::gatewayRefusalsNameWhoRefused_data()
