@@ -670,6 +670,7 @@ void FtpClient::connectToServer()
     }
     closeControl();
     currentFolder_.clear();
+    extendedPassive_ = false;
 
     const QString host = bareHost(hostName);
     login_.clear();
@@ -1164,9 +1165,20 @@ void FtpClient::openData(const std::function<void()>& then)
         return;
     }
 
-    const bool ipv6 = !viaSocks_ && control_->peerAddress().protocol() == QAbstractSocket::IPv6Protocol;
+    // EPSV where the server is reached over IPv6 (through SOCKS 5: where its address is one), and
+    // from the first PASV refused on (through SOCKS 5 its name may lead to IPv6 unseen here).
+    const bool ipv6 = extendedPassive_
+        || (viaSocks_ ? FirewallType(firewallType) == FirewallType::Socks5
+                            && QHostAddress(bareHost(hostName)).protocol() == QAbstractSocket::IPv6Protocol
+                      : control_->peerAddress().protocol() == QAbstractSocket::IPv6Protocol);
     send(ipv6 ? QStringLiteral("EPSV") : QStringLiteral("PASV"),
          [this, then, secured, ipv6](int code, const QString& text) {
+             // Not understood or not for this network (500, 501, 502, 522); a refusal for
+             // another reason (503, 530) stands.
+             if (!ipv6 && (code == 500 || code == 501 || code == 502 || code == 522)) {
+                 extendedPassive_ = true;
+                 return openData(then);
+             }
              if (code >= 400)
                  return finish(20000 + code, text);
              int dataPort = -1;

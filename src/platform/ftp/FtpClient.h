@@ -231,6 +231,7 @@ private:
     bool controlUp_ = false;
     bool socksPending_ = false; // the SOCKS 4 firewall has not answered on the control connection
     bool awaitingGreeting_ = false; // connected, and the first reply has not come yet
+    bool extendedPassive_ = false;  // EPSV for this connection: PASV was refused
     TlsLayer tls_;
 };
 

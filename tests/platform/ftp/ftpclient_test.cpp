@@ -122,6 +122,7 @@ private slots:
     void emptyFirewallUserNoFirewallLogin();
     void gatewaySilentOrClosingIsTheFirewall_data();
     void gatewaySilentOrClosingIsTheFirewall();
+    void refusedPasvFallsBackToEpsv();
     void bracketedIpv6Accepted_data();
     void bracketedIpv6Accepted();
     void gatewayRefusalsNameWhoRefused_data();
@@ -547,6 +548,33 @@ void FtpClientTest::gatewaySilentOrClosingIsTheFirewall()
     const auto outcome = c.login();
     QCOMPARE(outcome.message, message);
     QCOMPARE(outcome.result, int(closes ? ResultConnectionLost : ResultTimeout));
+}
+
+// A server that refuses PASV (as one reached over IPv6 does, also through SOCKS 5 where the
+// client cannot see it) is asked for EPSV, and only EPSV from then on.
+void FtpClientTest::refusedPasvFallsBackToEpsv()
+{
+    QTcpServer data;
+    QVERIFY(data.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&data, &QTcpServer::newConnection, [&data] {
+        QTcpSocket* s = data.nextPendingConnection();
+        s->write("drwxr-xr-x 2 u g 4096 Jan 1 10:00 shop\r\n");
+        s->disconnectFromHost();
+    });
+    FakeFtpServer server;
+    server.replies["PASV"] = "500 PASV non disponibile su IPv6";
+    server.replies["EPSV"] = "229 Entering Extended Passive Mode (|||" + QByteArray::number(data.serverPort()) + "|)";
+    server.replies["LIST"] = "226 Done";
+    Client c(server.port(), "u", "p");
+    QVERIFY(c.login().ok());
+    for (int i = 0; i < 2; ++i) {
+        c.ftp.listFolder();
+        const auto listed = c.ftp.waitForOperation();
+        QVERIFY2(listed.ok(), qPrintable(listed.message));
+    }
+    QCOMPARE(c.list.size(), 2);
+    QCOMPARE(server.commands.count("PASV"), 1);
+    QCOMPARE(server.commands.count("EPSV"), 2);
 }
 
 void FtpClientTest::bracketedIpv6Accepted_data()
