@@ -708,8 +708,11 @@ void FtpClient::connectToServer()
     control_->setReadBufferSize(kMaxReply);
     viaSocks_ = type == FirewallType::Socks4 || type == FirewallType::Socks5;
     if (type == FirewallType::Socks5)
+        // Qt sends the SOCKS 5 login in Latin-1, firewalls read it as UTF-8 (RFC 1929 leaves it
+        // open): given as the Latin-1 reading of its UTF-8 bytes, it goes as UTF-8.
         control_->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, bareHost(firewallHost),
-                                         quint16(firewallPort), firewallUser, firewallPassword));
+                                         quint16(firewallPort), QString::fromLatin1(firewallUser.toUtf8()),
+                                         QString::fromLatin1(firewallPassword.toUtf8())));
     else
         control_->setProxy(QNetworkProxy::NoProxy);
     connect(control_, &QTcpSocket::disconnected, this, &FtpClient::onControlClosed);

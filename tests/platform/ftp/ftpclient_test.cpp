@@ -133,6 +133,7 @@ private slots:
     void socks4RefusalsNamed();
     void socks5RefusalsNamed_data();
     void socks5RefusalsNamed();
+    void socks5LoginInUtf8();
     void badSettingsRefused_data();
     void badSettingsRefused();
     void abortEndsWaitingStore();
@@ -776,6 +777,22 @@ void FtpClientTest::socks5RefusalsNamed()
     if (method == 0x02)
         QVERIFY(firewall.login.contains("fwuser") && firewall.login.contains("fwsecret"));
     QVERIFY(c.trace.isEmpty());
+}
+
+// The firewall's user and password go in UTF-8, as firewalls compare them.
+void FtpClientTest::socks5LoginInUtf8()
+{
+    Socks5Refusing firewall;
+    firewall.method = 0x02;
+    Client c(2121, "u", "p");
+    c.ftp.firewallType = 2;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = firewall.port();
+    c.ftp.firewallUser = QStringLiteral("Caffè");
+    c.ftp.firewallPassword = QStringLiteral("Caffè#7");
+    const auto outcome = c.login();
+    QCOMPARE(outcome.result, int(ResultConnectFailed));
+    QCOMPARE(firewall.login, QByteArray("\x01\x06" "Caff\xc3\xa8" "\x08" "Caff\xc3\xa8#7"));
 }
 
 void FtpClientTest::badSettingsRefused_data()
