@@ -5,6 +5,9 @@
 // program folder a temporary one is made from the shipped data; the settings store is always a
 // temporary one, the secrets are the user's. Messages go to the error stream, questions are answered No. Prints the time of
 // the run, the files and bytes the server took and the commands sent by verb ("commands: CWD 2, STOR 3").
+// The server's certificate, where the system does not vouch for it, is trusted when its SHA-256
+// fingerprint is ORVANTA_TRUST_CERT_SHA256 (hex, either case, with or without the colons openssl
+// prints).
 // Exits 0 when finished, 1 when failed, 3 when sent but unchecked (the message printed says why).
 #include "CatalogueGenerator.h"
 #include "PrintedMessaggi.h"
@@ -33,7 +36,9 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.size() > 2) {
         std::fprintf(stderr, "usage: upload-catalogue <catalogue folder> [<program folder>]\n"
-                             "       (ORVANTA_FTP_PASSWORD: the FTP password for trials)\n");
+                             "       (ORVANTA_FTP_PASSWORD: the FTP password for trials;\n"
+                             "        ORVANTA_TRUST_CERT_SHA256: the SHA-256 fingerprint of the server's\n"
+                             "        certificate to trust)\n");
         return 2;
     }
     const QString catalogue = QDir(args[0]).absolutePath();
@@ -61,6 +66,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "upload-catalogue: the catalogue did not open\n");
         return 1;
     }
+    QByteArray trusted;
+    if (qEnvironmentVariableIsSet("ORVANTA_TRUST_CERT_SHA256")) {
+        trusted = orv::ftp::ParseFingerprint(qEnvironmentVariable("ORVANTA_TRUST_CERT_SHA256"));
+        if (trusted.isEmpty()) {
+            std::fprintf(stderr, "upload-catalogue: ORVANTA_TRUST_CERT_SHA256 is no SHA-256 fingerprint "
+                                 "(64 hex digits, in pairs joined by colons or not)\n");
+            return 2;
+        }
+    }
     orv::upload::AccountFTP account = orv::upload::accountOfCatalogue();
     account.password = password;
 
@@ -71,6 +85,7 @@ int main(int argc, char** argv)
     {
         orv::upload::UploadRun run(messaggi, catalogue, state.CartellaSito, state.CartellaScript,
                                    account);
+        run.client().trustedCertificate = trusted;
         // The folder of the pass in progress, for the sizes of the files stored.
         QString folder = state.CartellaSito;
         QObject::connect(&run, &orv::upload::UploadRun::captionChanged, [&](const QString& caption) {

@@ -8,6 +8,7 @@
 #include "store/SiteAddress.h"
 #include "upload/Registro.h"
 #include "upload/RemoteFiles.h"
+#include "upload/ServerTrust.h"
 #include "upload/UploadSettings.h"
 
 #include <QCoreApplication>
@@ -418,8 +419,7 @@ void UploadRun::connectForPass(bool askType)
         ftp_.hostName = host_;
         ftp_.userName = account_.user.trimmed();
         ftp_.password = account_.password; // blanks may be part of it
-        ftp_.connectToServer();
-        Outcome o = wait();
+        Outcome o = ConnettiServer(ftp_, messaggi_);
         if (!o.ok()) {
             failure(Connessione, o);
         } else if (!annullato_) {

@@ -104,6 +104,8 @@ ImpostazioniFirewall readFirewall(const QString& catalogueFolder)
             f.user = kv.second;
         else if (k == QLatin1String("DISC:"))
             f.disconnect = orv::vb::val(kv.second) != 0;
+        else if (k == QLatin1String("TLSR:"))
+            f.requireTls = orv::vb::val(kv.second) != 0;
         else if (k == QLatin1String("PASS:"))
             password = kv.second;
     }
@@ -122,16 +124,18 @@ ImpostazioniFirewall readFirewall(const QString& catalogueFolder)
 bool writeFirewall(const QString& catalogueFolder, const ImpostazioniFirewall& f, QString* error)
 {
     const auto number = [](int n) { return QString::number(n); };
-    return writeKeyValueFile(
-        catalogueFolder + QStringLiteral("/firewall.net"),
-        {{QStringLiteral("MODE:"), f.activeMode ? QStringLiteral("0") : QStringLiteral("1")},
-         {QStringLiteral("HOST:"), f.host},
-         {QStringLiteral("TYPE:"), number(f.type)},
-         {QStringLiteral("PORT:"), f.port > 0 ? number(f.port) : QString()},
-         {QStringLiteral("FPRT:"), number(f.ftpPort)},
-         {QStringLiteral("USER:"), f.user},
-         {QStringLiteral("DISC:"), f.disconnect ? QStringLiteral("1") : QStringLiteral("0")}},
-        error);
+    QList<KeyValue> lines{
+        {QStringLiteral("MODE:"), f.activeMode ? QStringLiteral("0") : QStringLiteral("1")},
+        {QStringLiteral("HOST:"), f.host},
+        {QStringLiteral("TYPE:"), number(f.type)},
+        {QStringLiteral("PORT:"), f.port > 0 ? number(f.port) : QString()},
+        {QStringLiteral("FPRT:"), number(f.ftpPort)},
+        {QStringLiteral("USER:"), f.user},
+        {QStringLiteral("DISC:"), f.disconnect ? QStringLiteral("1") : QStringLiteral("0")}};
+    // Only when asked for: the file stays as it was for everyone else.
+    if (f.requireTls)
+        lines.append({QStringLiteral("TLSR:"), QStringLiteral("1")});
+    return writeKeyValueFile(catalogueFolder + QStringLiteral("/firewall.net"), lines, error);
 }
 
 bool CaricaFirewall(const QString& catalogueFolder, orv::ftp::FtpClient& client)
@@ -146,6 +150,7 @@ bool CaricaFirewall(const QString& catalogueFolder, orv::ftp::FtpClient& client)
     client.port = f.ftpPort;
     client.firewallUser = f.user;
     client.firewallPassword = readFirewallPassword(catalogueFolder);
+    client.requireTls = f.requireTls;
     return f.disconnect;
 }
 

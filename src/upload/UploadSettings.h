@@ -35,6 +35,7 @@ struct ImpostazioniFirewall {
     int ftpPort = 21;          // FPRT: server port
     QString user;              // USER:
     bool disconnect = false;   // DISC: close and reopen the connection between the passes
+    bool requireTls = false;   // TLSR: 1 only an encrypted connection (FTP over TLS) is made
 };
 // Reads the file; a port outside 1-65535 or no number keeps 21 and the rest is read on. A
 // password found in the file (older catalogues) is moved to the keyring and taken out of it.

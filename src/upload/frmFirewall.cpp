@@ -3,7 +3,11 @@
 #include "platform/ftp/FtpClient.h"
 #include "platform/sys/Messaggi.h"
 #include "platform/sys/SystemServices.h"
+#include "platform/db/RecordCursor.h"
+#include "store/CatalogState.h"
 #include "store/Ports.h"
+#include "upload/ServerTrust.h"
+#include "upload/UpdateFTP.h"
 #include "upload/UploadSettings.h"
 #include "upload/frmButtons.h"
 
@@ -104,6 +108,23 @@ frmFirewall::frmFirewall(const QString& catalogueFolder, QWidget* parent)
                                    "sarà necessario impostare Username e Password."), fw));
     v->addWidget(fw);
 
+    auto* security = new QGroupBox(QStringLiteral("Connessione cifrata (FTP su TLS)"), this);
+    auto* sv = new QVBoxLayout(security);
+    chkTLS = new QCheckBox(QStringLiteral("Richiedi la connessione cifrata (la password non viaggia mai "
+                                          "in chiaro)"), security);
+    chkTLS->setObjectName(QStringLiteral("chkTLS"));
+    lblCifratura = note(QString(), security);
+    lblCifratura->setObjectName(QStringLiteral("lblCifratura"));
+    sv->addWidget(note(QStringLiteral("La connessione è cifrata ogni volta che il server lo consente."),
+                       security));
+    sv->addWidget(chkTLS);
+    sv->addWidget(lblCifratura);
+    cmdCertificato = new QPushButton(QStringLiteral("Dimentica il certificato accettato"), security);
+    cmdCertificato->setObjectName(QStringLiteral("cmdCertificato"));
+    sv->addWidget(cmdCertificato, 0, Qt::AlignLeft);
+    connect(cmdCertificato, &QPushButton::clicked, this, &frmFirewall::forgetCertificate);
+    v->addWidget(security);
+
     auto* port = new QGroupBox(QStringLiteral("Porta FTP"), this);
     auto* pf = new QHBoxLayout(port);
     txtFTPport = new QLineEdit(port);
@@ -130,6 +151,14 @@ void frmFirewall::load()
     txtFTPport->setText(QStringLiteral("21"));
     const ImpostazioniFirewall f = readFirewall(catalogue_);
     txtPassword->setText(readFirewallPassword(catalogue_));
+    // The server of the open catalogue, as the upload names it.
+    const auto& state = orv::store::catalogState();
+    host_ = state.dataGenerale && state.dataGenerale->hasRecord()
+        ? normalisedHost(state.dataGenerale->value(QStringLiteral("hostname")).toString().trimmed())
+        : QString();
+    ftpPort_ = f.present ? f.ftpPort : 21;
+    lblCifratura->setText(protectionText(host_, lastProtection(host_, ftpPort_)));
+    cmdCertificato->setEnabled(!acceptedCertificate(host_, ftpPort_).isEmpty());
     if (!f.present)
         return;
     optConn[f.activeMode ? 0 : 1]->setChecked(true);
@@ -139,6 +168,7 @@ void frmFirewall::load()
     txtFTPport->setText(QString::number(f.ftpPort));
     txtUsername->setText(f.user);
     chkDisc->setChecked(f.disconnect);
+    chkTLS->setChecked(f.requireTls);
 }
 
 void frmFirewall::ok()
@@ -157,6 +187,7 @@ void frmFirewall::ok()
     f.ftpPort = ftpPort;
     f.user = txtUsername->text().trimmed();
     f.disconnect = chkDisc->isChecked();
+    f.requireTls = chkTLS->isChecked();
     QString error;
     if (!writeFirewall(catalogue_, f, &error)
         || !saveFirewallPassword(catalogue_, txtPassword->text().trimmed())) {
@@ -164,6 +195,19 @@ void frmFirewall::ok()
             error.isEmpty() ? QStringLiteral("Impossibile salvare la password del firewall") : error);
     }
     accept();
+}
+
+void frmFirewall::forgetCertificate()
+{
+    if (!orv::store::messaggi().askYesNo(
+            QStringLiteral("Dimenticare il certificato accettato per %1? Alla prossima connessione il "
+                           "certificato del server sarà mostrato con la sua impronta per essere accettato "
+                           "di nuovo.").arg(host_),
+            orv::sys::Messaggi::Button::No))
+        return;
+    if (!orv::upload::forgetCertificate(host_, ftpPort_))
+        orv::store::messaggi().warning(QStringLiteral("Impossibile salvare le impostazioni dell'utente"));
+    cmdCertificato->setEnabled(!acceptedCertificate(host_, ftpPort_).isEmpty());
 }
 
 void frmFirewall::reset()

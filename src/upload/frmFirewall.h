@@ -1,11 +1,13 @@
 #pragma once
 // The advanced FTP settings of the catalogue (firewall.net): passive or active data connections,
 // the firewall, the server's FTP port and the reconnection between the two passes of an upload.
-// The firewall password goes to the keyring, never into the file.
+// The firewall password goes to the keyring, never into the file. Also whether only an encrypted
+// connection (FTP over TLS) may be made, and whether the last one was.
 #include <QDialog>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -16,7 +18,9 @@ public:
     explicit frmFirewall(const QString& catalogueFolder, QWidget* parent = nullptr);
 
     QRadioButton* optConn[2];
-    QCheckBox* chkDisc;
+    QCheckBox *chkDisc, *chkTLS;
+    QLabel* lblCifratura; // how the last connection to the catalogue's server was protected
+    QPushButton* cmdCertificato; // forgets the certificate accepted for the server
     QLineEdit *txtHost, *txtPort, *txtUsername, *txtPassword, *txtFTPport;
     QComboBox* cboType;
     QPushButton *cmdOK, *cmdAnnulla, *cmdReset, *cmdHelp;
@@ -25,6 +29,9 @@ private:
     void load();
     void ok();
     void reset();
+    void forgetCertificate();
 
     QString catalogue_;
+    QString host_; // the catalogue's server, as the upload names it
+    int ftpPort_ = 21;
 };

@@ -6,6 +6,7 @@
 #include "store/Ports.h"
 #include "widgets/DialogButtons.h"
 #include "upload/UpdateFTP.h"
+#include "upload/ServerTrust.h"
 #include "upload/UploadSettings.h"
 
 #include <QFormLayout>
@@ -239,15 +240,18 @@ void frmFolderFTP::ConnettiFTP()
     Ftp1->password = txt[2]->text(); // blanks may be part of it
     setBusy(true);
     // Without a connection there is nothing to browse: every failure here closes the browser.
-    for (const auto step : {&FtpClient::connectToServer, &FtpClient::queryFolder}) {
-        (Ftp1->*step)();
-        const FtpClient::Outcome o = waitFTP();
-        if (closed_)
-            return;
-        if (!o.ok()) {
-            fail(o.message);
-            return;
-        }
+    // The same connection as the upload's: TLS where the server offers it, the certificate
+    // accepted once for the server.
+    FtpClient::Outcome o = orv::upload::ConnettiServer(*Ftp1, orv::store::messaggi());
+    if (!closed_ && o.ok()) {
+        Ftp1->queryFolder();
+        o = waitFTP();
+    }
+    if (closed_)
+        return;
+    if (!o.ok()) {
+        fail(o.message);
+        return;
     }
     login_ = Ftp1->currentFolder();
     txtPath->setText(login_);

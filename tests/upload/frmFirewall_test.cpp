@@ -83,7 +83,23 @@ private slots:
                 QVERIFY2(box->rect().contains(inBox), qPrintable(label->text()));
             }
         }
-        QCOMPARE(notes, 3);
+        QCOMPARE(notes, 5); // with the encryption group's note and its state of the last connection
+    }
+
+    // Requiring TLS: written only when ticked, read back into the client the upload and the
+    // folder browser use.
+    void requireTlsRoundTrip()
+    {
+        frmFirewall d(folder);
+        QVERIFY(!d.chkTLS->isChecked());
+        d.chkTLS->setChecked(true);
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        QVERIFY(readFile(folder + "/firewall.net").endsWith("DISC: 0\r\nTLSR: 1\r\n"));
+        orv::ftp::FtpClient client;
+        orv::upload::CaricaFirewall(folder, client);
+        QVERIFY(client.requireTls);
+        frmFirewall again(folder);
+        QVERIFY(again.chkTLS->isChecked());
     }
 
     // The settings round trip; the password goes to the keyring, never to the file.

@@ -4,6 +4,9 @@
 #include "support/FirstStart.h"
 #include "support/FtpServers.h"
 #include "support/SocksServers.h"
+#include "support/TlsFtpServers.h"
+#include "upload/ServerTrust.h"
+#include "upload/frmFirewall.h"
 #include "upload/KeyValueFile.h"
 #include "upload/UpdateFTP.h"
 #include "upload/frmFolderFTP.h"
@@ -12,6 +15,8 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QLabel>
@@ -511,6 +516,115 @@ private slots:
         QCOMPARE(b.loginFolder(), "/home/shop");
         QVERIFY(app.messaggi.texts().isEmpty());
         QCOMPARE(catalogState().CartellaFTPScelta, "");
+    }
+
+    // A server whose certificate no authority vouches for: the owner is shown it once with its
+    // fingerprint and accepts it; it is remembered for the server, and another certificate under
+    // the same name is refused before the login, and told.
+    void acceptsTheServerCertificateOnce()
+    {
+        if (const QString why = TlsFtpServer::unavailable(TlsFtpServer::Vsftpd); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        FirstStart app;
+        TestCertificate first, second;
+        QVERIFY(first.make() && second.make());
+        QTemporaryDir root, otherRoot;
+        TlsFtpServer server, impostor;
+        QVERIFY(server.start(TlsFtpServer::Vsftpd, root.path(), {"cgi-bin", "shop"}, first));
+        QVERIFY(impostor.start(TlsFtpServer::Vsftpd, otherRoot.path(), {"shop"}, second));
+        RecordingProxy wire;
+        wire.target = server.port();
+        QString error;
+        QVERIFY(orv::upload::writeKeyValueFile(catalogState().CartellaCatalogo + "/firewall.net",
+                                               {{"MODE:", "1"}, {"FPRT:", QString::number(wire.port())}}, &error));
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(3);
+        FirstStart::type(w.txtHost, "127.0.0.1");
+        FirstStart::type(w.txtUsername, server.user);
+        FirstStart::type(w.txtPassword, server.password);
+        const auto browse = [&] {
+            QStringList listed;
+            whenBrowsing([&](frmFolderFTP& b) {
+                listed = entries(b);
+                QTest::mouseClick(b.cmdQuit, Qt::LeftButton);
+            });
+            QTest::mouseClick(w.cmdCart[0], Qt::LeftButton);
+            return listed;
+        };
+
+        app.messaggi.yes();
+        QCOMPARE(browse(), (QStringList{"cgi-bin", "shop"}));
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        const auto& asked = app.messaggi.shown().first();
+        QCOMPARE(asked.kind, ScriptedMessaggi::Kind::YesNo);
+        QCOMPARE(asked.defaultButton, orv::sys::Messaggi::Button::No);
+        QVERIFY2(asked.text.startsWith("Il certificato del server 127.0.0.1 è firmato dal server stesso")
+                     && asked.text.contains("Impronta SHA-256: " + first.fingerprint),
+                 qPrintable(asked.text));
+        QCOMPARE(orv::upload::acceptedCertificate("127.0.0.1", wire.port()),
+                 orv::ftp::ParseFingerprint(first.fingerprint));
+        QVERIFY(wire.sent.startsWith("AUTH TLS\r\n"));
+        QVERIFY(!wire.sent.contains("PASS") && !wire.sent.contains(server.password.toUtf8()));
+
+        app.messaggi.clear();
+        QCOMPARE(browse(), (QStringList{"cgi-bin", "shop"}));
+        QVERIFY(app.messaggi.shown().isEmpty());
+
+        wire.target = impostor.port();
+        wire.sent.clear();
+        app.messaggi.clear();
+        QCOMPARE(browse(), QStringList());
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        const QString told = app.messaggi.last().text;
+        QCOMPARE(app.messaggi.last().kind, ScriptedMessaggi::Kind::Message);
+        QVERIFY2(told.contains("Il certificato del server 127.0.0.1 è cambiato")
+                     && told.contains("accettata: " + first.fingerprint)
+                     && told.contains("ricevuta: " + second.fingerprint),
+                 qPrintable(told));
+        QVERIFY(told.contains("\"Dimentica il certificato accettato\" nelle impostazioni FTP avanzate"));
+        // The TLS negotiation and nothing of the account.
+        QVERIFY(wire.sent.startsWith("AUTH TLS\r\n"));
+        QVERIFY(!wire.sent.contains("USER") && !wire.sent.contains(server.password.toUtf8()));
+
+        // The provider confirms the change: the owner forgets the certificate in the advanced
+        // settings, and the new one is shown to be accepted.
+        {
+            frmFirewall settings(catalogState().CartellaCatalogo);
+            QVERIFY(settings.cmdCertificato->isEnabled());
+            app.messaggi.clear();
+            app.messaggi.yes();
+            QTest::mouseClick(settings.cmdCertificato, Qt::LeftButton);
+            QVERIFY(!settings.cmdCertificato->isEnabled());
+        }
+        app.messaggi.clear();
+        app.messaggi.yes();
+        QCOMPARE(browse(), QStringList{"shop"});
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        QVERIFY(app.messaggi.last().text.contains("Impronta SHA-256: " + second.fingerprint));
+        QCOMPARE(orv::upload::acceptedCertificate("127.0.0.1", wire.port()),
+                 orv::ftp::ParseFingerprint(second.fingerprint));
+    }
+
+    // A server that offers no TLS is browsed as before, and the advanced settings say the
+    // connection with it is not encrypted.
+    void plainServerShownAsNotEncrypted()
+    {
+        ServerAndCatalogue s;
+        QVERIFY(s.start());
+        s.account();
+        frmMain& w = *s.app.window;
+        QStringList listed;
+        whenBrowsing([&](frmFolderFTP& b) {
+            listed = entries(b);
+            QTest::mouseClick(b.cmdQuit, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.cmdCart[0], Qt::LeftButton);
+        QCOMPARE(listed, (QStringList{"altro", "cgi-bin", "shop"}));
+        QVERIFY(s.app.messaggi.texts().isEmpty());
+        frmFirewall settings(catalogState().CartellaCatalogo);
+        QVERIFY2(settings.lblCifratura->text().startsWith("Ultima connessione con 127.0.0.1: NON cifrata"),
+                 qPrintable(settings.lblCifratura->text()));
+        QVERIFY(!settings.chkTLS->isChecked());
     }
 };
 

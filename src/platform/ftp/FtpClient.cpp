@@ -220,6 +220,27 @@ bool hasControlCharacter(const QString& s)
 
 bool validPort(int p) { return p >= 1 && p <= 65535; }
 
+// A server or firewall as written: blanks around it and the brackets of "[::1]" are not part of
+// the name.
+QString bareHost(const QString& written)
+{
+    const QString h = written.trimmed();
+    if (h.size() > 2 && h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        return h.mid(1, h.size() - 2);
+    return h;
+}
+
+bool isGateway(FirewallType type)
+{
+    return type != FirewallType::None && type != FirewallType::Socks4 && type != FirewallType::Socks5;
+}
+
+// The gateways that read the FTP commands themselves (firewall login, then the server named).
+bool readsCommands(FirewallType type)
+{
+    return type >= FirewallType::ProxyUser && type <= FirewallType::ProxyOpen;
+}
+
 // Why a connection could not be made, in the user's language: Qt's own texts are English.
 QString socketReason(QAbstractSocket::SocketError e)
 {
@@ -236,6 +257,8 @@ QString socketReason(QAbstractSocket::SocketError e)
         return FtpClient::tr("la connessione è stata chiusa");
     case QAbstractSocket::SocketAccessError:
         return FtpClient::tr("il sistema non lo permette");
+    case QAbstractSocket::SslHandshakeFailedError:
+        return FtpClient::tr("la negoziazione della cifratura (TLS) non è riuscita");
     default:
         return FtpClient::tr("errore di rete %1").arg(int(e));
     }
@@ -537,8 +560,12 @@ void FtpClient::onReply(int code, const QString& text)
 void FtpClient::onControlClosed()
 {
     const bool wasUp = controlUp_;
+    // A gateway that closes before it greets: the server was never reached.
+    const bool gatewayLeft = awaitingGreeting_ && isGateway(FirewallType(firewallType));
     closeControl();
-    if (op_ == OpQuit)
+    if (op_ == OpConnect && gatewayLeft)
+        finish(ResultConnectionLost, tr("Il firewall ha chiuso la connessione senza rispondere"));
+    else if (op_ == OpQuit)
         finish(ResultOk, QString());
     else if (op_ != OpNone)
         finish(ResultConnectionLost, tr("La connessione con il server si è interrotta"));
@@ -551,8 +578,11 @@ void FtpClient::onTimeout()
     if (op_ == OpNone)
         return;
     const int seconds = timer_->interval() / 1000;
-    // Until the connection stands, the one silent is the firewall when there is one.
-    const bool firewall = op_ == OpConnect && !controlUp_ && firewallType != int(FirewallType::None);
+    // Until the connection stands, the one silent is the firewall when there is one; a gateway
+    // answers the greeting itself.
+    const bool firewall = op_ == OpConnect
+        && ((!controlUp_ && firewallType != int(FirewallType::None))
+            || (awaitingGreeting_ && isGateway(FirewallType(firewallType))));
     closeControl();
     if (op_ == OpQuit)
         finish(ResultOk, QString());
@@ -572,7 +602,9 @@ void FtpClient::closeControl()
         control_ = nullptr;
     }
     controlUp_ = false;
+    awaitingGreeting_ = false;
     socksPending_ = false;
+    tls_.closed();
     inbuf_.clear();
     replyBytes_ = 0;
     multiCode_ = 0;
@@ -607,8 +639,10 @@ void FtpClient::closeData()
 
 QString FtpClient::serverAddressForLogin() const
 {
-    return port == 21 ? hostName.trimmed()
-                      : hostName.trimmed() + QLatin1Char(':') + QString::number(port);
+    // An IPv6 address keeps its brackets, so its colons are not read as the port's.
+    const QString host = bareHost(hostName);
+    const QString named = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return port == 21 ? named : named + QLatin1Char(':') + QString::number(port);
 }
 
 void FtpClient::connectToServer()
@@ -624,14 +658,23 @@ void FtpClient::connectToServer()
         return;
     }
     const auto type = FirewallType(firewallType);
+    if (requireTls && readsCommands(type)) {
+        failLater(OpConnect, ResultTlsRequired,
+                  tr("Con il firewall di tipo Proxy (USER, SITE, PROXY, OPEN) la connessione con il "
+                     "server non può essere cifrata: il firewall legge i comandi, password compresa. "
+                     "Per collegarsi con TLS usare un firewall Socks 4, Socks 5 o Simple Pipe, o "
+                     "nessun firewall."));
+        return;
+    }
     if (!validPort(port) || (type != FirewallType::None && !validPort(firewallPort))) {
         failLater(OpConnect, ResultBadArgument, tr("La porta deve essere un numero da 1 a 65535"));
         return;
     }
     closeControl();
     currentFolder_.clear();
+    extendedPassive_ = false;
 
-    const QString host = hostName.trimmed();
+    const QString host = bareHost(hostName);
     login_.clear();
     const LoginStage firewallLogin{firewallUser, firewallPassword, {}, true};
     switch (type) {
@@ -652,19 +695,26 @@ void FtpClient::connectToServer()
         const char* verb = type == FirewallType::ProxySite ? "SITE "
             : type == FirewallType::ProxyOpen              ? "OPEN "
                                                            : "PROXY ";
-        login_ = {firewallLogin, {{}, {}, QLatin1String(verb) + serverAddressForLogin(), true},
-                  {userName, password, {}}};
+        // Without a firewall user the firewall is not logged in to.
+        if (!firewallUser.isEmpty())
+            login_.append(firewallLogin);
+        login_.append({{}, {}, QLatin1String(verb) + serverAddressForLogin(), true});
+        login_.append({userName, password, {}});
         break;
     }
     }
 
-    control_ = new QTcpSocket(this);
+    tls_.reset();
+    control_ = TlsLayer::newSocket(this);
     // Taken from the system a little at a time, so the limits below hold before the memory fills.
     control_->setReadBufferSize(kMaxReply);
     viaSocks_ = type == FirewallType::Socks4 || type == FirewallType::Socks5;
     if (type == FirewallType::Socks5)
-        control_->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, firewallHost.trimmed(),
-                                         quint16(firewallPort), firewallUser, firewallPassword));
+        // Qt sends the SOCKS 5 login in Latin-1, firewalls read it as UTF-8 (RFC 1929 leaves it
+        // open): given as the Latin-1 reading of its UTF-8 bytes, it goes as UTF-8.
+        control_->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, bareHost(firewallHost),
+                                         quint16(firewallPort), QString::fromLatin1(firewallUser.toUtf8()),
+                                         QString::fromLatin1(firewallPassword.toUtf8())));
     else
         control_->setProxy(QNetworkProxy::NoProxy);
     connect(control_, &QTcpSocket::disconnected, this, &FtpClient::onControlClosed);
@@ -682,14 +732,15 @@ void FtpClient::connectToServer()
     // The replies are read from here on only: before, the bytes are the firewall's.
     auto greeted = [this, type] {
         controlUp_ = true;
+        awaitingGreeting_ = true;
         connect(control_, &QTcpSocket::readyRead, this, &FtpClient::onControlData);
-        const bool gateway = type != FirewallType::None && type != FirewallType::Socks4
-            && type != FirewallType::Socks5;
+        const bool gateway = isGateway(type);
         handler_ = [this, gateway](int code, const QString& text) {
             if (code < 200)
                 return; // 120: ready in a moment
+            awaitingGreeting_ = false;
             if (code == 220)
-                runLogin(0);
+                startLogin();
             else {
                 closeControl();
                 finish(20000 + code, gateway ? tr("Il firewall ha rifiutato la connessione: %1").arg(text)
@@ -709,22 +760,66 @@ void FtpClient::connectToServer()
     if (type == FirewallType::None || type == FirewallType::Socks5)
         control_->connectToHost(host, quint16(port));
     else
-        control_->connectToHost(firewallHost.trimmed(), quint16(firewallPort));
+        control_->connectToHost(bareHost(firewallHost), quint16(firewallPort));
     armTimer(controlTimeoutMs);
+}
+
+// TLS before anything secret, wherever the firewall only carries the bytes: the server's
+// certificate is checked and the login goes encrypted. A gateway that reads the commands takes
+// the login itself (see connectToServer). Without requireTls a server that offers no TLS is
+// logged in as before.
+void FtpClient::startLogin()
+{
+    if (readsCommands(FirewallType(firewallType)))
+        return runLogin(0);
+    send(QStringLiteral("AUTH TLS"), [this](int code, const QString& text) {
+        if (code != 234) {
+            if (!requireTls)
+                return runLogin(0);
+            closeControl();
+            return finish(ResultTlsRequired,
+                          tr("Il server %1 non offre connessioni cifrate (TLS), richieste nelle impostazioni "
+                             "avanzate FTP: la password non è stata inviata. Risposta del server: %2")
+                              .arg(bareHost(hostName), text));
+        }
+        armTimer(controlTimeoutMs);
+        tls_.secureControl(control_, bareHost(hostName), trustedCertificate, this,
+                           [this](int result, const QString& message) {
+                               if (result < 1)
+                                   return runLogin(0);
+                               closeControl();
+                               finish(result, message);
+                           });
+    });
+}
+
+// Over TLS the data connections are protected too (PBSZ 0, PROT P); a server that refuses keeps
+// them in clear.
+void FtpClient::afterLogin()
+{
+    if (!tls_.controlSecure())
+        return finish(ResultOk, QString());
+    send(QStringLiteral("PBSZ 0"), [this](int code, const QString&) {
+        if (code >= 400)
+            return finish(ResultOk, QString());
+        send(QStringLiteral("PROT P"), [this](int code, const QString&) {
+            tls_.setDataProtected(code < 300);
+            finish(ResultOk, QString());
+        });
+    });
 }
 
 void FtpClient::runLogin(int stage)
 {
     if (stage >= login_.size()) {
-        finish(ResultOk, QString());
+        afterLogin();
         return;
     }
     const LoginStage s = login_.at(stage);
     // Who refused, and so which settings to look at: the firewall's account, the firewall's way
     // to the server, or the server's account (through a gateway the server's answer comes by it).
     const auto type = FirewallType(firewallType);
-    const bool gateway = type != FirewallType::None && type != FirewallType::Socks4
-        && type != FirewallType::Socks5;
+    const bool gateway = isGateway(type);
     const QString refused = !s.command.isEmpty()
         ? tr("Il firewall non ha aperto la connessione con il server: %1")
         : s.firewall ? tr("Il firewall ha rifiutato l'accesso con l'utente e la password del firewall: %1")
@@ -1030,13 +1125,24 @@ void FtpClient::openData(const std::function<void()>& then)
         });
     };
 
+    // The data connection in use once secured (at once where the data go in clear).
+    auto secured = [this, wire](int result, const QString& message) {
+        if (result > 0)
+            return finish(result, message);
+        wire();
+        dataOpen_ = true;
+        dataReady();
+        if (data_ && data_->bytesAvailable() > 0)
+            emit data_->readyRead();
+    };
+
     const bool passive = !activeMode || viaSocks_;
     if (!passive) {
-        listener_ = new QTcpServer(this);
+        listener_ = TlsLayer::newListener(this);
         const QHostAddress local = control_->localAddress();
         if (!listener_->listen(local, 0))
             return finish(ResultDataConnection, tr("Impossibile aprire la connessione dati"));
-        connect(listener_, &QTcpServer::newConnection, this, [this, wire] {
+        connect(listener_, &QTcpServer::newConnection, this, [this, secured] {
             QTcpSocket* s = listener_->nextPendingConnection();
             // Only the server may connect to us.
             if (data_ || !s->peerAddress().isEqual(control_->peerAddress(),
@@ -1046,9 +1152,7 @@ void FtpClient::openData(const std::function<void()>& then)
                 return;
             }
             data_ = s;
-            wire();
-            dataOpen_ = true;
-            dataReady();
+            tls_.secureData(data_, this, secured);
         });
         const quint16 p = listener_->serverPort();
         QString cmd;
@@ -1066,9 +1170,20 @@ void FtpClient::openData(const std::function<void()>& then)
         return;
     }
 
-    const bool ipv6 = !viaSocks_ && control_->peerAddress().protocol() == QAbstractSocket::IPv6Protocol;
+    // EPSV where the server is reached over IPv6 (through SOCKS 5: where its address is one), and
+    // from the first PASV refused on (through SOCKS 5 its name may lead to IPv6 unseen here).
+    const bool ipv6 = extendedPassive_
+        || (viaSocks_ ? FirewallType(firewallType) == FirewallType::Socks5
+                            && QHostAddress(bareHost(hostName)).protocol() == QAbstractSocket::IPv6Protocol
+                      : control_->peerAddress().protocol() == QAbstractSocket::IPv6Protocol);
     send(ipv6 ? QStringLiteral("EPSV") : QStringLiteral("PASV"),
-         [this, then, wire, ipv6](int code, const QString& text) {
+         [this, then, secured, ipv6](int code, const QString& text) {
+             // Not understood or not for this network (500, 501, 502, 522); a refusal for
+             // another reason (503, 530) stands.
+             if (!ipv6 && (code == 500 || code == 501 || code == 502 || code == 522)) {
+                 extendedPassive_ = true;
+                 return openData(then);
+             }
              if (code >= 400)
                  return finish(20000 + code, text);
              int dataPort = -1;
@@ -1086,7 +1201,7 @@ void FtpClient::openData(const std::function<void()>& then)
              }
              if (!validPort(dataPort))
                  return finish(ResultDataConnection, tr("Risposta del server non valida: %1").arg(text));
-             data_ = new QTcpSocket(this);
+             data_ = TlsLayer::newSocket(this);
              const auto type = FirewallType(firewallType);
              if (type == FirewallType::Socks5)
                  data_->setProxy(control_->proxy());
@@ -1100,24 +1215,23 @@ void FtpClient::openData(const std::function<void()>& then)
                                 .arg(type == FirewallType::Socks5 ? socks5Failure(e, !firewallUser.isEmpty())
                                                                   : socketReason(e)));
              });
-             connect(data_, &QTcpSocket::connected, this, [this, then, wire, type, dataPort] {
-                 auto opened = [this, then, wire] {
-                     wire();
-                     dataOpen_ = true;
+             connect(data_, &QTcpSocket::connected, this, [this, then, secured, type, dataPort] {
+                 // The command goes while the data connection is secured: a server starts its
+                 // side of TLS only once it has the command.
+                 auto opened = [this, then, secured] {
+                     tls_.secureData(data_, this, secured);
                      then();
-                     if (data_ && data_->bytesAvailable() > 0)
-                         emit data_->readyRead();
                  };
                  if (type == FirewallType::Socks4)
-                     socks4Handshake(data_, hostName.trimmed(), dataPort, opened);
+                     socks4Handshake(data_, bareHost(hostName), dataPort, opened);
                  else
                      opened();
              });
              // The data connection goes where the control connection goes, whatever address the
              // reply names.
              if (viaSocks_)
-                 data_->connectToHost(type == FirewallType::Socks5 ? hostName.trimmed()
-                                                                   : firewallHost.trimmed(),
+                 data_->connectToHost(type == FirewallType::Socks5 ? bareHost(hostName)
+                                                                   : bareHost(firewallHost),
                                       quint16(type == FirewallType::Socks5 ? dataPort : firewallPort));
              else
                  data_->connectToHost(control_->peerAddress(), quint16(dataPort));

@@ -7,6 +7,8 @@
 // failures without a usable reply have the local codes below. Every line sent and received goes
 // to traceLine with its CR LF; the arguments of PASS and ACCT never do. Waits on the server end
 // after the control or data time-out, so a dead server can never hang the caller.
+#include "platform/ftp/FtpTls.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -52,6 +54,10 @@ enum LocalResult : int {
     ResultBadReply = 10009,       // a reply line over 8 KB or a reply over 64 KB, or the password or
                                   // account asked for again after it was sent: connection closed
     ResultUnsent = 10010,         // over 64 KB of commands left unread by the server: connection closed
+    ResultTlsRequired = 10011,    // TLS is required and the server (or the firewall type) offers none
+    ResultCertificateUnknown = 10012, // the certificate is not vouched for and not accepted
+    ResultCertificateChanged = 10013, // not vouched for, and not the one accepted
+    ResultTlsFailed = 10014,      // the TLS negotiation failed
     ResultDataConnection = 20425, // the data connection could not be opened (as the reply 425)
 };
 
@@ -113,11 +119,21 @@ public:
     qint64 fileSize = 0;       // for the next allocate
     int controlTimeoutMs = 40000;
     int dataTimeoutMs = 40000;
+    // FTP over TLS is used whenever the server offers it (AUTH TLS); with requireTls a server
+    // (or a gateway firewall) that offers none is left before the login is sent.
+    bool requireTls = false;
+    // The SHA-256 fingerprint of the certificate the owner accepted for this server, or empty.
+    QByteArray trustedCertificate;
 
     QString currentFolder() const { return currentFolder_; }
     // Greater than 0 while a connection is open.
     int connected() const;
     bool busy() const { return op_ != OpNone; }
+    // Whether the control connection, and the data connections, are encrypted.
+    bool encrypted() const { return connected() && tls_.controlSecure(); }
+    bool dataEncrypted() const { return connected() && tls_.dataProtected(); }
+    // The SHA-256 fingerprint of the certificate the server showed last (also one refused).
+    QByteArray serverCertificate() const { return tls_.peerFingerprint(); }
 
     void connectToServer();
     void quit();
@@ -176,7 +192,9 @@ private:
     void onTimeout();
     void armTimer(int ms);
     void closeControl();
+    void startLogin();
     void runLogin(int stage);
+    void afterLogin();
     void socks4Handshake(QTcpSocket* socket, const QString& host, int port,
                          const std::function<void()>& then);
     void openData(const std::function<void()>& then);
@@ -212,6 +230,9 @@ private:
     bool viaSocks_ = false;
     bool controlUp_ = false;
     bool socksPending_ = false; // the SOCKS 4 firewall has not answered on the control connection
+    bool awaitingGreeting_ = false; // connected, and the first reply has not come yet
+    bool extendedPassive_ = false;  // EPSV for this connection: PASV was refused
+    TlsLayer tls_;
 };
 
 } // namespace orv::ftp

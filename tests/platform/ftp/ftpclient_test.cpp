@@ -3,6 +3,7 @@
 #include "platform/ftp/FtpClient.h"
 #include "support/FtpServers.h"
 #include "support/SocksServers.h"
+#include "support/TlsFtpServers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +106,8 @@ class FtpClientTest : public QObject {
 private slots:
     void realServer_data();
     void realServer();
+    void overTls_data();
+    void overTls();
     void refusals_data();
     void refusals();
     void passiveGoesToControlPeer();
@@ -115,6 +118,13 @@ private slots:
     void controlCharactersRefused();
     void firewallLogins_data();
     void firewallLogins();
+    void emptyFirewallUserNoFirewallLogin_data();
+    void emptyFirewallUserNoFirewallLogin();
+    void gatewaySilentOrClosingIsTheFirewall_data();
+    void gatewaySilentOrClosingIsTheFirewall();
+    void refusedPasvFallsBackToEpsv();
+    void bracketedIpv6Accepted_data();
+    void bracketedIpv6Accepted();
     void gatewayRefusalsNameWhoRefused_data();
     void gatewayRefusalsNameWhoRefused();
     void socks4CarriesTheSession_data();
@@ -123,6 +133,7 @@ private slots:
     void socks4RefusalsNamed();
     void socks5RefusalsNamed_data();
     void socks5RefusalsNamed();
+    void socks5LoginInUtf8();
     void badSettingsRefused_data();
     void badSettingsRefused();
     void abortEndsWaitingStore();
@@ -143,6 +154,79 @@ void FtpClientTest::realServer_data()
     QTest::addColumn<bool>("active");
     QTest::newRow("passive") << false;
     QTest::newRow("active") << true;
+}
+
+void FtpClientTest::overTls_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<int>("firewall");
+    QTest::newRow("vsftpd, passive") << int(TlsFtpServer::Vsftpd) << false << 0;
+    QTest::newRow("vsftpd, active") << int(TlsFtpServer::Vsftpd) << true << 0;
+    QTest::newRow("vsftpd through SOCKS 4") << int(TlsFtpServer::Vsftpd) << false << 1;
+    QTest::newRow("vsftpd through SOCKS 5") << int(TlsFtpServer::Vsftpd) << false << 2;
+    QTest::newRow("proftpd, passive") << int(TlsFtpServer::Proftpd) << false << 0;
+    QTest::newRow("proftpd, active") << int(TlsFtpServer::Proftpd) << true << 0;
+    QTest::newRow("pure-ftpd, passive") << int(TlsFtpServer::PureFtpd) << false << 0;
+    QTest::newRow("pure-ftpd, active") << int(TlsFtpServer::PureFtpd) << true << 0;
+}
+
+// Servers that require TLS on both connections (vsftpd also the same session on the data
+// connection): the login, a store and a listing go encrypted, directly and through SOCKS.
+void FtpClientTest::overTls()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, active);
+    QFETCH(int, firewall);
+    if (const QString why = TlsFtpServer::unavailable(TlsFtpServer::Kind(kind)); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TestCertificate certificate;
+    QVERIFY(certificate.make());
+    QTemporaryDir root, local;
+    TlsFtpServer server;
+    QVERIFY2(server.start(TlsFtpServer::Kind(kind), root.path(), {"shop"}, certificate),
+             qPrintable(server.output()));
+    Dante dante;
+    Client c(server.port(), server.user, server.password);
+    if (firewall != 0) {
+        if (const QString why = dante.start(1); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        c.ftp.firewallType = firewall;
+        c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+        c.ftp.firewallPort = dante.port();
+    }
+    c.ftp.activeMode = active;
+    c.ftp.requireTls = true;
+    c.ftp.trustedCertificate = ParseFingerprint(certificate.fingerprint);
+    const auto login = c.login();
+    QVERIFY2(login.ok(), qPrintable(login.message + c.trace.join(QString()) + server.output()));
+    QVERIFY(c.ftp.encrypted());
+    QVERIFY(c.ftp.dataEncrypted());
+    const qsizetype auth = c.trace.indexOf("AUTH TLS\r\n");
+    QVERIFY(auth >= 0 && auth < c.trace.indexOf(QRegularExpression("USER [^\\r]*\\r\\n")));
+    QVERIFY(c.trace.contains("PROT P\r\n"));
+
+    c.ftp.changeFolder(QStringLiteral("shop"));
+    QVERIFY(c.ftp.waitForOperation().ok());
+    QByteArray bytes(1024 * 1024 + 5, Qt::Uninitialized);
+    QRandomGenerator gen(11);
+    for (char& b : bytes)
+        b = char(gen.generate() & 0xff);
+    writeFile(local.filePath("pic.jpg"), bytes);
+    c.ftp.transferType = Binary;
+    for (int i = 0; i < 2; ++i) { // a second data connection resumes the session too
+        c.ftp.storeFile(QStringLiteral("pic.jpg"), local.filePath("pic.jpg"));
+        const auto stored = c.ftp.waitForOperation();
+        QVERIFY2(stored.ok(), qPrintable(stored.message + server.output()));
+        QCOMPARE(readFile(root.filePath("shop/pic.jpg")), bytes);
+    }
+    c.ftp.listFolder();
+    const auto listed = c.ftp.waitForOperation();
+    QVERIFY2(listed.ok(), qPrintable(listed.message));
+    QCOMPARE(c.list.size(), 1);
+    QVERIFY(c.list.first().contains(QStringLiteral("pic.jpg")));
+    c.ftp.quit();
+    c.ftp.waitForOperation();
 }
 
 // The whole round against pyftpdlib: login, folders, stores in both modes, SITE, ALLO, LIST, QUIT.
@@ -372,7 +456,8 @@ void FtpClientTest::firewallLogins_data()
     QTest::addColumn<QStringList>("commands");
     const QString user = QStringLiteral("USER shopuser"), pass = QStringLiteral("PASS shoppass");
     const QString fwUser = QStringLiteral("USER fwuser"), fwPass = QStringLiteral("PASS fwpass");
-    QTest::newRow("simple pipe") << 7 << QStringList{user, pass};
+    // The pipe carries the bytes to the server, so TLS is asked for as directly.
+    QTest::newRow("simple pipe") << 7 << QStringList{"AUTH TLS", user, pass};
     QTest::newRow("proxy USER") << 3 << QStringList{fwUser, fwPass, "USER shopuser@ftp.example.it", pass};
     QTest::newRow("proxy SITE") << 4 << QStringList{fwUser, fwPass, "SITE ftp.example.it", user, pass};
     QTest::newRow("proxy OPEN") << 6 << QStringList{fwUser, fwPass, "OPEN ftp.example.it", user, pass};
@@ -399,6 +484,140 @@ void FtpClientTest::firewallLogins()
     const QString all = c.trace.join(QString());
     QVERIFY(!all.contains(QStringLiteral("shoppass")));
     QVERIFY(!all.contains(QStringLiteral("fwpass")));
+}
+
+void FtpClientTest::emptyFirewallUserNoFirewallLogin_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("commands");
+    const QString user = QStringLiteral("USER shopuser"), pass = QStringLiteral("PASS shoppass");
+    QTest::newRow("proxy USER") << 3 << QStringList{"USER shopuser@ftp.example.it", pass};
+    QTest::newRow("proxy SITE") << 4 << QStringList{"SITE ftp.example.it", user, pass};
+    QTest::newRow("proxy PROXY") << 5 << QStringList{"PROXY ftp.example.it", user, pass};
+    QTest::newRow("proxy OPEN") << 6 << QStringList{"OPEN ftp.example.it", user, pass};
+}
+
+// A firewall without a user of its own is not logged in to: no empty USER and PASS.
+void FtpClientTest::emptyFirewallUserNoFirewallLogin()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, commands);
+    FakeFtpServer firewall;
+    Client c(21, "shopuser", "shoppass");
+    c.ftp.hostName = QStringLiteral("ftp.example.it");
+    c.ftp.firewallType = type;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = firewall.port();
+    const auto outcome = c.login();
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    QCOMPARE(firewall.commands, commands);
+}
+
+void FtpClientTest::gatewaySilentOrClosingIsTheFirewall_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("message");
+    const QString silent = QStringLiteral("Il firewall non ha risposto entro 1 secondi");
+    const QString closed = QStringLiteral("Il firewall ha chiuso la connessione senza rispondere");
+    QTest::newRow("proxy USER, silent") << 3 << false << silent;
+    QTest::newRow("proxy OPEN, closes at once") << 6 << true << closed;
+    QTest::newRow("simple pipe, silent") << 7 << false << silent;
+    QTest::newRow("simple pipe, closes at once") << 7 << true << closed;
+}
+
+// A gateway that takes the connection and then says nothing, or closes it, never reached the
+// server: the firewall is named, not the server.
+void FtpClientTest::gatewaySilentOrClosingIsTheFirewall()
+{
+    QFETCH(int, type);
+    QFETCH(bool, closes);
+    QFETCH(QString, message);
+    QTcpServer gateway;
+    QVERIFY(gateway.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&gateway, &QTcpServer::newConnection, [&gateway, closes] {
+        QTcpSocket* s = gateway.nextPendingConnection();
+        if (closes)
+            s->disconnectFromHost();
+    });
+    Client c(21, "shopuser", "shoppass");
+    c.ftp.hostName = QStringLiteral("ftp.example.it");
+    c.ftp.firewallType = type;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = gateway.serverPort();
+    c.ftp.controlTimeoutMs = 1000;
+    const auto outcome = c.login();
+    QCOMPARE(outcome.message, message);
+    QCOMPARE(outcome.result, int(closes ? ResultConnectionLost : ResultTimeout));
+}
+
+// A server that refuses PASV (as one reached over IPv6 does, also through SOCKS 5 where the
+// client cannot see it) is asked for EPSV, and only EPSV from then on.
+void FtpClientTest::refusedPasvFallsBackToEpsv()
+{
+    QTcpServer data;
+    QVERIFY(data.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&data, &QTcpServer::newConnection, [&data] {
+        QTcpSocket* s = data.nextPendingConnection();
+        s->write("drwxr-xr-x 2 u g 4096 Jan 1 10:00 shop\r\n");
+        s->disconnectFromHost();
+    });
+    FakeFtpServer server;
+    server.replies["PASV"] = "500 PASV non disponibile su IPv6";
+    server.replies["EPSV"] = "229 Entering Extended Passive Mode (|||" + QByteArray::number(data.serverPort()) + "|)";
+    server.replies["LIST"] = "226 Done";
+    Client c(server.port(), "u", "p");
+    QVERIFY(c.login().ok());
+    for (int i = 0; i < 2; ++i) {
+        c.ftp.listFolder();
+        const auto listed = c.ftp.waitForOperation();
+        QVERIFY2(listed.ok(), qPrintable(listed.message));
+    }
+    QCOMPARE(c.list.size(), 2);
+    QCOMPARE(server.commands.count("PASV"), 1);
+    QCOMPARE(server.commands.count("EPSV"), 2);
+}
+
+void FtpClientTest::bracketedIpv6Accepted_data()
+{
+    QTest::addColumn<bool>("asFirewall");
+    QTest::newRow("server [::1]") << false;
+    QTest::newRow("simple pipe firewall [::1]") << true;
+}
+
+// "[::1]" as written in a URL: the address without its brackets.
+void FtpClientTest::bracketedIpv6Accepted()
+{
+    QFETCH(bool, asFirewall);
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHostIPv6, 0))
+        QSKIP("no IPv6 loopback here");
+    QStringList received;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = server.nextPendingConnection();
+        s->write("220 Pronto\r\n");
+        QObject::connect(s, &QTcpSocket::readyRead, [s, &received] {
+            while (s->canReadLine()) {
+                const QByteArray line = s->readLine().trimmed();
+                received << QString::fromUtf8(line);
+                s->write(line.startsWith("USER") ? "331 Password\r\n"
+                         : line.startsWith("PASS") ? "230 Dentro\r\n"
+                                                   : "500 Sconosciuto\r\n");
+            }
+        });
+    });
+    Client c(server.serverPort(), "u", "p");
+    if (asFirewall) {
+        c.ftp.hostName = QStringLiteral("ftp.example.it");
+        c.ftp.firewallType = 7;
+        c.ftp.firewallHost = QStringLiteral("[::1]");
+        c.ftp.firewallPort = server.serverPort();
+    } else {
+        c.ftp.hostName = QStringLiteral(" [::1] ");
+    }
+    const auto outcome = c.login();
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    QCOMPARE(received, (QStringList{"AUTH TLS", "USER u", "PASS p"}));
 }
 
 void FtpClientTest::gatewayRefusalsNameWhoRefused_data()
@@ -560,6 +779,22 @@ void FtpClientTest::socks5RefusalsNamed()
     QVERIFY(c.trace.isEmpty());
 }
 
+// The firewall's user and password go in UTF-8, as firewalls compare them.
+void FtpClientTest::socks5LoginInUtf8()
+{
+    Socks5Refusing firewall;
+    firewall.method = 0x02;
+    Client c(2121, "u", "p");
+    c.ftp.firewallType = 2;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = firewall.port();
+    c.ftp.firewallUser = QStringLiteral("Caffè");
+    c.ftp.firewallPassword = QStringLiteral("Caffè#7");
+    const auto outcome = c.login();
+    QCOMPARE(outcome.result, int(ResultConnectFailed));
+    QCOMPARE(firewall.login, QByteArray("\x01\x06" "Caff\xc3\xa8" "\x08" "Caff\xc3\xa8#7"));
+}
+
 void FtpClientTest::badSettingsRefused_data()
 {
     QTest::addColumn<int>("port");
@@ -684,7 +919,8 @@ void FtpClientTest::loginAskedAgainFails()
     for (const QString& line : c.trace)
         if (!line.at(0).isDigit())
             sent << line;
-    QCOMPARE(sent, QStringList({QStringLiteral("USER u\r\n"), QString::fromLatin1(answer) + "(hidden)\r\n"}));
+    QCOMPARE(sent, QStringList({QStringLiteral("AUTH TLS\r\n"), QStringLiteral("USER u\r\n"),
+                                QString::fromLatin1(answer) + "(hidden)\r\n"}));
 }
 
 // A server that answers but never takes what is sent: once the commands it left unread pass the
@@ -692,7 +928,7 @@ void FtpClientTest::loginAskedAgainFails()
 void FtpClientTest::serverThatNeverReads()
 {
     Flood flood(QByteArray("200 Ok\r\n").repeated(8 * 1024), 256 * 1024 * 1024,
-                "220 Pronto\r\n230 Dentro\r\n", false);
+                "220 Pronto\r\n500 AUTH non previsto\r\n230 Dentro\r\n", false);
     FtpClient ftp;
     ftp.hostName = QStringLiteral("127.0.0.1");
     ftp.port = flood.port();
