@@ -97,8 +97,13 @@ int main(int argc, char** argv)
             if (verb.isEmpty() || verb.at(0).isDigit() || verb != verb.toUpper())
                 return;
             ++verbs[verb];
-            if (verb == QLatin1String("STOR"))
-                storing = folder + QLatin1Char('/') + line.mid(5).trimmed();
+            if (verb == QLatin1String("STOR")) {
+                // The order and search files go under a temporary name before taking their own.
+                QString name = line.mid(5).trimmed();
+                if (name.startsWith(QLatin1String("orvtmp-")))
+                    name = name.mid(7);
+                storing = folder + QLatin1Char('/') + name;
+            }
         });
         QObject::connect(&run.client(), &orv::ftp::FtpClient::operationComplete,
                          [&](int operation, int result, const QString&) {

@@ -1,6 +1,6 @@
 #pragma once
-// The upload run (namespace orv::upload): the built site, then the scripts, sent by FTP into the
-// remote shop and script folders, with the bookkeeping of bvftp.mdb deciding what changed. It runs
+// The upload run (namespace orv::upload): the scripts, then the built site, sent by FTP into the
+// remote script and shop folders, with the bookkeeping of bvftp.mdb deciding what changed. It runs
 // without a screen; frmFTP shows its signals and cancels it, tests call it directly.
 #include "platform/ftp/FtpClient.h"
 #include "upload/LastBuildList.h"
