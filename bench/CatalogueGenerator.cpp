@@ -360,7 +360,7 @@ QString prepareBenchFolders(const QString& dir, const QString& shippedData, QStr
 }
 
 bool ensureCatalogue(const QString& folder, const QString& home, const QString& sqlFolder,
-                     bool olderFormat, QString* error)
+                     bool olderFormat, QString* error, const CatalogueSize& size)
 {
     const QString stamp = folder + QStringLiteral(".version");
     const QByteArray version = QByteArray::number(kGeneratorVersion);
@@ -372,7 +372,7 @@ bool ensureCatalogue(const QString& folder, const QString& home, const QString& 
     std::fprintf(stderr, "generating %s ...\n", qPrintable(folder));
     QFile::remove(stamp);
     QDir(folder).removeRecursively();
-    if (!makeCatalogue(folder, home, sqlFolder, olderFormat, error))
+    if (!makeCatalogue(folder, home, sqlFolder, olderFormat, error, size))
         return false;
     QFile out(stamp);
     if (!out.open(QIODevice::WriteOnly) || out.write(version) != version.size()) {

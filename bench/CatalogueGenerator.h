@@ -35,6 +35,6 @@ QString prepareBenchFolders(const QString& dir, const QString& shippedData, QStr
 // A generated catalogue kept in folder across runs: made (from home's empty catalogue) when it is
 // missing or was made by another generator version. False with a description in error.
 bool ensureCatalogue(const QString& folder, const QString& home, const QString& sqlFolder,
-                     bool olderFormat, QString* error);
+                     bool olderFormat, QString* error, const CatalogueSize& size = {});
 
 }  // namespace orv::bench

@@ -108,6 +108,20 @@ int main(int argc, char** argv)
     // The same catalogue once more, as at every later start.
     report("open_50k_upgraded",
            orv::bench::timedMedian(repeats, [&] {}, open, closeCatalogue), "ms");
+    // A received catalogue of 100,000 departments (and the same 50,000 articles), as open_50k:
+    // the tree is read in one pass, so it opens within a few times open_50k.
+    {
+        const QString wide = dir + QStringLiteral("/catalogue-100k-departments");
+        orv::bench::CatalogueSize size;
+        size.departments = 100000;
+        QString error;
+        if (!orv::bench::ensureCatalogue(wide, home, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), true,
+                                         &error, size))
+            die(error);
+        report("open_100k_departments",
+               orv::bench::timedMedian(repeats, [&] { copyCatalogue(wide, work); }, open, closeCatalogue),
+               "ms");
+    }
     // The check that every opening and every choice of a catalogue make before anything else:
     // the catalogue's tables and a read of every page (PRAGMA quick_check).
     report("quick_check_50k",

@@ -110,8 +110,11 @@ QString treeOutputRefusal(const TreeOutputEstimate& e, qint64 pageLimit, const Q
                               "Ridurre il numero di livelli dei reparti e ripetere l'operazione.")
             .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(e.largestPage),
                  QLocale(QLocale::Italian, QLocale::Italy).toString(pageLimit));
+    // A smaller output on a full disk is left to the build, whose report of the full disk
+    // already says so and keeps the earlier site's list unfinished.
+    const qint64 large = qint64(64) * 1024 * 1024;
     const QStorageInfo disk(siteFolder);
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && e.total > disk.bytesAvailable())
+    if (e.total >= large && disk.isValid() && disk.bytesAvailable() >= 0 && e.total > disk.bytesAvailable())
         return QStringLiteral("Il catalogo non può essere costruito: i soli menu dei reparti delle "
                               "pagine occuperebbero almeno %1, ma sul disco della cartella del sito "
                               "'%2' sono liberi %3.\r\nLiberare spazio sul disco, scegliere un'altra "

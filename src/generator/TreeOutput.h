@@ -23,7 +23,8 @@ struct TreeOutputEstimate {
 TreeOutputEstimate estimateTreeOutput(db::Database& db, int livelliAperti, int languages);
 
 // The refusal (Italian) of a build whose tree cannot be made: a page's menu beyond what a page
-// text may hold, or more than the site folder's disk has free; empty when it fits.
+// text may hold, or menus of 64 MB or more beyond what the site folder's disk has free; empty
+// when it fits.
 QString treeOutputRefusal(const TreeOutputEstimate& e, qint64 pageLimit, const QString& siteFolder);
 
 }  // namespace orv::generator
