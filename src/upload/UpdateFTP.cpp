@@ -281,7 +281,10 @@ void UploadRun::failure(Azione azione, const Outcome& o, const QString& what)
     QString text = what.isEmpty() ? QStringLiteral("Errore: ") + o.message
                                   : QStringLiteral("Errore ") + what + QStringLiteral(": ") + serverReply(o);
     const bool dataConnection = o.result == 20503 || o.result == orv::ftp::ResultDataConnection;
-    if (dataConnection && (azione == Connessione || azione == Nuovo || azione == Aggiornato
+    // Through SOCKS the data connections are passive whatever the mode set.
+    const bool viaSocks = ftp_.firewallType == int(orv::ftp::FirewallType::Socks4)
+        || ftp_.firewallType == int(orv::ftp::FirewallType::Socks5);
+    if (dataConnection && !viaSocks && (azione == Connessione || azione == Nuovo || azione == Aggiornato
                            || azione == Chiusura))
         text += QStringLiteral("\r\nProvare a cambiare la modalità di connessione (attiva/passiva)"
                                "\r\nnelle proprietà FTP avanzate (scheda \"Internet\", pulsante "

@@ -1336,6 +1336,36 @@ private slots:
                      QStringLiteral("2"));
     }
 
+    // A data connection that fails: switching between active and passive is advised only where
+    // it changes something; through SOCKS the data connections are passive whatever is set.
+    void modeAdviceOnlyWhereTheModeCounts_data()
+    {
+        QTest::addColumn<int>("firewallType");
+        QTest::addColumn<bool>("advised");
+        QTest::newRow("no firewall") << 0 << true;
+        QTest::newRow("SOCKS 4") << 1 << false;
+    }
+    void modeAdviceOnlyWhereTheModeCounts()
+    {
+        QFETCH(int, firewallType);
+        QFETCH(bool, advised);
+        FakeServed s({{"index.htm", "<p>ciao</p>"}}, {});
+        s.server.replies["STOR"] = "425 Can't open data connection.";
+        Socks4StandIn firewall;
+        if (firewallType != 0)
+            QVERIFY(s.advancedSettings({{"MODE:", "1"}, {"TYPE:", QString::number(firewallType)},
+                                        {"HOST:", "127.0.0.1"}, {"PORT:", QString::number(firewall.port())},
+                                        {"FPRT:", QString::number(s.server.port())}}));
+        s.ui.clear();
+        UploadRun run(s.ui, s.catalogue.path(), s.site, s.scripts, s.account);
+        QVERIFY(!run.run());
+        QCOMPARE(s.ui.texts().size(), 1);
+        QVERIFY2(s.ui.texts().first().startsWith("Errore nell'invio del file index.htm: 425 Can't open data connection."),
+                 qPrintable(s.ui.texts().first()));
+        QCOMPARE(s.ui.texts().first().contains("attiva/passiva"), advised);
+        QCOMPARE(firewall.requests.isEmpty(), firewallType == 0);
+    }
+
     void emptySiteFolderConnectsNothing()
     {
         Setup s;

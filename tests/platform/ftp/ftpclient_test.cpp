@@ -118,8 +118,6 @@ private slots:
     void controlCharactersRefused();
     void firewallLogins_data();
     void firewallLogins();
-    void emptyFirewallUserNoFirewallLogin_data();
-    void emptyFirewallUserNoFirewallLogin();
     void gatewaySilentOrClosingIsTheFirewall_data();
     void gatewaySilentOrClosingIsTheFirewall();
     void refusedPasvFallsBackToEpsv();
@@ -453,15 +451,21 @@ void FtpClientTest::controlCharactersRefused()
 void FtpClientTest::firewallLogins_data()
 {
     QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("firewallUser");
     QTest::addColumn<QStringList>("commands");
     const QString user = QStringLiteral("USER shopuser"), pass = QStringLiteral("PASS shoppass");
     const QString fwUser = QStringLiteral("USER fwuser"), fwPass = QStringLiteral("PASS fwpass");
     // The pipe carries the bytes to the server, so TLS is asked for as directly.
-    QTest::newRow("simple pipe") << 7 << QStringList{"AUTH TLS", user, pass};
-    QTest::newRow("proxy USER") << 3 << QStringList{fwUser, fwPass, "USER shopuser@ftp.example.it", pass};
-    QTest::newRow("proxy SITE") << 4 << QStringList{fwUser, fwPass, "SITE ftp.example.it", user, pass};
-    QTest::newRow("proxy OPEN") << 6 << QStringList{fwUser, fwPass, "OPEN ftp.example.it", user, pass};
-    QTest::newRow("proxy PROXY") << 5 << QStringList{fwUser, fwPass, "PROXY ftp.example.it", user, pass};
+    QTest::newRow("simple pipe") << 7 << "fwuser" << QStringList{"AUTH TLS", user, pass};
+    QTest::newRow("proxy USER") << 3 << "fwuser" << QStringList{fwUser, fwPass, "USER shopuser@ftp.example.it", pass};
+    QTest::newRow("proxy SITE") << 4 << "fwuser" << QStringList{fwUser, fwPass, "SITE ftp.example.it", user, pass};
+    QTest::newRow("proxy OPEN") << 6 << "fwuser" << QStringList{fwUser, fwPass, "OPEN ftp.example.it", user, pass};
+    QTest::newRow("proxy PROXY") << 5 << "fwuser" << QStringList{fwUser, fwPass, "PROXY ftp.example.it", user, pass};
+    // Without a firewall user the firewall is not logged in to: no empty USER and PASS.
+    QTest::newRow("proxy USER, no firewall user") << 3 << "" << QStringList{"USER shopuser@ftp.example.it", pass};
+    QTest::newRow("proxy SITE, no firewall user") << 4 << "" << QStringList{"SITE ftp.example.it", user, pass};
+    QTest::newRow("proxy PROXY, no firewall user") << 5 << "" << QStringList{"PROXY ftp.example.it", user, pass};
+    QTest::newRow("proxy OPEN, no firewall user") << 6 << "" << QStringList{"OPEN ftp.example.it", user, pass};
 }
 
 // Through a gateway the client connects to the firewall and logs in by its script; the server
@@ -469,6 +473,7 @@ void FtpClientTest::firewallLogins_data()
 void FtpClientTest::firewallLogins()
 {
     QFETCH(int, type);
+    QFETCH(QString, firewallUser);
     QFETCH(QStringList, commands);
     FakeFtpServer firewall;
     Client c(21, "shopuser", "shoppass");
@@ -476,7 +481,7 @@ void FtpClientTest::firewallLogins()
     c.ftp.firewallType = type;
     c.ftp.firewallHost = QStringLiteral("127.0.0.1");
     c.ftp.firewallPort = firewall.port();
-    c.ftp.firewallUser = QStringLiteral("fwuser");
+    c.ftp.firewallUser = firewallUser;
     c.ftp.firewallPassword = QStringLiteral("fwpass");
     const auto outcome = c.login();
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));
@@ -484,33 +489,6 @@ void FtpClientTest::firewallLogins()
     const QString all = c.trace.join(QString());
     QVERIFY(!all.contains(QStringLiteral("shoppass")));
     QVERIFY(!all.contains(QStringLiteral("fwpass")));
-}
-
-void FtpClientTest::emptyFirewallUserNoFirewallLogin_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QStringList>("commands");
-    const QString user = QStringLiteral("USER shopuser"), pass = QStringLiteral("PASS shoppass");
-    QTest::newRow("proxy USER") << 3 << QStringList{"USER shopuser@ftp.example.it", pass};
-    QTest::newRow("proxy SITE") << 4 << QStringList{"SITE ftp.example.it", user, pass};
-    QTest::newRow("proxy PROXY") << 5 << QStringList{"PROXY ftp.example.it", user, pass};
-    QTest::newRow("proxy OPEN") << 6 << QStringList{"OPEN ftp.example.it", user, pass};
-}
-
-// A firewall without a user of its own is not logged in to: no empty USER and PASS.
-void FtpClientTest::emptyFirewallUserNoFirewallLogin()
-{
-    QFETCH(int, type);
-    QFETCH(QStringList, commands);
-    FakeFtpServer firewall;
-    Client c(21, "shopuser", "shoppass");
-    c.ftp.hostName = QStringLiteral("ftp.example.it");
-    c.ftp.firewallType = type;
-    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
-    c.ftp.firewallPort = firewall.port();
-    const auto outcome = c.login();
-    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
-    QCOMPARE(firewall.commands, commands);
 }
 
 void FtpClientTest::gatewaySilentOrClosingIsTheFirewall_data()
