@@ -13,6 +13,7 @@
 #                     the client's send queue holds what the line has not taken
 # Prints "PORT <n>" once listening; runs until killed.
 import argparse
+import queue
 import socket
 import struct
 import sys
@@ -44,12 +45,20 @@ def listener(small_window=False):
     return s
 
 
+def nodelay(s):
+    # each piece goes at once: the delays are the proxy's own, not the system's
+    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return s
+
+
 def reset(s):
     try:
         s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
-        s.close()
+        # wakes a thread reading it, which holds the socket: the RST goes once it lets go
+        s.shutdown(socket.SHUT_RD)
     except OSError:
         pass
+    s.close()
 
 
 def half_close(s):
@@ -61,8 +70,8 @@ def half_close(s):
 
 class Session:
     def __init__(self, client):
-        self.client = client
-        self.server = socket.create_connection((HOST, args.target_port))
+        self.client = nodelay(client)
+        self.server = nodelay(socket.create_connection((HOST, args.target_port)))
         self.transfers = []  # STOR/LIST/RETR lines passed, in order
         self.data_count = 0  # data connections accepted
         self.cond = threading.Condition()
@@ -75,33 +84,46 @@ class Session:
         reset(self.client)
         reset(self.server)
 
-    # client -> server, line by line, each line sent when its time has come
+    # client -> server, line by line: each line is read at once and sent when its time has come
+    # (its arrival and the delay), so lines sent together arrive together, as over a distant line
     def upstream(self):
+        lines = queue.Queue()
+        threading.Thread(target=self.send_up, args=(lines,), daemon=True).start()
         buf = b''
         try:
             while not self.dead:
                 chunk = self.client.recv(65536)
                 if not chunk:
-                    half_close(self.server)
-                    return
+                    break
                 due = time.monotonic() + args.delay / 1000.0
                 buf += chunk
                 while b'\n' in buf:
                     line, buf = buf.split(b'\n', 1)
-                    line += b'\n'
-                    text = line.decode('utf-8', 'replace').strip()
-                    if args.reset_on and text.startswith(args.reset_on):
-                        self.kill()
-                        return
-                    verb = text.split(' ')[0].upper()
-                    if verb in ('STOR', 'LIST', 'RETR', 'NLST', 'APPE'):
-                        with self.cond:
-                            self.transfers.append(text)
-                            self.cond.notify_all()
-                    wait = due - time.monotonic()
-                    if wait > 0:
-                        time.sleep(wait)
-                    self.server.sendall(line)
+                    lines.put((due, line + b'\n'))
+        except OSError:
+            pass
+        lines.put((0, None))
+
+    def send_up(self, lines):
+        try:
+            while not self.dead:
+                due, line = lines.get()
+                if line is None:
+                    half_close(self.server)
+                    return
+                text = line.decode('utf-8', 'replace').strip()
+                if args.reset_on and text.startswith(args.reset_on):
+                    self.kill()
+                    return
+                verb = text.split(' ')[0].upper()
+                if verb in ('STOR', 'LIST', 'RETR', 'NLST', 'APPE'):
+                    with self.cond:
+                        self.transfers.append(text)
+                        self.cond.notify_all()
+                wait = due - time.monotonic()
+                if wait > 0:
+                    time.sleep(wait)
+                self.server.sendall(line)
         except OSError:
             pass
 
@@ -148,7 +170,8 @@ class Session:
                 return
             finally:
                 lst.close()
-            s = socket.create_connection((HOST, server_port))
+            s = nodelay(socket.create_connection((HOST, server_port)))
+            nodelay(c)
             threading.Thread(target=pump_down, args=(s, c), daemon=True).start()
             DataUp(self, index, c, s).run()
 
