@@ -302,8 +302,7 @@ void delayedFigures(const QString& dir, const QString& home, const QString& uplo
         fulls.push_back(upload(uploadTool, catalogue, uploadHome));
     }
     const Upload full = median(fulls);
-    report("upload_delay100_full", full.ms, "ms");
-    report("upload_delay100_full_files", full.files, "files");
+    reportUpload("upload_delay100_full", full);
     report("upload_delay100_full_per_file", full.ms / full.files, "ms");
     std::printf("upload_delay100_full_per_two_round_trips: %.2f\n", full.ms / full.files / (2 * kDelayMs));
     std::printf("upload_delay100_full_commands: %s\n", qPrintable(full.commands));
@@ -312,8 +311,7 @@ void delayedFigures(const QString& dir, const QString& home, const QString& uplo
         ones.push_back(upload(uploadTool, catalogue, uploadHome));
     }
     const Upload one = median(ones);
-    report("upload_delay100_one_change", one.ms, "ms");
-    report("upload_delay100_one_change_files", one.files, "files");
+    reportUpload("upload_delay100_one_change", one);
     std::printf("upload_delay100_one_change_commands: %s\n", qPrintable(one.commands));
     std::fflush(stdout);
     QDir(work).removeRecursively();
@@ -403,15 +401,22 @@ int main(int argc, char** argv)
         ones.push_back(upload(uploadTool, catalogue, uploadHome));
         // After the first new page or list stored in a folder, a LIST of it tells whether the
         // web server may read it (builds from before it look at none).
-        const auto dueWith = [&](int lists) {
+        // Builds from before the per-file exchange was cut down send ALLO and TYPE with every
+        // file; now ALLO goes once (the server answers that it needs none), TYPE only when it
+        // changes (between a listing and a store), and a SIZE after each store.
+        const int types = QRegularExpression(QStringLiteral("TYPE (\\d+)")).match(ones.back().commands).captured(1).toInt();
+        const auto dueWith = [&](int lists, bool fewer) {
             QStringList due{QStringLiteral("CWD 3"), QStringLiteral("PASS 1"), QStringLiteral("PWD 1"),
                             QStringLiteral("QUIT 1"), QStringLiteral("USER 1")};
             if (stores + dataFiles > 0)
-                due << QStringLiteral("ALLO %1").arg(stores + dataFiles);
+                due << QStringLiteral("ALLO %1").arg(fewer ? 1 : stores + dataFiles);
             if (stores + lists > 0)
-                due << QStringLiteral("PASV %1").arg(stores + lists) << QStringLiteral("TYPE %1").arg(stores + lists);
+                due << QStringLiteral("PASV %1").arg(stores + lists)
+                    << QStringLiteral("TYPE %1").arg(fewer ? qBound(1, types, stores + lists) : stores + lists);
             if (stores > 0)
                 due << QStringLiteral("STOR %1").arg(stores);
+            if (fewer && stores > 0)
+                due << QStringLiteral("SIZE %1").arg(stores);
             if (lists > 0)
                 due << QStringLiteral("LIST %1").arg(lists);
             if (permissions > 0)
@@ -423,9 +428,12 @@ int main(int argc, char** argv)
         // folders) and of the first page or list stored again in each folder (builds from before
         // it send neither).
         const int lists = ones.back().commands.contains(QLatin1String("LIST ")) ? 2 : 0;
-        const QString due = dueWith(lists + 1 + int(looked.size() + replaced.size()));
-        if (ones.back().commands != due && ones.back().commands != dueWith(lists + int(looked.size()))
-            && ones.back().commands != dueWith(lists)) {
+        const QString due = dueWith(lists + 1 + int(looked.size() + replaced.size()), true);
+        bool asDue = false;
+        for (const int l : {lists + 1 + int(looked.size() + replaced.size()), lists + int(looked.size()), lists})
+            for (const bool fewer : {false, true})
+                asDue = asDue || ones.back().commands == dueWith(l, fewer);
+        if (!asDue) {
             QDir(work).removeRecursively();
             die(QStringLiteral("commands sent: ") + ones.back().commands + QStringLiteral("; due: ") + due);
         }
