@@ -10,6 +10,10 @@
 // build's bench folder (which makes its program folder from its own shipped data), for figures
 // side by side on the same built site. Each figure is the median of up to 3 runs
 // (ORV_BENCH_REPEAT; nothing changed: that count), the restored folder's of one.
+// Then the same first upload and upload after one change of a smaller shop (make-catalogue
+// --articles 300 --departments 20) through the proxy of tests/support that delays every command
+// by 100 ms, as a distant server does: the time of each, and of each file sent in round trips of
+// 100 ms. With --delayed only these.
 #include "BenchSupport.h"
 
 #include "platform/db/Database.h"
@@ -36,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 extern char** environ;
@@ -198,15 +203,141 @@ void reportUpload(const char* name, const Upload& u)
     report(QByteArray(name).append("_peak_rss").constData(), u.peakMb, "MB");
 }
 
+// The proxy of the tests between the upload and the server, every command delayed by ms.
+class DelayingProxy {
+public:
+    quint16 start(quint16 serverPort, int ms)
+    {
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(ORV_FTP_PROXY), QStringLiteral("--target-port"),
+                        QString::number(serverPort), QStringLiteral("--delay"), QString::number(ms)});
+        if (!process_.waitForStarted(5000))
+            die(QStringLiteral("the proxy does not start"));
+        QDeadlineTimer deadline(10000);
+        while (!process_.canReadLine() && !deadline.hasExpired())
+            process_.waitForReadyRead(200);
+        const QByteArray line = process_.readLine().trimmed();
+        if (!line.startsWith("PORT "))
+            die(QStringLiteral("the proxy said: ") + QString::fromLocal8Bit(line));
+        return quint16(line.mid(5).toUInt());
+    }
+    ~DelayingProxy()
+    {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+
+private:
+    QProcess process_;
+};
+
+// Points the catalogue's account at the server (through port) as user kUser.
+void serveTo(const QString& catalogue, quint16 port)
+{
+    {
+        orv::db::Database db;
+        db.open(catalogue + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Exclusive);
+        db.exec(QStringLiteral("UPDATE generale SET hostname = '127.0.0.1', username = ?, "
+                               "folderFTP = 'shop', folderCGI = 'cgi-bin', serverNT = 0"),
+                {QLatin1String(kUser)});
+    }
+    QFile net(catalogue + QStringLiteral("/firewall.net"));
+    if (!net.open(QIODevice::WriteOnly)
+        || net.write("MODE: 1\r\nFPRT: " + QByteArray::number(port) + "\r\n") <= 0)
+        die(net.fileName() + QStringLiteral(": cannot be written"));
+}
+
+// Empties the server's shop and CGI folders and gives the catalogue the empty bookkeeping.
+void startAfresh(const QString& root, const QString& bookkeeping, const QString& emptyBookkeeping)
+{
+    QFile::remove(bookkeeping);
+    for (const QString& folder : {root + QStringLiteral("/shop"), root + QStringLiteral("/cgi-bin")})
+        if (!QDir(folder).removeRecursively() || !QDir().mkpath(folder))
+            die(folder + QStringLiteral(": cannot be made empty"));
+    if (!QFile::copy(emptyBookkeeping, bookkeeping))
+        die(bookkeeping + QStringLiteral(": cannot be copied"));
+}
+
+// Changes one article's title and builds the site again.
+void changeOneTitle(const QString& buildTool, const QString& catalogue, const QString& home)
+{
+    {
+        orv::db::Database db;
+        db.open(catalogue + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Exclusive);
+        db.exec(QStringLiteral("UPDATE articoli SET titolo = titolo || ' (nuovo)' "
+                               "WHERE ID = (SELECT MIN(ID) FROM articoli)"));
+    }
+    // A change is told apart by a later modification time, in whole seconds, too.
+    QThread::msleep(1100);
+    runTool(buildTool, {catalogue, home});
+}
+
+// The first upload and the one after a change of a smaller shop, each command 100 ms late.
+void delayedFigures(const QString& dir, const QString& home, const QString& uploadTool,
+                    const QString& uploadHome, int repeats)
+{
+    constexpr int kDelayMs = 100;
+    const QString work = dir + QStringLiteral("/upload-delay-work");
+    const QString catalogue = work + QStringLiteral("/catalogue");
+    const QString root = work + QStringLiteral("/server");
+    const QString bookkeeping = catalogue + QStringLiteral("/bvftp.mdb");
+    const QString emptyBookkeeping = work + QStringLiteral("/bvftp.mdb");
+    QDir(work).removeRecursively();
+    if (!QDir().mkpath(root))
+        die(work + QStringLiteral(": cannot be made"));
+    runTool(dir + QStringLiteral("/make-catalogue"),
+            {catalogue, QStringLiteral("--articles"), QStringLiteral("300"), QStringLiteral("--departments"),
+             QStringLiteral("20")});
+    const QString buildTool = dir + QStringLiteral("/build-catalogue");
+    runTool(buildTool, {catalogue, home});
+    if (!QFile::copy(bookkeeping, emptyBookkeeping))
+        die(bookkeeping + QStringLiteral(": cannot be copied"));
+    FtpServer server;
+    DelayingProxy proxy;
+    serveTo(catalogue, proxy.start(server.start(root), kDelayMs));
+
+    std::vector<Upload> fulls, ones;
+    for (int i = 0; i < repeats; ++i) {
+        startAfresh(root, bookkeeping, emptyBookkeeping);
+        fulls.push_back(upload(uploadTool, catalogue, uploadHome));
+    }
+    const Upload full = median(fulls);
+    reportUpload("upload_delay100_full", full);
+    report("upload_delay100_full_per_file", full.ms / full.files, "ms");
+    std::printf("upload_delay100_full_per_two_round_trips: %.2f\n", full.ms / full.files / (2 * kDelayMs));
+    std::printf("upload_delay100_full_commands: %s\n", qPrintable(full.commands));
+    for (int i = 0; i < repeats; ++i) {
+        changeOneTitle(buildTool, catalogue, home);
+        ones.push_back(upload(uploadTool, catalogue, uploadHome));
+    }
+    const Upload one = median(ones);
+    reportUpload("upload_delay100_one_change", one);
+    std::printf("upload_delay100_one_change_commands: %s\n", qPrintable(one.commands));
+    std::fflush(stdout);
+    QDir(work).removeRecursively();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool delayedOnly = args.removeAll(QStringLiteral("--delayed")) > 0;
     if (!args.isEmpty() && (args.size() != 2 || args[0] != QLatin1String("--tools")))
-        die(QStringLiteral("usage: upload-benchmarks [--tools <bench folder of another build>]"));
+        die(QStringLiteral("usage: upload-benchmarks [--delayed] [--tools <bench folder of another build>]"));
     const QString dir = QCoreApplication::applicationDirPath();
+    if (delayedOnly) { // the smaller shop needs the program folder, not the large catalogue
+        QString error;
+        const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
+        if (home.isEmpty())
+            die(error);
+        const QString tools = args.isEmpty() ? dir : QDir(args[1]).absolutePath();
+        delayedFigures(dir, home, tools + QStringLiteral("/upload-catalogue"), args.isEmpty() ? home : QString(),
+                       std::min(orv::bench::repeatCount(), 3));
+        return 0;
+    }
     const auto [home, source] = orv::bench::benchCatalogue("upload-benchmarks", dir, true);
     const QString buildTool = dir + QStringLiteral("/build-catalogue");
     const QString uploadTool = (args.isEmpty() ? dir : QDir(args[1]).absolutePath())
@@ -227,30 +358,13 @@ int main(int argc, char** argv)
     if (!QFile::copy(bookkeeping, emptyBookkeeping))
         die(bookkeeping + QStringLiteral(": cannot be copied"));
 
-    FtpServer server;
-    const quint16 port = server.start(root);
-    {
-        orv::db::Database db;
-        db.open(catalogue + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Exclusive);
-        db.exec(QStringLiteral("UPDATE generale SET hostname = '127.0.0.1', username = ?, "
-                               "folderFTP = 'shop', folderCGI = 'cgi-bin', serverNT = 0"),
-                {QLatin1String(kUser)});
-    }
-    QFile net(catalogue + QStringLiteral("/firewall.net"));
-    if (!net.open(QIODevice::WriteOnly)
-        || net.write("MODE: 1\r\nFPRT: " + QByteArray::number(port) + "\r\n") <= 0)
-        die(net.fileName() + QStringLiteral(": cannot be written"));
-    net.close();
+    std::optional<FtpServer> server(std::in_place);
+    serveTo(catalogue, server->start(root));
 
     // The first upload, into empty server folders with the empty bookkeeping of a new catalogue.
     std::vector<Upload> fulls;
     for (int i = 0; i < repeats; ++i) {
-        QFile::remove(bookkeeping);
-        for (const QString& folder : {root + QStringLiteral("/shop"), root + QStringLiteral("/cgi-bin")})
-            if (!QDir(folder).removeRecursively() || !QDir().mkpath(folder))
-                die(folder + QStringLiteral(": cannot be made empty"));
-        if (!QFile::copy(emptyBookkeeping, bookkeeping))
-            die(bookkeeping + QStringLiteral(": cannot be copied"));
+        startAfresh(root, bookkeeping, emptyBookkeeping);
         fulls.push_back(upload(uploadTool, catalogue, uploadHome));
     }
     const Upload full = median(fulls);
@@ -264,15 +378,7 @@ int main(int argc, char** argv)
     int stores = 0;
     for (int i = 0; i < repeats; ++i) {
         const auto before = times(outputs);
-        {
-            orv::db::Database db;
-            db.open(catalogue + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Exclusive);
-            db.exec(QStringLiteral("UPDATE articoli SET titolo = titolo || ' (nuovo)' "
-                                   "WHERE ID = (SELECT MIN(ID) FROM articoli)"));
-        }
-        // A change is told apart by a later modification time, in whole seconds, too.
-        QThread::msleep(1100);
-        runTool(buildTool, {catalogue, home});
+        changeOneTitle(buildTool, catalogue, home);
         const auto after = times(outputs);
         // What is due: a store for each changed file, a permission command after each script and
         // in place of the store for the scripts' data files; one login, the shop folder, back to
@@ -299,15 +405,22 @@ int main(int argc, char** argv)
         ones.push_back(upload(uploadTool, catalogue, uploadHome));
         // After the first new page or list stored in a folder, a LIST of it tells whether the
         // web server may read it (builds from before it look at none).
-        const auto dueWith = [&](int lists) {
+        // Builds from before the per-file exchange was cut down send ALLO and TYPE with every
+        // file; now ALLO goes once (the server answers that it needs none), TYPE only when it
+        // changes (between a listing and a store), and a SIZE after each store.
+        const int types = QRegularExpression(QStringLiteral("TYPE (\\d+)")).match(ones.back().commands).captured(1).toInt();
+        const auto dueWith = [&](int lists, bool fewer) {
             QStringList due{QStringLiteral("CWD 3"), QStringLiteral("PASS 1"), QStringLiteral("PWD 1"),
                             QStringLiteral("QUIT 1"), QStringLiteral("USER 1")};
             if (stores + dataFiles > 0)
-                due << QStringLiteral("ALLO %1").arg(stores + dataFiles);
+                due << QStringLiteral("ALLO %1").arg(fewer ? 1 : stores + dataFiles);
             if (stores + lists > 0)
-                due << QStringLiteral("PASV %1").arg(stores + lists) << QStringLiteral("TYPE %1").arg(stores + lists);
+                due << QStringLiteral("PASV %1").arg(stores + lists)
+                    << QStringLiteral("TYPE %1").arg(fewer ? qBound(1, types, stores + lists) : stores + lists);
             if (stores > 0)
                 due << QStringLiteral("STOR %1").arg(stores);
+            if (fewer && stores > 0)
+                due << QStringLiteral("SIZE %1").arg(stores);
             if (lists > 0)
                 due << QStringLiteral("LIST %1").arg(lists);
             if (permissions > 0)
@@ -321,17 +434,18 @@ int main(int argc, char** argv)
         // folders) and of the first page or list stored again in each folder (builds from before
         // it send neither).
         const int lists = ones.back().commands.contains(QLatin1String("LIST ")) ? 2 : 0;
-        // Builds from before the renames send none.
+        // Builds from before the renames send none; builds from before the fewer commands a file
+        // send ALLO and TYPE with each store and no SIZE.
+        const QString due = dueWith(lists + 1 + int(looked.size() + replaced.size()), true);
         bool asDue = false;
         const int renamed = renames;
         for (const int r : {renamed, 0}) {
             renames = r;
-            asDue = asDue || ones.back().commands == dueWith(lists + 1 + int(looked.size() + replaced.size()))
-                    || ones.back().commands == dueWith(lists + int(looked.size()))
-                    || ones.back().commands == dueWith(lists);
+            for (const int l : {lists + 1 + int(looked.size() + replaced.size()), lists + int(looked.size()), lists})
+                for (const bool fewer : {false, true})
+                    asDue = asDue || ones.back().commands == dueWith(l, fewer);
         }
         renames = renamed;
-        const QString due = dueWith(lists + 1 + int(looked.size() + replaced.size()));
         if (!asDue) {
             QDir(work).removeRecursively();
             die(QStringLiteral("commands sent: ") + ones.back().commands + QStringLiteral("; due: ") + due);
@@ -362,5 +476,7 @@ int main(int argc, char** argv)
     QDir(saved).removeRecursively();
     reportUpload("upload_copied_50k", upload(uploadTool, catalogue, uploadHome));
     QDir(work).removeRecursively();
+    server.reset();
+    delayedFigures(dir, home, uploadTool, uploadHome, repeats);
     return 0;
 }

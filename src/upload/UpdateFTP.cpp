@@ -618,17 +618,19 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
                          qint64 size, const QByteArray& stato)
 {
     emit stepChanged(QStringLiteral("Invio del file ") + name);
+    const QString sending = QStringLiteral("nell'invio del file ") + name;
     ftp_.fileSize = size;
     ftp_.allocate(size);
     Outcome o = wait();
     if (!o.ok())
-        failure(Allocazione, o);
-    if (annullato_)
+        failure(Allocazione, o, sending);
+    // A refusal of the allocation alone lets the file go; any other failure (the connection
+    // lost) is told once, here, and nothing more is tried.
+    if (annullato_ || makeErr_)
         return;
 
     bool done = false;
     QByteArray digest; // of what went, or of the local file for the scripts' own files
-    const QString sending = QStringLiteral("nell'invio del file ") + name;
     auto store = [&](int type, const QString& remoteName) {
         ftp_.transferType = type;
         ftp_.storeFile(remoteName, path);

@@ -297,6 +297,10 @@ private:
                 startStore();
                 continue;
             }
+            if (verb == "SIZE" && !replies.contains("SIZE")) { // of what the last store received
+                reply("213 " + QByteArray::number(stored.size()));
+                continue;
+            }
             if (verb == "LIST" && !replies.contains("LIST")) {
                 reply("150 Here it comes");
                 if (data_)

@@ -3,6 +3,7 @@
 #include "../generator/BuildFixture.h"
 
 #include "generator/SiteSteps.h"
+#include "support/FtpProxy.h"
 #include "support/FtpServers.h"
 #include "support/SocksServers.h"
 #include "support/TestFiles.h"
@@ -15,6 +16,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -1364,6 +1366,96 @@ private slots:
                  qPrintable(s.ui.texts().first()));
         QCOMPARE(s.ui.texts().first().contains("attiva/passiva"), advised);
         QCOMPARE(firewall.requests.isEmpty(), firewallType == 0);
+    }
+
+    // A line that cuts, resets, stalls or throttles on the way to a real server: one message
+    // naming the file and the cause, no row for a file not stored whole; the next upload over a
+    // sound line sends it, and the server then holds every file as built. A slow line that moves
+    // gets its file through.
+    void troubledLineToldOnceAndHealed_data()
+    {
+        QTest::addColumn<QStringList>("proxy");
+        QTest::addColumn<bool>("proftpd");
+        QTest::addColumn<QString>("message"); // empty: the upload finishes
+        const QString cut = QStringLiteral("Errore nell'invio del file cat005.htm: Il file cat005.htm sul "
+                                           "server è di 15925 byte invece di 31851: la connessione dati si è "
+                                           "interrotta durante l'invio");
+        const QStringList cutter{"--file", "cat005.htm", "--cut-after", "15925"};
+        QTest::newRow("cut (FIN) in a page") << cutter << false << cut;
+        QTest::newRow("cut (FIN) in a page, proftpd") << cutter << true << cut;
+        QTest::newRow("reset at the allocation")
+            << QStringList{"--reset-on", "ALLO"} << false
+            << QStringLiteral("Errore nell'invio del file big.jpg: La connessione con il server si è interrotta");
+        QTest::newRow("reset at the store")
+            << QStringList{"--reset-on", "STOR cat005.htm"} << false
+            << QStringLiteral("Errore nell'invio del file cat005.htm: La connessione con il server si è interrotta");
+        QTest::newRow("stalled line")
+            << QStringList{"--file", "big.jpg", "--stall-after", "100000"} << false
+            << QStringLiteral("Errore nell'invio del file big.jpg: L'invio si è fermato: per 3 secondi la "
+                              "connessione dati non ha trasmesso nulla (linea interrotta o bloccata)");
+        QTest::newRow("slow line") << QStringList{"--file", "big.jpg", "--throttle", "300000"} << false << QString();
+        QTest::newRow("slow line, proftpd") << QStringList{"--file", "big.jpg", "--throttle", "300000"} << true
+                                            << QString();
+    }
+    void troubledLineToldOnceAndHealed()
+    {
+        QFETCH(QStringList, proxy);
+        QFETCH(bool, proftpd);
+        QFETCH(QString, message);
+        if (proftpd && !ProFtpServer::unavailable().isEmpty())
+            QSKIP(qPrintable(ProFtpServer::unavailable()));
+        QByteArray page, picture(3 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator gen(5);
+        while (page.size() < 31851)
+            page += "<p>Articolo " + QByteArray::number(gen.bounded(100000)) + " a 1,00 EUR</p>\r\n";
+        page.truncate(31851);
+        for (char& b : picture)
+            b = char(gen.generate() & 0xff);
+        ServedCatalogue c({{"index.htm", "<p>ciao</p>"}, {"cat005.htm", page}, {"big.jpg", picture}}, {});
+        QTemporaryDir root;
+        PyFtpServer py;
+        std::optional<ProFtpServer> pro;
+        quint16 port = 0;
+        if (proftpd) {
+            pro.emplace();
+            QVERIFY2(pro->start(root.path(), {"shop", "cgi-bin"}, {}), qPrintable(pro->output()));
+            port = pro->port();
+            c.account.user = QStringLiteral("anonymous");
+            c.account.password = QStringLiteral("negozio@example.com");
+        } else {
+            QVERIFY(QDir(root.path()).mkpath("shop") && QDir(root.path()).mkpath("cgi-bin"));
+            QVERIFY2(py.start(root.path()), "pyftpdlib did not start");
+            port = py.port();
+            c.account.user = QLatin1String(PyFtpServer::kUser);
+            c.account.password = QLatin1String(PyFtpServer::kPassword);
+        }
+        FtpProxy line;
+        QVERIFY2(line.start(port, proxy), "the proxy did not start");
+        QVERIFY(c.advancedSettings({{"MODE:", "1"}, {"FPRT:", QString::number(line.port())}}));
+        // Short, so a stall is told soon: the slow line needs some ten times as long to drain.
+        const auto shortTimeouts = [](UploadRun& run) {
+            run.client().controlTimeoutMs = run.client().dataTimeoutMs = 3000;
+        };
+        const QString shop = root.path() + QStringLiteral("/shop");
+        const QString rows = c.catalogue.filePath("bvftp.mdb");
+        if (message.isEmpty()) {
+            QVERIFY(c.upload(shortTimeouts));
+            QCOMPARE(c.ui.texts(), QStringList{kEnd});
+            QCOMPARE(contents(shop), contents(c.site));
+            return;
+        }
+        QVERIFY(!c.upload(shortTimeouts));
+        QCOMPARE(c.ui.texts(), QStringList{message});
+        const QString failed = message.section(QLatin1Char(' '), 4, 4).chopped(1);
+        QCOMPARE(catalogue_folder::value(rows, "SELECT count(*) FROM file WHERE nome LIKE '%/" + failed + "'"),
+                 QStringLiteral("0"));
+
+        // Over a sound line: the file goes again, and everything is as built.
+        QVERIFY(c.advancedSettings({{"MODE:", "1"}, {"FPRT:", QString::number(port)}}));
+        QVERIFY(c.upload());
+        QCOMPARE(c.ui.texts(), QStringList{kEnd});
+        QVERIFY(storedNames(c.catalogue.filePath("bvftp1.log")).contains(failed));
+        QCOMPARE(contents(shop), contents(c.site));
     }
 
     void emptySiteFolderConnectsNothing()

@@ -14,6 +14,11 @@
 
 #include <array>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace orv::ftp {
 
 namespace {
@@ -241,6 +246,16 @@ bool readsCommands(FirewallType type)
     return type >= FirewallType::ProxyUser && type <= FirewallType::ProxyOpen;
 }
 
+// What the system still holds to send on the socket: bytes not yet taken (acknowledged) by the
+// other end. -1 when it cannot tell.
+qint64 unsentBytes(qintptr fd)
+{
+    int n = -1;
+    if (fd < 0 || ::ioctl(int(fd), SIOCOUTQ, &n) != 0)
+        return -1;
+    return n;
+}
+
 // Why a connection could not be made, in the user's language: Qt's own texts are English.
 QString socketReason(QAbstractSocket::SocketError e)
 {
@@ -368,15 +383,18 @@ ListEntry ParseListLine(const QString& line)
     return e;
 }
 
-FtpClient::FtpClient(QObject* parent) : QObject(parent), timer_(new QTimer(this))
+FtpClient::FtpClient(QObject* parent) : QObject(parent), timer_(new QTimer(this)), progress_(new QTimer(this))
 {
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &FtpClient::onTimeout);
+    connect(progress_, &QTimer::timeout, this, &FtpClient::watchProgress);
 }
 
 FtpClient::~FtpClient()
 {
     closeControl();
+    if (drainFd_ >= 0)
+        ::close(drainFd_);
 }
 
 int FtpClient::connected() const
@@ -419,7 +437,11 @@ void FtpClient::finish(int result, const QString& message)
 {
     const int op = op_;
     op_ = OpNone;
+    // The replies still due to this operation's commands are not the next one's.
+    if (control_)
+        skipReplies_ += (handler_ ? 1 : 0) + int(queued_.size());
     handler_ = nullptr;
+    queued_.clear();
     timer_->stop();
     closeData();
     last_ = Outcome{op, result, message};
@@ -442,8 +464,9 @@ FtpClient::Outcome FtpClient::waitForOperation()
     return last_;
 }
 
-void FtpClient::armTimer(int ms)
+void FtpClient::armTimer(int ms, bool dataWait)
 {
+    dataWait_ = dataWait;
     timer_->start(ms);
 }
 
@@ -459,7 +482,10 @@ void FtpClient::send(const QString& line, const ReplyHandler& handler, bool secr
         return;
     }
     // Written before it is traced: a listener of the trace may abort or quit at once.
-    handler_ = handler;
+    if (handler_)
+        queued_.push_back(handler);
+    else
+        handler_ = handler;
     control_->write(line.toUtf8() + "\r\n");
     armTimer(controlTimeoutMs);
     if (secret)
@@ -545,6 +571,11 @@ void FtpClient::onReply(int code, const QString& text)
             emit connectionClosed();
         return;
     }
+    if (skipReplies_ > 0) {
+        if (code >= 200)
+            --skipReplies_;
+        return;
+    }
     if (!handler_)
         return;
     if (code < 200) { // preliminary: the handler keeps waiting for the final reply
@@ -554,6 +585,11 @@ void FtpClient::onReply(int code, const QString& text)
     timer_->stop();
     ReplyHandler handler = std::move(handler_);
     handler_ = nullptr;
+    if (!queued_.empty()) { // the next command's reply is now the one awaited
+        handler_ = std::move(queued_.front());
+        queued_.pop_front();
+        armTimer(controlTimeoutMs);
+    }
     handler(code, text);
 }
 
@@ -577,19 +613,23 @@ void FtpClient::onTimeout()
 {
     if (op_ == OpNone)
         return;
-    const int seconds = timer_->interval() / 1000;
+    const int seconds = qMax(1, timer_->interval() / 1000);
     // Until the connection stands, the one silent is the firewall when there is one; a gateway
     // answers the greeting itself.
     const bool firewall = op_ == OpConnect
         && ((!controlUp_ && firewallType != int(FirewallType::None))
             || (awaitingGreeting_ && isGateway(FirewallType(firewallType))));
+    const bool stalled = dataWait_;
     closeControl();
     if (op_ == OpQuit)
         finish(ResultOk, QString());
+    else if (stalled)
+        finish(ResultTimeout, tr("L'invio si è fermato: per %1 secondi la connessione dati non ha "
+                                 "trasmesso nulla (linea interrotta o bloccata)").arg(seconds));
     else
         finish(ResultTimeout, (firewall ? tr("Il firewall non ha risposto entro %1 secondi")
                                         : tr("Il server non ha risposto entro %1 secondi"))
-                                  .arg(qMax(1, seconds)));
+                                  .arg(seconds));
 }
 
 void FtpClient::closeControl()
@@ -609,10 +649,20 @@ void FtpClient::closeControl()
     replyBytes_ = 0;
     multiCode_ = 0;
     handler_ = nullptr;
+    queued_.clear();
+    skipReplies_ = 0;
+    type_ = -1;
+    allocationIgnored_ = noSize_ = false;
 }
 
-void FtpClient::closeData()
+// The data connection and what was read of its replies; what was sent stays known.
+void FtpClient::dropDataConnection()
 {
+    progress_->stop();
+    if (drainFd_ >= 0) {
+        ::close(drainFd_);
+        drainFd_ = -1;
+    }
     if (data_) {
         data_->disconnect(this);
         data_->abort();
@@ -625,14 +675,24 @@ void FtpClient::closeData()
         listener_->deleteLater();
         listener_ = nullptr;
     }
+    dataOpen_ = preliminary_ = dataClosed_ = false;
+    finalCode_ = 0;
+    finalText_.clear();
+    listBuf_ = QByteArray();
+}
+
+void FtpClient::closeData()
+{
+    dropDataConnection();
     file_.reset();
     digest_.reset();
     sentDigest_.clear();
     upload_ = ascii_ = lastWasCr_ = feeding_ = false;
-    dataOpen_ = preliminary_ = fileDone_ = dataClosed_ = false;
-    finalCode_ = 0;
-    finalText_.clear();
-    listBuf_ = QByteArray();
+    fileDone_ = finSent_ = dataBroken_ = verifying_ = false;
+    produced_ = 0;
+    unsent_ = -1;
+    verifyLines_.clear();
+    remoteName_.clear();
 }
 
 // ---- connection and login
@@ -988,15 +1048,34 @@ void FtpClient::makeFolder(const QString& name)
     simple(OpMakeFolder, QStringLiteral("MKD ") + name, 2);
 }
 
+// A server that stores without reserving room answers ALLO with 202 (command superfluous);
+// one that does not know it, with 500, 502 or 504. Either way it needs no more of them.
 void FtpClient::allocate(qint64 size)
 {
-    simple(OpAllocate, QStringLiteral("ALLO ") + QString::number(size), 2);
+    if (op_ == OpNone && connected() && allocationIgnored_) {
+        start(OpAllocate);
+        failLater(OpAllocate, ResultOk, QString()); // ends, as always, from the event loop
+        return;
+    }
+    if (!start(OpAllocate))
+        return;
+    if (!connected()) {
+        failLater(OpAllocate, ResultNotConnected, tr("Non connesso al server"));
+        return;
+    }
+    send(QStringLiteral("ALLO ") + QString::number(size), [this](int code, const QString& text) {
+        if (code == 202 || code == 500 || code == 502 || code == 504)
+            allocationIgnored_ = true;
+        finish(code / 100 <= 2 ? ResultOk : 20000 + code, text);
+    });
 }
 
 void FtpClient::sendCommand(const QString& line)
 {
     if (op_ == OpNone && !checkArgument(OpSendCommand, line))
         return;
+    if (op_ == OpNone && line.startsWith(QLatin1String("TYPE"), Qt::CaseInsensitive))
+        type_ = -1; // whatever the server makes of it
     simple(OpSendCommand, line, 3);
 }
 
@@ -1034,6 +1113,20 @@ void FtpClient::queryFolder()
 
 // ---- transfers
 
+// TYPE only when the one in force differs: it holds for the connection.
+void FtpClient::withType(int type, const std::function<void()>& then)
+{
+    if (type_ == type)
+        return then();
+    send(type == Ascii ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I"),
+         [this, type, then](int code, const QString& text) {
+             if (code >= 400)
+                 return finish(20000 + code, text);
+             type_ = type;
+             then();
+         });
+}
+
 void FtpClient::listFolder(const QString& name)
 {
     if (!start(OpListFolder))
@@ -1045,12 +1138,8 @@ void FtpClient::listFolder(const QString& name)
         return;
     }
     listBuf_ = QByteArray("");
-    send(QStringLiteral("TYPE A"), [this, name](int code, const QString& text) {
-        if (code >= 400)
-            return finish(20000 + code, text);
-        openData([this, name] {
-            startTransfer(name.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + name);
-        });
+    withType(Ascii, [this, name] {
+        openData(name.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + name);
     });
 }
 
@@ -1065,45 +1154,44 @@ void FtpClient::storeFile(const QString& remoteName, const QString& localPath)
         failLater(OpStoreFile, ResultNotConnected, tr("Non connesso al server"));
         return;
     }
-    auto file = std::make_unique<QFile>(localPath);
-    if (!file->open(QIODevice::ReadOnly)) {
-        failLater(OpStoreFile, ResultLocalFile,
-                  tr("Impossibile leggere il file %1").arg(orv::fs::failure(localPath, *file)));
+    file_ = std::make_unique<QFile>(localPath);
+    if (!file_->open(QIODevice::ReadOnly)) {
+        const QString why = orv::fs::failure(localPath, *file_);
+        file_.reset();
+        failLater(OpStoreFile, ResultLocalFile, tr("Impossibile leggere il file %1").arg(why));
         return;
     }
     const bool ascii = transferType == Ascii;
-    send(ascii ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I"),
-         [this, remoteName, ascii, f = std::shared_ptr<QFile>(file.release())](
-             int code, const QString& text) mutable {
-             if (code >= 400)
-                 return finish(20000 + code, text);
-             openData([this, remoteName, ascii, f] {
-                 file_.reset(new QFile(f->fileName()));
-                 if (!file_->open(QIODevice::ReadOnly))
-                     return finish(ResultLocalFile,
-                                   tr("Impossibile leggere il file %1").arg(f->fileName()));
-                 upload_ = true;
-                 ascii_ = ascii;
-                 digest_ = std::make_unique<QCryptographicHash>(kDigest);
-                 startTransfer(QStringLiteral("STOR ") + remoteName);
-             });
-         });
+    withType(ascii ? Ascii : Binary, [this, remoteName, ascii] {
+        upload_ = true;
+        ascii_ = ascii;
+        remoteName_ = remoteName;
+        digest_ = std::make_unique<QCryptographicHash>(kDigest);
+        openData(QStringLiteral("STOR ") + remoteName);
+    });
 }
 
-void FtpClient::openData(const std::function<void()>& then)
+// PASV (or PORT) and the transfer command. Passive, the command follows PASV at once: the server
+// waits for the data connection it has offered, and a transfer costs one round trip less. Active,
+// it waits for PORT's reply, which a server may give only once it has connected to us.
+void FtpClient::openData(const QString& command)
 {
     auto wire = [this] {
         connect(data_, &QTcpSocket::readyRead, this, [this] {
             armTimer(dataTimeoutMs);
             const QByteArray chunk = data_->readAll();
-            if (upload_)
+            if (upload_ && !verifying_)
                 return;
             listBuf_ += chunk;
             // The lines are taken from the front in one go: removing each one as it went moved
             // the rest of a large listing once per line.
             qsizetype from = 0, nl;
             while ((nl = listBuf_.indexOf('\n', from)) >= 0) {
-                emit listLine(QString::fromUtf8(listBuf_.constData() + from, nl + 1 - from));
+                const QString line = QString::fromUtf8(listBuf_.constData() + from, nl + 1 - from);
+                if (verifying_)
+                    verifyLines_ << line;
+                else
+                    emit listLine(line);
                 from = nl + 1;
             }
             listBuf_.remove(0, from);
@@ -1112,16 +1200,30 @@ void FtpClient::openData(const std::function<void()>& then)
                                           "(oltre 8 KB)"));
         });
         connect(data_, &QTcpSocket::bytesWritten, this, [this] {
-            armTimer(dataTimeoutMs);
+            armTimer(dataTimeoutMs, true);
             feedData();
+            endSending();
         });
         connect(data_, &QTcpSocket::disconnected, this, [this] {
-            if (!upload_ && !listBuf_.isEmpty()) {
-                emit listLine(QString::fromUtf8(listBuf_));
+            if ((!upload_ || verifying_) && !listBuf_.isEmpty()) {
+                if (verifying_)
+                    verifyLines_ << QString::fromUtf8(listBuf_);
+                else
+                    emit listLine(QString::fromUtf8(listBuf_));
                 listBuf_ = QByteArray("");
             }
+            // Closed before the end of the file was sent: what the server holds is cut.
+            if (upload_ && !verifying_ && !finSent_)
+                dataBroken_ = true;
+            // Encrypted, the TLS close has now gone: the end of the data follows it.
+            if (drainFd_ >= 0)
+                ::shutdown(drainFd_, SHUT_WR);
             dataClosed_ = true;
             maybeFinishTransfer();
+        });
+        connect(data_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+            if (upload_ && !verifying_ && !finSent_ && e != QAbstractSocket::RemoteHostClosedError)
+                dataBroken_ = true;
         });
     };
 
@@ -1162,10 +1264,10 @@ void FtpClient::openData(const std::function<void()>& then)
         } else {
             cmd = QStringLiteral("EPRT |2|%1|%2|").arg(local.toString()).arg(p);
         }
-        send(cmd, [this, then](int code, const QString& text) {
+        send(cmd, [this, command](int code, const QString& text) {
             if (code >= 400)
                 return finish(code == 425 ? ResultDataConnection : 20000 + code, text);
-            then();
+            startTransfer(command);
         });
         return;
     }
@@ -1177,12 +1279,18 @@ void FtpClient::openData(const std::function<void()>& then)
                             && QHostAddress(bareHost(hostName)).protocol() == QAbstractSocket::IPv6Protocol
                       : control_->peerAddress().protocol() == QAbstractSocket::IPv6Protocol);
     send(ipv6 ? QStringLiteral("EPSV") : QStringLiteral("PASV"),
-         [this, then, secured, ipv6](int code, const QString& text) {
+         [this, command, secured, ipv6](int code, const QString& text) {
              // Not understood or not for this network (500, 501, 502, 522); a refusal for
              // another reason (503, 530) stands.
              if (!ipv6 && (code == 500 || code == 501 || code == 502 || code == 522)) {
                  extendedPassive_ = true;
-                 return openData(then);
+                 // The transfer command went behind the PASV and fails as well: once its reply
+                 // is in, both go again by EPSV.
+                 handler_ = [this, command](int code, const QString&) {
+                     if (code >= 200)
+                         openData(command);
+                 };
+                 return;
              }
              if (code >= 400)
                  return finish(20000 + code, text);
@@ -1215,12 +1323,11 @@ void FtpClient::openData(const std::function<void()>& then)
                                 .arg(type == FirewallType::Socks5 ? socks5Failure(e, !firewallUser.isEmpty())
                                                                   : socketReason(e)));
              });
-             connect(data_, &QTcpSocket::connected, this, [this, then, secured, type, dataPort] {
-                 // The command goes while the data connection is secured: a server starts its
-                 // side of TLS only once it has the command.
-                 auto opened = [this, then, secured] {
+             connect(data_, &QTcpSocket::connected, this, [this, secured, type, dataPort] {
+                 // The transfer command is already on its way: a server starts its side of TLS on
+                 // the data connection only once it has it.
+                 auto opened = [this, secured] {
                      tls_.secureData(data_, this, secured);
-                     then();
                  };
                  if (type == FirewallType::Socks4)
                      socks4Handshake(data_, bareHost(hostName), dataPort, opened);
@@ -1237,6 +1344,7 @@ void FtpClient::openData(const std::function<void()>& then)
                  data_->connectToHost(control_->peerAddress(), quint16(dataPort));
              armTimer(dataTimeoutMs);
          });
+    startTransfer(command);
 }
 
 void FtpClient::startTransfer(const QString& command)
@@ -1257,13 +1365,15 @@ void FtpClient::startTransfer(const QString& command)
 
 void FtpClient::dataReady()
 {
-    if (dataOpen_ && preliminary_ && upload_)
+    if (dataOpen_ && preliminary_ && upload_ && !verifying_) {
+        progress_->start(qBound(20, dataTimeoutMs / 8, 1000));
         feedData();
+    }
 }
 
 void FtpClient::feedData()
 {
-    if (!upload_ || !data_ || fileDone_ || !preliminary_ || feeding_)
+    if (!upload_ || verifying_ || !data_ || fileDone_ || !preliminary_ || feeding_)
         return;
     // Writing may report bytes written, and closing the end of the data, at once: those wait
     // until this pass is over.
@@ -1275,8 +1385,8 @@ void FtpClient::feedData()
             return finish(ResultLocalFile, tr("Impossibile leggere il file %1").arg(file_->fileName()));
         }
         const bool last = chunk.isEmpty() || file_->atEnd();
+        QByteArray out;
         if (ascii_) { // lone LF becomes CR LF
-            QByteArray out;
             out.reserve(chunk.size() + chunk.size() / 16);
             for (char c : chunk) {
                 if (c == '\n' && !lastWasCr_)
@@ -1284,25 +1394,76 @@ void FtpClient::feedData()
                 out += c;
                 lastWasCr_ = c == '\r';
             }
-            data_->write(out);
         } else {
-            data_->write(chunk);
+            out = chunk;
         }
+        // A connection the other end has closed takes nothing more: the file would be cut.
+        if (!out.isEmpty() && data_->write(out) != out.size()) {
+            feeding_ = false;
+            return finish(ResultDataConnection,
+                          tr("La connessione dati si è interrotta durante l'invio (%1 byte inviati): %2")
+                              .arg(produced_)
+                              .arg(socketReason(data_->error())));
+        }
+        produced_ += out.size();
         // On its way before it is digested, so the digest costs the transfer no time.
         data_->flush();
-        if (last) {
-            fileDone_ = true;
-            data_->disconnectFromHost();
-            armTimer(controlTimeoutMs);
-        }
         digest_->addData(chunk);
         if (last) {
+            fileDone_ = true;
             sentDigest_ = digest_->result();
             break;
         }
     }
     feeding_ = false;
+    endSending();
     maybeFinishTransfer();
+}
+
+// Once every byte is with the system, the end of the data is told (FIN) and the connection kept
+// open: what the system still has to send shows how the line moves.
+void FtpClient::endSending()
+{
+    if (!upload_ || verifying_ || !data_ || !fileDone_ || finSent_ || feeding_ || data_->bytesToWrite() > 0)
+        return;
+    finSent_ = true;
+    if (tls_.dataProtected()) {
+        // The TLS close (close_notify) goes only with the socket's own close, once its last
+        // bytes are out. A second descriptor keeps the connection from closing with it, so the
+        // end of the data goes right after the TLS close, and the draining can still be watched.
+        if (const qintptr fd = data_->socketDescriptor(); fd >= 0)
+            drainFd_ = ::dup(int(fd));
+        data_->disconnectFromHost();
+        watchProgress();
+        return;
+    }
+    const qintptr fd = data_->socketDescriptor();
+    if (fd < 0 || ::shutdown(int(fd), SHUT_WR) != 0) {
+        data_->disconnectFromHost();
+        return;
+    }
+    watchProgress();
+}
+
+// Every look that finds less left to send is progress; a data connection that moves nothing for
+// the data time-out is told. Once the other end took it all, the server's reply is due.
+void FtpClient::watchProgress()
+{
+    if (!data_ || !upload_ || verifying_) {
+        progress_->stop();
+        return;
+    }
+    const qint64 unsent = drainFd_ >= 0 ? unsentBytes(drainFd_)
+        : data_->state() == QAbstractSocket::ConnectedState ? unsentBytes(data_->socketDescriptor())
+                                                            : 0;
+    if (unsent >= 0 && unsent_ >= 0 && unsent < unsent_)
+        armTimer(dataTimeoutMs, true);
+    unsent_ = unsent;
+    if (finSent_ && unsent <= 0) {
+        progress_->stop();
+        if (finalCode_ == 0)
+            armTimer(controlTimeoutMs);
+    }
 }
 
 void FtpClient::maybeFinishTransfer()
@@ -1310,17 +1471,75 @@ void FtpClient::maybeFinishTransfer()
     if (feeding_)
         return; // feedData calls again once its pass is over
     if (finalCode_ == 0) {
-        if (upload_ && dataClosed_ && !fileDone_)
+        if (upload_ && dataClosed_ && !finSent_)
             armTimer(controlTimeoutMs); // the server dropped the data: its reply tells why
         return;
     }
-    if (upload_ && !fileDone_)
-        return finish(ResultDataConnection, tr("Trasferimento interrotto: %1").arg(finalText_));
-    if (!upload_ && !dataClosed_)
-        return; // the listing may still be arriving
-    if (upload_)
+    if (!upload_ || verifying_) {
+        if (!dataClosed_)
+            return; // the listing may still be arriving
+        if (!verifying_)
+            return finish(ResultOk, finalText_);
+        const QString reply = finalText_;
+        for (const QString& line : std::as_const(verifyLines_))
+            if (const ListedFile f = ParseListedFile(line); f.name == remoteName_)
+                return storedAtSize(f.size, reply);
+        return finish(ResultIncomplete,
+                      tr("Il server non mostra il file %1 dopo l'invio: non è possibile sapere se è "
+                         "stato salvato per intero").arg(remoteName_));
+    }
+    // The server's word is trusted only over a data connection that took every byte and stayed
+    // whole until the end was told.
+    if (!fileDone_ || !finSent_ || dataBroken_)
+        return finish(ResultDataConnection,
+                      tr("Trasferimento interrotto: la connessione dati si è chiusa prima della fine "
+                         "del file (%1 byte inviati); risposta del server: %2")
+                          .arg(produced_ - (data_ ? data_->bytesToWrite() : 0))
+                          .arg(finalText_));
+    verifyStored();
+}
+
+// What the server holds once it has said it stored the file: its size, by SIZE or, where the
+// server has none, by its listing. A text transfer may change the line ends, so only its end is
+// looked at.
+void FtpClient::verifyStored()
+{
+    const QString stored = finalText_;
+    dropDataConnection();
+    if (ascii_) {
         storedDigest_ = sentDigest_;
-    finish(ResultOk, finalText_);
+        return finish(ResultOk, stored);
+    }
+    if (!noSize_) {
+        send(QStringLiteral("SIZE ") + remoteName_, [this, stored](int code, const QString& text) {
+            if (code == 213) {
+                bool number = false;
+                const qint64 size = text.mid(4).trimmed().toLongLong(&number);
+                return storedAtSize(number ? size : -1, stored);
+            }
+            if (code != 500 && code != 502 && code != 504)
+                return finish(ResultIncomplete,
+                              tr("Il server non conferma la dimensione del file %1 dopo l'invio: %2")
+                                  .arg(remoteName_, text));
+            noSize_ = true;
+            verifyStored();
+        });
+        return;
+    }
+    verifying_ = true;
+    verifyLines_.clear();
+    listBuf_ = QByteArray("");
+    openData(QStringLiteral("LIST ") + remoteName_);
+}
+
+void FtpClient::storedAtSize(qint64 size, const QString& reply)
+{
+    if (size != produced_)
+        return finish(ResultIncomplete,
+                      tr("Il file %1 sul server è di %2 byte invece di %3: la connessione dati si è "
+                         "interrotta durante l'invio").arg(remoteName_).arg(size).arg(produced_));
+    storedDigest_ = sentDigest_;
+    finish(ResultOk, reply);
 }
 
 } // namespace orv::ftp

@@ -12,7 +12,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -58,6 +60,8 @@ enum LocalResult : int {
     ResultCertificateUnknown = 10012, // the certificate is not vouched for and not accepted
     ResultCertificateChanged = 10013, // not vouched for, and not the one accepted
     ResultTlsFailed = 10014,      // the TLS negotiation failed
+    ResultIncomplete = 10015,     // after the store the server holds the file at another size, or
+                                  // cannot show its size
     ResultDataConnection = 20425, // the data connection could not be opened (as the reply 425)
 };
 
@@ -117,6 +121,8 @@ public:
     int firewallPort = 21;
     int transferType = Binary; // for the next storeFile
     qint64 fileSize = 0;       // for the next allocate
+    // How long a reply may take, and how long a data connection may go without moving a byte
+    // (while the network still takes the bytes handed over, a slow line is no silent server).
     int controlTimeoutMs = 40000;
     int dataTimeoutMs = 40000;
     // FTP over TLS is used whenever the server offers it (AUTH TLS); with requireTls a server
@@ -145,7 +151,12 @@ public:
     void makeFolder(const QString& name);
     // LIST of the current folder, or of the one file or folder named.
     void listFolder(const QString& name = {});
+    // A binary store succeeds only when every byte was handed over on a data connection that
+    // stayed whole and the server then holds the file at its size (SIZE, or its listing where
+    // the server has no SIZE).
     void storeFile(const QString& remoteName, const QString& localPath);
+    // ALLO, until the server answers that it has no use for it (202, or no such command): on the
+    // same connection the later ones then succeed without a word to it.
     void allocate(qint64 size);
     void sendCommand(const QString& line);
 
@@ -183,25 +194,33 @@ private:
     bool checkArgument(int op, const QString& text);
     void finish(int result, const QString& message);
     void failLater(int op, int result, const QString& message);
+    // A command whose reply goes to handler; sent at once also while an earlier one waits for
+    // its reply (the replies come in order).
     void send(const QString& line, const ReplyHandler& handler, bool secret = false);
+    void withType(int type, const std::function<void()>& then);
     void simple(int op, const QString& line, int successFirstDigit);
     void onControlData();
     void onReply(int code, const QString& text);
     void onControlClosed();
     void refuseReply(const QString& message);
     void onTimeout();
-    void armTimer(int ms);
+    void armTimer(int ms, bool dataWait = false);
     void closeControl();
     void startLogin();
     void runLogin(int stage);
     void afterLogin();
     void socks4Handshake(QTcpSocket* socket, const QString& host, int port,
                          const std::function<void()>& then);
-    void openData(const std::function<void()>& then);
+    void openData(const QString& command);
     void dataReady();
     void startTransfer(const QString& command);
     void feedData();
+    void endSending();
+    void watchProgress();
     void maybeFinishTransfer();
+    void verifyStored();
+    void storedAtSize(qint64 size, const QString& reply);
+    void dropDataConnection();
     void closeData();
     QString serverAddressForLogin() const;
 
@@ -209,16 +228,29 @@ private:
     QTcpSocket* data_ = nullptr;
     QTcpServer* listener_ = nullptr;
     QTimer* timer_ = nullptr;
+    QTimer* progress_ = nullptr; // looks at what the network has taken of a store's data
+    bool dataWait_ = false;      // timer_ waits on the data moving, not on a reply
     QByteArray inbuf_;
     qsizetype replyBytes_ = 0; // received since the last complete reply
     int multiCode_ = 0; // code of a multi-line reply being read
     QString multiText_;
     ReplyHandler handler_;
+    std::deque<ReplyHandler> queued_; // of commands sent after the one handler_ waits for
+    int skipReplies_ = 0; // final replies still due to commands of an operation that has ended
     int op_ = OpNone;
     Outcome last_;
     QString currentFolder_;
     QList<LoginStage> login_;
+    // what the server of this connection has told
+    int type_ = -1; // the TYPE in force: Ascii, Binary, -1 unknown
+    bool allocationIgnored_ = false, noSize_ = false;
     // transfer state
+    QString remoteName_;
+    qint64 produced_ = 0; // bytes given to the data connection
+    qint64 unsent_ = -1;  // what the system still held to send at the last look
+    int drainFd_ = -1;    // an encrypted data connection Qt has closed, until the network took it all
+    bool finSent_ = false, dataBroken_ = false, verifying_ = false;
+    QStringList verifyLines_;
     std::unique_ptr<QFile> file_;
     std::unique_ptr<QCryptographicHash> digest_;
     QByteArray sentDigest_, storedDigest_;

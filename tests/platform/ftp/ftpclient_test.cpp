@@ -1,6 +1,7 @@
 // The FTP client against a real server (pyftpdlib on loopback) and a scripted one for refusals,
 // dropped connections and silence.
 #include "platform/ftp/FtpClient.h"
+#include "support/FtpProxy.h"
 #include "support/FtpServers.h"
 #include "support/SocksServers.h"
 #include "support/TlsFtpServers.h"
@@ -145,6 +146,12 @@ private slots:
     void storedDigestIsTheFile();
     void parseListLine_data();
     void parseListLine();
+    void storeOverTroubledLine_data();
+    void storeOverTroubledLine();
+    void storeCheckedByListing_data();
+    void storeCheckedByListing();
+    void commandsOfStores_data();
+    void commandsOfStores();
 };
 
 void FtpClientTest::realServer_data()
@@ -1049,6 +1056,132 @@ void FtpClientTest::parseListLine()
     QCOMPARE(int(e.kind), kind);
     QCOMPARE(e.name, name);
     QTEST(e.mode, "mode");
+}
+
+void FtpClientTest::storeOverTroubledLine_data()
+{
+    QTest::addColumn<QStringList>("proxy");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("results"); // empty: stored whole
+    QTest::addColumn<QString>("message");    // a part of the failure's message
+    // The data connection closed cleanly half way: the server keeps the half and answers 226.
+    QTest::newRow("cut, script") << QStringList{"--cut-after", "15925"} << 31851
+                                 << QList<int>{ResultIncomplete}
+                                 << QStringLiteral("è di 15925 byte invece di 31851");
+    QTest::newRow("cut, picture") << QStringList{"--cut-after", "3000000"} << 6 * 1024 * 1024
+                                  << QList<int>{ResultIncomplete, ResultDataConnection} << QString();
+    // The line takes the bytes far slower than the system is given them: what it still holds
+    // takes longer to go than the time-out, but it moves.
+    QTest::newRow("slow line") << QStringList{"--throttle", "300000"} << 3 * 1024 * 1024 << QList<int>{}
+                               << QString();
+    // Nothing moves any more: told after the time-out.
+    QTest::newRow("stalled line") << QStringList{"--stall-after", "100000"} << 3 * 1024 * 1024
+                                  << QList<int>{ResultTimeout}
+                                  << QStringLiteral("L'invio si è fermato: per 3 secondi la connessione "
+                                                    "dati non ha trasmesso nulla");
+}
+
+// A store through a proxy that cuts, throttles or stalls its data: stored is only a file the
+// server holds whole, with the digest of what went; anything else fails and says why.
+void FtpClientTest::storeOverTroubledLine()
+{
+    QFETCH(QStringList, proxy);
+    QFETCH(int, size);
+    QFETCH(QList<int>, results);
+    QFETCH(QString, message);
+    QTemporaryDir root, local;
+    PyFtpServer server;
+    QVERIFY2(server.start(root.path()), "pyftpdlib did not start");
+    FtpProxy line;
+    QVERIFY2(line.start(server.port(), proxy), "the proxy did not start");
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator gen(11);
+    for (char& b : bytes)
+        b = char(gen.generate() & 0xff);
+    writeFile(local.filePath("file.bin"), bytes);
+
+    Client c(line.port());
+    QVERIFY(c.login().ok());
+    // Short, so the stall is told soon; the slow line needs ten times as long to drain.
+    c.ftp.controlTimeoutMs = c.ftp.dataTimeoutMs = 3000;
+    c.ftp.storeFile(QStringLiteral("file.bin"), local.filePath("file.bin"));
+    const auto outcome = c.ftp.waitForOperation();
+    if (results.isEmpty()) {
+        QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+        QCOMPARE(c.ftp.storedDigest(), FileDigest(local.filePath("file.bin")));
+        QVERIFY(readFile(root.filePath("file.bin")) == bytes);
+        return;
+    }
+    QVERIFY2(results.contains(outcome.result), qPrintable(QString::number(outcome.result) + ' ' + outcome.message));
+    QVERIFY2(outcome.message.contains(message), qPrintable(outcome.message));
+    QVERIFY(c.ftp.storedDigest().isEmpty());
+    QVERIFY(readFile(root.filePath("file.bin")) != bytes);
+}
+
+void FtpClientTest::storeCheckedByListing_data()
+{
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<int>("result");
+    QTest::newRow("whole") << QByteArray("-rw-r--r-- 1 u g 12 Jan 1 10:00 a.htm\r\n") << int(ResultOk);
+    QTest::newRow("cut") << QByteArray("-rw-r--r-- 1 u g 5 Jan 1 10:00 a.htm\r\n") << int(ResultIncomplete);
+    QTest::newRow("missing") << QByteArray("-rw-r--r-- 1 u g 12 Jan 1 10:00 b.htm\r\n") << int(ResultIncomplete);
+}
+
+// A server without SIZE: its listing of the file tells the size it holds.
+void FtpClientTest::storeCheckedByListing()
+{
+    QFETCH(QByteArray, listing);
+    QTemporaryDir local;
+    writeFile(local.filePath("a.htm"), "<p>ciao</p>\n");
+    FakeFtpServer server;
+    server.replies["SIZE"] = "502 Command not implemented";
+    server.listing = listing;
+    Client c(server.port(), "u", "p");
+    QVERIFY(c.login().ok());
+    c.ftp.storeFile(QStringLiteral("a.htm"), local.filePath("a.htm"));
+    const auto outcome = c.ftp.waitForOperation();
+    QTEST(outcome.result, "result");
+    QCOMPARE(c.ftp.storedDigest().isEmpty(), !outcome.ok());
+    QCOMPARE(server.commands.filter(QStringLiteral("LIST a.htm")).size(), 1);
+    QCOMPARE(server.stored, QByteArray("<p>ciao</p>\n"));
+}
+
+void FtpClientTest::commandsOfStores_data()
+{
+    QTest::addColumn<QByteArray>("allocation");
+    QTest::addColumn<int>("allocations");
+    QTest::newRow("superfluous (202)") << QByteArray("202 No storage allocation necessary") << 1;
+    QTest::newRow("unknown (502)") << QByteArray("502 Not implemented") << 1;
+    QTest::newRow("taken (200)") << QByteArray("200 Storage reserved") << 3;
+}
+
+// Each file costs PASV with STOR sent at once, and SIZE; TYPE goes once; ALLO goes while the
+// server makes use of it.
+void FtpClientTest::commandsOfStores()
+{
+    QFETCH(QByteArray, allocation);
+    QTemporaryDir local;
+    FakeFtpServer server;
+    server.replies["ALLO"] = allocation;
+    Client c(server.port(), "u", "p");
+    QVERIFY(c.login().ok());
+    for (const char* name : {"a.htm", "b.htm", "c.htm"}) {
+        writeFile(local.filePath(name), QByteArray(name).repeated(100));
+        c.ftp.allocate(500);
+        c.ftp.waitForOperation(); // a refusal of it is no failure to its caller
+        c.ftp.storeFile(QLatin1String(name), local.filePath(name));
+        const auto outcome = c.ftp.waitForOperation();
+        QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    }
+    QStringList due{QStringLiteral("TYPE I")};
+    for (const char* name : {"a.htm", "b.htm", "c.htm"})
+        due << QStringLiteral("PASV") << QStringLiteral("STOR ") + name << QStringLiteral("SIZE ") + name;
+    QStringList sent = server.commands.mid(2); // after USER and PASS
+    QTEST(int(sent.removeAll(QStringLiteral("ALLO 500"))), "allocations");
+    QCOMPARE(sent, due);
+    // STOR goes with PASV, before its reply: one round trip for both.
+    const QString trace = c.trace.join(QString());
+    QVERIFY2(trace.contains(QStringLiteral("PASV\r\nSTOR a.htm\r\n")), qPrintable(trace));
 }
 
 QTEST_MAIN(FtpClientTest)
