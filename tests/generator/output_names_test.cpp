@@ -3,6 +3,7 @@
 // other on FAT, exFAT or a Windows server), and a picture whose name the site's medium refuses
 // fails the build naming the file and that cause, never a full disk.
 #include "BuildFixture.h"
+#include "generator/MakePages.h"
 
 #include "generator/SiteSteps.h"
 #include "support/FuseDisk.h"
@@ -57,6 +58,7 @@ private slots:
         const QString site = disk.path() + "/sito";
         QVERIFY(QDir().mkpath(site));
         f.sql(QStringLiteral("UPDATE generale SET siteonline = '%1'").arg(site));
+        orv::generator::acceptOutputFolder(f.catalogue, site);  // as the folder chooser records it
         testfiles::writeFile(f.catalogue + "/work/foto:2.jpg", "jpeg");
         // Less than a megabyte left: room for the pages, little enough to pass for a full disk.
         struct statvfs st {};

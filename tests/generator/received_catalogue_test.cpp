@@ -180,6 +180,8 @@ private slots:
             exit = buildAnswering(f);
             all << f.ui.texts();
         }
+        // The test template's own unknown tag is told at every build that ends.
+        all.removeIf([](const QString& t) { return t.contains(QStringLiteral("tag sconosciuti")); });
         const QString shown = all.join("\n").replace(root, "<root>");
         for (const QString& t : told)
             QVERIFY2(shown.contains(t), qPrintable(t + " not in:\n" + shown));

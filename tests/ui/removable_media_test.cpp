@@ -4,6 +4,7 @@
 // bookkeeping file was deleted, and the compaction all work and tell nothing. A stick pulled out
 // under the site is told as such, in Italian.
 #include "../generator/BuildFixture.h"
+#include "generator/MakePages.h"
 
 #include "generator/SiteSteps.h"
 #include "images/frmImmagine.h"
@@ -160,6 +161,7 @@ private slots:
         const QString site = disk.path() + "/sito";
         QVERIFY(QDir().mkpath(site));
         f.sql(QStringLiteral("UPDATE generale SET siteonline = '%1'").arg(site));
+        orv::generator::acceptOutputFolder(f.catalogue, site);  // as the folder chooser records it
         orv::generator::SiteSteps steps;
         RecordingPort port;
         QCOMPARE(f.build(steps, port), orv::generator::BuildExit::Finished);

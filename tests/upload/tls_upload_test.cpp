@@ -32,7 +32,11 @@ struct Command {
     {
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QLatin1String(tool), {f.catalogue, f.program});
+        QStringList args{f.catalogue, f.program};
+        // The fixture's output folders lie outside the catalogue folder, as the owner chose them.
+        if (QLatin1String(tool).endsWith(QLatin1String("build-catalogue")))
+            args.prepend(QStringLiteral("--accept-output-folders"));
+        p.start(QLatin1String(tool), args);
         // Events are served meanwhile: the recording proxy lives in this process.
         const bool ended = p.waitForStarted(60000)
                            && QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 300000);
@@ -120,7 +124,7 @@ private slots:
                        colons ? certificate.fingerprint : QString(certificate.fingerprint).remove(':').toLower());
         QCOMPARE(run(ORV_BUILD_TOOL, f), 0);
         QVERIFY2(run(ORV_UPLOAD_TOOL, f) == exitCode, qPrintable(run.output + server.output()));
-        QCOMPARE(tree(root.path() + "/shop"), tree(f.site));
+        QCOMPARE(tree(root.path() + "/shop"), withoutAspScripts(tree(f.site)));  // a Perl host
         QCOMPARE(tree(root.path() + "/cgi-bin"), tree(f.scripts));
         // In clear only the request for TLS: the account and every command after it went
         // encrypted.
@@ -175,7 +179,7 @@ private slots:
         // Not required: as before, in clear.
         accountFor(f, wire.port(), PyFtpServer::kUser, QString());
         QCOMPARE(run(ORV_UPLOAD_TOOL, f), 0);
-        QCOMPARE(tree(root.path() + "/shop"), tree(f.site));
+        QCOMPARE(tree(root.path() + "/shop"), withoutAspScripts(tree(f.site)));  // a Perl host
 #endif
     }
 };

@@ -1151,7 +1151,8 @@ private slots:
             expected = {"STOR orvtmp-" + list, "RNFR orvtmp-" + list, "RNTO " + list};
         QStringList seen;
         for (const QString& line : log.split(QStringLiteral("\r\n")))
-            if (line.endsWith(list) && !line.startsWith("SITE") && !line.startsWith("LIST"))
+            if (line.endsWith(list) && !line.startsWith("SITE") && !line.startsWith("LIST")
+                && !line.startsWith("SIZE"))
                 seen << line;
         QCOMPARE(seen, expected);
         QVERIFY(BuildFixture::read(s.log(1)).contains("STOR index.htm\r\n"));

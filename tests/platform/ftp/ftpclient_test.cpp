@@ -1176,7 +1176,7 @@ void FtpClientTest::commandsOfStores()
     QStringList due{QStringLiteral("TYPE I")};
     for (const char* name : {"a.htm", "b.htm", "c.htm"})
         due << QStringLiteral("PASV") << QStringLiteral("STOR ") + name << QStringLiteral("SIZE ") + name;
-    QStringList sent = server.commands.mid(2); // after USER and PASS
+    QStringList sent = server.commands.mid(3); // after AUTH TLS (refused), USER and PASS
     QTEST(int(sent.removeAll(QStringLiteral("ALLO 500"))), "allocations");
     QCOMPARE(sent, due);
     // STOR goes with PASV, before its reply: one round trip for both.
