@@ -2052,13 +2052,7 @@ bool frmMain::flushBeforeClose()
     // A refused value was told; mended or taken back, it lets the window close.
     if (failure.isEmpty())
         return false;
-    QStringList lost;
-    for (auto [model, grid] : grids)
-        if (model && !model->editorValue(*grid).isEmpty())
-            lost << model->editorValue(*grid);
-    for (FieldBinder* b : binders)
-        if (b)
-            lost << b->unsavedValues();
+    const QStringList lost = unsavedValues();
     if (!closeHeld_) {
         closeHeld_ = true;
         messaggi_.warning(
@@ -2075,6 +2069,19 @@ bool frmMain::flushBeforeClose()
                           .arg(lost.join(u'\n'), failure));
     dropUnsaved();
     return true;
+}
+
+// What the open grid cells and the fields hold that is not saved, as "Column: value" lines.
+QStringList frmMain::unsavedValues() const
+{
+    QStringList lost;
+    for (auto [model, grid] : {std::pair{siblingModel_, gridCategorie}, std::pair{articleModel_, gridArticoli}})
+        if (model && !model->editorValue(*grid).isEmpty())
+            lost << model->editorValue(*grid);
+    for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_})
+        if (b)
+            lost << b->unsavedValues();
+    return lost;
 }
 
 void frmMain::dropUnsaved()
@@ -2141,13 +2148,7 @@ QStringList frmMain::saveUnattended()
         for (auto [model, grid] : grids)
             if (model && failure.isEmpty())
                 failure = model->saveFailure();
-        QStringList lost;
-        for (auto [model, grid] : grids)
-            if (model && !model->editorValue(*grid).isEmpty())
-                lost << model->editorValue(*grid);
-        for (FieldBinder* b : binders)
-            if (b)
-                lost << b->unsavedValues();
+        const QStringList lost = unsavedValues();
         const QString why = failure.isEmpty() ? QStringLiteral("non salvato") : failure.simplified();
         for (const QString& line : std::as_const(lost))
             notSaved << QStringLiteral("%1 (%2)").arg(line, why);

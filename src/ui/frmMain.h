@@ -225,6 +225,7 @@ private:
     QStringList saveUnattended();
     // Drops what the fields and open cells hold unsaved, the cursors' pending edits with it.
     void dropUnsaved();
+    QStringList unsavedValues() const;
     // The window's unload at a close: the bindings go, the catalogue closes.
     void unloadForClose();
     // The first show's size and place inside the screen's free area; once the desktop has drawn
