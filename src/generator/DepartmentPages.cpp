@@ -273,10 +273,20 @@ struct OwnProcessor : PageWriter::ThreadState {
 MergeResult secondMerge(const SecondMerge& s, const QString& first, const QString& name,
                         std::unique_ptr<PageWriter::ThreadState>& own)
 {
+    // The menus put in afterwards count towards the page's limit as the merges' own texts do.
+    const auto tooLong = [] {
+        MergeResult r;
+        r.status = MergeResult::Status::RuntimeError;
+        r.errorNumber = kErrTextTooLong;
+        r.errorDescription = QStringLiteral("Spazio stringa esaurito");
+        return r;
+    };
     auto page = fastSecondMerge(first, s.elenco);
     if (page)
         page = restore(*page, s.deferred, true);
     if (page) {
+        if (page->size() > kMaxPageText)
+            return tooLong();
         MergeResult r;
         r.text = std::move(*page);
         return r;
@@ -285,7 +295,10 @@ MergeResult secondMerge(const SecondMerge& s, const QString& first, const QStrin
         own = std::make_unique<OwnProcessor>(s);
     auto& mine = static_cast<OwnProcessor&>(*own);
     mine.scratch.categoria = s.row;
-    return mine.processor.merge(*restore(first, s.deferred, false), name, 0);
+    const QString whole = *restore(first, s.deferred, false);
+    if (whole.size() > kMaxPageText)
+        return tooLong();
+    return mine.processor.merge(whole, name, 0);
 }
 
 }  // namespace

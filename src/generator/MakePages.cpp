@@ -1,6 +1,7 @@
 #include "generator/MakePages.h"
 
 #include "generator/ArticleDigests.h"
+#include "generator/BuildChecks.h"
 #include "generator/BuildMemory.h"
 #include "generator/DepartmentPages.h"
 #include "generator/KeptFiles.h"
@@ -18,7 +19,6 @@
 #include "generator/SearchIndex.h"
 #include "generator/TagTexts.h"
 #include "generator/TemplatePool.h"
-#include "generator/TreeOutput.h"
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
 #include "platform/db/RecordCursor.h"
@@ -89,9 +89,6 @@ bool namedForALaterLanguage(const QString& fileName)
             return true;
     return false;
 }
-
-// The longest file name most file systems take, in bytes.
-constexpr int kMaxFileNameBytes = 255;
 
 using Getter = std::function<QVariant(const QString&)>;
 
@@ -167,23 +164,6 @@ QString mediumCause(int systemError)
     }
 }
 
-// Names that a medium which ignores letter case (FAT, exFAT, NTFS as Windows uses it, most web
-// servers' disks on Windows) takes for one: pairs of distinct names that fold to the same.
-QList<std::pair<QString, QString>> namesFoldingTogether(const QStringList& names)
-{
-    QList<std::pair<QString, QString>> pairs;
-    QHash<QString, QString> seen;
-    for (const QString& name : names) {
-        const QString folded = name.toCaseFolded();
-        const auto it = seen.constFind(folded);
-        if (it == seen.constEnd())
-            seen.insert(folded, name);
-        else if (*it != name)
-            pairs.append({*it, name});
-    }
-    return pairs;
-}
-
 QString mergeFailureLines(const QString& site)
 {
     return QStringLiteral("In seguito agli errori verificatisi, il contenuto della cartella '") + site
@@ -251,11 +231,6 @@ public:
 
 private:
     struct Beside;
-    bool startChecks(BuildExit& exit);
-    bool checkPictures();
-    bool checkColumns();
-    bool outsideFoldersAccepted();
-    bool checkNumbers();
     // The set-up of language n in c: its pool (unless poolMade), module, menu fragments and
     // colours, made over what the languages before it left. False when a part of it failed (in
     // language 1 a failure is thrown).
@@ -307,8 +282,8 @@ private:
     std::array<QRgb, 5> boxColours_{qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(192, 192, 192),
                                     qRgb(224, 224, 224), qRgb(0, 0, 0)};
     float barMax_ = 1;
-    // The articles in the catalogue, counted by the picture check when it read them all.
-    std::optional<qint32> articlesCounted_;
+    // What the checks learned (the articles in the catalogue, counted when they were checked).
+    CheckedCatalogue checked_;
     bool openResult_ = false;
     // Files of an earlier site code that could not be removed from the scripts folder.
     QStringList earlierLeft_;
@@ -316,488 +291,6 @@ private:
     // was copied from, which still lives.
     QStringList earlierOfOriginal_;
 };
-
-bool Run::startChecks(BuildExit& exit)
-{
-    exit = BuildExit::Refused;
-    store::CatalogState& state = ctx_.state;
-    if (!ctx_.db || ctx_.catalogueFolder.isEmpty() || !QDir::isAbsolutePath(ctx_.catalogueFolder)) {
-        refuse(QStringLiteral("Nessun catalogo aperto: aprire un catalogo e ripetere l'operazione."));
-        return false;
-    }
-
-    QString templateName = state.CartellaTemplate;
-    templateName.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QStringList parts = templateName.split(QLatin1Char('/'));
-    if (parts.size() != 2 || parts.at(0).compare(QLatin1String("template"), Qt::CaseInsensitive) != 0
-        || !fs::isPlainFileName(parts.at(1))) {
-        refuse(QStringLiteral("Il template del sito '") + state.CartellaTemplate
-               + QStringLiteral("' non è valido: il nome di un template deve essere un semplice "
-                                "nome di cartella.\r\nScegliere un altro template e ripetere "
-                                "l'operazione."));
-        return false;
-    }
-    ctx_.templateFolder = ctx_.programFolder + QStringLiteral("/template/") + parts.at(1);
-
-    for (int i = 1; i <= state.NumLingue; ++i) {
-        const QString name = state.NomiLingue[std::size_t(i)];
-        if (!fs::isPlainFileName(name)) {
-            refuse(QStringLiteral("Il nome della lingua '") + name
-                   + QStringLiteral("' non è valido: il nome di una lingua deve essere un semplice "
-                                    "nome di file.\r\nCorreggere le lingue (menu \"File/Configura "
-                                    "lingue\") e ripetere l'operazione."));
-            return false;
-        }
-    }
-
-    if (!checkColumns())
-        return false;
-
-    // Names from the catalogue that become file names of the site.
-    const std::vector<Record> deps = recordsOf(ctx_.db->query(QStringLiteral(
-        "SELECT ID, titolo, pagina, template, maxarticoli FROM categorie ORDER BY livello, ordinamento")));
-    const QString lastSuffix = db::languageSuffix(state.NumLingue);
-    for (const Record& dep : deps) {
-        const QString titolo = dep.text(QStringLiteral("titolo"));
-        const QString pagina = dep.text(QStringLiteral("pagina"));
-        if (!fs::isPlainFileName(pagina) || pagina.trimmed().isEmpty()) {
-            refuse(QStringLiteral("Il reparto '") + titolo
-                   + QStringLiteral("' ha un nome di pagina non valido: '") + pagina
-                   + QStringLiteral("'.\r\nIl nome di una pagina deve essere un semplice nome di file, "
-                                    "senza cartelle. Correggere il reparto e ripetere l'operazione."));
-            return false;
-        }
-        // The longest name written for the department: its last sub-page in the last language,
-        // while it is being written beside the old one. The articles are counted only for a
-        // name that could be too long.
-        const auto longest = [&](int subPage) {
-            return QFile::encodeName(PageFile(pagina, subPage, lastSuffix) + QLatin1String(kNewFileSuffix))
-                .size();
-        };
-        bool tooLong = longest(32767) > kMaxFileNameBytes;
-        if (tooLong) {
-            const int perPage = int(dep.number(QStringLiteral("maxarticoli")));
-            const qint64 n = ctx_.db->scalar(QStringLiteral("SELECT COUNT(*) FROM articoli WHERE "
-                                                            "COALESCE(fuoricatalogo, 0) = 0 AND catID = ?"),
-                                             {dep.value(QStringLiteral("ID"))})
-                                 .toLongLong();
-            tooLong = longest(subPageCount(int(qMin<qint64>(n, 32767)), perPage < 1 ? 200 : perPage))
-                      > kMaxFileNameBytes;
-        }
-        if (tooLong) {
-            refuse(QStringLiteral("Il reparto '") + titolo
-                   + QStringLiteral("' ha un nome di pagina troppo lungo: '") + pagina
-                   + QStringLiteral("'.\r\nAccorciare il nome della pagina del reparto e ripetere "
-                                    "l'operazione."));
-            return false;
-        }
-        if (!fs::isPlainFileName(pageModel(dep.value(QStringLiteral("template"))))) {
-            refuse(QStringLiteral("Il reparto '") + titolo
-                   + QStringLiteral("' usa un modello di pagina non valido: '")
-                   + dep.text(QStringLiteral("template"))
-                   + QStringLiteral("'.\r\nScegliere un altro modello per il reparto e ripetere "
-                                    "l'operazione."));
-            return false;
-        }
-    }
-    // Page names that differ in letter case alone name one file where the site is kept or
-    // served on most media: one page would replace the other. They are refused, not renamed, so
-    // that no page's address ever changes behind the owner's back.
-    {
-        QStringList pages;
-        QHash<QString, QString> titles;  // page name -> its first department's title
-        for (const Record& dep : deps) {
-            const QString pagina = dep.text(QStringLiteral("pagina"));
-            pages << pagina;
-            if (!titles.contains(pagina))
-                titles.insert(pagina, dep.text(QStringLiteral("titolo")));
-        }
-        const auto clash = namesFoldingTogether(pages);
-        if (!clash.isEmpty()) {
-            const auto& [a, b] = clash.first();
-            refuse(QStringLiteral("I reparti '") + titles.value(a) + QStringLiteral("' e '")
-                   + titles.value(b) + QStringLiteral("' hanno nomi di pagina che differiscono solo "
-                                                      "per le maiuscole: '")
-                   + a + QStringLiteral("' e '") + b
-                   + QStringLiteral("'.\r\nSu molti supporti e server sono lo stesso file e una "
-                                    "pagina sostituirebbe l'altra. Cambiare il nome della pagina "
-                                    "di uno dei due reparti e ripetere l'operazione."));
-            return false;
-        }
-    }
-    if (!checkPictures() || !checkNumbers())
-        return false;
-    {
-        const QString work = ctx_.catalogueFolder + QStringLiteral("/work");
-        const auto clash = namesFoldingTogether(fs::names(work, fs::Filter::Files));
-        if (!clash.isEmpty()) {
-            const auto& [a, b] = clash.first();
-            refuse(QStringLiteral("Le immagini '") + a + QStringLiteral("' e '") + b
-                   + QStringLiteral("' della cartella '") + QDir::toNativeSeparators(work)
-                   + QStringLiteral("' hanno nomi che differiscono solo per le maiuscole.\r\nSu "
-                                    "molti supporti e server sono lo stesso file e un'immagine "
-                                    "sostituirebbe l'altra. Rinominare una delle due (e gli articoli "
-                                    "che la usano) e ripetere l'operazione."));
-            return false;
-        }
-    }
-
-    for (const auto& [folder, what] : {std::pair{ctx_.siteFolder, QStringLiteral("del sito")},
-                                       std::pair{ctx_.scriptFolder, QStringLiteral("degli script")}}) {
-        const QString why = refuseOutputFolder(folder, what, ctx_.catalogueFolder, ctx_.programFolder);
-        if (!why.isEmpty()) {
-            refuse(why);
-            return false;
-        }
-    }
-
-    const QString linked = refuseLinkedFolders(ctx_.catalogueFolder, {ctx_.siteFolder, ctx_.scriptFolder});
-    if (!linked.isEmpty()) {
-        refuse(linked);
-        return false;
-    }
-
-    if (!outsideFoldersAccepted())
-        return false;
-
-    const QString unreadable = unreadableScriptsNotice(ctx_.programFolder, ctx_.catalogueFolder);
-    if (!unreadable.isEmpty()) {
-        refuse(unreadable);
-        return false;
-    }
-
-    try {
-        ctx_.offline = steps_.isTemplateCD(ctx_.templateFolder);
-    } catch (...) {
-    }
-
-    QStringList missing;
-    for (int i = 1; i <= state.NumLingue; ++i) {
-        const QString name = state.NomiLingue[std::size_t(i)];
-        if (fs::findPath(ctx_.languagesFolder, name + QStringLiteral(".lng")).isEmpty())
-            missing << name;
-    }
-    if (!missing.isEmpty()) {
-        QStringList lines{QStringLiteral("I seguenti moduli linguistici non sono stati trovati:"),
-                          QString()};
-        lines << missing << QString()
-              << QStringLiteral("Per costruire il catalogo è necessario installare i moduli "
-                                "linguistici mancanti,")
-              << QStringLiteral("oppure cambiare le lingue selezionate (menu \"File/Configura "
-                                "lingue\")");
-        ctx_.messaggi.warning(lines.join(kCrLf));
-        exit = BuildExit::MissingModules;
-        return false;
-    }
-
-    CaricaPersonalTags(personal_, ctx_.programFolder);
-    return true;
-}
-
-// Picture names go into the pages as they stand and name files of the work folder: each must be
-// one plain file name that a page tag can hold. Picture sizes must be numbers.
-bool Run::checkPictures()
-{
-    const auto isPictureName = [](const QString& name) {
-        if (!fs::isPlainFileName(name))
-            return false;
-        for (const QChar c : name)
-            if (c.unicode() < 32 || c == u'"' || c == u'<' || c == u'>' || c == u'|')
-                return false;
-        return true;
-    };
-    struct Source {
-        QString table;
-        QStringList naming;
-        QString where;
-    };
-    const Source sources[] = {
-        {QStringLiteral("generale"), {}, QStringLiteral(" WHERE rowid = (SELECT MIN(rowid) FROM generale)")},
-        {QStringLiteral("categorie"), {QStringLiteral("titolo")}, QString()},
-        {QStringLiteral("articoli"), {QStringLiteral("codice"), QStringLiteral("titolo")},
-         QStringLiteral(" WHERE COALESCE(fuoricatalogo, 0) = 0")},
-    };
-    for (const Source& source : sources) {
-        QStringList selected = source.naming;
-        const int first = int(selected.size());
-        QList<bool> isSize;
-        for (const db::ColumnInfo& c : ctx_.db->columns(source.table)) {
-            const bool picture = c.name.startsWith(QLatin1String("immagine"), Qt::CaseInsensitive);
-            if (picture || c.name.startsWith(QLatin1String("img"), Qt::CaseInsensitive)) {
-                selected << QLatin1Char('[') + c.name + QLatin1Char(']');
-                isSize << !picture;
-            }
-        }
-        if (isSize.isEmpty())
-            continue;
-        db::Statement rows(*ctx_.db, QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
-                                         + QStringLiteral(" FROM ") + source.table + source.where);
-        qint32 count = 0;
-        while (rows.next()) {
-            ++count;
-            QString bad;
-            bool badSize = false;
-            for (int i = 0; i < isSize.size() && bad.isEmpty(); ++i) {
-                const QVariant v = rows.value(first + i);
-                if (v.typeId() != QMetaType::QString)
-                    continue;  // Null, or a number
-                const QString t = v.toString();
-                if (isSize.at(i) ? !t.trimmed().isEmpty() && !vb::isNumeric(t)
-                                 : !t.isEmpty() && !isPictureName(t)) {
-                    bad = t;
-                    badSize = isSize.at(i);
-                }
-            }
-            if (bad.isEmpty())
-                continue;
-            QString who, fix;
-            if (source.table == QLatin1String("generale")) {
-                who = QStringLiteral("Le impostazioni del negozio hanno");
-                fix = QStringLiteral("le impostazioni del negozio");
-            } else if (source.table == QLatin1String("categorie")) {
-                who = QStringLiteral("Il reparto '") + textOf(rows.value(0)) + QStringLiteral("' ha");
-                fix = QStringLiteral("il reparto");
-            } else {
-                who = QStringLiteral("L'articolo '") + textOf(rows.value(0)) + QStringLiteral("' (")
-                      + textOf(rows.value(1)) + QStringLiteral(") ha");
-                fix = QStringLiteral("l'articolo");
-            }
-            refuse(who
-                   + (badSize ? QStringLiteral(" una dimensione di immagine non valida: '") + bad
-                                    + QStringLiteral("'.\r\nLa larghezza e l'altezza di un'immagine "
-                                                     "devono essere numeri.")
-                              : QStringLiteral(" un nome di immagine non valido: '") + bad
-                                    + QStringLiteral("'.\r\nIl nome di un'immagine deve essere un semplice "
-                                                     "nome di file, senza cartelle e senza i caratteri "
-                                                     "\" < > |."))
-                   + QStringLiteral(" Correggere ") + fix + QStringLiteral(" e ripetere l'operazione."));
-            return false;
-        }
-        if (source.table == QLatin1String("articoli"))
-            articlesCounted_ = count;
-    }
-    return true;
-}
-
-// An output folder outside the catalogue folder may be another site of this computer, named by a
-// catalogue made elsewhere: the build replaces its files only once the owner said so, asked once
-// for that catalogue and folder.
-bool Run::outsideFoldersAccepted()
-{
-    const QString root = canonicalPath(ctx_.catalogueFolder);
-    QStringList asked;
-    for (const QString& folder : {ctx_.siteFolder, ctx_.scriptFolder}) {
-        // One that does not exist is told by the output-folder test.
-        if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
-            continue;
-        const QString c = canonicalPath(folder);
-        if (c == root || c.startsWith(root + QLatin1Char('/')) || asked.contains(folder)
-            || outputFolderAccepted(ctx_.catalogueFolder, folder))
-            continue;
-        asked << folder;
-    }
-    if (asked.isEmpty())
-        return true;
-    QStringList shown;
-    for (const QString& folder : std::as_const(asked))
-        shown << QDir::toNativeSeparators(folder);
-    const bool yes = ctx_.messaggi.askYesNo(
-        QStringLiteral("Il catalogo \"") + QDir::toNativeSeparators(ctx_.catalogueFolder)
-            + QStringLiteral("\" scrive il sito fuori dalla sua cartella, in:\r\n")
-            + shown.join(kCrLf)
-            + QStringLiteral("\r\nLa costruzione vi scrive le pagine e sostituisce i file con lo "
-                             "stesso nome (come index.htm). Se il catalogo viene da un altro "
-                             "computer, quella cartella può contenere un altro sito o altri file di "
-                             "questo computer.\r\n\r\nCostruire il catalogo in questa cartella?\r\n"
-                             "(Rispondendo No non viene scritto nulla: scegliere un'altra cartella "
-                             "con \"File/Cambia le cartelle di lavoro...\".)"),
-        sys::Messaggi::Button::No, sys::Messaggi::Icon::Warning);
-    if (!yes)
-        return false;
-    for (const QString& folder : std::as_const(asked))
-        acceptOutputFolder(ctx_.catalogueFolder, folder);
-    return true;
-}
-
-// Every column of the program's own empty catalogue: the build reads them, and one that is
-// missing (dropped by some other tool) would stop it halfway.
-bool Run::checkColumns()
-{
-    db::Database empty;
-    try {
-        empty.open(ctx_.programFolder + QStringLiteral("/new/catalog.mdb"), db::OpenMode::ReadOnly);
-    } catch (const db::Error&) {
-        return true;  // nothing to compare with: the run names what it misses
-    }
-    for (const QString& table : empty.tables()) {
-        const QList<db::ColumnInfo> have = ctx_.db->columns(table);
-        QString missing;
-        if (have.isEmpty()) {
-            missing = QStringLiteral("manca la tabella \"") + table + u'"';
-        } else {
-            for (const db::ColumnInfo& c : empty.columns(table)) {
-                if (std::none_of(have.begin(), have.end(), [&c](const db::ColumnInfo& h) {
-                        return h.name.compare(c.name, Qt::CaseInsensitive) == 0;
-                    })) {
-                    missing = QStringLiteral("alla tabella \"") + table
-                              + QStringLiteral("\" manca la colonna \"") + c.name + u'"';
-                    break;
-                }
-            }
-        }
-        if (missing.isEmpty())
-            continue;
-        refuse(QStringLiteral("Il catalogo non può essere costruito: nel file \"catalog.mdb\" (")
-               + QDir::toNativeSeparators(ctx_.db->path()) + QStringLiteral(") ") + missing
-               + QStringLiteral(".\r\nIl file è stato modificato con un altro programma: riprendere "
-                                "una copia integra del catalogo."));
-        return false;
-    }
-    return true;
-}
-
-// The numbers the pages and the order script's price list are made from, as the build reads
-// them: a text that is no number or a size beyond what the build computes with would be
-// published as 0, a Null where a value is needed would stop the run halfway. Negative numbers
-// and 0 are left to the window's rules.
-bool Run::checkNumbers()
-{
-    enum class Kind { Money, Single, Key };
-    struct Field {
-        const char* column;
-        Kind kind;
-        bool required;
-    };
-    struct Source {
-        QString table;
-        QString where;
-        std::vector<Field> fields;
-    };
-    std::vector<Field> variantPrices;
-    static const char* const prices[] = {"prezzo1", "prezzo2", "prezzo3", "prezzo4", "prezzo5",
-                                         "prezzo6", "prezzo7", "prezzo8", "prezzo9", "prezzo10",
-                                         "prezzo11", "prezzo12", "prezzo13", "prezzo14", "prezzo15"};
-    for (const char* c : prices)
-        variantPrices.push_back({c, Kind::Money, false});
-    const Source sources[] = {
-        {QStringLiteral("articoli"), QStringLiteral("COALESCE(fuoricatalogo, 0) = 0"),
-         {{"prezzo", Kind::Money, true},
-          {"offertaprezzo", Kind::Money, false},
-          {"opzione1", Kind::Key, true},
-          {"opzione2", Kind::Key, true},
-          {"opzione3", Kind::Key, true}}},
-        {QStringLiteral("categorie"), QStringLiteral("1"),
-         {{"iva", Kind::Single, false}, {"sconto", Kind::Single, false}}},
-        {QStringLiteral("opzioni"), QStringLiteral("1"), variantPrices},
-    };
-    // Beyond these the engine's rows are looked at one by one.
-    const auto limit = [](Kind kind) {
-        switch (kind) {
-        case Kind::Money:
-            return QStringLiteral("922337203685477");
-        case Kind::Single:
-            return QStringLiteral("3.4e38");
-        case Kind::Key:
-            break;
-        }
-        return QStringLiteral("2147483647");
-    };
-    const auto fits = [](Kind kind, double v) {
-        bool ok = false;
-        switch (kind) {
-        case Kind::Money:
-            vb::Currency::fromDouble(v, &ok);
-            return ok;
-        case Kind::Single:
-            vb::toSingle(v, &ok);
-            return ok;
-        case Kind::Key:
-            break;
-        }
-        return std::isfinite(v) && std::abs(v) <= 2147483647.0;
-    };
-    for (const Source& source : sources) {
-        const QList<db::ColumnInfo> columns = ctx_.db->columns(source.table);
-        const auto has = [&columns](const QString& name) {
-            return std::any_of(columns.begin(), columns.end(), [&name](const db::ColumnInfo& c) {
-                return c.name.compare(name, Qt::CaseInsensitive) == 0;
-            });
-        };
-        const bool article = source.table == QLatin1String("articoli");
-        const QString naming = article ? QStringLiteral("codice")
-                                       : source.table == QLatin1String("categorie")
-                                             ? QStringLiteral("ID")
-                                             : QStringLiteral("nome");
-        const QString title = article ? QStringLiteral("titolo")
-                                      : source.table == QLatin1String("categorie")
-                                            ? QStringLiteral("titolo")
-                                            : QStringLiteral("ID");
-        QStringList selected{QStringLiteral("rowid"), QLatin1Char('[') + naming + QLatin1Char(']'),
-                             QLatin1Char('[') + title + QLatin1Char(']')};
-        QStringList suspect;
-        std::vector<Field> fields;
-        for (const Field& f : source.fields) {
-            const QString c = QLatin1Char('[') + QString::fromLatin1(f.column) + QLatin1Char(']');
-            if (!has(QString::fromLatin1(f.column)))
-                continue;  // checkColumns told it already when the catalogue should have it
-            fields.push_back(f);
-            selected << c;
-            suspect << QStringLiteral("typeof(%1) NOT IN ('integer', 'real'%2) OR %1 > %3 OR %1 < -%3")
-                           .arg(c, f.required ? QString() : QStringLiteral(", 'null'"), limit(f.kind));
-        }
-        if (fields.empty() || !has(naming) || !has(title))
-            continue;
-        db::Statement rows(*ctx_.db, QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
-                                         + QStringLiteral(" FROM ") + source.table
-                                         + QStringLiteral(" WHERE (") + source.where
-                                         + QStringLiteral(") AND (") + suspect.join(QStringLiteral(") OR ("))
-                                         + QStringLiteral(") ORDER BY rowid"));
-        while (rows.next()) {
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                const Field& f = fields[i];
-                const QVariant v = rows.value(3 + int(i));
-                QString why;
-                if (!v.isValid() || v.isNull()) {
-                    if (f.required)
-                        why = QStringLiteral("è vuoto (Null), ma la costruzione ne ha bisogno");
-                } else if (v.typeId() == QMetaType::QByteArray) {
-                    why = QStringLiteral("contiene dati binari invece di un numero");
-                } else {
-                    bool ok = false;
-                    const double d = v.toDouble(&ok);
-                    if (!ok)
-                        why = QStringLiteral("contiene \"") + v.toString().left(50)
-                              + QStringLiteral("\", che non è un numero");
-                    else if (!fits(f.kind, d))
-                        why = QStringLiteral("contiene %1, un numero fuori dall'intervallo ammesso")
-                                  .arg(v.toString().left(50));
-                }
-                if (why.isEmpty())
-                    continue;
-                const QString code = textOf(rows.value(1)).trimmed();
-                const QString name = textOf(rows.value(2)).trimmed();
-                QString who;
-                if (article)
-                    who = QStringLiteral("L'articolo ")
-                          + (!code.isEmpty()   ? u'\'' + code + u'\''
-                             : !name.isEmpty() ? QStringLiteral("senza codice '") + name + u'\''
-                                               : QStringLiteral("senza codice né titolo (ID %1)")
-                                                     .arg(rows.value(0).toLongLong()));
-                else if (source.table == QLatin1String("categorie"))
-                    who = QStringLiteral("Il reparto '") + name + QStringLiteral("' (") + code
-                          + u')';
-                else
-                    who = QStringLiteral("Il set di varianti '") + code + QStringLiteral("' (ID ")
-                          + name + u')';
-                refuse(who + QStringLiteral(": il campo \"") + QString::fromLatin1(f.column)
-                       + QStringLiteral("\" (tabella ") + source.table + QStringLiteral(") ") + why
-                       + QStringLiteral(".\r\nCorreggere il valore e ripetere l'operazione."));
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 bool Run::outputFolderTest(const QString& folder, int& systemError)
 {
@@ -963,7 +456,7 @@ BuildExit Run::makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lin
     // plays its progress back there).
     if (&c == &ctx_ && barMax_ == 1 && !c.departments.isEmpty()) {
         c.totalDepartments = c.departments.size();
-        c.totalArticles = articlesCounted_ ? *articlesCounted_
+        c.totalArticles = checked_.articles ? *checked_.articles
                                            : qint32(c.db->scalar(QStringLiteral(
                                                  "SELECT COUNT(*) FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"))
                                                         .toLongLong());
@@ -1353,32 +846,22 @@ BuildExit Run::exec()
     ctx_.personal = &personal_;
 
     try {
+        ctx_.settings = readRunSettings(state);
         BuildExit exit;
-        if (!startChecks(exit))
+        if (!runBuildChecks(ctx_, exit, checked_))
             return exit;
     } catch (const std::exception&) {
         refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
                               "l'operazione."));
         return BuildExit::Refused;
     }
-
-    ctx_.settings = readRunSettings(state);
+    try {
+        ctx_.offline = steps_.isTemplateCD(ctx_.templateFolder);
+    } catch (...) {
+    }
+    CaricaPersonalTags(personal_, ctx_.programFolder);
     if (!ctx_.settings.personalTags)
         personal_.clear();
-    // A tree whose menus cannot be held or written is refused before anything is.
-    try {
-        const QString tooMuch = treeOutputRefusal(
-            estimateTreeOutput(*ctx_.db, ctx_.settings.livelliAperti, state.NumLingue), kMaxPageText,
-            ctx_.siteFolder);
-        if (!tooMuch.isEmpty()) {
-            refuse(tooMuch);
-            return BuildExit::Refused;
-        }
-    } catch (const std::exception&) {
-        refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
-                              "l'operazione."));
-        return BuildExit::Refused;
-    }
     prices_.simboloValuta1 = state.SimboloValuta1;
     prices_.simboloValuta2 = state.SimboloValuta2;
     prices_.tassoCambio = state.TassoCambio;

@@ -318,16 +318,11 @@ void appendOptions(const BuildContext& ctx, int selected, QString& out2)
 
 }  // namespace
 
-void CaricaClFile(BuildContext& ctx)
+bool readMenuFile(const QString& path, std::array<QString, MenuFragments::Count>& text)
 {
-    ctx.menu.loaded = false;
-    ctx.menuCache.reset();
-    const QString path = fs::findPath(ctx.poolFolder, QStringLiteral("bvxo_menu.ini"));
-    if (path.isEmpty())
-        return;
-    const auto file = text::readTextFile(path);
+    const auto file = path.isEmpty() ? std::nullopt : text::readTextFile(path);
     if (!file)
-        return;
+        return false;
     int open = -1;
     QString gathered;
     const auto close = [&] {
@@ -336,7 +331,7 @@ void CaricaClFile(BuildContext& ctx)
         while (gathered.endsWith(kCrLf))
             gathered.chop(2);
         if (open >= 0)
-            ctx.menu.text[std::size_t(open)] = gathered;
+            text[std::size_t(open)] = gathered;
         gathered.clear();
     };
     for (const QString& line : text::splitLines(file->text)) {
@@ -349,7 +344,14 @@ void CaricaClFile(BuildContext& ctx)
         }
     }
     close();
-    ctx.menu.loaded = true;
+    return true;
+}
+
+void CaricaClFile(BuildContext& ctx)
+{
+    ctx.menu.loaded = false;
+    ctx.menuCache.reset();
+    ctx.menu.loaded = readMenuFile(fs::findPath(ctx.poolFolder, QStringLiteral("bvxo_menu.ini")), ctx.menu.text);
 }
 
 QString CatLink(const BuildContext& ctx, const QString& id, bool selected)

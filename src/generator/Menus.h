@@ -9,6 +9,10 @@
 
 namespace orv::generator {
 
+// Reads the sections of a menu file (bvxo_menu.ini) into text; sections that the file lacks keep
+// their text. False, text unchanged, when the file is missing or cannot be read whole.
+bool readMenuFile(const QString& path, std::array<QString, MenuFragments::Count>& text);
+
 // Loads bvxo_menu.ini of the pool into ctx.menu; loaded stays false when the file is missing or
 // cannot be read whole. Sections that the file lacks keep their earlier text.
 void CaricaClFile(BuildContext& ctx);

@@ -109,6 +109,38 @@ private slots:
         QTest::newRow("a variant price that is text")
             << "UPDATE opzioni SET prezzo2 = 'due' WHERE ID = 2" << "build"
             << QStringList{"Il set di varianti 'Taglia'", "\"prezzo2\""};
+        QTest::newRow("a negative price")
+            << "UPDATE articoli SET prezzo = -25 WHERE codice = 'A2'" << "build"
+            << QStringList{"L'articolo 'A2'", "\"prezzo\"", "-25", "non accetta numeri negativi"};
+        QTest::newRow("a negative weight")
+            << "UPDATE articoli SET peso = -1.5 WHERE codice = 'A2'" << "build"
+            << QStringList{"L'articolo 'A2'", "\"peso\"", "non accetta numeri negativi"};
+        QTest::newRow("a department's discount beyond 100")
+            << "UPDATE categorie SET sconto = 150 WHERE ID = 'B'" << "build"
+            << QStringList{"Il reparto 'Casa' (B)", "\"sconto\"", "150", "oltre il massimo di 100"};
+        QTest::newRow("the shop's discount that is text")
+            << "UPDATE generale SET sconto = 'dieci'" << "build"
+            << QStringList{"Le impostazioni del negozio", "\"Sconto catalogo\"", "\"dieci\", che non è un numero"};
+        QTest::newRow("the shop's discount beyond 100")
+            << "UPDATE generale SET sconto = 150" << "build"
+            << QStringList{"Le impostazioni del negozio", "\"Sconto catalogo\"", "oltre il massimo di 100"};
+        QTest::newRow("the shop's discount negative")
+            << "UPDATE generale SET sconto = '-10'" << "build"
+            << QStringList{"\"Sconto catalogo\"", "-10", "non accetta numeri negativi"};
+        QTest::newRow("exchange rate 1e300 with a second currency")
+            << "UPDATE generale SET cambio = 1e300, usa_cambio = 1, valuta2 = 'USD'" << "build"
+            << QStringList{"Le impostazioni del negozio", "\"Cambio principale/secondaria\"",
+                           "fuori dall'intervallo", "0,00"};
+        QTest::newRow("exchange rate that is text with a second currency")
+            << "UPDATE generale SET cambio = 'uno e mezzo', usa_cambio = 1" << "build"
+            << QStringList{"\"Cambio principale/secondaria\"", "\"uno e mezzo\", che non è un numero"};
+        QTest::newRow("the order's minimum that is text")
+            << "UPDATE generale SET minimo = 'cento'" << "build"
+            << QStringList{"Le impostazioni del negozio", "(minimo, tabella generale)", "\"cento\", che non è un numero"};
+        QTest::newRow("the VAT on shipping negative")
+            << "UPDATE pagamento SET ivaspese = '-5'" << "build"
+            << QStringList{"Le impostazioni del negozio", "(ivaspese, tabella pagamento)",
+                           "non accetta numeri negativi"};
         QTest::newRow("a dropped column")
             << "ALTER TABLE articoli DROP COLUMN sottotitolo" << "build"
             << QStringList{"catalog.mdb", "alla tabella \"articoli\" manca la colonna \"sottotitolo\""};
@@ -121,6 +153,13 @@ private slots:
         QTest::newRow("Null offer price and Null VAT")
             << "UPDATE articoli SET offertaprezzo = NULL WHERE codice = 'A2'; "
                "UPDATE categorie SET iva = NULL WHERE ID = 'B'"
+            << "" << QStringList{};
+        QTest::newRow("a variant that lowers the price")
+            << "UPDATE opzioni SET prezzo2 = -2.5 WHERE ID = 2" << "" << QStringList{};
+        QTest::newRow("an exchange rate of text without a second currency")
+            << "UPDATE generale SET cambio = 'nessuno', usa_cambio = 0" << "" << QStringList{};
+        QTest::newRow("settings written with a decimal comma")
+            << "UPDATE generale SET cambio = '1936,27', sconto = '12,5'; UPDATE pagamento SET ivaspese = '22,0'"
             << "" << QStringList{};
         QTest::newRow("a department cycle, told at the opening")
             << "UPDATE categorie SET genitore = 'D' WHERE ID = 'B'" << ""
