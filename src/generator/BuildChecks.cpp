@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace orv::generator {
@@ -245,13 +247,126 @@ std::pair<QString, bool> badPicture(const PictureColumns& p, const std::function
     return {};
 }
 
+}  // namespace
+
+// ---- the articles ----------------------------------------------------------------------------
+
+// The articles on the site, read once for every check of theirs: the picture names and sizes
+// their pages show, and the numbers their pages and the order script's price list are made
+// from. A text that is no number or a size beyond what the build computes with would be
+// published as 0, a Null where a value is needed would stop the run halfway, a negative
+// price or weight is one the window refuses.
+ArticleCheck articlesChecked(db::Database& db)
+{
+    static const NumberRule rules[] = {
+        {"prezzo", Kind::Money, true, false},     {"offertaprezzo", Kind::Money, false, false},
+        {"opzione1", Kind::Key, true},            {"opzione2", Kind::Key, true},
+        {"opzione3", Kind::Key, true},            {"peso", Kind::Single, false, false},
+    };
+    const QList<db::ColumnInfo> columns = db.columns(QStringLiteral("articoli"));
+    const PictureColumns pictures = pictureColumns(columns);
+    std::vector<const NumberRule*> numbers;
+    QStringList selected{QStringLiteral("rowid"),
+                         hasColumn(columns, QStringLiteral("codice")) ? QStringLiteral("codice") : QStringLiteral("NULL"),
+                         hasColumn(columns, QStringLiteral("titolo")) ? QStringLiteral("titolo") : QStringLiteral("NULL")};
+    selected << pictures.names;
+    for (const NumberRule& r : rules) {
+        if (!hasColumn(columns, QString::fromLatin1(r.column)))
+            continue;  // the tables' check told it already when the catalogue should have it
+        numbers.push_back(&r);
+        selected << QLatin1Char('[') + QString::fromLatin1(r.column) + QLatin1Char(']');
+    }
+    db::Statement rows(db, QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
+                                 + QStringLiteral(" FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"
+                                                  " ORDER BY rowid"));
+    const int firstPicture = 3, firstNumber = 3 + int(pictures.names.size());
+    qint32 count = 0;
+    while (rows.next()) {
+        ++count;
+        const auto [bad, badSize] = badPicture<QString>(pictures, [&](int i) -> std::optional<QString> {
+            const db::Statement::Raw v = rows.raw(firstPicture + i);
+            if (v.kind != db::Statement::Raw::Kind::Text)
+                return std::nullopt;
+            return QString::fromUtf8(v.bytes.data(), v.bytes.size());
+        });
+        if (!bad.isEmpty())
+            return {pictureRefusal(QStringLiteral("L'articolo '") + textOf(rows.value(1)) + QStringLiteral("' (")
+                                      + textOf(rows.value(2)) + QStringLiteral(") ha"),
+                                  QStringLiteral("l'articolo"), bad, badSize), count};
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const NumberRule& rule = *numbers[i];
+            const db::Statement::Raw raw = rows.raw(firstNumber + int(i));
+            // A plain number within its kind passes without more.
+            if ((raw.kind == db::Statement::Raw::Kind::Integer && fits(rule.kind, double(raw.integer))
+                 && (rule.negatives || raw.integer >= 0))
+                || (raw.kind == db::Statement::Raw::Kind::Real && fits(rule.kind, raw.real)
+                    && (rule.negatives || raw.real >= 0))
+                || (raw.kind == db::Statement::Raw::Kind::Null && !rule.required))
+                continue;
+            const QString why = numberFault(rule, rows.value(firstNumber + int(i)), engineNumber);
+            if (why.isEmpty())
+                continue;
+            const QString code = textOf(rows.value(1)).trimmed();
+            const QString name = textOf(rows.value(2)).trimmed();
+            const QString who = QStringLiteral("L'articolo ")
+                                + (!code.isEmpty()   ? u'\'' + code + u'\''
+                                   : !name.isEmpty() ? QStringLiteral("senza codice '") + name + u'\''
+                                                     : QStringLiteral("senza codice né titolo (ID %1)")
+                                                           .arg(rows.value(0).toLongLong()));
+            return {numberRefusal(who, rule, QStringLiteral("articoli"), why), count};
+        }
+    }
+    return {QString(), count};
+}
+
+ArticleChecksBeside::ArticleChecksBeside(db::Database& db) : db_(db)
+{
+    try {
+        reader_.openReaderBeside(db);
+    } catch (const std::exception&) {
+        return;  // a transaction is open: the pass is made when its result is asked for
+    }
+    thread_ = std::thread([this] {
+        try {
+            result_ = articlesChecked(reader_);
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    });
+}
+
+ArticleChecksBeside::~ArticleChecksBeside()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+ArticleCheck ArticleChecksBeside::result()
+{
+    if (thread_.joinable()) {
+        thread_.join();
+        reader_.close();
+    } else if (!done_ && !error_) {
+        try {
+            result_ = articlesChecked(db_);
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+    done_ = true;
+    if (error_)
+        std::rethrow_exception(error_);
+    return result_;
+}
+
+namespace {
+
 // ---- the checks, in order ---------------------------------------------------------------------
 
 struct Checks {
-    Checks(BuildContext& c, CheckedCatalogue& learned) : ctx(c), checked(learned) {}
+    explicit Checks(BuildContext& c) : ctx(c) {}
 
     BuildContext& ctx;
-    CheckedCatalogue& checked;
     db::Database& db() const { return *ctx.db; }
 
     // A build needs an open catalogue in a folder of its own.
@@ -447,75 +562,6 @@ struct Checks {
                                              QStringLiteral("il reparto"), bad, badSize);
             }
         }
-        return {};
-    }
-
-    // The articles on the site, read once for every check of theirs: the picture names and sizes
-    // their pages show, and the numbers their pages and the order script's price list are made
-    // from. A text that is no number or a size beyond what the build computes with would be
-    // published as 0, a Null where a value is needed would stop the run halfway, a negative
-    // price or weight is one the window refuses.
-    QString articles()
-    {
-        static const NumberRule rules[] = {
-            {"prezzo", Kind::Money, true, false},     {"offertaprezzo", Kind::Money, false, false},
-            {"opzione1", Kind::Key, true},            {"opzione2", Kind::Key, true},
-            {"opzione3", Kind::Key, true},            {"peso", Kind::Single, false, false},
-        };
-        const QList<db::ColumnInfo> columns = db().columns(QStringLiteral("articoli"));
-        const PictureColumns pictures = pictureColumns(columns);
-        std::vector<const NumberRule*> numbers;
-        QStringList selected{QStringLiteral("rowid"),
-                             hasColumn(columns, QStringLiteral("codice")) ? QStringLiteral("codice") : QStringLiteral("NULL"),
-                             hasColumn(columns, QStringLiteral("titolo")) ? QStringLiteral("titolo") : QStringLiteral("NULL")};
-        selected << pictures.names;
-        for (const NumberRule& r : rules) {
-            if (!hasColumn(columns, QString::fromLatin1(r.column)))
-                continue;  // the tables' check told it already when the catalogue should have it
-            numbers.push_back(&r);
-            selected << QLatin1Char('[') + QString::fromLatin1(r.column) + QLatin1Char(']');
-        }
-        db::Statement rows(db(), QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
-                                     + QStringLiteral(" FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"
-                                                      " ORDER BY rowid"));
-        const int firstPicture = 3, firstNumber = 3 + int(pictures.names.size());
-        qint32 count = 0;
-        while (rows.next()) {
-            ++count;
-            const auto [bad, badSize] = badPicture<QString>(pictures, [&](int i) -> std::optional<QString> {
-                const db::Statement::Raw v = rows.raw(firstPicture + i);
-                if (v.kind != db::Statement::Raw::Kind::Text)
-                    return std::nullopt;
-                return QString::fromUtf8(v.bytes.data(), v.bytes.size());
-            });
-            if (!bad.isEmpty())
-                return pictureRefusal(QStringLiteral("L'articolo '") + textOf(rows.value(1)) + QStringLiteral("' (")
-                                          + textOf(rows.value(2)) + QStringLiteral(") ha"),
-                                      QStringLiteral("l'articolo"), bad, badSize);
-            for (std::size_t i = 0; i < numbers.size(); ++i) {
-                const NumberRule& rule = *numbers[i];
-                const db::Statement::Raw raw = rows.raw(firstNumber + int(i));
-                // A plain number within its kind passes without more.
-                if ((raw.kind == db::Statement::Raw::Kind::Integer && fits(rule.kind, double(raw.integer))
-                     && (rule.negatives || raw.integer >= 0))
-                    || (raw.kind == db::Statement::Raw::Kind::Real && fits(rule.kind, raw.real)
-                        && (rule.negatives || raw.real >= 0))
-                    || (raw.kind == db::Statement::Raw::Kind::Null && !rule.required))
-                    continue;
-                const QString why = numberFault(rule, rows.value(firstNumber + int(i)), engineNumber);
-                if (why.isEmpty())
-                    continue;
-                const QString code = textOf(rows.value(1)).trimmed();
-                const QString name = textOf(rows.value(2)).trimmed();
-                const QString who = QStringLiteral("L'articolo ")
-                                    + (!code.isEmpty()   ? u'\'' + code + u'\''
-                                       : !name.isEmpty() ? QStringLiteral("senza codice '") + name + u'\''
-                                                         : QStringLiteral("senza codice né titolo (ID %1)")
-                                                               .arg(rows.value(0).toLongLong()));
-                return numberRefusal(who, rule, QStringLiteral("articoli"), why);
-            }
-        }
-        checked.articles = count;
         return {};
     }
 
@@ -767,10 +813,10 @@ struct Checks {
 
 }  // namespace
 
-bool runBuildChecks(BuildContext& ctx, BuildExit& exit, CheckedCatalogue& checked)
+bool runBuildChecks(BuildContext& ctx, BuildExit& exit)
 {
     exit = BuildExit::Refused;
-    Checks checks(ctx, checked);
+    Checks checks(ctx);
     const auto told = [&ctx](const QString& refusal) {
         if (refusal.isEmpty())
             return false;
@@ -779,7 +825,7 @@ bool runBuildChecks(BuildContext& ctx, BuildExit& exit, CheckedCatalogue& checke
     };
     if (told(checks.catalogueOpen()) || told(checks.templateNamed()) || told(checks.languagesNamed())
         || told(checks.tablesWhole()) || told(checks.departmentPages()) || told(checks.pageNamesDistinct())
-        || told(checks.settingsAndDepartmentPictures()) || told(checks.articles())
+        || told(checks.settingsAndDepartmentPictures())
         || told(checks.departmentAndVariantNumbers()) || told(checks.shopNumbers())
         || told(checks.workPicturesDistinct()) || told(checks.outputFolders())
         || !checks.outsideFoldersAccepted() || told(checks.scriptsReadable()))

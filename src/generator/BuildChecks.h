@@ -6,23 +6,55 @@
 // modules it needs, and what the department tree's menus make the pages and the site's disk hold.
 // The first refusal is told (Italian, naming what is wrong and where) and ends the build.
 //
-// The articles are read once for all their checks, and the articles of each department counted
-// from the catalogue's index, never from a second pass over the article table.
+// The articles are read once for all their checks, on a thread of their own beside the build's
+// first steps, and the articles of each department counted from the catalogue's index.
 #include "generator/BuildContext.h"
 #include "generator/MakePages.h"
 
-#include <optional>
+#include "platform/db/Database.h"
+
+#include <exception>
+#include <thread>
 
 namespace orv::generator {
 
-// What the checks learned that the build uses again.
-struct CheckedCatalogue {
-    std::optional<qint32> articles;  // the articles on the site, counted while they were checked
+// Runs the checks on the run's context (its catalogue, folders, settings and messages; the
+// template folder is set on the way), all but the articles'. False when one refused: its message
+// was told and exit says how the build ends. Throws what reading the catalogue threw.
+bool runBuildChecks(BuildContext& ctx, BuildExit& exit);
+
+// What the articles' check found: the refusal (Italian; empty when they pass) and the articles on
+// the site, counted on the way.
+struct ArticleCheck {
+    QString refusal;
+    qint32 articles = 0;
 };
 
-// Runs the checks on the run's context (its catalogue, folders, settings and messages; the
-// template folder is set on the way). False when one refused: its message was told and exit
-// says how the build ends. Throws what reading the catalogue threw.
-bool runBuildChecks(BuildContext& ctx, BuildExit& exit, CheckedCatalogue& checked);
+// The articles on the site, read once for every check of theirs: the picture names and sizes their
+// pages show and the numbers their pages and the order script's price list are made from.
+ArticleCheck articlesChecked(db::Database& db);
+
+// The articles' check, the one that reads the whole article table: on a thread and a read
+// connection of its own, beside the build's first steps (its pools and languages' set-up). The
+// build asks for its result before it puts the first file of the site in place.
+class ArticleChecksBeside {
+public:
+    explicit ArticleChecksBeside(db::Database& db);  // starts the pass
+    ~ArticleChecksBeside();                          // waits for it
+    ArticleChecksBeside(const ArticleChecksBeside&) = delete;
+    ArticleChecksBeside& operator=(const ArticleChecksBeside&) = delete;
+
+    // Waits for the pass (or makes it on db when it could not start beside); throws what reading
+    // the catalogue threw.
+    ArticleCheck result();
+
+private:
+    db::Database& db_;
+    db::Database reader_;
+    std::thread thread_;
+    ArticleCheck result_;
+    std::exception_ptr error_;
+    bool done_ = false;
+};
 
 }  // namespace orv::generator

@@ -218,6 +218,11 @@ QString writeFailureText(const QString& cause, int number, const QString& descri
            + mergeFailureLines(site);
 }
 
+// A check made beside the build refused it: nothing of the site was put in place yet.
+struct ChecksRefused {
+    QString text;
+};
+
 class Run {
 public:
     Run(store::CatalogState& state, sys::Messaggi& messaggi, BuildPort& port, LanguageSteps& steps,
@@ -231,6 +236,9 @@ public:
 
 private:
     struct Beside;
+    // The articles' check, waited for before the run puts its first file of the site in place;
+    // throws ChecksRefused when it refused.
+    void awaitArticleChecks();
     // The set-up of language n in c: its pool (unless poolMade), module, menu fragments and
     // colours, made over what the languages before it left. False when a part of it failed (in
     // language 1 a failure is thrown).
@@ -282,8 +290,9 @@ private:
     std::array<QRgb, 5> boxColours_{qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(192, 192, 192),
                                     qRgb(224, 224, 224), qRgb(0, 0, 0)};
     float barMax_ = 1;
-    // What the checks learned (the articles in the catalogue, counted when they were checked).
-    CheckedCatalogue checked_;
+    // The articles' check, made beside the first steps, and the articles it counted.
+    std::optional<ArticleChecksBeside> articleChecks_;
+    std::optional<qint32> articlesCounted_;
     bool openResult_ = false;
     // Files of an earlier site code that could not be removed from the scripts folder.
     QStringList earlierLeft_;
@@ -392,9 +401,28 @@ void Run::readScratchColumns()
     }
 }
 
+void Run::awaitArticleChecks()
+{
+    ArticleCheck checked;
+    try {
+        checked = articleChecks_->result();
+    } catch (const std::exception&) {
+        throw ChecksRefused{QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e "
+                                           "ripetere l'operazione.")};
+    }
+    if (!checked.refusal.isEmpty())
+        throw ChecksRefused{checked.refusal};
+    articlesCounted_ = checked.articles;
+}
+
 BuildExit Run::makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lingua)
 {
     const int n = c.lang.number;
+    // The first language is the first to put files in place, the others waiting in its turn.
+    if (&c == &ctx_ && !articlesCounted_) {
+        awaitArticleChecks();
+        removeEarlierSiteCode();
+    }
     for (const QString& folder : {c.siteFolder, c.scriptFolder}) {
         int error = 0;
         if (!outputFolderTest(folder, error)) {
@@ -456,7 +484,7 @@ BuildExit Run::makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lin
     // plays its progress back there).
     if (&c == &ctx_ && barMax_ == 1 && !c.departments.isEmpty()) {
         c.totalDepartments = c.departments.size();
-        c.totalArticles = checked_.articles ? *checked_.articles
+        c.totalArticles = articlesCounted_ ? *articlesCounted_
                                            : qint32(c.db->scalar(QStringLiteral(
                                                  "SELECT COUNT(*) FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"))
                                                         .toLongLong());
@@ -848,8 +876,9 @@ BuildExit Run::exec()
     try {
         ctx_.settings = readRunSettings(state);
         BuildExit exit;
-        if (!runBuildChecks(ctx_, exit, checked_))
+        if (!runBuildChecks(ctx_, exit))
             return exit;
+        articleChecks_.emplace(*ctx_.db);
     } catch (const std::exception&) {
         refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
                               "l'operazione."));
@@ -900,7 +929,6 @@ BuildExit Run::exec()
     std::optional<BuildError::TemplatePlace> place;  // when the template's own text is at fault
     try {
         ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath);
-        removeEarlierSiteCode();
         ctx_.port.setProgressRange(0, 1);
         ctx_.port.setProgressValue(0);
         // Made ahead while the languages are set up.
@@ -914,6 +942,15 @@ BuildExit Run::exec()
         if (*exit != BuildExit::Finished)
             return *exit;
         return endOfRun();
+    } catch (const ChecksRefused& refused) {
+        try {
+            steps_.closeSearchData(ctx_);
+        } catch (...) {
+        }
+        // Before the first file: the previous upload list stays as it was.
+        ctx_.uploads.close();
+        refuse(refused.text);
+        return BuildExit::Refused;
     } catch (const BuildError& e) {
         number = e.number();
         description = e.description();
