@@ -252,6 +252,43 @@ private slots:
         }
     }
 
+    // A site built before, and an article's value the build cannot publish: the rebuild is refused
+    // naming it, with every file of the site and the upload list as the build before left them.
+    void aRefusedRebuildReplacesNothing_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a price that is text, in the last department")
+            << "UPDATE articoli SET prezzo = 'trenta' WHERE codice = 'D1'" << "L'articolo 'D1': il campo \"prezzo\"";
+        QTest::newRow("a picture name with a folder, in the first department")
+            << "UPDATE articoli SET immagine1 = '../segreto.jpg' WHERE codice = 'A1'"
+            << "L'articolo 'A1' (Maglia) ha un nome di immagine non valido";
+        QTest::newRow("a negative price and every page changed by the title")
+            << "UPDATE articoli SET prezzo = -1 WHERE codice = 'C1'; UPDATE generale SET titolo = 'Altro'"
+            << "L'articolo 'C1': il campo \"prezzo\"";
+    }
+    void aRefusedRebuildReplacesNothing()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, told);
+        BuildFixture f;
+        SiteSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        const auto site = state(f.site);
+        const auto scripts = state(f.scripts);
+        const QString list = f.uploadList();
+        QVERIFY(list.endsWith('#'));
+
+        f.sql(change);
+        QCOMPARE(f.build(steps, port, false), BuildExit::Refused);
+        QCOMPARE(f.ui.texts().size(), 1);
+        QVERIFY2(f.ui.texts().first().startsWith(told), qPrintable(f.ui.texts().first()));
+        QCOMPARE(state(f.site), site);
+        QCOMPARE(state(f.scripts), scripts);
+        QCOMPARE(f.uploadList(), list);
+    }
+
     // The largest price a catalogue holds is built, not refused: in the page and the order
     // script's price list, to the precision the price rules compute with (a double's 15 digits).
     void largestPriceIsPublished()
