@@ -159,6 +159,7 @@ UploadRun::UploadRun(orv::sys::Messaggi& messaggi, const QString& catalogueFolde
       scripts_(scriptsFolder), account_(account), list_(catalogueFolder)
 {
     connect(&ftp_, &FtpClient::traceLine, this, &UploadRun::onTrace);
+    connect(&ftp_, &FtpClient::notice, this, &UploadRun::note);
     usaDisconnessione_ = CaricaFirewall(catalogue_, ftp_);
     const OpzioniTrasferimento o = readOpzioni(catalogue_);
     inviaTutti_ = !o.soloModificati;

@@ -178,6 +178,8 @@ signals:
     void loginComplete();
     void connectionClosed();
     void traceLine(const QString& line);
+    // Something the owner should know that is no failure (said once).
+    void notice(const QString& text);
     void listLine(const QString& line);
     // After every event above that ends an operation (for waitForOperation).
     void finished();
@@ -193,6 +195,7 @@ private:
     bool start(int op);
     bool checkArgument(int op, const QString& text);
     void finish(int result, const QString& message);
+    bool retryOverTls12(int result, const QString& message);
     void failLater(int op, int result, const QString& message);
     // A command whose reply goes to handler; sent at once also while an earlier one waits for
     // its reply (the replies come in order).
@@ -210,6 +213,9 @@ private:
     void runLogin(int stage);
     void afterLogin();
     void socks4Handshake(QTcpSocket* socket, const QString& host, int port,
+                         const std::function<void()>& then);
+    QString socks4aNeeded(const QString& host) const;
+    void socks5Handshake(QTcpSocket* socket, const QString& host, int port,
                          const std::function<void()>& then);
     void openData(const QString& command);
     void dataReady();
@@ -264,6 +270,10 @@ private:
     bool socksPending_ = false; // the SOCKS 4 firewall has not answered on the control connection
     bool awaitingGreeting_ = false; // connected, and the first reply has not come yet
     bool extendedPassive_ = false;  // EPSV for this connection: PASV was refused
+    bool storeWorked_ = false, listWorked_ = false; // on this connection
+    QString listName_;              // of the listing in progress
+    QString tls12Server_;           // the server TLS 1.2 alone is kept for
+    std::function<void(int result, const QString& message)> relogin_; // ends a login of retryOverTls12
     TlsLayer tls_;
 };
 
