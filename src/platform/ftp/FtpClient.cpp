@@ -478,6 +478,8 @@ void FtpClient::finish(int result, const QString& message)
         storeWorked_ = true;
     if (result < 1 && op_ == OpListFolder)
         listWorked_ = true;
+    if (op_ == OpStoreFile)
+        allocation_ = -1; // given for that file alone
     const int op = op_;
     op_ = OpNone;
     // The replies still due to this operation's commands are not the next one's.
@@ -697,7 +699,8 @@ void FtpClient::closeControl()
     queued_.clear();
     skipReplies_ = 0;
     type_ = -1;
-    allocationIgnored_ = noSize_ = false;
+    allocationNeeded_ = noSize_ = false;
+    unchecked_.clear();
 }
 
 // The data connection and what was read of its replies; what was sent stays known.
@@ -1289,11 +1292,13 @@ void FtpClient::makeFolder(const QString& name)
     simple(OpMakeFolder, QStringLiteral("MKD ") + name, 2);
 }
 
-// A server that stores without reserving room answers ALLO with 202 (command superfluous);
-// one that does not know it, with 500, 502 or 504. Either way it needs no more of them.
+// Most servers store without reserving room (202, or 200 and nothing done), so ALLO waits until
+// a server refuses a store without it; from then on it goes before each store of the connection.
 void FtpClient::allocate(qint64 size)
 {
-    if (op_ == OpNone && connected() && allocationIgnored_) {
+    if (op_ == OpNone)
+        allocation_ = size;
+    if (op_ == OpNone && connected() && !allocationNeeded_) {
         start(OpAllocate);
         failLater(OpAllocate, ResultOk, QString()); // ends, as always, from the event loop
         return;
@@ -1305,8 +1310,6 @@ void FtpClient::allocate(qint64 size)
         return;
     }
     send(QStringLiteral("ALLO ") + QString::number(size), [this](int code, const QString& text) {
-        if (code == 202 || code == 500 || code == 502 || code == 504)
-            allocationIgnored_ = true;
         finish(code / 100 <= 2 ? ResultOk : 20000 + code, text);
     });
 }
@@ -1571,10 +1574,23 @@ void FtpClient::openData(const QString& command)
 
 void FtpClient::startTransfer(const QString& command)
 {
-    send(command, [this](int code, const QString& text) {
+    send(command, [this, command](int code, const QString& text) {
         if (code < 200) {
             preliminary_ = true;
             dataReady();
+            return;
+        }
+        // Refused before a byte went, for want of an ALLO: once more after one.
+        if (upload_ && !verifying_ && !preliminary_ && !allocationNeeded_ && allocation_ >= 0
+            && (code == 452 || code == 552 || code == 503)) {
+            allocationNeeded_ = true;
+            dropDataConnection();
+            send(QStringLiteral("ALLO ") + QString::number(allocation_),
+                 [this, command](int code, const QString& text) {
+                     if (code >= 400 && code != 500 && code != 502 && code != 504)
+                         return finish(20000 + code, text);
+                     openData(command);
+                 });
             return;
         }
         if (code >= 400)
@@ -1702,6 +1718,8 @@ void FtpClient::maybeFinishTransfer()
             return; // the listing may still be arriving
         if (!verifying_)
             return finish(ResultOk, finalText_);
+        if (op_ == OpCheckStored)
+            return checkedByListing();
         const QString reply = finalText_;
         for (const QString& line : std::as_const(verifyLines_))
             if (const ListedFile f = ParseListedFile(line); f.name == remoteName_)
@@ -1732,6 +1750,11 @@ void FtpClient::verifyStored()
         storedDigest_ = sentDigest_;
         return finish(ResultOk, stored);
     }
+    if (deferSizeCheck) {
+        unchecked_.append({remoteName_, produced_});
+        storedDigest_ = sentDigest_;
+        return finish(ResultOk, stored);
+    }
     if (!noSize_) {
         send(QStringLiteral("SIZE ") + remoteName_, [this, stored](int code, const QString& text) {
             if (code == 213) {
@@ -1752,6 +1775,74 @@ void FtpClient::verifyStored()
     verifyLines_.clear();
     listBuf_ = QByteArray("");
     openData(QStringLiteral("LIST ") + remoteName_);
+}
+
+void FtpClient::checkStored()
+{
+    if (!start(OpCheckStored))
+        return;
+    notWhole_.clear();
+    if (!connected()) {
+        failLater(OpCheckStored, ResultNotConnected, tr("Non connesso al server"));
+        return;
+    }
+    if (unchecked_.isEmpty()) {
+        failLater(OpCheckStored, ResultOk, QString());
+        return;
+    }
+    checkNextSizes();
+}
+
+// SIZE of up to a hundred files at once: the replies come in order, one wait for them all.
+void FtpClient::checkNextSizes()
+{
+    if (unchecked_.isEmpty())
+        return finish(notWhole_.isEmpty() ? ResultOk : ResultIncomplete,
+                      notWhole_.isEmpty() ? QString()
+                                          : tr("Il server non ha per intero questi file dopo l'invio: %1")
+                                                .arg(notWhole_.join(QStringLiteral(", "))));
+    if (noSize_) {
+        verifying_ = true;
+        verifyLines_.clear();
+        listBuf_ = QByteArray("");
+        return openData(QStringLiteral("LIST"));
+    }
+    const QList<Unchecked> batch = unchecked_.mid(0, 100);
+    unchecked_.remove(0, batch.size());
+    auto left = std::make_shared<qsizetype>(batch.size());
+    for (const Unchecked& u : batch)
+        send(QStringLiteral("SIZE ") + u.name, [this, u, left](int code, const QString& text) {
+            if (code == 213) {
+                bool number = false;
+                if (text.mid(4).trimmed().toLongLong(&number) != u.size || !number)
+                    notWhole_ << u.name;
+            } else if (code == 500 || code == 502 || code == 504) {
+                noSize_ = true;
+                unchecked_.append(u);
+            } else {
+                notWhole_ << u.name;
+            }
+            if (--*left == 0)
+                checkNextSizes();
+        });
+}
+
+// The folder's listing for a server without SIZE: a file not in it, or listed at another size,
+// is not whole.
+void FtpClient::checkedByListing()
+{
+    QHash<QString, qint64> listed;
+    for (const QString& line : std::as_const(verifyLines_))
+        if (const ListedFile f = ParseListedFile(line); !f.name.isEmpty())
+            listed.insert(f.name, f.size);
+    for (const Unchecked& u : std::as_const(unchecked_))
+        if (listed.value(u.name, -1) != u.size)
+            notWhole_ << u.name;
+    unchecked_.clear();
+    dropDataConnection();
+    verifying_ = false;
+    verifyLines_.clear();
+    checkNextSizes();
 }
 
 void FtpClient::storedAtSize(qint64 size, const QString& reply)

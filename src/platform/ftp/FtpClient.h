@@ -40,6 +40,7 @@ enum Operation : int {
     OpStoreFile = 15,
     OpAllocate = 16,
     OpSendCommand = 17,
+    OpCheckStored = 18,
 };
 
 // Results of failures without a server reply.
@@ -153,10 +154,18 @@ public:
     void listFolder(const QString& name = {});
     // A binary store succeeds only when every byte was handed over on a data connection that
     // stayed whole and the server then holds the file at its size (SIZE, or its listing where
-    // the server has no SIZE).
+    // the server has no SIZE). With deferSizeCheck the size is left to checkStored.
     void storeFile(const QString& remoteName, const QString& localPath);
-    // ALLO, until the server answers that it has no use for it (202, or no such command): on the
-    // same connection the later ones then succeed without a word to it.
+    bool deferSizeCheck = false;
+    // The sizes of the files stored with deferSizeCheck since the last check, in the current
+    // folder: their SIZE commands sent together (one wait for all), or the folder's listing
+    // where the server has no SIZE. Fails with ResultIncomplete naming those not held whole,
+    // given by notWhole().
+    void checkStored();
+    QStringList notWhole() const { return notWhole_; }
+    // The size of the next file for ALLO, sent only once a server has shown it needs one: it
+    // refused a store for room (452, 552) or out of sequence (503) without it. On a connection
+    // where no server asked, it succeeds without a word to the server.
     void allocate(qint64 size);
     void sendCommand(const QString& line);
 
@@ -225,6 +234,8 @@ private:
     void watchProgress();
     void maybeFinishTransfer();
     void verifyStored();
+    void checkNextSizes();
+    void checkedByListing();
     void storedAtSize(qint64 size, const QString& reply);
     void dropDataConnection();
     void closeData();
@@ -249,7 +260,14 @@ private:
     QList<LoginStage> login_;
     // what the server of this connection has told
     int type_ = -1; // the TYPE in force: Ascii, Binary, -1 unknown
-    bool allocationIgnored_ = false, noSize_ = false;
+    bool allocationNeeded_ = false, noSize_ = false;
+    qint64 allocation_ = -1; // the size given to allocate for the next store
+    struct Unchecked {
+        QString name;
+        qint64 size;
+    };
+    QList<Unchecked> unchecked_; // stored with deferSizeCheck, size not yet looked at
+    QStringList notWhole_;
     // transfer state
     QString remoteName_;
     qint64 produced_ = 0; // bytes given to the data connection

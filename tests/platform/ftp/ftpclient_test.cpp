@@ -154,6 +154,8 @@ private slots:
     void storeCheckedByListing();
     void commandsOfStores_data();
     void commandsOfStores();
+    void storesCheckedTogether_data();
+    void storesCheckedTogether();
 };
 
 void FtpClientTest::realServer_data()
@@ -1293,39 +1295,114 @@ void FtpClientTest::storeCheckedByListing()
 void FtpClientTest::commandsOfStores_data()
 {
     QTest::addColumn<QByteArray>("allocation");
-    QTest::addColumn<int>("allocations");
-    QTest::newRow("superfluous (202)") << QByteArray("202 No storage allocation necessary") << 1;
-    QTest::newRow("unknown (502)") << QByteArray("502 Not implemented") << 1;
-    QTest::newRow("taken (200)") << QByteArray("200 Storage reserved") << 3;
+    QTest::addColumn<bool>("needsAllocation");
+    QTest::addColumn<bool>("deferred");
+    QTest::addColumn<QStringList>("due"); // after AUTH TLS (refused), USER and PASS
+    const QStringList each{"PASV", "STOR a.htm", "PASV", "STOR b.htm", "PASV", "STOR c.htm"};
+    const QStringList checked{"TYPE I", "PASV", "STOR a.htm", "SIZE a.htm", "PASV", "STOR b.htm", "SIZE b.htm",
+                              "PASV", "STOR c.htm", "SIZE c.htm"};
+    QTest::newRow("ALLO superfluous (202)") << QByteArray("202 No storage allocation necessary") << false << false
+                                            << checked;
+    QTest::newRow("ALLO unknown (502)") << QByteArray("502 Not implemented") << false << false << checked;
+    QTest::newRow("ALLO taken (200)") << QByteArray("200 Storage reserved") << false << false << checked;
+    QTest::newRow("sizes looked at together") << QByteArray("200 Storage reserved") << false << true
+                                              << QStringList{"TYPE I"} + each
+                                                     + QStringList{"SIZE a.htm", "SIZE b.htm", "SIZE c.htm"};
+    // A server that refuses a store for room without ALLO: the first store goes again after one,
+    // and every later one has its ALLO first.
+    QTest::newRow("ALLO needed") << QByteArray("200 Storage reserved") << true << true
+                                 << QStringList{"TYPE I", "PASV", "STOR a.htm", "ALLO 500", "PASV", "STOR a.htm",
+                                                "ALLO 500", "PASV", "STOR b.htm", "ALLO 500", "PASV", "STOR c.htm",
+                                                "SIZE a.htm", "SIZE b.htm", "SIZE c.htm"};
 }
 
-// Each file costs PASV with STOR sent at once, and SIZE; TYPE goes once; ALLO goes while the
-// server makes use of it.
+// Each file costs PASV with STOR sent at once, and its SIZE (alone, or with the others' in one
+// wait); TYPE goes once; ALLO only to a server that refused a store without it.
 void FtpClientTest::commandsOfStores()
 {
     QFETCH(QByteArray, allocation);
+    QFETCH(bool, needsAllocation);
+    QFETCH(bool, deferred);
+    QFETCH(QStringList, due);
     QTemporaryDir local;
     FakeFtpServer server;
     server.replies["ALLO"] = allocation;
+    server.needsAllocation = needsAllocation;
     Client c(server.port(), "u", "p");
     QVERIFY(c.login().ok());
+    c.ftp.deferSizeCheck = deferred;
     for (const char* name : {"a.htm", "b.htm", "c.htm"}) {
         writeFile(local.filePath(name), QByteArray(name).repeated(100));
         c.ftp.allocate(500);
-        c.ftp.waitForOperation(); // a refusal of it is no failure to its caller
+        QVERIFY(c.ftp.waitForOperation().ok());
         c.ftp.storeFile(QLatin1String(name), local.filePath(name));
         const auto outcome = c.ftp.waitForOperation();
         QVERIFY2(outcome.ok(), qPrintable(outcome.message));
     }
-    QStringList due{QStringLiteral("TYPE I")};
-    for (const char* name : {"a.htm", "b.htm", "c.htm"})
-        due << QStringLiteral("PASV") << QStringLiteral("STOR ") + name << QStringLiteral("SIZE ") + name;
-    QStringList sent = server.commands.mid(3); // after AUTH TLS (refused), USER and PASS
-    QTEST(int(sent.removeAll(QStringLiteral("ALLO 500"))), "allocations");
-    QCOMPARE(sent, due);
-    // STOR goes with PASV, before its reply: one round trip for both.
+    c.ftp.checkStored();
+    const auto checked = c.ftp.waitForOperation();
+    // The fake server answers SIZE with the last store's size, which all three share.
+    QVERIFY2(checked.ok(), qPrintable(checked.message));
+    QCOMPARE(server.commands.mid(3), due);
+    // STOR goes with PASV, before its reply: one round trip for both; the sizes go together.
     const QString trace = c.trace.join(QString());
     QVERIFY2(trace.contains(QStringLiteral("PASV\r\nSTOR a.htm\r\n")), qPrintable(trace));
+    if (deferred)
+        QVERIFY2(trace.contains(QStringLiteral("SIZE a.htm\r\nSIZE b.htm\r\nSIZE c.htm\r\n")), qPrintable(trace));
+}
+
+void FtpClientTest::storesCheckedTogether_data()
+{
+    QTest::addColumn<bool>("withSize");
+    QTest::addColumn<qint64>("cutAfter"); // bytes the server keeps of the second file; -1 all
+    QTest::newRow("SIZE, all whole") << true << qint64(-1);
+    QTest::newRow("SIZE, one cut") << true << qint64(1000);
+    QTest::newRow("listing, all whole") << false << qint64(-1);
+    QTest::newRow("listing, one cut") << false << qint64(1000);
+}
+
+// Stores whose sizes are looked at together catch a file the server holds cut, by SIZE or, on a
+// server without it, by the folder's listing.
+void FtpClientTest::storesCheckedTogether()
+{
+    QFETCH(bool, withSize);
+    QFETCH(qint64, cutAfter);
+    QTemporaryDir root, local;
+    PyFtpServer real;
+    FakeFtpServer withoutSize;
+    withoutSize.replies["SIZE"] = "502 Command not implemented";
+    QByteArray listing;
+    for (const char* name : {"a.htm", "b.jpg", "c.css"})
+        listing += QByteArray("-rw-r--r-- 1 u g ") + QByteArray::number(name[0] == 'b' && cutAfter >= 0 ? cutAfter : 5000)
+                   + " Jan 1 10:00 " + name + "\r\n";
+    withoutSize.listing = listing;
+    if (withSize)
+        QVERIFY2(real.start(root.path()), "pyftpdlib did not start");
+    Client c(withSize ? real.port() : withoutSize.port());
+    QVERIFY(c.login().ok());
+    c.ftp.deferSizeCheck = true;
+    const QStringList names{"a.htm", "b.jpg", "c.css"};
+    for (const QString& name : names) {
+        writeFile(local.filePath(name), QByteArray(5000, name.at(0).toLatin1()));
+        c.ftp.storeFile(name, local.filePath(name));
+        const auto stored = c.ftp.waitForOperation();
+        QVERIFY2(stored.ok(), qPrintable(stored.message));
+    }
+    if (withSize && cutAfter >= 0) // as a line that closed the data early leaves it
+        QVERIFY(QFile::resize(root.filePath("b.jpg"), cutAfter));
+    c.ftp.checkStored();
+    const auto checked = c.ftp.waitForOperation();
+    if (cutAfter < 0) {
+        QVERIFY2(checked.ok(), qPrintable(checked.message));
+        QVERIFY(c.ftp.notWhole().isEmpty());
+    } else {
+        QCOMPARE(checked.result, int(ResultIncomplete));
+        QCOMPARE(c.ftp.notWhole(), QStringList{"b.jpg"});
+        QVERIFY2(checked.message.contains("b.jpg"), qPrintable(checked.message));
+    }
+    if (!withSize)
+        QCOMPARE(withoutSize.commands.filter(QRegularExpression("^(LIST|SIZE)")),
+                 (QStringList{"SIZE a.htm", "SIZE b.jpg", "SIZE c.css", "LIST"}));
 }
 
 QTEST_MAIN(FtpClientTest)
