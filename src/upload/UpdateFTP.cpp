@@ -159,6 +159,7 @@ UploadRun::UploadRun(orv::sys::Messaggi& messaggi, const QString& catalogueFolde
       scripts_(scriptsFolder), account_(account), list_(catalogueFolder)
 {
     connect(&ftp_, &FtpClient::traceLine, this, &UploadRun::onTrace);
+    connect(&ftp_, &FtpClient::notice, this, &UploadRun::note);
     usaDisconnessione_ = CaricaFirewall(catalogue_, ftp_);
     const OpzioniTrasferimento o = readOpzioni(catalogue_);
     inviaTutti_ = !o.soloModificati;
@@ -373,6 +374,7 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
         if (going())
             confirmListing(candidates, files);
         sendChanged(cartellaOnline, files, candidates);
+        checkStoredSizes();
         if (going() && cartellaOnline == site_)
             removeEarlierSiteCode();
     } catch (const orv::db::Error& e) {
@@ -629,10 +631,14 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
     if (annullato_ || makeErr_)
         return;
 
-    bool done = false;
+    bool done = false, deferred = false;
     QByteArray digest; // of what went, or of the local file for the scripts' own files
     auto store = [&](int type, const QString& remoteName) {
         ftp_.transferType = type;
+        // A file that keeps its name has its size looked at later, with many others in one wait;
+        // one under a temporary name must be whole before it takes its own.
+        deferred = !checkAtOnce_ && remoteName == name;
+        ftp_.deferSizeCheck = deferred;
         ftp_.storeFile(remoteName, path);
         o = wait();
         done = o.ok();
@@ -692,10 +698,49 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
         }
     }
     ftp_.transferType = orv::ftp::Binary;
+    ftp_.deferSizeCheck = false;
     // A file whose permissions could not be set counts as sent: the end question names it, and
     // the next listing that shows it so tries again without sending it.
-    if (done && !annullato_ && !makeErr_)
+    if (done && !annullato_ && !makeErr_ && deferred) {
+        storedUnchecked_.push_back({name, path, azione, mtime, size, digest, stato});
+        // A run cut short sends again only what was not yet looked at.
+        if (storedUnchecked_.size() >= 100)
+            checkStoredSizes();
+    } else if (done && !annullato_ && !makeErr_) {
         registro_->registra(key(name), mtime, size, digest, stato);
+    }
+}
+
+// The sizes on the server of the files stored since the last look, together: the ones whole are
+// recorded as sent; one the server holds cut goes again, looked at on its own.
+void UploadRun::checkStoredSizes()
+{
+    std::vector<StoredUnchecked> stored;
+    stored.swap(storedUnchecked_);
+    if (stored.empty() || annullato_ || makeErr_)
+        return;
+    emit stepChanged(QStringLiteral("Controllo dei file inviati"));
+    ftp_.checkStored();
+    const Outcome o = wait();
+    if (!o.ok() && o.result != orv::ftp::ResultIncomplete) {
+        failure(Aggiornato, o, QStringLiteral("nel controllo dei file inviati"));
+        return;
+    }
+    const QStringList notWhole = o.ok() ? QStringList() : ftp_.notWhole();
+    for (const StoredUnchecked& f : stored)
+        if (!notWhole.contains(f.name))
+            registro_->registra(key(f.name), f.mtime, f.size, f.digest, f.state);
+    for (const StoredUnchecked& f : stored) {
+        if (!notWhole.contains(f.name))
+            continue;
+        if (annullato_ || makeErr_)
+            return;
+        note(QStringLiteral("Il file ") + f.name
+             + QStringLiteral(" non è sul server per intero dopo l'invio: è inviato di nuovo."));
+        checkAtOnce_ = true;
+        sendFile(f.name, f.path, f.azione, f.mtime, f.size, f.state);
+        checkAtOnce_ = false;
+    }
 }
 
 // RNFR and RNTO of a file stored whole under its temporary name. A server that will not rename

@@ -145,6 +145,7 @@ private:
     void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size,
                   const QByteArray& stato);
     bool moveIntoPlace(QString& temporary, const QString& name);
+    void checkStoredSizes();
     void onTrace(const QString& line);
     // After every page went: deletes what this account sent for an earlier setting and no page
     // on the server needs any more (see EarlierSiteCode.cpp).
@@ -197,6 +198,16 @@ private:
     // not reach.
     QStringList unreachable_;
     QHash<QString, bool> sameServer_; // by host as recorded
+    // Files stored whole whose size on the server is looked at for many together (see
+    // sendFile): recorded as sent once it is.
+    struct StoredUnchecked {
+        QString name, path;
+        Azione azione;
+        qint64 mtime, size;
+        QByteArray digest, state;
+    };
+    std::vector<StoredUnchecked> storedUnchecked_;
+    bool checkAtOnce_ = false; // a file sent again after its size was wrong
 };
 
 } // namespace orv::upload

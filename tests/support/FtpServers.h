@@ -272,6 +272,7 @@ public:
     QStringList commands;    // every line received, in order
     QByteArray stored;       // what the last STOR received
     qint64 dropStoreAfter = -1; // close both connections after this many stored bytes
+    bool needsAllocation = false; // a STOR without an ALLO before it is refused for room (452)
 
 private:
     void reply(const QByteArray& line)
@@ -293,6 +294,11 @@ private:
                 openPassive();
                 continue;
             }
+            if (verb == "STOR" && needsAllocation && !allocated_) {
+                reply("452 Insufficient storage space: ALLO first");
+                continue;
+            }
+            allocated_ = verb == "ALLO";
             if (verb == "STOR" && !replies.contains("STOR")) {
                 startStore();
                 continue;
@@ -369,4 +375,5 @@ private:
     QTcpSocket* data_ = nullptr;
     bool storing_ = false;
     bool pendingList_ = false;
+    bool allocated_ = false; // the last command was ALLO
 };

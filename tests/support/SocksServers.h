@@ -1,8 +1,8 @@
 #pragma once
 // Firewalls for tests, on 127.0.0.1 only: a SOCKS 4 stand-in that grants (relaying to the port
 // asked for on 127.0.0.1, whatever address or name it was given) or answers as told, a SOCKS 5
-// stand-in that refuses at the step it is told, and a real SOCKS server (dante) run from its
-// Debian package when it is there.
+// stand-in that relays the same way, one that refuses at the step it is told, and a real SOCKS
+// server (dante) run from its Debian package when it is there.
 #include "support/FtpServers.h"
 
 #include <QDeadlineTimer>
@@ -20,6 +20,34 @@
 #include <memory>
 
 #include <unistd.h>
+
+// Passes what from receives on to to, holding little of it, as a firewall does: a line that takes
+// nothing more stops the sender too. Once from has ended and all is passed on, to is closed.
+inline void forwardHeld(QTcpSocket* from, QTcpSocket* to)
+{
+    constexpr qint64 kHeld = 64 * 1024;
+    from->setReadBufferSize(kHeld);
+    // The system's buffers small too, so what the firewall holds is little.
+    from->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(kHeld));
+    const auto small = [to] { to->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(kHeld)); };
+    if (to->state() == QAbstractSocket::ConnectedState)
+        small();
+    else
+        QObject::connect(to, &QTcpSocket::connected, to, small);
+    const auto move = [from, to] {
+        while (from->bytesAvailable() > 0 && to->bytesToWrite() < kHeld)
+            to->write(from->read(kHeld));
+        if (from->property("ended").toBool() && from->bytesAvailable() == 0)
+            to->disconnectFromHost();
+    };
+    QObject::connect(from, &QTcpSocket::readyRead, to, move);
+    QObject::connect(to, &QTcpSocket::bytesWritten, from, move);
+    QObject::connect(from, &QTcpSocket::disconnected, to, [from, move] {
+        from->setProperty("ended", true);
+        move();
+    });
+    move();
+}
 
 class Socks4StandIn : public QObject {
 public:
@@ -87,12 +115,107 @@ private:
             client->write(*granted ? bytes : answer + bytes);
             *granted = true;
         });
-        QObject::connect(client, &QTcpSocket::readyRead, this,
-                         [client, upstream] { upstream->write(client->readAll()); });
         QObject::connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-        QObject::connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
         upstream->connectToHost(QHostAddress::LocalHost, to);
         upstream->write(b.mid(length));
+        forwardHeld(client, upstream);
+    }
+
+    QTcpServer server_;
+};
+
+// A SOCKS 5 firewall that relays every connection asked for to that port of 127.0.0.1, whatever
+// address or name it was given, after an optional login (RFC 1929).
+class Socks5StandIn : public QObject {
+public:
+    QByteArray user, password;  // a login is asked for when user is not empty
+    QList<QByteArray> requests; // every connection request, from its address type to its port
+    int connections = 0;        // taken from clients, open or closed
+    int open = 0;               // of those, open now
+
+    Socks5StandIn()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* client = server_.nextPendingConnection();
+            client->setParent(this);
+            ++connections;
+            ++open;
+            QObject::connect(client, &QTcpSocket::disconnected, this, [this] { --open; });
+            QObject::connect(client, &QTcpSocket::readyRead, this, [this, client] { step(client); });
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+private:
+    void step(QTcpSocket* client)
+    {
+        int stage = client->property("stage").toInt();
+        if (stage == 3)
+            return;
+        QByteArray b = client->property("buffer").toByteArray() + client->readAll();
+        const auto keep = qScopeGuard([&] {
+            client->setProperty("buffer", b);
+            client->setProperty("stage", stage);
+        });
+        if (stage == 0 && b.size() >= 2 && b.size() >= 2 + quint8(b.at(1))) {
+            const QByteArray methods = b.mid(2, quint8(b.at(1)));
+            b.remove(0, 2 + quint8(b.at(1)));
+            const char want = user.isEmpty() ? '\x00' : '\x02';
+            if (!methods.contains(want)) {
+                client->write(QByteArray("\x05\xff", 2));
+                client->disconnectFromHost();
+                return;
+            }
+            client->write(QByteArray(1, '\x05') + want);
+            stage = user.isEmpty() ? 2 : 1;
+        }
+        if (stage == 1 && b.size() >= 2) {
+            const int u = quint8(b.at(1));
+            if (b.size() < 3 + u || b.size() < 3 + u + quint8(b.at(2 + u)))
+                return;
+            const QByteArray givenUser = b.mid(2, u), givenPassword = b.mid(3 + u, quint8(b.at(2 + u)));
+            b.remove(0, 3 + u + givenPassword.size());
+            const bool ok = givenUser == user && givenPassword == password;
+            client->write(QByteArray("\x01", 1) + char(ok ? 0 : 1));
+            if (!ok) {
+                client->disconnectFromHost();
+                return;
+            }
+            stage = 2;
+        }
+        if (stage == 2 && b.size() >= 5) {
+            const quint8 kind = quint8(b.at(3));
+            const qsizetype length = kind == 1 ? 10 : kind == 4 ? 22 : 7 + quint8(b.at(4));
+            if (b.size() < length)
+                return;
+            requests << b.mid(3, length - 3);
+            const quint16 to = quint16((quint8(b.at(length - 2)) << 8) | quint8(b.at(length - 1)));
+            b.remove(0, length);
+            stage = 3;
+            relay(client, to, b);
+            b.clear();
+        }
+    }
+
+    void relay(QTcpSocket* client, quint16 to, const QByteArray& early)
+    {
+        auto* upstream = new QTcpSocket(this);
+        QObject::connect(upstream, &QTcpSocket::connected, this, [client, upstream, early] {
+            client->write(QByteArray("\x05\x00\x00\x01\x7f\x00\x00\x01", 8) + char(upstream->localPort() >> 8)
+                          + char(upstream->localPort() & 0xff));
+            upstream->write(early);
+            forwardHeld(client, upstream);
+        });
+        QObject::connect(upstream, &QTcpSocket::errorOccurred, client, [client, upstream] {
+            if (upstream->state() != QAbstractSocket::ConnectedState && !client->property("answered").toBool())
+                client->write(QByteArray("\x05\x05\x00\x01\0\0\0\0\0\0", 10));
+            client->disconnectFromHost();
+        });
+        QObject::connect(upstream, &QTcpSocket::connected, client, [client] { client->setProperty("answered", true); });
+        QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+        QObject::connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        upstream->connectToHost(QHostAddress::LocalHost, to);
     }
 
     QTcpServer server_;

@@ -73,6 +73,8 @@ public:
     }
 
     QString user, password;
+    // The TLS versions proftpd offers, as its TLSProtocol reads them.
+    QString proftpdProtocols = QStringLiteral("TLSv1.2 TLSv1.3");
 
     // Serves root (made reachable by the server's user) with the folders given made below it,
     // writable by that user; false when the server did not come up.
@@ -121,12 +123,12 @@ public:
                        "SystemLog %2/system.log\nUseReverseDNS off\nRequireValidShell off\nUseFtpUsers off\n"
                        "ModulePath %3/usr/lib/proftpd\nLoadModule mod_tls.c\n"
                        "TLSEngine on\nTLSRequired on\nTLSRSACertificateFile %4\nTLSRSACertificateKeyFile %5\n"
-                       "TLSProtocol TLSv1.2 TLSv1.3\nTLSLog %2/tls.log\nTLSVerifyClient off\n"
+                       "TLSProtocol %7\nTLSLog %2/tls.log\nTLSVerifyClient off\n"
                        "<Anonymous %6>\n  User nobody\n  Group nogroup\n  UserAlias anonymous nobody\n"
                        "  RequireValidShell off\n  AllowOverwrite on\n  <Limit WRITE SITE_CHMOD>\n    AllowAll\n"
                        "  </Limit>\n</Anonymous>\n")
                        .arg(port_)
-                       .arg(state_.path(), unpackedFtpServers(), c.cert, c.key, root);
+                       .arg(state_.path(), unpackedFtpServers(), c.cert, c.key, root, proftpdProtocols);
             args = {"-n", "-q", "-c", conf};
             break;
         case PureFtpd: {

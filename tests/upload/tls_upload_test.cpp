@@ -153,6 +153,67 @@ private slots:
 #endif
     }
 
+    void tlsVersions_data()
+    {
+        QTest::addColumn<QString>("protocols");
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<int>("exitCode");
+        for (const bool required : {false, true}) {
+            const QString tail = required ? QStringLiteral(", required") : QStringLiteral(", not required");
+            QTest::newRow(qPrintable("TLS 1.2 only" + tail)) << "TLSv1.2" << required << 0;
+            QTest::newRow(qPrintable("TLS 1.2 and 1.3" + tail)) << "TLSv1.2 TLSv1.3" << required << 0;
+            QTest::newRow(qPrintable("TLS 1.3 only" + tail)) << "TLSv1.3" << required << 0;
+            QTest::newRow(qPrintable("TLS 1.1 only" + tail)) << "TLSv1.1" << required << 1;
+        }
+    }
+    // Whatever TLS version a server offers from 1.2 on, the upload goes encrypted, whether the
+    // owner required it or not; with none in common it stops before the login, saying why and
+    // what to do, and never goes on in clear.
+    void tlsVersions()
+    {
+#if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        QFETCH(QString, protocols);
+        QFETCH(bool, required);
+        QFETCH(int, exitCode);
+        if (const QString why = TlsFtpServer::unavailable(TlsFtpServer::Proftpd); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        TestCertificate certificate;
+        QVERIFY(certificate.make());
+        BuildFixture f;
+        f.close();
+        QTemporaryDir root;
+        TlsFtpServer server;
+        server.proftpdProtocols = protocols;
+        QVERIFY2(server.start(TlsFtpServer::Proftpd, root.path(), {"shop", "cgi-bin"}, certificate),
+                 qPrintable(server.output()));
+        RecordingProxy wire;
+        wire.target = server.port();
+        accountFor(f, wire.port(), server.user, required ? "TLSR: 1\r\n" : "");
+        Command run;
+        run.env.insert("ORVANTA_FTP_PASSWORD", server.password);
+        run.env.insert("ORVANTA_TRUST_CERT_SHA256", certificate.fingerprint);
+        QCOMPARE(run(ORV_BUILD_TOOL, f), 0);
+        QVERIFY2(run(ORV_UPLOAD_TOOL, f) == exitCode, qPrintable(run.output + server.output()));
+        QVERIFY(wire.sent.startsWith("AUTH TLS\r\n"));
+        QVERIFY2(!wire.sent.contains("PASS") && !wire.sent.contains("USER")
+                     && !wire.sent.contains(server.password.toUtf8()),
+                 wire.sent.left(200).constData());
+        if (exitCode == 0) {
+            QCOMPARE(tree(root.path() + "/shop"), withoutAspScripts(tree(f.site)));
+            QCOMPARE(tree(root.path() + "/cgi-bin"), tree(f.scripts));
+            return;
+        }
+        QVERIFY2(run.output.contains("La negoziazione della connessione cifrata (TLS) con il server 127.0.0.1 non "
+                                     "è riuscita: il server e questo programma non hanno una versione di TLS in "
+                                     "comune. Questo programma usa TLS 1.2 e TLS 1.3")
+                     && run.output.contains("chiedere al fornitore dello spazio web di attivare TLS 1.2 o TLS 1.3"),
+                 qPrintable(run.output));
+        QVERIFY(QDir(root.path() + "/shop").isEmpty());
+#endif
+    }
+
     // TLS required, a server that offers none: nothing of the account is sent.
     void requiredTlsRefusesAPlainServer()
     {

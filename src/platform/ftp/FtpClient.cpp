@@ -11,10 +11,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 
 #include <array>
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -279,38 +281,66 @@ QString socketReason(QAbstractSocket::SocketError e)
     }
 }
 
-// A connection through a SOCKS 5 firewall that did not open: whether the firewall could not be
-// reached, refused us, or could not reach the server, as its reply (read by Qt) tells.
-QString socks5Failure(QAbstractSocket::SocketError e, bool withUser)
+// What a SOCKS 5 firewall's refusal of a connection (its reply code) says, in the user's language.
+QString socks5Refusal(int reply)
 {
-    switch (e) {
-    case QAbstractSocket::ProxyConnectionRefusedError:
-        return FtpClient::tr("impossibile collegarsi al firewall: la connessione è stata rifiutata");
-    case QAbstractSocket::ProxyNotFoundError:
-        return FtpClient::tr("impossibile collegarsi al firewall: il nome non è stato trovato");
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-        return FtpClient::tr("impossibile collegarsi al firewall: nessuna risposta");
-    case QAbstractSocket::ProxyConnectionClosedError:
-        return FtpClient::tr("il firewall ha chiuso la connessione senza collegarsi al server");
-    case QAbstractSocket::ProxyProtocolError:
-        return FtpClient::tr("il firewall non ha risposto come un firewall Socks 5");
-    case QAbstractSocket::ProxyAuthenticationRequiredError:
-        return withUser ? FtpClient::tr("il firewall ha rifiutato l'utente e la password del firewall")
-                        : FtpClient::tr("il firewall chiede un utente e una password");
-    case QAbstractSocket::SocketAccessError:
+    switch (reply) {
+    case 0x02:
         return FtpClient::tr("il firewall ha rifiutato la connessione con il server");
-    case QAbstractSocket::ConnectionRefusedError:
-        return FtpClient::tr("il server ha rifiutato la connessione (risposta del firewall)");
-    case QAbstractSocket::HostNotFoundError:
-        return FtpClient::tr("il firewall non ha trovato il server o non ha potuto raggiungerlo");
-    case QAbstractSocket::NetworkError:
+    case 0x03:
+    case 0x06:
         return FtpClient::tr("il firewall non ha potuto raggiungere il server");
-    case QAbstractSocket::UnsupportedSocketOperationError:
+    case 0x04:
+        return FtpClient::tr("il firewall non ha trovato il server o non ha potuto raggiungerlo");
+    case 0x05:
+        return FtpClient::tr("il server ha rifiutato la connessione (risposta del firewall)");
+    case 0x07:
+    case 0x08:
         return FtpClient::tr("il firewall non accetta questa richiesta di connessione");
     default:
-        return FtpClient::tr("il firewall non ha aperto la connessione con il server (errore di rete %1)")
-            .arg(int(e));
+        return FtpClient::tr("il firewall non ha aperto la connessione con il server (risposta %1)").arg(reply);
     }
+}
+
+// The descriptor of a socket that this process itself holds for the connection, or -1. A socket
+// carried by one of Qt's proxies gives a number that is no descriptor of ours (it may be another
+// connection's): nothing may be called on it.
+qintptr ownDescriptor(const QTcpSocket* socket)
+{
+    if (!socket || socket->proxy().type() != QNetworkProxy::NoProxy)
+        return -1;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd < 0)
+        return -1;
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (::getsockname(int(fd), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return -1;
+    quint16 port = 0;
+    if (address.ss_family == AF_INET)
+        port = ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    else if (address.ss_family == AF_INET6)
+        port = ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    return port != 0 && port == socket->localPort() ? fd : -1;
+}
+
+// 257 "folder" with "" standing for one quote.
+QString folderOfPwd(const QString& text)
+{
+    const int open = text.indexOf(QLatin1Char('"'));
+    QString folder;
+    for (int i = open + 1; open >= 0 && i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('"')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                folder += QLatin1Char('"');
+                ++i;
+                continue;
+            }
+            break;
+        }
+        folder += text.at(i);
+    }
+    return folder;
 }
 
 QString sentence(QString s)
@@ -435,6 +465,21 @@ bool FtpClient::checkArgument(int op, const QString& text)
 
 void FtpClient::finish(int result, const QString& message)
 {
+    if (op_ == OpConnect && relogin_) {
+        const auto done = std::move(relogin_);
+        relogin_ = nullptr;
+        timer_->stop();
+        closeData();
+        return done(result, message);
+    }
+    if (retryOverTls12(result, message))
+        return;
+    if (result < 1 && op_ == OpStoreFile)
+        storeWorked_ = true;
+    if (result < 1 && op_ == OpListFolder)
+        listWorked_ = true;
+    if (op_ == OpStoreFile)
+        allocation_ = -1; // given for that file alone
     const int op = op_;
     op_ = OpNone;
     // The replies still due to this operation's commands are not the next one's.
@@ -561,7 +606,9 @@ void FtpClient::onControlData()
 void FtpClient::onReply(int code, const QString& text)
 {
     replyBytes_ = 0;
-    if (code == 421) { // the server is closing the connection
+    // The server (or the firewall) is closing the connection; as the greeting, the greeting's
+    // handler tells who refused.
+    if (code == 421 && !(awaitingGreeting_ && handler_ && skipReplies_ == 0)) {
         closeControl();
         if (op_ == OpQuit)
             finish(ResultOk, text);
@@ -652,7 +699,8 @@ void FtpClient::closeControl()
     queued_.clear();
     skipReplies_ = 0;
     type_ = -1;
-    allocationIgnored_ = noSize_ = false;
+    allocationNeeded_ = noSize_ = false;
+    unchecked_.clear();
 }
 
 // The data connection and what was read of its replies; what was sent stays known.
@@ -695,6 +743,60 @@ void FtpClient::closeData()
     remoteName_.clear();
 }
 
+// Over TLS 1.3 some servers fail every data connection of the resumed session (vsftpd 3.0.3
+// answers "426 Failure reading network stream"). The first protected store or listing that
+// fails there goes once more, on a new connection over TLS 1.2 in the same folder; TLS 1.2 then
+// holds for that server as long as this client lives, and it is told once.
+bool FtpClient::retryOverTls12(int result, const QString& message)
+{
+    const int op = op_;
+    const bool dataFailure = result == ResultDataConnection || result == ResultIncomplete
+        || result == ResultConnectionLost || (result >= 20400 && result < 20600 && result != 20550
+                                               && result != 20553 && result != 20552 && result != 20530);
+    if ((op != OpStoreFile && op != OpListFolder) || !dataFailure || !connected() || !tls_.dataProtected()
+        || !tls_.controlOverTls13() || tls_.tls12Only() || (op == OpStoreFile ? storeWorked_ : listWorked_))
+        return false;
+    const QString remote = remoteName_, local = file_ ? file_->fileName() : QString(), listed = listName_;
+    const int type = ascii_ ? Ascii : Binary;
+    // The replies still due are not the PWD's.
+    skipReplies_ += (handler_ ? 1 : 0) + int(queued_.size());
+    handler_ = nullptr;
+    queued_.clear();
+    timer_->stop();
+    closeData();
+    tls_.setTls12Only(true);
+    tls12Server_ = serverAddressForLogin();
+    send(QStringLiteral("PWD"), [=, this](int code, const QString& text) {
+        if (code != 257)
+            return finish(result, message);
+        const QString folder = folderOfPwd(text);
+        closeControl();
+        op_ = OpNone;
+        relogin_ = [=, this](int r, const QString& m) {
+            op_ = op;
+            if (r > 0)
+                return finish(r, m);
+            send(QStringLiteral("CWD ") + folder, [=, this](int code, const QString& text) {
+                if (code >= 300)
+                    return finish(20000 + code, text);
+                emit notice(tr("Il server %1 non accetta le connessioni dati cifrate con TLS 1.3: l'aggiornamento "
+                               "prosegue con TLS 1.2, sempre cifrato.").arg(bareHost(hostName)));
+                op_ = OpNone;
+                if (op == OpStoreFile) {
+                    const int asked = transferType;
+                    transferType = type;
+                    storeFile(remote, local);
+                    transferType = asked;
+                } else {
+                    listFolder(listed);
+                }
+            });
+        };
+        connectToServer();
+    });
+    return true;
+}
+
 // ---- connection and login
 
 QString FtpClient::serverAddressForLogin() const
@@ -733,6 +835,7 @@ void FtpClient::connectToServer()
     closeControl();
     currentFolder_.clear();
     extendedPassive_ = false;
+    storeWorked_ = listWorked_ = false;
 
     const QString host = bareHost(hostName);
     login_.clear();
@@ -765,23 +868,19 @@ void FtpClient::connectToServer()
     }
 
     tls_.reset();
+    if (tls12Server_ != serverAddressForLogin())
+        tls_.setTls12Only(false);
     control_ = TlsLayer::newSocket(this);
     // Taken from the system a little at a time, so the limits below hold before the memory fills.
     control_->setReadBufferSize(kMaxReply);
     viaSocks_ = type == FirewallType::Socks4 || type == FirewallType::Socks5;
-    if (type == FirewallType::Socks5)
-        // Qt sends the SOCKS 5 login in Latin-1, firewalls read it as UTF-8 (RFC 1929 leaves it
-        // open): given as the Latin-1 reading of its UTF-8 bytes, it goes as UTF-8.
-        control_->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, bareHost(firewallHost),
-                                         quint16(firewallPort), QString::fromLatin1(firewallUser.toUtf8()),
-                                         QString::fromLatin1(firewallPassword.toUtf8())));
-    else
-        control_->setProxy(QNetworkProxy::NoProxy);
+    // Both SOCKS forms are spoken here, on a socket of this process: the end of a file's data and
+    // what the network still has to take are then known on every connection.
+    control_->setProxy(QNetworkProxy::NoProxy);
     connect(control_, &QTcpSocket::disconnected, this, &FtpClient::onControlClosed);
     connect(control_, &QTcpSocket::errorOccurred, this, [this, type](QAbstractSocket::SocketError e) {
         if (op_ == OpConnect && !controlUp_) {
             const QString why = socksPending_ ? tr("Il firewall ha chiuso la connessione senza rispondere")
-                : type == FirewallType::Socks5 ? sentence(socks5Failure(e, !firewallUser.isEmpty()))
                 : type == FirewallType::None
                     ? tr("Impossibile collegarsi al server: %1").arg(socketReason(e))
                     : tr("Impossibile collegarsi al firewall: %1").arg(socketReason(e));
@@ -814,10 +913,12 @@ void FtpClient::connectToServer()
     connect(control_, &QTcpSocket::connected, this, [this, type, host, greeted] {
         if (type == FirewallType::Socks4)
             socks4Handshake(control_, host, port, greeted);
+        else if (type == FirewallType::Socks5)
+            socks5Handshake(control_, host, port, greeted);
         else
             greeted();
     });
-    if (type == FirewallType::None || type == FirewallType::Socks5)
+    if (type == FirewallType::None)
         control_->connectToHost(host, quint16(port));
     else
         control_->connectToHost(bareHost(firewallHost), quint16(firewallPort));
@@ -965,7 +1066,7 @@ void FtpClient::socks4Handshake(QTcpSocket* socket, const QString& host, int toP
         finish(isControl ? ResultConnectFailed : ResultDataConnection, message);
     };
     (*conns)[0] = connect(socket, &QTcpSocket::readyRead, this,
-                          [this, socket, reply, conns, then, fail, host, toPort, isControl] {
+                          [this, socket, reply, conns, then, fail, host, toPort, isControl, numeric] {
         *reply += socket->read(8 - reply->size());
         if (reply->size() < 8)
             return;
@@ -977,10 +1078,11 @@ void FtpClient::socks4Handshake(QTcpSocket* socket, const QString& host, int toP
         if ((version != 0 && version != 4) || status < 0x5a || status > 0x5d)
             return fail(tr("Il firewall non ha risposto come un firewall Socks 4"));
         if (status == 0x5b)
-            return fail(isControl ? tr("Il firewall ha rifiutato la connessione con %1 (porta %2)")
-                                        .arg(host).arg(toPort)
-                                  : tr("Il firewall ha rifiutato la connessione dati con %1 (porta %2)")
-                                        .arg(host).arg(toPort));
+            return fail((isControl ? tr("Il firewall ha rifiutato la connessione con %1 (porta %2)")
+                                         .arg(host).arg(toPort)
+                                   : tr("Il firewall ha rifiutato la connessione dati con %1 (porta %2)")
+                                         .arg(host).arg(toPort))
+                        + (numeric ? QString() : socks4aNeeded(host)));
         if (status != 0x5a)
             return fail(tr("Il firewall ha rifiutato la connessione: non ha potuto verificare "
                            "l'utente del computer (identd)"));
@@ -995,6 +1097,148 @@ void FtpClient::socks4Handshake(QTcpSocket* socket, const QString& host, int toP
             fail(tr("Il firewall ha chiuso la connessione dati senza rispondere"));
         });
     socket->write(request);
+}
+
+// A server named, or given by an IPv6 address, goes to a SOCKS 4 firewall in the 4a form, which
+// a plain SOCKS 4 firewall does not take.
+QString FtpClient::socks4aNeeded(const QString& host) const
+{
+    const bool ipv6 = QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol;
+    return (ipv6 ? tr(". Il server è indicato con un indirizzo IPv6, che un firewall Socks 4 non può raggiungere")
+                 : tr(". Il server è indicato per nome, che un firewall Socks 4 accetta solo nella forma Socks 4a"))
+        + tr(": per questo il firewall deve essere Socks 4a o Socks 5. Scegliere il tipo Socks 5 nelle "
+             "impostazioni del firewall, se il firewall lo offre, oppure indicare il server con il suo "
+             "indirizzo IPv4");
+}
+
+// SOCKS 5 (RFC 1928): no login, or the firewall's user and password (RFC 1929, in UTF-8 as
+// firewalls compare them), then the server by address or by name for the firewall to resolve.
+// The firewall's answers are taken here to their last byte; the FTP replies that may follow in
+// the same read are left for then(), which starts reading them.
+void FtpClient::socks5Handshake(QTcpSocket* socket, const QString& host, int toPort,
+                                const std::function<void()>& then)
+{
+    const bool isControl = socket == control_;
+    if (isControl)
+        socksPending_ = true;
+    const QByteArray user = firewallUser.toUtf8(), pass = firewallPassword.toUtf8();
+    auto fail = [this, isControl](const QString& reason) {
+        if (isControl) {
+            closeControl();
+            return finish(ResultConnectFailed, sentence(reason));
+        }
+        finish(ResultDataConnection, tr("Impossibile aprire la connessione dati: %1").arg(reason));
+    };
+    QByteArray connectRequest("\x05\x01\x00", 3);
+    QHostAddress address;
+    if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 a = address.toIPv4Address();
+        connectRequest += char(1);
+        for (int shift : {24, 16, 8, 0})
+            connectRequest += char((a >> shift) & 0xff);
+    } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        const Q_IPV6ADDR a = address.toIPv6Address();
+        connectRequest += char(4);
+        connectRequest += QByteArray(reinterpret_cast<const char*>(a.c), 16);
+    } else {
+        const QByteArray name = QUrl::toAce(host);
+        if (name.isEmpty() || name.size() > 255) {
+            if (isControl)
+                socksPending_ = false;
+            return fail(tr("il nome del server non può essere dato al firewall Socks 5: %1").arg(host));
+        }
+        connectRequest += char(3);
+        connectRequest += char(name.size());
+        connectRequest += name;
+    }
+    connectRequest += char((toPort >> 8) & 0xff);
+    connectRequest += char(toPort & 0xff);
+    if (user.size() > 255 || pass.size() > 255) {
+        if (isControl)
+            socksPending_ = false;
+        return fail(tr("l'utente e la password del firewall Socks 5 possono essere lunghi al massimo 255 byte"));
+    }
+
+    enum Stage { Method, Login, Reply };
+    auto stage = std::make_shared<Stage>(Method);
+    auto conns = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    auto done = [this, conns, isControl] {
+        for (const auto& c : *conns)
+            disconnect(c);
+        if (isControl)
+            socksPending_ = false;
+    };
+    const bool withUser = !firewallUser.isEmpty();
+    (*conns)[0] = connect(socket, &QTcpSocket::readyRead, this,
+                          [this, socket, stage, done, fail, then, user, pass, connectRequest, withUser] {
+        const QString notSocks5 = tr("il firewall non ha risposto come un firewall Socks 5");
+        for (;;) {
+            const QByteArray head = socket->peek(5);
+            if (head.size() < 2)
+                return;
+            if (*stage == Method) {
+                socket->read(2);
+                const quint8 method = quint8(head.at(1));
+                if (head.at(0) != 5) {
+                    done();
+                    return fail(notSocks5);
+                }
+                if (method == 0xff || (method == 0x02 && !withUser)) {
+                    done();
+                    return fail(withUser ? tr("il firewall ha rifiutato l'utente e la password del firewall")
+                                         : tr("il firewall chiede un utente e una password"));
+                }
+                if (method == 0x02) {
+                    socket->write(QByteArray(1, '\x01') + char(user.size()) + user + char(pass.size()) + pass);
+                    *stage = Login;
+                } else if (method == 0x00) {
+                    socket->write(connectRequest);
+                    *stage = Reply;
+                } else {
+                    done();
+                    return fail(notSocks5);
+                }
+            } else if (*stage == Login) {
+                socket->read(2);
+                if (head.at(1) != 0) {
+                    done();
+                    return fail(tr("il firewall ha rifiutato l'utente e la password del firewall"));
+                }
+                socket->write(connectRequest);
+                *stage = Reply;
+            } else {
+                if (head.at(0) != 5) {
+                    done();
+                    return fail(notSocks5);
+                }
+                if (head.at(1) != 0) {
+                    done();
+                    return fail(socks5Refusal(quint8(head.at(1))));
+                }
+                if (head.size() < 5)
+                    return;
+                const quint8 kind = quint8(head.at(3));
+                const int length = kind == 1 ? 10 : kind == 4 ? 22 : kind == 3 ? 7 + quint8(head.at(4)) : -1;
+                if (length < 0) {
+                    done();
+                    return fail(notSocks5);
+                }
+                if (socket->bytesAvailable() < length)
+                    return;
+                socket->read(length);
+                done();
+                return then();
+            }
+        }
+    });
+    // The control connection's end is told by its error handler; the data connection has none
+    // before it is open.
+    if (!isControl)
+        (*conns)[1] = connect(socket, &QTcpSocket::disconnected, this, [this, done, fail] {
+            done();
+            fail(tr("il firewall ha chiuso la connessione dati senza rispondere"));
+        });
+    socket->write(withUser ? QByteArray("\x05\x02\x00\x02", 4) : QByteArray("\x05\x01\x00", 3));
 }
 
 // ---- commands
@@ -1048,11 +1292,13 @@ void FtpClient::makeFolder(const QString& name)
     simple(OpMakeFolder, QStringLiteral("MKD ") + name, 2);
 }
 
-// A server that stores without reserving room answers ALLO with 202 (command superfluous);
-// one that does not know it, with 500, 502 or 504. Either way it needs no more of them.
+// Most servers store without reserving room (202, or 200 and nothing done), so ALLO waits until
+// a server refuses a store without it; from then on it goes before each store of the connection.
 void FtpClient::allocate(qint64 size)
 {
-    if (op_ == OpNone && connected() && allocationIgnored_) {
+    if (op_ == OpNone)
+        allocation_ = size;
+    if (op_ == OpNone && connected() && !allocationNeeded_) {
         start(OpAllocate);
         failLater(OpAllocate, ResultOk, QString()); // ends, as always, from the event loop
         return;
@@ -1064,8 +1310,6 @@ void FtpClient::allocate(qint64 size)
         return;
     }
     send(QStringLiteral("ALLO ") + QString::number(size), [this](int code, const QString& text) {
-        if (code == 202 || code == 500 || code == 502 || code == 504)
-            allocationIgnored_ = true;
         finish(code / 100 <= 2 ? ResultOk : 20000 + code, text);
     });
 }
@@ -1092,21 +1336,7 @@ void FtpClient::queryFolder()
             finish(code < 400 ? 20000 + 500 : 20000 + code, text);
             return;
         }
-        // 257 "folder" with "" standing for one quote.
-        const int open = text.indexOf(QLatin1Char('"'));
-        QString folder;
-        for (int i = open + 1; open >= 0 && i < text.size(); ++i) {
-            if (text.at(i) == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                    folder += QLatin1Char('"');
-                    ++i;
-                    continue;
-                }
-                break;
-            }
-            folder += text.at(i);
-        }
-        currentFolder_ = folder;
+        currentFolder_ = folderOfPwd(text);
         finish(ResultOk, text);
     });
 }
@@ -1138,6 +1368,7 @@ void FtpClient::listFolder(const QString& name)
         return;
     }
     listBuf_ = QByteArray("");
+    listName_ = name;
     withType(Ascii, [this, name] {
         openData(name.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + name);
     });
@@ -1311,17 +1542,11 @@ void FtpClient::openData(const QString& command)
                  return finish(ResultDataConnection, tr("Risposta del server non valida: %1").arg(text));
              data_ = TlsLayer::newSocket(this);
              const auto type = FirewallType(firewallType);
-             if (type == FirewallType::Socks5)
-                 data_->setProxy(control_->proxy());
-             else
-                 data_->setProxy(QNetworkProxy::NoProxy);
-             // Wired once open: through SOCKS 4 the first bytes are the firewall's answer.
-             connect(data_, &QTcpSocket::errorOccurred, this, [this, type](QAbstractSocket::SocketError e) {
+             data_->setProxy(QNetworkProxy::NoProxy);
+             // Wired once open: through SOCKS the first bytes are the firewall's answer.
+             connect(data_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
                  if (!dataOpen_ && e != QAbstractSocket::RemoteHostClosedError)
-                     finish(ResultDataConnection,
-                            tr("Impossibile aprire la connessione dati: %1")
-                                .arg(type == FirewallType::Socks5 ? socks5Failure(e, !firewallUser.isEmpty())
-                                                                  : socketReason(e)));
+                     finish(ResultDataConnection, tr("Impossibile aprire la connessione dati: %1").arg(socketReason(e)));
              });
              connect(data_, &QTcpSocket::connected, this, [this, secured, type, dataPort] {
                  // The transfer command is already on its way: a server starts its side of TLS on
@@ -1331,15 +1556,15 @@ void FtpClient::openData(const QString& command)
                  };
                  if (type == FirewallType::Socks4)
                      socks4Handshake(data_, bareHost(hostName), dataPort, opened);
+                 else if (type == FirewallType::Socks5)
+                     socks5Handshake(data_, bareHost(hostName), dataPort, opened);
                  else
                      opened();
              });
              // The data connection goes where the control connection goes, whatever address the
              // reply names.
              if (viaSocks_)
-                 data_->connectToHost(type == FirewallType::Socks5 ? bareHost(hostName)
-                                                                   : bareHost(firewallHost),
-                                      quint16(type == FirewallType::Socks5 ? dataPort : firewallPort));
+                 data_->connectToHost(bareHost(firewallHost), quint16(firewallPort));
              else
                  data_->connectToHost(control_->peerAddress(), quint16(dataPort));
              armTimer(dataTimeoutMs);
@@ -1349,10 +1574,23 @@ void FtpClient::openData(const QString& command)
 
 void FtpClient::startTransfer(const QString& command)
 {
-    send(command, [this](int code, const QString& text) {
+    send(command, [this, command](int code, const QString& text) {
         if (code < 200) {
             preliminary_ = true;
             dataReady();
+            return;
+        }
+        // Refused before a byte went, for want of an ALLO: once more after one.
+        if (upload_ && !verifying_ && !preliminary_ && !allocationNeeded_ && allocation_ >= 0
+            && (code == 452 || code == 552 || code == 503)) {
+            allocationNeeded_ = true;
+            dropDataConnection();
+            send(QStringLiteral("ALLO ") + QString::number(allocation_),
+                 [this, command](int code, const QString& text) {
+                     if (code >= 400 && code != 500 && code != 502 && code != 504)
+                         return finish(20000 + code, text);
+                     openData(command);
+                 });
             return;
         }
         if (code >= 400)
@@ -1431,13 +1669,13 @@ void FtpClient::endSending()
         // The TLS close (close_notify) goes only with the socket's own close, once its last
         // bytes are out. A second descriptor keeps the connection from closing with it, so the
         // end of the data goes right after the TLS close, and the draining can still be watched.
-        if (const qintptr fd = data_->socketDescriptor(); fd >= 0)
+        if (const qintptr fd = ownDescriptor(data_); fd >= 0)
             drainFd_ = ::dup(int(fd));
         data_->disconnectFromHost();
         watchProgress();
         return;
     }
-    const qintptr fd = data_->socketDescriptor();
+    const qintptr fd = ownDescriptor(data_);
     if (fd < 0 || ::shutdown(int(fd), SHUT_WR) != 0) {
         data_->disconnectFromHost();
         return;
@@ -1454,7 +1692,7 @@ void FtpClient::watchProgress()
         return;
     }
     const qint64 unsent = drainFd_ >= 0 ? unsentBytes(drainFd_)
-        : data_->state() == QAbstractSocket::ConnectedState ? unsentBytes(data_->socketDescriptor())
+        : data_->state() == QAbstractSocket::ConnectedState ? unsentBytes(ownDescriptor(data_))
                                                             : 0;
     if (unsent >= 0 && unsent_ >= 0 && unsent < unsent_)
         armTimer(dataTimeoutMs, true);
@@ -1480,6 +1718,8 @@ void FtpClient::maybeFinishTransfer()
             return; // the listing may still be arriving
         if (!verifying_)
             return finish(ResultOk, finalText_);
+        if (op_ == OpCheckStored)
+            return checkedByListing();
         const QString reply = finalText_;
         for (const QString& line : std::as_const(verifyLines_))
             if (const ListedFile f = ParseListedFile(line); f.name == remoteName_)
@@ -1510,6 +1750,11 @@ void FtpClient::verifyStored()
         storedDigest_ = sentDigest_;
         return finish(ResultOk, stored);
     }
+    if (deferSizeCheck) {
+        unchecked_.append({remoteName_, produced_});
+        storedDigest_ = sentDigest_;
+        return finish(ResultOk, stored);
+    }
     if (!noSize_) {
         send(QStringLiteral("SIZE ") + remoteName_, [this, stored](int code, const QString& text) {
             if (code == 213) {
@@ -1530,6 +1775,74 @@ void FtpClient::verifyStored()
     verifyLines_.clear();
     listBuf_ = QByteArray("");
     openData(QStringLiteral("LIST ") + remoteName_);
+}
+
+void FtpClient::checkStored()
+{
+    if (!start(OpCheckStored))
+        return;
+    notWhole_.clear();
+    if (!connected()) {
+        failLater(OpCheckStored, ResultNotConnected, tr("Non connesso al server"));
+        return;
+    }
+    if (unchecked_.isEmpty()) {
+        failLater(OpCheckStored, ResultOk, QString());
+        return;
+    }
+    checkNextSizes();
+}
+
+// SIZE of up to a hundred files at once: the replies come in order, one wait for them all.
+void FtpClient::checkNextSizes()
+{
+    if (unchecked_.isEmpty())
+        return finish(notWhole_.isEmpty() ? ResultOk : ResultIncomplete,
+                      notWhole_.isEmpty() ? QString()
+                                          : tr("Il server non ha per intero questi file dopo l'invio: %1")
+                                                .arg(notWhole_.join(QStringLiteral(", "))));
+    if (noSize_) {
+        verifying_ = true;
+        verifyLines_.clear();
+        listBuf_ = QByteArray("");
+        return openData(QStringLiteral("LIST"));
+    }
+    const QList<Unchecked> batch = unchecked_.mid(0, 100);
+    unchecked_.remove(0, batch.size());
+    auto left = std::make_shared<qsizetype>(batch.size());
+    for (const Unchecked& u : batch)
+        send(QStringLiteral("SIZE ") + u.name, [this, u, left](int code, const QString& text) {
+            if (code == 213) {
+                bool number = false;
+                if (text.mid(4).trimmed().toLongLong(&number) != u.size || !number)
+                    notWhole_ << u.name;
+            } else if (code == 500 || code == 502 || code == 504) {
+                noSize_ = true;
+                unchecked_.append(u);
+            } else {
+                notWhole_ << u.name;
+            }
+            if (--*left == 0)
+                checkNextSizes();
+        });
+}
+
+// The folder's listing for a server without SIZE: a file not in it, or listed at another size,
+// is not whole.
+void FtpClient::checkedByListing()
+{
+    QHash<QString, qint64> listed;
+    for (const QString& line : std::as_const(verifyLines_))
+        if (const ListedFile f = ParseListedFile(line); !f.name.isEmpty())
+            listed.insert(f.name, f.size);
+    for (const Unchecked& u : std::as_const(unchecked_))
+        if (listed.value(u.name, -1) != u.size)
+            notWhole_ << u.name;
+    unchecked_.clear();
+    dropDataConnection();
+    verifying_ = false;
+    verifyLines_.clear();
+    checkNextSizes();
 }
 
 void FtpClient::storedAtSize(qint64 size, const QString& reply)

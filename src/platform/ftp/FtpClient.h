@@ -40,6 +40,7 @@ enum Operation : int {
     OpStoreFile = 15,
     OpAllocate = 16,
     OpSendCommand = 17,
+    OpCheckStored = 18,
 };
 
 // Results of failures without a server reply.
@@ -153,10 +154,18 @@ public:
     void listFolder(const QString& name = {});
     // A binary store succeeds only when every byte was handed over on a data connection that
     // stayed whole and the server then holds the file at its size (SIZE, or its listing where
-    // the server has no SIZE).
+    // the server has no SIZE). With deferSizeCheck the size is left to checkStored.
     void storeFile(const QString& remoteName, const QString& localPath);
-    // ALLO, until the server answers that it has no use for it (202, or no such command): on the
-    // same connection the later ones then succeed without a word to it.
+    bool deferSizeCheck = false;
+    // The sizes of the files stored with deferSizeCheck since the last check, in the current
+    // folder: their SIZE commands sent together (one wait for all), or the folder's listing
+    // where the server has no SIZE. Fails with ResultIncomplete naming those not held whole,
+    // given by notWhole().
+    void checkStored();
+    QStringList notWhole() const { return notWhole_; }
+    // The size of the next file for ALLO, sent only once a server has shown it needs one: it
+    // refused a store for room (452, 552) or out of sequence (503) without it. On a connection
+    // where no server asked, it succeeds without a word to the server.
     void allocate(qint64 size);
     void sendCommand(const QString& line);
 
@@ -178,6 +187,8 @@ signals:
     void loginComplete();
     void connectionClosed();
     void traceLine(const QString& line);
+    // Something the owner should know that is no failure (said once).
+    void notice(const QString& text);
     void listLine(const QString& line);
     // After every event above that ends an operation (for waitForOperation).
     void finished();
@@ -193,6 +204,7 @@ private:
     bool start(int op);
     bool checkArgument(int op, const QString& text);
     void finish(int result, const QString& message);
+    bool retryOverTls12(int result, const QString& message);
     void failLater(int op, int result, const QString& message);
     // A command whose reply goes to handler; sent at once also while an earlier one waits for
     // its reply (the replies come in order).
@@ -211,6 +223,9 @@ private:
     void afterLogin();
     void socks4Handshake(QTcpSocket* socket, const QString& host, int port,
                          const std::function<void()>& then);
+    QString socks4aNeeded(const QString& host) const;
+    void socks5Handshake(QTcpSocket* socket, const QString& host, int port,
+                         const std::function<void()>& then);
     void openData(const QString& command);
     void dataReady();
     void startTransfer(const QString& command);
@@ -219,6 +234,8 @@ private:
     void watchProgress();
     void maybeFinishTransfer();
     void verifyStored();
+    void checkNextSizes();
+    void checkedByListing();
     void storedAtSize(qint64 size, const QString& reply);
     void dropDataConnection();
     void closeData();
@@ -243,7 +260,14 @@ private:
     QList<LoginStage> login_;
     // what the server of this connection has told
     int type_ = -1; // the TYPE in force: Ascii, Binary, -1 unknown
-    bool allocationIgnored_ = false, noSize_ = false;
+    bool allocationNeeded_ = false, noSize_ = false;
+    qint64 allocation_ = -1; // the size given to allocate for the next store
+    struct Unchecked {
+        QString name;
+        qint64 size;
+    };
+    QList<Unchecked> unchecked_; // stored with deferSizeCheck, size not yet looked at
+    QStringList notWhole_;
     // transfer state
     QString remoteName_;
     qint64 produced_ = 0; // bytes given to the data connection
@@ -264,6 +288,10 @@ private:
     bool socksPending_ = false; // the SOCKS 4 firewall has not answered on the control connection
     bool awaitingGreeting_ = false; // connected, and the first reply has not come yet
     bool extendedPassive_ = false;  // EPSV for this connection: PASV was refused
+    bool storeWorked_ = false, listWorked_ = false; // on this connection
+    QString listName_;              // of the listing in progress
+    QString tls12Server_;           // the server TLS 1.2 alone is kept for
+    std::function<void(int result, const QString& message)> relogin_; // ends a login of retryOverTls12
     TlsLayer tls_;
 };
 

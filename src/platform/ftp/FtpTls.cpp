@@ -89,6 +89,16 @@ QString certificateProblem(const QList<QSslError>& errors, const QString& host)
     return reasons.join(FtpClient::tr(", "));
 }
 
+// A handshake that failed because the two ends offer no version in common (OpenSSL's words).
+bool versionRefused(const QString& error)
+{
+    for (const char* words : {"protocol version", "unsupported protocol", "no protocols available",
+                              "wrong ssl version", "version too low", "version too high"})
+        if (error.contains(QLatin1String(words), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QByteArray sha256(const QSslSocket* socket)
 {
     const QSslCertificate certificate = socket->peerCertificate();
@@ -140,6 +150,11 @@ void TlsLayer::reset()
     protectData_ = false;
 }
 
+bool TlsLayer::controlOverTls13() const
+{
+    return control_ && control_->sessionProtocol() == QSsl::TlsV1_3;
+}
+
 void TlsLayer::secureControl(QTcpSocket* socket, const QString& host, const QByteArray& trusted,
                              QObject* context, const Done& done)
 {
@@ -173,9 +188,9 @@ void TlsLayer::secure(QSslSocket* socket, bool data, QObject* context, const Don
     c.setPeerVerifyMode(QSslSocket::VerifyPeer);
     // The session is kept so the data connections can resume it.
     c.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
-    // TLS 1.2: over TLS 1.3 vsftpd 3.0.3 (Debian 12's) fails every upload on a resumed session
-    // ("426 Failure reading network stream"), and every server that offers TLS offers 1.2.
-    c.setProtocol(QSsl::TlsV1_2);
+    // TLS 1.2 or later; TLS 1.2 alone for a server whose data connections failed over TLS 1.3
+    // (see FtpClient).
+    c.setProtocol(tls12Only_ ? QSsl::TlsV1_2 : QSsl::TlsV1_2OrLater);
     if (data)
         c.setSessionTicket(control_->sslConfiguration().sessionTicket());
     socket->setSslConfiguration(c);
@@ -218,9 +233,21 @@ void TlsLayer::secure(QSslSocket* socket, bool data, QObject* context, const Don
         }
         end(ResultOk, QString());
     });
-    const auto failed = [data, refusal, end] {
+    const auto failed = [this, socket, data, refusal, end] {
         if (!refusal->second.isEmpty())
             return end(refusal->first, refusal->second);
+        if (!data && versionRefused(socket->errorString()))
+            return end(ResultTlsFailed,
+                       FtpClient::tr("La negoziazione della connessione cifrata (TLS) con il server %1 non è "
+                                    "riuscita: il server e questo programma non hanno una versione di TLS in "
+                                    "comune. Questo programma usa %2; il server ne offre solo altre (%3). "
+                                    "Connessione chiusa, la password non è stata inviata. Perché "
+                                    "l'aggiornamento sia cifrato, chiedere al fornitore dello spazio web di "
+                                    "attivare TLS 1.2 o TLS 1.3 per l'FTP.")
+                           .arg(host_,
+                                tls12Only_ ? FtpClient::tr("TLS 1.2") : FtpClient::tr("TLS 1.2 e TLS 1.3"),
+                                tls12Only_ ? FtpClient::tr("TLS 1.3 o versioni più vecchie")
+                                           : FtpClient::tr("versioni più vecchie di TLS 1.2, non più sicure")));
         end(data ? ResultDataConnection : ResultTlsFailed,
             data ? FtpClient::tr("Impossibile aprire la connessione dati: la negoziazione della "
                                 "cifratura (TLS) non è riuscita")

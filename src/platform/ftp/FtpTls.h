@@ -56,6 +56,11 @@ public:
     bool dataProtected() const { return control_ && protectData_; }
     // The SHA-256 fingerprint of the certificate the server showed last (also one refused).
     QByteArray peerFingerprint() const { return fingerprint_; }
+    // TLS 1.2 alone from the next connection on, rather than TLS 1.2 or later.
+    void setTls12Only(bool on) { tls12Only_ = on; }
+    bool tls12Only() const { return tls12Only_; }
+    // Whether the control connection went over TLS 1.3.
+    bool controlOverTls13() const;
 
 private:
     void secure(QSslSocket* socket, bool data, QObject* context, const Done& done);
@@ -64,6 +69,7 @@ private:
     QString host_;
     QByteArray trusted_, fingerprint_;
     bool protectData_ = false;
+    bool tls12Only_ = false; // kept over reset(): it belongs to the server, not the connection
 };
 
 } // namespace orv::ftp

@@ -133,6 +133,8 @@ private slots:
     void socks5RefusalsNamed_data();
     void socks5RefusalsNamed();
     void socks5LoginInUtf8();
+    void wholeUploadThroughSocks5_data();
+    void wholeUploadThroughSocks5();
     void badSettingsRefused_data();
     void badSettingsRefused();
     void abortEndsWaitingStore();
@@ -152,6 +154,8 @@ private slots:
     void storeCheckedByListing();
     void commandsOfStores_data();
     void commandsOfStores();
+    void storesCheckedTogether_data();
+    void storesCheckedTogether();
 };
 
 void FtpClientTest::realServer_data()
@@ -203,6 +207,8 @@ void FtpClientTest::overTls()
     c.ftp.activeMode = active;
     c.ftp.requireTls = true;
     c.ftp.trustedCertificate = ParseFingerprint(certificate.fingerprint);
+    QStringList notices;
+    QObject::connect(&c.ftp, &FtpClient::notice, [&notices](const QString& text) { notices << text; });
     const auto login = c.login();
     QVERIFY2(login.ok(), qPrintable(login.message + c.trace.join(QString()) + server.output()));
     QVERIFY(c.ftp.encrypted());
@@ -230,6 +236,12 @@ void FtpClientTest::overTls()
     QVERIFY2(listed.ok(), qPrintable(listed.message));
     QCOMPARE(c.list.size(), 1);
     QVERIFY(c.list.first().contains(QStringLiteral("pic.jpg")));
+    // A server whose data connections fail over TLS 1.3 is served over TLS 1.2, told once; the
+    // password never went in clear on the way.
+    QVERIFY2(notices.size() <= 1, qPrintable(notices.join('\n')));
+    if (!notices.isEmpty())
+        QVERIFY(notices.first().contains(QStringLiteral("prosegue con TLS 1.2, sempre cifrato")));
+    QVERIFY(c.ftp.encrypted() && c.ftp.dataEncrypted());
     c.ftp.quit();
     c.ftp.waitForOperation();
 }
@@ -502,26 +514,35 @@ void FtpClientTest::gatewaySilentOrClosingIsTheFirewall_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("closes");
+    QTest::addColumn<QByteArray>("greeting"); // sent first, when not empty
+    QTest::addColumn<int>("result");
     QTest::addColumn<QString>("message");
     const QString silent = QStringLiteral("Il firewall non ha risposto entro 1 secondi");
     const QString closed = QStringLiteral("Il firewall ha chiuso la connessione senza rispondere");
-    QTest::newRow("proxy USER, silent") << 3 << false << silent;
-    QTest::newRow("proxy OPEN, closes at once") << 6 << true << closed;
-    QTest::newRow("simple pipe, silent") << 7 << false << silent;
-    QTest::newRow("simple pipe, closes at once") << 7 << true << closed;
+    const QString busy = QStringLiteral("Il firewall ha rifiutato la connessione: 421 Too many users");
+    QTest::newRow("proxy USER, silent") << 3 << false << QByteArray() << int(ResultTimeout) << silent;
+    QTest::newRow("proxy OPEN, closes at once") << 6 << true << QByteArray() << int(ResultConnectionLost) << closed;
+    QTest::newRow("simple pipe, silent") << 7 << false << QByteArray() << int(ResultTimeout) << silent;
+    QTest::newRow("simple pipe, closes at once") << 7 << true << QByteArray() << int(ResultConnectionLost) << closed;
+    QTest::newRow("proxy USER, too many users") << 3 << true << QByteArray("421 Too many users\r\n") << 20421 << busy;
+    QTest::newRow("simple pipe, too many users") << 7 << false << QByteArray("421 Too many users\r\n") << 20421
+                                                 << busy;
 }
 
-// A gateway that takes the connection and then says nothing, or closes it, never reached the
-// server: the firewall is named, not the server.
+// A gateway that takes the connection and then says nothing, closes it, or greets with a refusal
+// never reached the server: the firewall is named, not the server.
 void FtpClientTest::gatewaySilentOrClosingIsTheFirewall()
 {
     QFETCH(int, type);
     QFETCH(bool, closes);
+    QFETCH(QByteArray, greeting);
+    QFETCH(int, result);
     QFETCH(QString, message);
     QTcpServer gateway;
     QVERIFY(gateway.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&gateway, &QTcpServer::newConnection, [&gateway, closes] {
+    QObject::connect(&gateway, &QTcpServer::newConnection, [&gateway, closes, greeting] {
         QTcpSocket* s = gateway.nextPendingConnection();
+        s->write(greeting);
         if (closes)
             s->disconnectFromHost();
     });
@@ -530,10 +551,11 @@ void FtpClientTest::gatewaySilentOrClosingIsTheFirewall()
     c.ftp.firewallType = type;
     c.ftp.firewallHost = QStringLiteral("127.0.0.1");
     c.ftp.firewallPort = gateway.serverPort();
-    c.ftp.controlTimeoutMs = 1000;
+    c.ftp.controlTimeoutMs = greeting.isEmpty() ? 1000 : 60000;
     const auto outcome = c.login();
     QCOMPARE(outcome.message, message);
-    QCOMPARE(outcome.result, int(closes ? ResultConnectionLost : ResultTimeout));
+    QCOMPARE(outcome.result, result);
+    QCOMPARE(c.ftp.connected(), 0);
 }
 
 // A server that refuses PASV (as one reached over IPv6 does, also through SOCKS 5 where the
@@ -686,27 +708,41 @@ void FtpClientTest::socks4CarriesTheSession()
 
 void FtpClientTest::socks4RefusalsNamed_data()
 {
+    QTest::addColumn<QString>("host");
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("message");
-    QTest::newRow("refused") << QByteArray("\0\x5b\0\0\0\0\0\0", 8)
+    const QByteArray refused("\0\x5b\0\0\0\0\0\0", 8);
+    QTest::newRow("refused") << "127.0.0.1" << refused
                              << "Il firewall ha rifiutato la connessione con 127.0.0.1 (porta 2121)";
-    QTest::newRow("no identd") << QByteArray("\0\x5c\0\0\0\0\0\0", 8)
+    QTest::newRow("refused, server by name") << "ftp.example.it" << refused
+        << "Il firewall ha rifiutato la connessione con ftp.example.it (porta 2121). Il server è indicato per "
+           "nome, che un firewall Socks 4 accetta solo nella forma Socks 4a: per questo il firewall deve essere "
+           "Socks 4a o Socks 5. Scegliere il tipo Socks 5 nelle impostazioni del firewall, se il firewall lo "
+           "offre, oppure indicare il server con il suo indirizzo IPv4";
+    QTest::newRow("refused, server by IPv6 address") << "[2001:db8::7]" << refused
+        << "Il firewall ha rifiutato la connessione con 2001:db8::7 (porta 2121). Il server è indicato con un "
+           "indirizzo IPv6, che un firewall Socks 4 non può raggiungere: per questo il firewall deve essere "
+           "Socks 4a o Socks 5. Scegliere il tipo Socks 5 nelle impostazioni del firewall, se il firewall lo "
+           "offre, oppure indicare il server con il suo indirizzo IPv4";
+    QTest::newRow("no identd") << "127.0.0.1" << QByteArray("\0\x5c\0\0\0\0\0\0", 8)
                                << "Il firewall ha rifiutato la connessione: non ha potuto verificare l'utente "
                                   "del computer (identd)";
-    QTest::newRow("an FTP server, not a firewall") << QByteArray("220 FTP server ready\r\n")
+    QTest::newRow("an FTP server, not a firewall") << "127.0.0.1" << QByteArray("220 FTP server ready\r\n")
                                                    << "Il firewall non ha risposto come un firewall Socks 4";
-    QTest::newRow("closed without a word") << QByteArray()
+    QTest::newRow("closed without a word") << "127.0.0.1" << QByteArray()
                                            << "Il firewall ha chiuso la connessione senza rispondere";
 }
 
 // A SOCKS 4 firewall that does not grant is named, at once, and nothing goes to a server.
 void FtpClientTest::socks4RefusalsNamed()
 {
+    QFETCH(QString, host);
     QFETCH(QByteArray, answer);
     QFETCH(QString, message);
     Socks4StandIn firewall;
     firewall.answer = answer;
     Client c(2121, "u", "p");
+    c.ftp.hostName = host;
     c.ftp.firewallType = 1;
     c.ftp.firewallHost = QStringLiteral("127.0.0.1");
     c.ftp.firewallPort = firewall.port();
@@ -778,6 +814,103 @@ void FtpClientTest::socks5LoginInUtf8()
     const auto outcome = c.login();
     QCOMPARE(outcome.result, int(ResultConnectFailed));
     QCOMPARE(firewall.login, QByteArray("\x01\x06" "Caff\xc3\xa8" "\x08" "Caff\xc3\xa8#7"));
+}
+
+void FtpClientTest::wholeUploadThroughSocks5_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("firewallUser");
+    QTest::addColumn<QByteArray>("kind"); // the address type asked of the firewall
+    QTest::newRow("plain, IPv4") << false << "127.0.0.1" << "" << QByteArray("\x01", 1);
+    QTest::newRow("plain, IPv4, firewall login") << false << "127.0.0.1" << "Caffè" << QByteArray("\x01", 1);
+    QTest::newRow("plain, IPv6") << false << "::1" << "" << QByteArray("\x04", 1);
+    QTest::newRow("plain, by name") << false << "localhost" << "fw" << QByteArray("\x03", 1);
+    QTest::newRow("TLS, IPv4") << true << "127.0.0.1" << "" << QByteArray("\x01", 1);
+    QTest::newRow("TLS, by name, firewall login") << true << "localhost" << "fw" << QByteArray("\x03", 1);
+}
+
+// A whole upload through a SOCKS 5 firewall: every file stored as it is, over one control
+// connection that stays open from the login to the end.
+void FtpClientTest::wholeUploadThroughSocks5()
+{
+    QFETCH(bool, tls);
+    QFETCH(QString, host);
+    QFETCH(QString, firewallUser);
+    QFETCH(QByteArray, kind);
+    QTemporaryDir root, local;
+    PyFtpServer plain;
+    TestCertificate certificate;
+    TlsFtpServer encrypted;
+    quint16 serverPort = 0;
+    QString user = QLatin1String(PyFtpServer::kUser), password = QLatin1String(PyFtpServer::kPassword);
+    QString folder = root.path();
+    if (tls) {
+        if (const QString why = TlsFtpServer::unavailable(TlsFtpServer::Proftpd); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QVERIFY(certificate.make());
+        QVERIFY2(encrypted.start(TlsFtpServer::Proftpd, root.path(), {"shop"}, certificate),
+                 qPrintable(encrypted.output()));
+        serverPort = encrypted.port();
+        user = encrypted.user;
+        password = encrypted.password;
+        folder = root.filePath("shop");
+    } else {
+        QVERIFY2(plain.start(root.path()), "pyftpdlib did not start");
+        serverPort = plain.port();
+    }
+    Socks5StandIn firewall;
+    firewall.user = firewallUser.toUtf8();
+    firewall.password = "fw-segreto";
+    Client c(serverPort, user, password);
+    c.ftp.hostName = host;
+    c.ftp.firewallType = 2;
+    c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+    c.ftp.firewallPort = firewall.port();
+    c.ftp.firewallUser = firewallUser;
+    c.ftp.firewallPassword = QStringLiteral("fw-segreto");
+    c.ftp.requireTls = tls;
+    c.ftp.trustedCertificate = ParseFingerprint(certificate.fingerprint);
+    const auto login = c.login();
+    QVERIFY2(login.ok(), qPrintable(login.message + c.trace.join(QString())));
+    QCOMPARE(c.ftp.dataEncrypted(), tls);
+    if (tls) {
+        c.ftp.changeFolder(QStringLiteral("shop"));
+        QVERIFY(c.ftp.waitForOperation().ok());
+    }
+
+    constexpr int kFiles = 30;
+    QRandomGenerator gen(5);
+    QList<QByteArray> contents;
+    for (int i = 0; i < kFiles; ++i) {
+        // Empty, a few bytes, and some larger than what the system takes at once.
+        QByteArray bytes(i == 0 ? 0 : i % 7 == 0 ? 700 * 1024 + i : 100 * i, Qt::Uninitialized);
+        for (char& b : bytes)
+            b = char(gen.generate() & 0xff);
+        contents << bytes;
+        const QString name = QStringLiteral("f%1.htm").arg(i);
+        writeFile(local.filePath(name), bytes);
+        c.ftp.storeFile(name, local.filePath(name));
+        const auto stored = c.ftp.waitForOperation();
+        QVERIFY2(stored.ok(), qPrintable(QStringLiteral("file %1: ").arg(i) + stored.message));
+        QCOMPARE(c.ftp.connected(), 1);
+    }
+    for (int i = 0; i < kFiles; ++i)
+        QVERIFY2(readFile(QDir(folder).filePath(QStringLiteral("f%1.htm").arg(i))) == contents.at(i),
+                 qPrintable(QString::number(i)));
+    c.ftp.listFolder();
+    const auto listed = c.ftp.waitForOperation();
+    QVERIFY2(listed.ok(), qPrintable(listed.message));
+    QCOMPARE(c.list.size(), kFiles);
+    // One login, on the first connection; every other one a data connection.
+    QCOMPARE(c.trace.filter(QRegularExpression("^USER ")).size(), 1);
+    QCOMPARE(firewall.connections, 1 + kFiles + 1);
+    QCOMPARE(firewall.requests.size(), firewall.connections);
+    for (const QByteArray& request : std::as_const(firewall.requests))
+        QCOMPARE(request.left(1), kind);
+    QVERIFY(firewall.requests.first().endsWith(QByteArray(1, char(serverPort >> 8)) + char(serverPort & 0xff)));
+    c.ftp.quit();
+    c.ftp.waitForOperation();
 }
 
 void FtpClientTest::badSettingsRefused_data()
@@ -1064,21 +1197,26 @@ void FtpClientTest::storeOverTroubledLine_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<QList<int>>("results"); // empty: stored whole
     QTest::addColumn<QString>("message");    // a part of the failure's message
+    QTest::addColumn<int>("firewall");       // the SOCKS type the connections go through, or 0
     // The data connection closed cleanly half way: the server keeps the half and answers 226.
     QTest::newRow("cut, script") << QStringList{"--cut-after", "15925"} << 31851
                                  << QList<int>{ResultIncomplete}
-                                 << QStringLiteral("è di 15925 byte invece di 31851");
+                                 << QStringLiteral("è di 15925 byte invece di 31851") << 0;
     QTest::newRow("cut, picture") << QStringList{"--cut-after", "3000000"} << 6 * 1024 * 1024
-                                  << QList<int>{ResultIncomplete, ResultDataConnection} << QString();
+                                  << QList<int>{ResultIncomplete, ResultDataConnection} << QString() << 0;
     // The line takes the bytes far slower than the system is given them: what it still holds
     // takes longer to go than the time-out, but it moves.
     QTest::newRow("slow line") << QStringList{"--throttle", "300000"} << 3 * 1024 * 1024 << QList<int>{}
-                               << QString();
-    // Nothing moves any more: told after the time-out.
-    QTest::newRow("stalled line") << QStringList{"--stall-after", "100000"} << 3 * 1024 * 1024
-                                  << QList<int>{ResultTimeout}
-                                  << QStringLiteral("L'invio si è fermato: per 3 secondi la connessione "
-                                                    "dati non ha trasmesso nulla");
+                               << QString() << 0;
+    QTest::newRow("slow line, SOCKS 5") << QStringList{"--throttle", "300000"} << 3 * 1024 * 1024
+                                        << QList<int>{} << QString() << 2;
+    // Nothing moves any more: told after the time-out, through any firewall.
+    const QString stalled = QStringLiteral("L'invio si è fermato: per 3 secondi la connessione dati non ha "
+                                           "trasmesso nulla");
+    for (const int firewall : {0, 1, 2})
+        QTest::newRow(qPrintable(QStringLiteral("stalled line, firewall type %1").arg(firewall)))
+            << QStringList{"--stall-after", "100000"} << 3 * 1024 * 1024 << QList<int>{ResultTimeout} << stalled
+            << firewall;
 }
 
 // A store through a proxy that cuts, throttles or stalls its data: stored is only a file the
@@ -1089,6 +1227,7 @@ void FtpClientTest::storeOverTroubledLine()
     QFETCH(int, size);
     QFETCH(QList<int>, results);
     QFETCH(QString, message);
+    QFETCH(int, firewall);
     QTemporaryDir root, local;
     PyFtpServer server;
     QVERIFY2(server.start(root.path()), "pyftpdlib did not start");
@@ -1101,6 +1240,13 @@ void FtpClientTest::storeOverTroubledLine()
     writeFile(local.filePath("file.bin"), bytes);
 
     Client c(line.port());
+    Socks4StandIn socks4;
+    Socks5StandIn socks5;
+    if (firewall != 0) {
+        c.ftp.firewallType = firewall;
+        c.ftp.firewallHost = QStringLiteral("127.0.0.1");
+        c.ftp.firewallPort = firewall == 1 ? socks4.port() : socks5.port();
+    }
     QVERIFY(c.login().ok());
     // Short, so the stall is told soon; the slow line needs ten times as long to drain.
     c.ftp.controlTimeoutMs = c.ftp.dataTimeoutMs = 3000;
@@ -1149,39 +1295,114 @@ void FtpClientTest::storeCheckedByListing()
 void FtpClientTest::commandsOfStores_data()
 {
     QTest::addColumn<QByteArray>("allocation");
-    QTest::addColumn<int>("allocations");
-    QTest::newRow("superfluous (202)") << QByteArray("202 No storage allocation necessary") << 1;
-    QTest::newRow("unknown (502)") << QByteArray("502 Not implemented") << 1;
-    QTest::newRow("taken (200)") << QByteArray("200 Storage reserved") << 3;
+    QTest::addColumn<bool>("needsAllocation");
+    QTest::addColumn<bool>("deferred");
+    QTest::addColumn<QStringList>("due"); // after AUTH TLS (refused), USER and PASS
+    const QStringList each{"PASV", "STOR a.htm", "PASV", "STOR b.htm", "PASV", "STOR c.htm"};
+    const QStringList checked{"TYPE I", "PASV", "STOR a.htm", "SIZE a.htm", "PASV", "STOR b.htm", "SIZE b.htm",
+                              "PASV", "STOR c.htm", "SIZE c.htm"};
+    QTest::newRow("ALLO superfluous (202)") << QByteArray("202 No storage allocation necessary") << false << false
+                                            << checked;
+    QTest::newRow("ALLO unknown (502)") << QByteArray("502 Not implemented") << false << false << checked;
+    QTest::newRow("ALLO taken (200)") << QByteArray("200 Storage reserved") << false << false << checked;
+    QTest::newRow("sizes looked at together") << QByteArray("200 Storage reserved") << false << true
+                                              << QStringList{"TYPE I"} + each
+                                                     + QStringList{"SIZE a.htm", "SIZE b.htm", "SIZE c.htm"};
+    // A server that refuses a store for room without ALLO: the first store goes again after one,
+    // and every later one has its ALLO first.
+    QTest::newRow("ALLO needed") << QByteArray("200 Storage reserved") << true << true
+                                 << QStringList{"TYPE I", "PASV", "STOR a.htm", "ALLO 500", "PASV", "STOR a.htm",
+                                                "ALLO 500", "PASV", "STOR b.htm", "ALLO 500", "PASV", "STOR c.htm",
+                                                "SIZE a.htm", "SIZE b.htm", "SIZE c.htm"};
 }
 
-// Each file costs PASV with STOR sent at once, and SIZE; TYPE goes once; ALLO goes while the
-// server makes use of it.
+// Each file costs PASV with STOR sent at once, and its SIZE (alone, or with the others' in one
+// wait); TYPE goes once; ALLO only to a server that refused a store without it.
 void FtpClientTest::commandsOfStores()
 {
     QFETCH(QByteArray, allocation);
+    QFETCH(bool, needsAllocation);
+    QFETCH(bool, deferred);
+    QFETCH(QStringList, due);
     QTemporaryDir local;
     FakeFtpServer server;
     server.replies["ALLO"] = allocation;
+    server.needsAllocation = needsAllocation;
     Client c(server.port(), "u", "p");
     QVERIFY(c.login().ok());
+    c.ftp.deferSizeCheck = deferred;
     for (const char* name : {"a.htm", "b.htm", "c.htm"}) {
         writeFile(local.filePath(name), QByteArray(name).repeated(100));
         c.ftp.allocate(500);
-        c.ftp.waitForOperation(); // a refusal of it is no failure to its caller
+        QVERIFY(c.ftp.waitForOperation().ok());
         c.ftp.storeFile(QLatin1String(name), local.filePath(name));
         const auto outcome = c.ftp.waitForOperation();
         QVERIFY2(outcome.ok(), qPrintable(outcome.message));
     }
-    QStringList due{QStringLiteral("TYPE I")};
-    for (const char* name : {"a.htm", "b.htm", "c.htm"})
-        due << QStringLiteral("PASV") << QStringLiteral("STOR ") + name << QStringLiteral("SIZE ") + name;
-    QStringList sent = server.commands.mid(3); // after AUTH TLS (refused), USER and PASS
-    QTEST(int(sent.removeAll(QStringLiteral("ALLO 500"))), "allocations");
-    QCOMPARE(sent, due);
-    // STOR goes with PASV, before its reply: one round trip for both.
+    c.ftp.checkStored();
+    const auto checked = c.ftp.waitForOperation();
+    // The fake server answers SIZE with the last store's size, which all three share.
+    QVERIFY2(checked.ok(), qPrintable(checked.message));
+    QCOMPARE(server.commands.mid(3), due);
+    // STOR goes with PASV, before its reply: one round trip for both; the sizes go together.
     const QString trace = c.trace.join(QString());
     QVERIFY2(trace.contains(QStringLiteral("PASV\r\nSTOR a.htm\r\n")), qPrintable(trace));
+    if (deferred)
+        QVERIFY2(trace.contains(QStringLiteral("SIZE a.htm\r\nSIZE b.htm\r\nSIZE c.htm\r\n")), qPrintable(trace));
+}
+
+void FtpClientTest::storesCheckedTogether_data()
+{
+    QTest::addColumn<bool>("withSize");
+    QTest::addColumn<qint64>("cutAfter"); // bytes the server keeps of the second file; -1 all
+    QTest::newRow("SIZE, all whole") << true << qint64(-1);
+    QTest::newRow("SIZE, one cut") << true << qint64(1000);
+    QTest::newRow("listing, all whole") << false << qint64(-1);
+    QTest::newRow("listing, one cut") << false << qint64(1000);
+}
+
+// Stores whose sizes are looked at together catch a file the server holds cut, by SIZE or, on a
+// server without it, by the folder's listing.
+void FtpClientTest::storesCheckedTogether()
+{
+    QFETCH(bool, withSize);
+    QFETCH(qint64, cutAfter);
+    QTemporaryDir root, local;
+    PyFtpServer real;
+    FakeFtpServer withoutSize;
+    withoutSize.replies["SIZE"] = "502 Command not implemented";
+    QByteArray listing;
+    for (const char* name : {"a.htm", "b.jpg", "c.css"})
+        listing += QByteArray("-rw-r--r-- 1 u g ") + QByteArray::number(name[0] == 'b' && cutAfter >= 0 ? cutAfter : 5000)
+                   + " Jan 1 10:00 " + name + "\r\n";
+    withoutSize.listing = listing;
+    if (withSize)
+        QVERIFY2(real.start(root.path()), "pyftpdlib did not start");
+    Client c(withSize ? real.port() : withoutSize.port());
+    QVERIFY(c.login().ok());
+    c.ftp.deferSizeCheck = true;
+    const QStringList names{"a.htm", "b.jpg", "c.css"};
+    for (const QString& name : names) {
+        writeFile(local.filePath(name), QByteArray(5000, name.at(0).toLatin1()));
+        c.ftp.storeFile(name, local.filePath(name));
+        const auto stored = c.ftp.waitForOperation();
+        QVERIFY2(stored.ok(), qPrintable(stored.message));
+    }
+    if (withSize && cutAfter >= 0) // as a line that closed the data early leaves it
+        QVERIFY(QFile::resize(root.filePath("b.jpg"), cutAfter));
+    c.ftp.checkStored();
+    const auto checked = c.ftp.waitForOperation();
+    if (cutAfter < 0) {
+        QVERIFY2(checked.ok(), qPrintable(checked.message));
+        QVERIFY(c.ftp.notWhole().isEmpty());
+    } else {
+        QCOMPARE(checked.result, int(ResultIncomplete));
+        QCOMPARE(c.ftp.notWhole(), QStringList{"b.jpg"});
+        QVERIFY2(checked.message.contains("b.jpg"), qPrintable(checked.message));
+    }
+    if (!withSize)
+        QCOMPARE(withoutSize.commands.filter(QRegularExpression("^(LIST|SIZE)")),
+                 (QStringList{"SIZE a.htm", "SIZE b.jpg", "SIZE c.css", "LIST"}));
 }
 
 QTEST_MAIN(FtpClientTest)
