@@ -39,11 +39,19 @@ private slots:
         // after an "http://" never typed, so the files and carts of the shop keep their names.
         QTest::newRow("secure scheme kept")
             << "https://x" << "" << "" << "https://x" << "https://x" << "F00";
+        // The scheme and the host in any letters give the code of the address in lower case,
+        // the folder's letters count as typed.
         QTest::newRow("secure scheme in capitals, trailing slash")
-            << "HTTPS://x/" << "" << "cgi-bin" << "https://x" << "https://x/cgi-bin" << "D20";
+            << "HTTPS://x/" << "" << "cgi-bin" << "https://x" << "https://x/cgi-bin" << "F00";
         QTest::newRow("secure scheme in mixed case with a folder")
             << " HttpS://ab " << "negozio/" << "" << "https://ab/negozio" << "https://ab"
-            << "401D";
+            << "40DD";
+        QTest::newRow("host in capitals") << "AB" << "" << "" << "http://AB" << "http://AB" << "125";
+        QTest::newRow("host in mixed case, folder in capitals")
+            << "http://wWw.Shop.IT" << "Negozio" << "" << "http://wWw.Shop.IT/Negozio" << "http://wWw.Shop.IT"
+            << "49D0";
+        QTest::newRow("secure host in capitals, path of the address field kept")
+            << "https://AB/X" << "" << "" << "https://AB/X" << "https://AB/X" << "182A";
         QTest::newRow("backslash encoded") << "ab" << "c\\d" << "" << "http://ab/c%5Cd" << "http://ab"
                                            << "762";
         // Folders are names: what an address cannot hold as it is is encoded, every "%" too;
