@@ -39,13 +39,15 @@ private slots:
         // after an "http://" never typed, so the files and carts of the shop keep their names.
         QTest::newRow("secure scheme kept")
             << "https://x" << "" << "" << "https://x" << "https://x" << "F00";
-        // The scheme and the host in any letters give the code of the address in lower case,
-        // the folder's letters count as typed.
         QTest::newRow("secure scheme in capitals, trailing slash")
-            << "HTTPS://x/" << "" << "cgi-bin" << "https://x" << "https://x/cgi-bin" << "F00";
+            << "HTTPS://x/" << "" << "cgi-bin" << "https://x" << "https://x/cgi-bin" << "D20";
         QTest::newRow("secure scheme in mixed case with a folder")
             << " HttpS://ab " << "negozio/" << "" << "https://ab/negozio" << "https://ab"
-            << "40DD";
+            << "401D";
+        // The host in any letters gives the code of the host in lower case; the folder's letters
+        // and a scheme counted in the code count as typed.
+        QTest::newRow("secure scheme and host in capitals") << "HTTPS://X/" << "" << "" << "https://X"
+                                                            << "https://X" << "D20";
         QTest::newRow("host in capitals") << "AB" << "" << "" << "http://AB" << "http://AB" << "125";
         QTest::newRow("host in mixed case, folder in capitals")
             << "http://wWw.Shop.IT" << "Negozio" << "" << "http://wWw.Shop.IT/Negozio" << "http://wWw.Shop.IT"
