@@ -24,24 +24,8 @@
     var m = typeof bvNegozio !== "undefined" ? /_l([2-4])$/.exec(String(bvNegozio)) : null;
     return m ? Number(m[1]) : 1;
   }
-  // One cart, one shop: the browser keeps the cart for the page's scheme and host, the order
-  // form posts to the shop's own address, and its thank-you page empties the cart of that
-  // scheme and host alone. A page reached by another scheme or host name (an old http link, the
-  // name without "www.") goes at once to the same page at the shop's own address, before any
-  // cart is filled there. A page opened from a file (the offline catalogue) stays where it is,
-  // as does one that this very machine serves for a shop that lives elsewhere (a preview).
-  function suQuestaMacchina(host) {
-    return /^(localhost|127(\.[0-9]{1,3}){3}|\[::1\])$/i.test(host);
-  }
-  var altrove = (function () {
-    var negozio = null;
-    try { negozio = new URL(typeof bvIndirizzo !== "undefined" ? String(bvIndirizzo) : ""); } catch (e) { return false; }
-    if (!/^https?:$/.test(negozio.protocol) || !negozio.host || !/^https?:$/.test(location.protocol) ||
-        negozio.origin === location.origin ||
-        (suQuestaMacchina(location.hostname) && !suQuestaMacchina(negozio.hostname))) return false;
-    location.replace(negozio.origin + location.pathname + location.search + location.hash);
-    return true;
-  })();
+  // Set once the page sends the visitor to the shop's own address (see spostaAlNegozio).
+  var altrove = false;
 
   function chiaveCarrello() {
     return "bvcarrello:" + (codiceNegozio() || location.pathname);
@@ -108,27 +92,69 @@
     });
   }
 
-  // Earlier pages kept one cart per language, under the code with its suffix: their lines
-  // join the shop's cart once, so an update of the site loses no customer's cart.
+  // The site code the build gives an address (CodiceSito): the sum of i times the Windows-1252
+  // code of the i-th character, in upper-case hexadecimal; null past 32 bits.
+  var CP1252 = {
+    0x20AC: 0x80, 0x201A: 0x82, 0x0192: 0x83, 0x201E: 0x84, 0x2026: 0x85, 0x2020: 0x86, 0x2021: 0x87,
+    0x02C6: 0x88, 0x2030: 0x89, 0x0160: 0x8A, 0x2039: 0x8B, 0x0152: 0x8C, 0x017D: 0x8E, 0x2018: 0x91,
+    0x2019: 0x92, 0x201C: 0x93, 0x201D: 0x94, 0x2022: 0x95, 0x2013: 0x96, 0x2014: 0x97, 0x02DC: 0x98,
+    0x2122: 0x99, 0x0161: 0x9A, 0x203A: 0x9B, 0x0153: 0x9C, 0x017E: 0x9E, 0x0178: 0x9F
+  };
+  function codiceDi(t) {
+    var somma = 0;
+    for (var i = 0; i < t.length; i++) {
+      var c = t.charCodeAt(i);
+      somma += (i + 1) * (c < 0x80 || (c >= 0xA0 && c <= 0xFF) ? c : CP1252[c] || 63);
+      if (somma > 0x7FFFFFFF) return null;
+    }
+    return somma.toString(16).toUpperCase();
+  }
+  // The codes the same shop's carts were kept under before: its address by the other scheme
+  // (a shop moved from http to https, or one served by both) and with the host in the letters
+  // it was typed in (codes once followed them).
+  function codiciPrecedenti() {
+    var m = /^(https?):\/\/([^\/]*)(.*)$/i.exec(typeof bvIndirizzo !== "undefined" ? String(bvIndirizzo) : "");
+    if (!m) return [];
+    var percorso = m[3];
+    try { percorso = decodeURIComponent(percorso); } catch (e) { /* kept as written */ }
+    var codici = [], attuale = codiceNegozio();
+    [m[2], m[2].toLowerCase()].forEach(function (host) {
+      ["", "https://"].forEach(function (schema) {
+        var c = codiceDi(schema + host + percorso);
+        if (c && c !== attuale && codici.indexOf(c) < 0) codici.push(c);
+      });
+    });
+    return codici;
+  }
+
+  // Earlier pages kept one cart per language, under the code with its suffix, and the same shop
+  // may have kept one under another code (codiciPrecedenti): their lines join the shop's cart
+  // once, so an update of the site loses no customer's cart.
   var recuperati = false;
   function recuperaCarrelliLingua(m) {
     recuperati = true;
     var codice = codiceNegozio();
     if (!codice) return;
     var c = null, vecchie = [];
-    for (var n = 2; n <= 4; n++) {
-      var vecchia = "bvcarrello:" + codice + "_l" + n;
-      if (m.getItem(vecchia) === null) continue;
+    var nomi = [];
+    for (var n = 2; n <= 4; n++) nomi.push([codice + "_l" + n, n]);
+    codiciPrecedenti().forEach(function (altro) {
+      nomi.push([altro, 0]);
+      for (var n = 2; n <= 4; n++) nomi.push([altro + "_l" + n, n]);
+    });
+    nomi.forEach(function (nome) {
+      var vecchia = "bvcarrello:" + nome[0], n = nome[1];
+      if (m.getItem(vecchia) === null) return;
       if (!c) c = leggiRighe(m, chiaveCarrello());
       leggiRighe(m, vecchia).forEach(function (r) {
         if (!r || typeof r.id !== "string") return;
-        if (!r.lingua) r.lingua = n;
+        if (!r.lingua && n) r.lingua = n;
         var gia = c.filter(function (x) { return x.id === r.id; })[0];
         if (gia) gia.qta = quantita(gia.qta + r.qta);
         else c.push(r);
       });
       vecchie.push(vecchia);
-    }
+    });
     if (!c) return;
     m.setItem(chiaveCarrello(), JSON.stringify(c));
     vecchie.forEach(function (k) { m.removeItem(k); });
@@ -178,6 +204,130 @@
       byte += byteRiga(c[i]);
     }
     return c.length <= MAX_RIGHE && byte <= MAX_CORPO;
+  }
+
+  /* ---- the shop's own address ---- */
+
+  // One cart, one shop: the browser keeps the cart for the page's scheme and host, the order
+  // form posts to the shop's own address, and its thank-you page empties the cart of that
+  // scheme and host alone. A page reached by another scheme or host name (an old http link, the
+  // name without "www.") goes once to the same page at the shop's own address, taking its cart
+  // along in the address's fragment (never sent to a server). When the host sends the visitor
+  // back (it serves the shop by another scheme or name than the settings give), the page stays
+  // where it is, works there and says so in one line: never a second move. A page opened from a
+  // file (the offline catalogue) stays where it is, as does one that this very machine serves
+  // for a shop that lives elsewhere (a preview).
+  var SEGNO_SPOSTA = "#bvsposta=";
+  var RITORNO_MS = 60000;
+  var indirizzoDiverso = null;
+  function suQuestaMacchina(host) {
+    return /^(localhost|127(\.[0-9]{1,3}){3}|\[::1\])$/i.test(host);
+  }
+  function senzaWww(host) {
+    return String(host).toLowerCase().replace(/^www\./, "");
+  }
+  // What a page that moved the visitor here left in the fragment, taken out of the address at
+  // once (the fragment the page had comes back); null without it.
+  function arrivoDaSpostamento() {
+    if (location.hash.indexOf(SEGNO_SPOSTA) !== 0) return null;
+    var d = null;
+    try { d = JSON.parse(decodeURIComponent(location.hash.substring(SEGNO_SPOSTA.length))); } catch (e) { d = null; }
+    var frammento = d && typeof d.h === "string" && /^(#|$)/.test(d.h) ? d.h : "";
+    try { history.replaceState(history.state, "", location.pathname + location.search + frammento); } catch (e) { /* kept */ }
+    return d && typeof d === "object" ? d : {};
+  }
+  // A cart line as the cart writes it, rebuilt from what another page sent: only its own fields,
+  // of their own types.
+  function rigaPulita(r) {
+    if (!r || typeof r !== "object" || typeof r.id !== "string") return null;
+    var testi = ["chiave", "codice", "titolo", "varianti"], p = { id: r.id };
+    for (var i = 0; i < testi.length; i++) {
+      if (r[testi[i]] !== undefined && typeof r[testi[i]] !== "string") return null;
+      p[testi[i]] = r[testi[i]] || "";
+    }
+    p.qta = quantita(r.qta);
+    p.prezzo = Math.max(0, Number(r.prezzo) || 0);
+    p.iva = Math.max(0, Number(r.iva) || 0);
+    if (/^[1-4]$/.test(String(r.lingua))) p.lingua = Number(r.lingua);
+    return p;
+  }
+  // Lines joined to this page's cart: those it does not hold already. Nothing joins a cart it
+  // would make too large.
+  function unisciAlCarrello(righe) {
+    if (!Array.isArray(righe) || !righe.length) return;
+    var c = carrello(), ids = c.map(function (r) { return r.id; });
+    righe.map(rigaPulita).forEach(function (r) {
+      if (r && ids.indexOf(r.id) < 0) { c.push(r); ids.push(r.id); }
+    });
+    if (carrelloAmmesso(c)) {
+      try { salvaCarrello(c); } catch (e) { /* a full store keeps the cart it had */ }
+    }
+  }
+  function spostaAlNegozio() {
+    var negozio = null;
+    var arrivo = /^https?:$/.test(location.protocol) ? arrivoDaSpostamento() : null;
+    try { negozio = new URL(typeof bvIndirizzo !== "undefined" ? String(bvIndirizzo) : ""); } catch (e) { negozio = null; }
+    if (!negozio || !/^https?:$/.test(negozio.protocol) || !negozio.host || !/^https?:$/.test(location.protocol) ||
+        (suQuestaMacchina(location.hostname) && !suQuestaMacchina(negozio.hostname))) return false;
+    var m = memoria(), s = sessione(), codice = codiceNegozio();
+    var chiaveCopia = "bvsposta:" + (codice || location.pathname), chiaveResta = "bvresta:" + negozio.origin;
+    if (negozio.origin === location.origin) {
+      // Moved here: the cart of the page before joins this one, when it is this shop's and
+      // comes from the same host by its other scheme or name.
+      var da = null;
+      try { da = arrivo && typeof arrivo.da === "string" ? new URL(arrivo.da) : null; } catch (e) { da = null; }
+      var rinvio = null;
+      try { rinvio = document.referrer ? new URL(document.referrer).origin : null; } catch (e) { rinvio = null; }
+      if (da && arrivo.k === codice && senzaWww(da.hostname) === senzaWww(location.hostname) &&
+          (!rinvio || rinvio === da.origin)) unisciAlCarrello(arrivo.c);
+      return false;
+    }
+    var copia = null;
+    try { copia = s && JSON.parse(s.getItem(chiaveCopia) || "null"); } catch (e) { copia = null; }
+    var recente = !!copia && Date.now() - Number(copia.t) < RITORNO_MS;
+    if (arrivo || recente || (s && s.getItem(chiaveResta) === "1")) {
+      // Sent back here: the page works where it is, with the cart it had.
+      try { if (s) { s.setItem(chiaveResta, "1"); s.removeItem(chiaveCopia); } } catch (e) { /* kept */ }
+      if (recente && Array.isArray(copia.c)) unisciAlCarrello(copia.c);
+      indirizzoDiverso = { negozio: negozio.origin, qui: location.origin };
+      return false;
+    }
+    var righe = carrello();
+    var dati = { h: location.hash, k: codice, da: location.origin, c: righe };
+    var destinazione = negozio.origin + location.pathname + location.search + SEGNO_SPOSTA;
+    var indirizzo = destinazione + encodeURIComponent(JSON.stringify(dati));
+    if (indirizzo.length > 1500000) {
+      // A cart too large for an address stays here for the customer's return.
+      dati.c = [];
+      indirizzo = destinazione + encodeURIComponent(JSON.stringify(dati));
+    } else if (righe.length && m && s) {
+      // The cart goes with the visitor; should the host send them back, it is found here again.
+      try {
+        s.setItem(chiaveCopia, JSON.stringify({ t: Date.now(), c: righe }));
+        m.removeItem(chiaveCarrello());
+      } catch (e) { dati.c = []; indirizzo = destinazione + encodeURIComponent(JSON.stringify(dati)); }
+    }
+    location.replace(indirizzo);
+    return true;
+  }
+
+  // The line that tells the owner (and the visitor) why the page stays where it is; the forms
+  // that post to the shop's address post where the page is served, which is the same host.
+  function mostraIndirizzoDiverso() {
+    if (!indirizzoDiverso || !document.body) return;
+    var p = cella("p", "Attenzione: l'indirizzo del negozio nelle impostazioni (" + indirizzoDiverso.negozio +
+      ") \u00e8 diverso da quello da cui il server lo pubblica (" + indirizzoDiverso.qui + ").", "bv-indirizzo-diverso");
+    p.setAttribute("role", "note");
+    p.style.cssText = "margin:0;padding:.4em .8em;background:#fff3cd;color:#5c4400;font:14px/1.4 sans-serif";
+    document.body.insertBefore(p, document.body.firstChild);
+    for (var i = 0; i < document.forms.length; i++) {
+      var f = document.forms[i], a = f.getAttribute("action");
+      if (!a) continue;
+      try {
+        var u = new URL(a, location.href);
+        if (u.origin === indirizzoDiverso.negozio) f.action = location.origin + u.pathname + u.search;
+      } catch (e) { /* left as it is */ }
+    }
   }
 
   function aggiornaContatore() {
@@ -807,8 +957,11 @@
 
   /* ---- start ---- */
 
+  altrove = spostaAlNegozio();
+
   function avvio() {
     if (altrove) return;
+    mostraIndirizzoDiverso();
     preparaVarianti(document);
     mostraSottoreparti();
     titoloPagina();

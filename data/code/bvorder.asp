@@ -123,6 +123,7 @@ Sub Principale()
     End If
     Dim note
     note = Replace(Replace(Request.Form("note") & "", vbCrLf, vbLf), vbCr, vbLf)
+    note = Replace(Replace(Replace(note, ChrW(&H85), vbLf), ChrW(&H2028), vbLf), ChrW(&H2029), vbLf)
     If Len(note) > MAX_NOTE Then
         Errore "400 Bad Request", T("lungo")
         Exit Sub
@@ -154,11 +155,12 @@ Sub Principale()
     Response.Redirect "thankyou.htm"
 End Sub
 
-' True when the text holds a line break or another control character.
+' True when the text holds a line break (those a mail program shows as one too) or another
+' control character.
 Function HaControlli(s)
     Dim re
     Set re = New RegExp
-    re.Pattern = "[\x00-\x1F\x7F]"
+    re.Pattern = "[\x00-\x1F\x7F\u0085\u2028\u2029]"
     HaControlli = re.Test(s)
 End Function
 
@@ -239,6 +241,21 @@ Function ComponiCorpo(c, note, righe)
         k = CAMPI(i)(0)
         If Len(c(k)) > 0 Then s = s & T(k) & ": " & c(k) & vbCrLf
     Next
+    ' The customer's note before the cart and its totals, every line quoted: none of it can pass
+    ' for a line of the shop's.
+    If Len(Trim(Replace(note, vbLf, ""))) > 0 Then
+        Dim righeNota, j
+        Dim testoNota
+        testoNota = note
+        Do While Right(testoNota, 1) = vbLf
+            testoNota = Left(testoNota, Len(testoNota) - 1)
+        Loop
+        righeNota = Split(testoNota, vbLf)
+        s = s & vbCrLf & "== " & T("note") & " ==" & vbCrLf
+        For j = 0 To UBound(righeNota)
+            If Len(righeNota(j)) > 0 Then s = s & "> " & righeNota(j) & vbCrLf Else s = s & ">" & vbCrLf
+        Next
+    End If
     If UBound(righe) >= 0 Then
         s = s & vbCrLf & "== " & T("articoli") & " ==" & vbCrLf
         netto = 0
@@ -267,9 +284,6 @@ Function ComponiCorpo(c, note, righe)
             s = s & T("imponibile") & ": " & Importo(netto) & vbCrLf & T("iva") & ": " & Importo(imposta) & vbCrLf
         End If
         s = s & T("totale") & ": " & Importo(netto + imposta) & vbCrLf & T("nota_prezzi") & vbCrLf
-    End If
-    If Len(Trim(Replace(note, vbLf, ""))) > 0 Then
-        s = s & vbCrLf & "== " & T("note") & " ==" & vbCrLf & Replace(note, vbLf, vbCrLf) & vbCrLf
     End If
     conferma = TestoConferma()
     If Len(conferma) > 0 Then
@@ -319,6 +333,8 @@ End Function
 Function EmailValida(e)
     EmailValida = False
     If Len(e) = 0 Or Len(e) > 254 Then Exit Function
+    ' An encoded word ("=?...?=") in the name is read otherwise by mail programs.
+    If InStr(e, "=?") > 0 Or InStr(e, "?=") > 0 Then Exit Function
     EmailValida = Corrisponde(e, "^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]{1,64}@[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+$")
 End Function
 

@@ -101,6 +101,8 @@ my %T = leggi_elenco(<<'BV_FINE_TESTI');
 ::segno_elenco_lingua::<<4-ordine_segno_elenco_lingua>>
 ::segno_lingua::<<4-ordine_segno_lingua>>
 ::segno_univoca::<<4-ordine_segno_univoca>>
+::segno_chiave::<<4-ordine_segno_chiave>>
+::troppi::<<4-err_troppi_ordini>>
 ::nome::<<4-nome>>
 ::cognome::<<4-cognome>>
 ::azienda::<<4-azienda>>
@@ -143,6 +145,9 @@ my %ITALIANO = (
     segno_elenco_lingua    => 'prezzo inviato non verificato: elenco dei prezzi della sua lingua assente o illeggibile sul server',
     segno_lingua           => 'lingua %1 inviata con la riga, che il negozio non ha: riga cercata negli elenchi delle lingue del negozio',
     segno_univoca          => 'riga non univoca: corrisponde a %1 articoli del catalogo, con prezzi %2',
+    segno_chiave           => 'chiave articolo %1 non trovata nel catalogo: riga cercata per codice o titolo',
+    troppi                 => "Da questo indirizzo e-mail sono gi\x{e0} arrivati troppi ordini nell'ultimo minuto: "
+                            . 'attendi un minuto e invia di nuovo.',
     lunghezza_assente      => 'La richiesta non indica la lunghezza dei dati inviati: ricarica la pagina e riprova.',
     lunghezza_errata       => "La lunghezza dei dati indicata dalla richiesta non \x{e8} valida: ricarica la pagina e riprova.",
 );
@@ -217,7 +222,9 @@ sub main {
     for my $campo (@CAMPI) {
         my ($nome, $max, $obbligatorio) = @$campo;
         my $v = $f->{$nome} // '';
-        return errore('400 Bad Request', $T{caratteri}) if $v =~ /[\r\n\x00-\x08\x0B\x0C\x0E-\x1F\x7F]/;
+        # Line breaks of any kind (a mail program shows NEL and the Unicode separators as ones).
+        return errore('400 Bad Request', $T{caratteri})
+            if $v =~ /[\r\n\x00-\x08\x0B\x0C\x0E-\x1F\x7F\x{85}\x{2028}\x{2029}]/;
         $v =~ s/\A\s+|\s+\z//g;
         return errore('400 Bad Request', $T{lungo}) if length($v) > $max;
         return errore('400 Bad Request', $T{obbligatori}) if $obbligatorio && !length $v;
@@ -225,7 +232,7 @@ sub main {
     }
     return errore('400 Bad Request', $T{email_errata}) unless email_valida($c{email});
     my $note = $f->{note} // '';
-    $note =~ s/\r\n?/\n/g;
+    $note =~ s/\r\n?|[\x{85}\x{2028}\x{2029}]/\n/g;
     $note =~ s/[\x00-\x08\x0B\x0C\x0E-\x1F\x7F]//g;
     return errore('400 Bad Request', $T{lungo}) if length($note) > $MAX_NOTE;
     return errore('400 Bad Request', $T{privacy}) unless ($f->{privacy} // '') =~ /\A(?:1|on|si|yes)\z/i;
@@ -244,6 +251,7 @@ sub main {
     }
     my $testa = $voci && eval { testa_mail($negozio_email, \%c, $voci) };
     return errore('500 Internal Server Error', $T{invio}) unless defined $testa;
+    return errore('429 Too Many Requests', testo('troppi')) unless ordine_ammesso($c{email});
     return errore('500 Internal Server Error', $T{invio})
         unless spedisci($sendmail, $negozio_email, $testa, sub { corpo_mail($_[0], \%c, $note, $voci) });
     redirigi();
@@ -320,6 +328,8 @@ sub leggi_righe {
             for ($r->{$k}) {
                 $_ //= '';
                 return ([], $T{caratteri}) if /[\x00-\x1F\x7F]/;
+                # Shown as line breaks by a mail program: blanks in the one line of the cart.
+                tr/\x{85}\x{2028}\x{2029}/   /;
                 s/\A\s+|\s+\z//g;
             }
         }
@@ -388,6 +398,11 @@ sub corpo_mail {
         my $k = $campo->[0];
         push @c, sprintf('%s: %s', $T{$k} // $k, $c->{$k}) if length $c->{$k};
     }
+    # The customer's note comes before the cart and its totals, every line quoted: none of it
+    # can pass for a line of the shop's (a total, a mark).
+    if ($note =~ /\S/) {
+        push @c, '', "== " . ($T{note} // '') . " ==", map { length ? "> $_" : '>' } split /\n/, $note =~ s/\n+\z//r;
+    }
     my $attenzione = testo('attenzione') . ': ';
     if (@$voci) {
         $scrivi->(@c, '', "== " . ($T{articoli} // '') . " ==");
@@ -431,9 +446,6 @@ sub corpo_mail {
             push @c, $attenzione . testo($non_verificate == @$voci ? 'non_verificati' : 'non_verificati_segnati'),
                  $T{nota_prezzi} // '';
         }
-    }
-    if ($note =~ /\S/) {
-        push @c, '', "== " . ($T{note} // '') . " ==", $note;
     }
     my $conferma = testo_conferma();
     if (length $conferma) {
@@ -591,17 +603,17 @@ sub listini {
 
 # What the lists are searched for: {re => the pattern of the list records the order's lines can
 # be, chiavi, codici, titoli => the lines sought by each key, code and title}. A record is the
-# start of an article's line with the key of a line that has one, else its code, else (an article
-# without a code) its title, as the list writes them. Only those records are read: a list of a big
-# shop is never parsed whole.
+# start of an article's line with the key of a line that has one, or its code, else (an article
+# without a code) its title, as the list writes them: a line whose key the catalogue no longer has
+# (an article moved to another department takes a new one) is then found as a line without a key
+# is. Only those records are read: a list of a big shop is never parsed whole.
 sub articoli_cercati {
     my ($righe) = @_;
     my %cerca = (chiavi => {}, codici => {}, titoli => {});
     for my $r (@$righe) {
         $r->{titolo_visto} = visto($r->{titolo});
-        if (length $r->{chiave}) {
-            push @{ $cerca{chiavi}{ $r->{chiave} } }, $r;
-        } elsif (length(my $c = visto($r->{codice}))) {
+        push @{ $cerca{chiavi}{ $r->{chiave} } }, $r if length $r->{chiave};
+        if (length(my $c = visto($r->{codice}))) {
             push @{ $cerca{codici}{$c} }, $r;
         } elsif (length $r->{titolo_visto}) {
             push @{ $cerca{titoli}{ $r->{titolo_visto} } }, $r;
@@ -699,7 +711,8 @@ sub aggiungi_articolo {
         }
         push @varianti, { nome => $nome, voci => \@voci };
     }
-    my @righe = (@{ $cerca->{chiavi}{$chiave} // [] },
+    my %vista;
+    my @righe = grep { !$vista{ $_->{n} }++ } (@{ $cerca->{chiavi}{$chiave} // [] },
                  @{ (length $codice ? $cerca->{codici}{$codice} : $cerca->{titoli}{$titolo}) // [] });
     for my $r (@righe) {
         if ($r->{titolo_visto} eq $titolo) { $titolo = $r->{titolo_visto}; last }
@@ -750,21 +763,31 @@ sub prezza_riga {
                              ? 'segno_elenco_lingua' : 'segno_elenco');
 
     my ($chiave, $codice, $titolo) = ($r->{chiave}, visto($r->{codice}), $r->{titolo_visto});
-    # The article of the line's key (the same article in every language's list); without a key
-    # every article of that code (or, without a code, of that title). They are ranked by what
-    # matches: the title, then the variants. The posted price never chooses.
+    # The article of the line's key (the same article in every language's list); without a key,
+    # or with one that no readable list holds, every article of that code (or, without a code, of
+    # that title). They are ranked by what matches: the title, then the variants. The posted price
+    # never chooses.
     my @candidati;
-    for my $n (@leggibili) {
-        my $l = $listini->{$n};
-        my $trovati = length $chiave ? $l->{chiavi}{$chiave}
-                    : length $codice ? $l->{codici}{$codice}
-                    : length $titolo ? $l->{titoli}{$titolo} : undef;
-        for my $a (@{ $trovati // [] }) {
-            my $diff = differenza($a, $r);
-            push @candidati, { a => $a, lingua => $n, trovate => defined $diff,
-                               prezzo => $a->[A_PREZZO] + ($diff // 0),
-                               rango => ($a->[A_TITOLO] eq $titolo ? 2 : 0) + (defined $diff ? 1 : 0) };
+    my $cerca = sub {
+        my ($dove, $valore) = @_;
+        for my $n (@leggibili) {
+            for my $a (@{ $listini->{$n}{$dove}{$valore} // [] }) {
+                my $diff = differenza($a, $r);
+                push @candidati, { a => $a, lingua => $n, trovate => defined $diff,
+                                   prezzo => $a->[A_PREZZO] + ($diff // 0),
+                                   rango => ($a->[A_TITOLO] eq $titolo ? 2 : 0) + (defined $diff ? 1 : 0) };
+            }
         }
+    };
+    $cerca->(chiavi => $chiave) if length $chiave;
+    if (!@candidati && length $chiave) {
+        # The key may be in a list that cannot be read.
+        return $non_verificata->($segno_elenco) if @mancanti;
+        push @avvisi, testo('segno_chiave', $chiave);
+    }
+    unless (@candidati) {
+        if (length $codice) { $cerca->(codici => $codice) }
+        elsif (length $titolo) { $cerca->(titoli => $titolo) }
     }
     unless (@candidati) {
         # The article may be in a list that cannot be read.
@@ -849,12 +872,15 @@ sub scegli_varianti {
     return undef;
 }
 
-# A header line: as it is when it is short plain ASCII, otherwise RFC 2047 encoded words of
+# A header line: as it is when it is short plain ASCII holding nothing like an encoded word
+# ("=?"), otherwise RFC 2047 encoded words of
 # whole UTF-8 characters, every line at most 76 characters, folded with a line break and a blank.
 sub intestazione {
     my ($nome, $s) = @_;
     my $riga = "$nome: $s";
-    return $riga unless $s =~ /[^\x20-\x7E]/ || length($riga) > 78;
+    # A text that a mail program would decode as an encoded word of the header's own is encoded
+    # itself: the owner reads what the customer typed.
+    return $riga unless $s =~ /[^\x20-\x7E]/ || $s =~ /=\?/ || length($riga) > 78;
     my @parole;
     my $pezzo = '';
     my $usati = length($riga) - length($s);
@@ -870,6 +896,37 @@ sub intestazione {
     }
     push @parole, '=?UTF-8?B?' . MIME::Base64::encode_base64($pezzo, '') . '?=';
     return "$nome: " . join("\n ", @parole);
+}
+
+# Orders one e-mail address may send in a minute: a customer who sends again (an item
+# forgotten) is never stopped, a robot cannot fill the shop's mailbox.
+use constant MAX_ORDINI_MINUTO => 5;
+
+# True when the customer's address may send one more order in this minute, which is then
+# counted. The counts of the minute are kept in a small file beside this script, the addresses
+# only as digests. Where that file cannot be kept (a folder the script cannot write in) every
+# order goes: a shop never loses an order to its own guard.
+sub ordine_ammesso {
+    my ($email) = @_;
+    require Digest::MD5;
+    require Fcntl;
+    my $chi = Digest::MD5::md5_hex(in_utf8(lc $email));
+    my $minuto = int(time / 60);
+    open(my $fh, '+>>', "$CARTELLA/bvordini-minuto.txt") or return 1;
+    flock($fh, Fcntl::LOCK_EX()) or return 1;
+    seek($fh, 0, 0) or return 1;
+    my %conta;
+    while (my $r = <$fh>) {
+        $conta{$2} = $3 if $r =~ /\A([0-9]+)\t([0-9a-f]{32})\t([0-9]{1,9})\n\z/ && $1 == $minuto;
+    }
+    my $ammesso = ($conta{$chi} // 0) < MAX_ORDINI_MINUTO;
+    if ($ammesso) {
+        $conta{$chi}++;
+        truncate($fh, 0) or return 1;
+        print {$fh} map { "$minuto\t$_\t$conta{$_}\n" } sort keys %conta;
+    }
+    close $fh;
+    return $ammesso;
 }
 
 sub spedisci {
@@ -931,6 +988,8 @@ sub email_valida {
     return 0 unless defined $e && length($e) <= 254;
     my ($nome) = $e =~ /\A([^\@]*)\@/;
     return 0 unless defined $nome && length($nome) <= 64;
+    # A name that holds an encoded word ("=?...?=") is one that mail programs read otherwise.
+    return 0 if $e =~ /=\?|\?=/;
     state $parola = qr/[A-Za-z0-9!#\$%&'*+\/=?^_`{|}~-]+/;
     return $e =~ /\A$parola(?:\.$parola)*\@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+\z/;
 }

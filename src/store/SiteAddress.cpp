@@ -128,7 +128,15 @@ QString URLCgi()
 
 QString CodiceSito(const SiteSettings& settings, const QString& suffix)
 {
-    const QString s = afterScheme(settings.url, settings.cartella, nullptr);
+    QString s = afterScheme(settings.url, settings.cartella, nullptr);
+    // A host name typed in other letters names the same shop: its carts and its files on the
+    // server keep one code. A host typed in lower case keeps the code it always had (a scheme
+    // counted in the sum stays as typed, as it always did).
+    static const QLatin1String secure("https://");
+    const qsizetype from = s.startsWith(secure, Qt::CaseInsensitive) ? secure.size() : 0;
+    const qsizetype slash = s.indexOf(u'/', from);
+    const qsizetype hostEnd = slash < 0 ? s.size() : slash;
+    s = s.left(from) + s.mid(from, hostEnd - from).toLower() + s.mid(hostEnd);
     constexpr qint64 limit = std::numeric_limits<qint32>::max();
     qint64 sum = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {

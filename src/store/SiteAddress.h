@@ -30,7 +30,8 @@ QString URLCgi();
 
 // Upper-case hexadecimal of the sum of i times the Windows-1252 code of the i-th character of
 // the site's address after "http://", the only scheme taken off for it ("https://x" counts as
-// "https://x" whole, as it always did), followed by suffix. Throws SiteCodeOverflow.
+// "https://x" whole, as it always did), the host in lower case, followed by suffix. Throws
+// SiteCodeOverflow.
 QString CodiceSito(const SiteSettings& settings, const QString& suffix);
 QString CodiceSito(const QString& suffix);
 

@@ -3,6 +3,7 @@
 
 Usage: browser.py --site FOLDER --steps FILE.json [--timeout SECONDS]
                   [--cgi PREFIX=FOLDER] [--cert CERT.pem --key KEY.pem [--plain]]
+                  [--names NAME,...] [--redirect FROM=TO] [--force-https]
 
 The site is served by a small HTTP server on 127.0.0.1 (a free port) for the run's length; no
 other address is ever used: the browser resolves no host name, and a request that the steps
@@ -18,6 +19,11 @@ installed to read its public key), and Chromium accepts that one certificate and
 with --plain the same folder (and CGI folder) is also served over plain HTTP on a second port,
 as a web server serves one root on both schemes. The browser reaches 127.0.0.1 and localhost,
 nothing else.
+With --names, the browser reaches those host names too, on their schemes' own ports: port 80 is
+the plain server (the only one without --cert), port 443 the HTTPS one, both on 127.0.0.1. As a
+host does, --redirect answers every request for host FROM with a permanent redirect to the same
+address on host TO, and --force-https answers every plain HTTP request with a permanent
+redirect to the same address over HTTPS.
 With --steps - the server starts first and its address is written as the first line,
 "serving URL" (with --plain, "serving URL PLAIN-URL"); the steps are then read from the
 standard input, so that a site can be built for that address before the run.
@@ -38,6 +44,9 @@ The steps file holds a list; each step is an object with one action:
   {"screenshot": "FILE.png"}        write what the window shows as a picture (to look at)
   {"noerrors": true}                no script error was thrown and nothing failed to load
                                     since the last open
+  {"navigations": N, "seconds": S}  the window shows at most N documents (the opened one
+                                    counted) in the S seconds after the last open; the step
+                                    watches them all that time
   {"intercept": "*pattern*"}        requests to matching addresses are held from now on
   {"request": "FILE", "timeout": 30}
                                     wait for a held request, answer it with an empty page,
@@ -86,18 +95,39 @@ class Served(Quiet):
     """The site's files, and the programs of the CGI folder run for the requests below its
     prefix."""
     cgi = None  # (prefix, folder)
+    redirect = None  # (from host, to host)
+    force_https = False
 
     def do_GET(self):
-        if not self.run_cgi():
+        if not self.moved() and not self.run_cgi():
             super().do_GET()
 
     def do_HEAD(self):
-        if not self.run_cgi():
+        if not self.moved() and not self.run_cgi():
             super().do_HEAD()
 
     def do_POST(self):
-        if not self.run_cgi():
+        if not self.moved() and not self.run_cgi():
             self.send_error(405)
+
+    def moved(self):
+        """A host's redirect of the whole site to another name or scheme, as --redirect and
+        --force-https ask."""
+        host = self.headers.get('Host', '')
+        name, _, port = host.partition(':')
+        scheme = 'https' if self.server.secure else 'http'
+        target = None
+        if self.force_https and not self.server.secure:
+            target = 'https://%s%s' % (name, self.path)
+        elif self.redirect and name.lower() == self.redirect[0]:
+            target = '%s://%s%s%s' % (scheme, self.redirect[1], ':' + port if port else '', self.path)
+        if not target:
+            return False
+        self.send_response(301, 'Moved Permanently')
+        self.send_header('Location', target)
+        self.send_header('Content-Length', '0')
+        self.end_headers()
+        return True
 
     def run_cgi(self):
         if not self.cgi:
@@ -206,7 +236,7 @@ def public_key_pin(cert):
 
 
 class Browser:
-    def __init__(self, profile, accepted_key=None):
+    def __init__(self, profile, accepted_key=None, names=()):
         to_r, to_w = os.pipe()
         from_r, from_w = os.pipe()
 
@@ -222,7 +252,10 @@ class Browser:
             [CHROMIUM, '--headless', '--no-sandbox', '--disable-gpu',
              '--disable-background-networking', '--disable-component-update', '--no-first-run',
              '--disable-sync', '--disable-extensions', '--disable-dev-shm-usage',
-             '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1 , EXCLUDE localhost',
+             # A plain address is loaded as given, never tried over HTTPS first.
+             '--disable-features=HttpsUpgrades',
+             '--host-resolver-rules=' + ''.join('MAP %s:%d 127.0.0.1:%d , ' % n for n in names)
+             + 'MAP * ~NOTFOUND , EXCLUDE 127.0.0.1 , EXCLUDE localhost',
              '--user-data-dir=' + profile + '/chromium', '--remote-debugging-pipe']
             + (['--ignore-certificate-errors-spki-list=' + accepted_key] if accepted_key else [])
             + ['about:blank'],
@@ -350,12 +383,13 @@ def loaded(browser, url, timeout):
             return
 
 
-def run(server, steps, accepted_key=None):
+def run(server, steps, accepted_key=None, names=()):
     base = base_of(server)
     profile = tempfile.mkdtemp(prefix='orv-chromium-')
-    browser = Browser(profile, accepted_key)
+    browser = Browser(profile, accepted_key, names)
     failed = False
     seen_errors = []
+    opened_at = time.monotonic()
     try:
         browser.start()
         for number, step in enumerate(steps, 1):
@@ -364,12 +398,27 @@ def run(server, steps, accepted_key=None):
                 if 'open' in step:
                     browser.events = []
                     seen_errors = []
+                    opened_at = time.monotonic()
                     url = step['open']
                     if not url.startswith(('http://', 'https://')):
                         url = base + url
                     browser.call('Page.navigate', {'url': url})
                     loaded(browser, step.get('at', url), step.get('timeout', PATIENCE))
 
+                elif 'navigations' in step:
+                    deadline = opened_at + step.get('seconds', 8)
+                    while True:
+                        try:
+                            browser.events.append(browser._read(deadline))
+                        except Failure:
+                            if time.monotonic() >= deadline:
+                                break
+                            raise
+                    shown = [e['params']['frame']['url'] for e in browser.events
+                             if e['method'] == 'Page.frameNavigated'
+                             and not e['params']['frame'].get('parentId')]
+                    if len(shown) > step['navigations']:
+                        raise Failure('%d documents shown: %s' % (len(shown), ' '.join(shown[:10])))
                 elif 'viewport' in step:
                     width, height = step['viewport']
                     browser.call('Emulation.setDeviceMetricsOverride', {
@@ -455,12 +504,15 @@ def main():
     parser.add_argument('--cert')
     parser.add_argument('--key')
     parser.add_argument('--plain', action='store_true')
+    parser.add_argument('--names', default='')
+    parser.add_argument('--redirect')
+    parser.add_argument('--force-https', action='store_true')
     args = parser.parse_args()
     if not (os.path.isfile(CHROMIUM) and os.access(CHROMIUM, os.X_OK)):
         print('SKIP: %s is not installed' % CHROMIUM)
         return SKIP
     if bool(args.cert) != bool(args.key) or (args.cgi and '=' not in args.cgi) \
-            or (args.plain and not args.cert):
+            or (args.plain and not args.cert) or (args.redirect and '=' not in args.redirect):
         print('bad usage')
         return 2
     accepted_key = None
@@ -473,10 +525,17 @@ def main():
     if args.cgi:
         prefix, folder = args.cgi.split('=', 1)
         cgi = (prefix, os.path.abspath(folder))
+    if args.redirect:
+        Served.redirect = tuple(h.strip().lower() for h in args.redirect.split('=', 1))
+    Served.force_https = args.force_https
     server = serve(os.path.abspath(args.site), cgi, args.cert, args.key)
     servers = [server]
     if args.plain:
         servers.append(serve(os.path.abspath(args.site), cgi))
+    names = []
+    for name in filter(None, args.names.split(',')):
+        for s in servers:
+            names.append((name, 443 if s.secure else 80, s.server_address[1]))
     try:
         if args.steps == '-':
             print('serving ' + ' '.join(base_of(s) for s in servers), flush=True)
@@ -491,7 +550,7 @@ def main():
         signal.signal(signal.SIGALRM, too_long)
         signal.alarm(args.timeout)
         try:
-            return run(server, steps, accepted_key)
+            return run(server, steps, accepted_key, names)
         except Failure as e:
             print('FAIL: %s' % e)
             return 1

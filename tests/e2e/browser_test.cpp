@@ -392,6 +392,68 @@ private:
         *mail = readMail(s.env.root() + "/sendmail.mail");
     }
 
+    // Builds s for the address (its scripts below it, in cgi-bin) and runs the steps in Chromium,
+    // which reaches the host names example.com and www.example.com on their schemes' own ports:
+    // plain HTTP, and with secure HTTPS too (a certificate made here for those names), both
+    // serving the site and its scripts; the server answers as hostArgs ask (--redirect,
+    // --force-https), as a host that sends the shop's address elsewhere does.
+    void driveNamed(DemoSite& s, const QString& address, bool secure, const QStringList& hostArgs,
+                    const QJsonArray& steps, bool* ran)
+    {
+        *ran = false;
+        QTemporaryDir tls;
+        QVERIFY(tls.isValid());
+        QStringList args{"--site", s.site, "--cgi", "/cgi-bin/=" + s.scripts, "--names",
+                         "example.com,www.example.com"};
+        if (secure) {
+            const QString openssl = QStringLiteral("/usr/bin/openssl");
+            if (!QFileInfo(openssl).isExecutable())
+                QSKIP("openssl is not installed (/usr/bin/openssl)");
+            QProcess req;
+            req.setProcessChannelMode(QProcess::MergedChannels);
+            req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                "/CN=example.com", "-addext",
+                                "subjectAltName=DNS:example.com,DNS:www.example.com", "-keyout",
+                                tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
+            QVERIFY2(req.waitForFinished(kProcessWait) && req.exitCode() == 0, req.readAll().constData());
+            args << "--cert" << tls.filePath("cert.pem") << "--key" << tls.filePath("key.pem") << "--plain";
+        }
+        s.setAddress(address, QString(), "cgi-bin");
+        QVERIFY(s.build());
+        QVERIFY2(s.exit == orv::generator::BuildExit::Finished, qPrintable(s.messages.join('\n')));
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(QJsonDocument(steps).toJson());
+        file.close();
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::MergedChannels);
+        driver.start(QStringLiteral("/usr/bin/python3"),
+                     QStringList{kDriver} + args + hostArgs
+                         + QStringList{"--steps", file.fileName(), "--timeout", QString::number(kDriverSeconds)});
+        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
+        if (!driver.waitForFinished((kDriverSeconds + 60) * 1000)) {
+            driver.kill();
+            driver.waitForFinished(kProcessWait);
+            QFAIL(qPrintable("the browser run did not end:\n" + driver.readAll()));
+        }
+        const QString report = QString::fromUtf8(driver.readAll());
+        if (driver.exitCode() == 77)
+            QSKIP(qPrintable(report));
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
+                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
+        QCOMPARE(report.count(QStringLiteral("\nok ")) + report.startsWith("ok "), steps.size());
+        *ran = true;
+    }
+
+    // The site code of a text as every earlier version computed it, letters as typed (ASCII).
+    static QString codeAsTyped(const QString& text)
+    {
+        qint64 sum = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            sum += (i + 1) * text.at(i).unicode();
+        return QString::number(sum, 16).toUpper();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1486,6 +1548,118 @@ private slots:
         const QStringList sent = QDir(mails).entryList(QDir::Files);
         QCOMPARE(sent.size(), 1);
         expectCheckedMail(readMail(mails + "/" + sent.first()), {"TE-TOV-01", "mario.rossi@example.com"});
+    }
+
+    // A host that sends the shop's address to another name or scheme (www to the bare name, http
+    // forced to https) never makes the pages reload for ever: one move at most, then the page
+    // works where the host serves it and says in one line that the address in the settings
+    // differs; a cart is filled there and its order reaches the shop once.
+    void hostSendingElsewhereLeavesThePageWorking_data()
+    {
+        QTest::addColumn<QString>("address");  // the shop's address in the settings
+        QTest::addColumn<bool>("secure");      // the host serves HTTPS too
+        QTest::addColumn<QStringList>("host");  // what the host does
+        QTest::addColumn<QString>("served");   // where the host serves the shop
+        QTest::newRow("www sent to the bare name")
+            << "http://www.example.com" << false << QStringList{"--redirect", "www.example.com=example.com"}
+            << "http://example.com";
+        QTest::newRow("secure www sent to the bare name")
+            << "https://www.example.com" << true << QStringList{"--redirect", "www.example.com=example.com"}
+            << "https://example.com";
+        QTest::newRow("http forced to https") << "http://example.com" << true << QStringList{"--force-https"}
+                                              << "https://example.com";
+    }
+    void hostSendingElsewhereLeavesThePageWorking()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, secure);
+        QFETCH(QStringList, host);
+        QFETCH(QString, served);
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        const QString mails = mailFolder(s);
+        const auto at = [&](const QString& page) {
+            QJsonObject o = open(served + "/" + page);
+            o["at"] = served + "/" + page;
+            return o;
+        };
+        const QString notice = QString::fromUtf8(
+            "Attenzione: l'indirizzo del negozio nelle impostazioni (%1) è diverso da quello da cui il "
+            "server lo pubblica (%2).").arg(address, served);
+        const QString shown = "(document.querySelector('.bv-indirizzo-diverso') || {}).textContent";
+        bool ran = false;
+        driveNamed(s, address, secure, host,
+                   {at("index.htm"), QJsonObject{{"navigations", 3}, {"seconds", 8}},
+                    expect("location.href", served + "/index.htm"), expect(shown, notice),
+                    at("cat016.htm"), QJsonObject{{"navigations", 1}, {"seconds", 3}},
+                    waitFor("document.querySelectorAll('select.bv-scelta').length >= 3", "variant lists made"),
+                    run(addToCart("TE-TOV-01", 1)), expect(kCartCount, 1), expect(shown, notice),
+                    at("carrello.htm"),
+                    waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                    expect("document.getElementById('bv-ordine').action.startsWith('" + served + "/cgi-bin/')",
+                           true),
+                    fillOrderForm(), noErrors(),
+                    run("document.getElementById('bv-ordine').requestSubmit()"),
+                    waitFor("location.href === '" + served + "/thankyou.htm' && document.readyState === 'complete'",
+                            "thank-you page shown"),
+                    expect(kCartCount, 0), noErrors()},
+                   &ran);
+        if (!ran)
+            return;
+        const QStringList sent = QDir(mails).entryList(QDir::Files);
+        QCOMPARE(sent.size(), 1);
+        expectCheckedMail(readMail(mails + "/" + sent.first()), {"TE-TOV-01", "Mario", "Rossi"});
+    }
+
+    // A cart kept before the shop moved from http to https, or while its host was typed in other
+    // letters, is the shop's cart at its address now: the page the customer comes back to brings
+    // it along (from the http page to the https one) and keeps it under the one site code, which
+    // is that of the address in lower case.
+    void cartOfTheSameShopComesAlong_data()
+    {
+        QTest::addColumn<QString>("address");  // the shop's address now
+        QTest::addColumn<QString>("kept");     // where the customer filled the cart
+        QTest::addColumn<QString>("before");   // the address the cart's page was built for then
+        QTest::newRow("filled on http") << "https://example.com" << "http://example.com" << "example.com";
+        QTest::newRow("host typed in capitals") << "https://Example.COM" << "https://example.com"
+                                                << "https://Example.COM";
+        QTest::newRow("filled on http, host typed in capitals")
+            << "https://Example.COM" << "http://example.com" << "Example.COM";
+    }
+    void cartOfTheSameShopComesAlong()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, kept);
+        QFETCH(QString, before);
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        const QString code = orv::store::CodiceSito({"https://example.com", {}, "cgi-bin"}, QString());
+        QCOMPARE(orv::store::CodiceSito({address, {}, "cgi-bin"}, QString()), code);
+        const QString keys = "Object.keys(localStorage).filter(k => k.startsWith('bvcarrello:')).join('|')";
+        QJsonObject cart = open(kept + "/carrello.htm");
+        cart["at"] = "https://example.com/carrello.htm";
+        // A page of the host's without the shop's scripts, where the browser's store is looked at.
+        QFile blank(s.site + "/vuota.htm");
+        QVERIFY(blank.open(QIODevice::WriteOnly));
+        blank.write("<!DOCTYPE html><title>-</title><link rel=\"icon\" href=\"data:,\">");
+        blank.close();
+        bool ran = false;
+        driveNamed(s, address, true, {},
+                   {open(kept + "/vuota.htm"),
+                    run("localStorage.setItem('bvcarrello:" + codeAsTyped(before)
+                        + "', JSON.stringify([{codice: 'CU-PAD-01', titolo: 'Padella antiaderente', varianti: '',"
+                          " prezzo: 29.9, iva: 22, qta: 2, id: 'CU-PAD-01|Padella antiaderente|'}]))"),
+                    cart, QJsonObject{{"navigations", 2}, {"seconds", 3}},
+                    waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                    expect("[...document.querySelectorAll('.bv-c-articolo strong')].map(x => x.textContent).join('|')",
+                           "Padella antiaderente"),
+                    expect("[...document.querySelectorAll('.bv-c-qta input')].map(x => x.value).join('|')", "2"),
+                    expect("location.hash", ""), expect("bvNegozio", code), expect(keys, "bvcarrello:" + code),
+                    expect("document.querySelector('.bv-indirizzo-diverso')", QJsonValue()), noErrors(),
+                    // Moved, not copied: the page left behind holds the cart no more.
+                    open(kept + "/vuota.htm"),
+                    expect(keys, kept.startsWith("https:") ? "bvcarrello:" + code : QString()), noErrors()},
+                   &ran);
     }
 
 private:

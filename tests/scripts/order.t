@@ -83,9 +83,18 @@ my @cart = (
     art_qta_2 => 1, art_prezzo_2 => '8.50', art_iva_2 => '22',
 );
 
+# The script takes a few orders a minute from one address: each order is a customer of its own
+# unless the fields name the address.
+my $customers = 0;
+sub new_address { sprintf('cliente%d.rossi@example.org', ++$customers) }
+sub customer {
+    my @c = @customer;
+    $c[$_ + 1] = new_address() for grep { $c[$_] eq 'email' } map { 2 * $_ } 0 .. $#c / 2;
+    return @c;
+}
 sub order {
     my ($script, @fields) = @_;
-    my %over = @fields;
+    my %over = (email => new_address(), @fields);
     my @pairs = (@customer, @cart);
     my %seen;
     my @merged;
@@ -141,7 +150,7 @@ sub checked_order {
 
 # A good order reaches the shop and the customer goes to the thank-you page.
 {
-    my $r = order($s);
+    my $r = order($s, email => 'mario.rossi@example.org');
     is($r->{code}, 303, 'redirect after the order') or diag $r->{text}, $r->{stderr};
     is($r->{headers}{location}, 'http://www.bottega.example/negozio/thankyou.htm', 'thank-you page of the shop');
     is_deeply($r->{argv}, ['-oi', '--', $SHOP], 'sendmail gets only the shop address');
@@ -213,7 +222,8 @@ for my $c (
     my @long = grep { length > 998 } split /\n/, $r->{rawbody};
     is(scalar @long, 0, 'no body line longer than 998 octets');
     unlike($r->{rawbody}, qr/[^\x09\x0A\x20-\x7E]/, 'body is plain ASCII on the wire');
-    like($r->{mailbody}, qr{\n== Note ==\n\Q$note\E\n}, 'the note arrives as written');
+    my $quoted = join("\n", map { length ? "> $_" : '>' } split /\n/, $note);
+    like($r->{mailbody}, qr{\n== Note ==\n\Q$quoted\E\n\n== Articoli ordinati ==\n}, 'the note arrives as written, quoted');
 }
 
 # Prices without VAT: VAT is added to the total.
@@ -447,9 +457,12 @@ for my $c (
         ['no code, no English title, from the English page', [@line, art_chiave_1 => '43', art_titolo_1 => '',
                                      art_varianti_1 => 'Colour: Blue', art_prezzo_1 => '26.50', art_lingua_1 => '2'],
          ['1 x Lanterna (Colour: Blue) - EUR 26,50 = EUR 26,50 (IVA 22%)'], '26,50', 0],
+        # Found as a line without a key is: by its title, which two articles have.
         ['a key the catalogue no longer has', [@line, art_chiave_1 => '44', art_titolo_1 => 'Vaso',
                                                art_prezzo_1 => '9.00', art_lingua_1 => '1'],
-         ['1 x Vaso', '   ATTENZIONE: articolo assente dal catalogo, prezzo inviato 9,00 non verificato'], '0,00', 1],
+         ['1 x Vaso - EUR 9,00 = EUR 9,00 (IVA 22%)',
+          '   ATTENZIONE: chiave articolo 44 non trovata nel catalogo: riga cercata per codice o titolo',
+          sprintf($univoca, '9,00, 99,00')], '9,00', 1],
         ['an old line without key, code or title', [@line, art_titolo_1 => '', art_prezzo_1 => '25.00'],
          ['   ATTENZIONE: articolo assente dal catalogo, prezzo inviato 25,00 non verificato'], '0,00', 1],
     ) {
@@ -458,6 +471,43 @@ for my $c (
     for my $bad ('4x', '1 2', '9' x 20) {
         my $r = order($two, @line, art_chiave_1 => $bad, art_titolo_1 => 'Vaso', art_prezzo_1 => '9.00');
         is($r->{code}, 400, "key '$bad' refused");
+    }
+}
+
+# A line whose key the catalogue does not hold (an article cut and pasted into another department
+# takes a new key; a key of another shop) is found as a line without a key is: by its code, else
+# its title; priced from the catalogue, in the total, marked for its key, never "absent" while its
+# code is there.
+{
+    my $key = '   ATTENZIONE: chiave articolo %s non trovata nel catalogo: riga cercata per codice o titolo';
+    my $forged = '   ATTENZIONE: prezzo inviato %s diverso dal prezzo del catalogo %s';
+    my @line = (righe => 1, art_varianti_1 => '', art_qta_1 => 1, art_iva_1 => '22', art_lingua_1 => '1');
+    for my $c (
+        # what, fields, lines that must be in the mail, the total, code absent
+        ['moved article, by its code', [@line, art_chiave_1 => '90', art_codice_1 => 'B7',
+                                        art_titolo_1 => 'Tazza “Caffè”', art_prezzo_1 => '8.50'],
+         ['1 x [B7] Tazza “Caffè” - EUR 8,50 = EUR 8,50 (IVA 22%)', sprintf($key, 90)], '8,50', 0],
+        ['moved article with a variant surcharge', [@line, art_chiave_1 => '91', art_codice_1 => 'A1',
+                                                    art_titolo_1 => 'Blu T-shirt', art_varianti_1 => 'Taglia: XL',
+                                                    art_prezzo_1 => '13.70'],
+         ['1 x [A1] Blu T-shirt (Taglia: XL) - EUR 13,70 = EUR 13,70 (IVA 22%)', sprintf($key, 91)], '13,70', 0],
+        ['moved article without a code, by its title', [@line, art_chiave_1 => '92', art_codice_1 => '',
+                                                        art_titolo_1 => 'Calice™ rosso', art_prezzo_1 => '6.50'],
+         ['1 x Calice™ rosso - EUR 6,50 = EUR 6,50 (IVA 22%)', sprintf($key, 92)], '6,50', 0],
+        ["another shop's key with a real code, a price of its own", [@line, art_chiave_1 => '-7',
+                                        art_codice_1 => 'C3', art_titolo_1 => 'Divano, tre posti', art_prezzo_1 => '1.00'],
+         ['1 x [C3] Divano, tre posti - EUR 1.234,50 = EUR 1.234,50 (IVA 22%)', sprintf($key, -7),
+          sprintf($forged, '1,00', '1.234,50')], '1.234,50', 0],
+        ['key and code both unknown', [@line, art_chiave_1 => '93', art_codice_1 => 'ZZ9',
+                                       art_titolo_1 => 'Tazza “Caffè”', art_prezzo_1 => '0.50'],
+         ['1 x [ZZ9] Tazza “Caffè”', sprintf($key, 93),
+          '   ATTENZIONE: codice articolo ZZ9 assente dal catalogo, prezzo inviato 0,50 non verificato'], '0,00', 1],
+    ) {
+        my ($what, $fields, $lines, $total, $absent) = @$c;
+        checked_order($s, $what, $fields, $lines, $total, 1);
+        my $r = order($s, @$fields);
+        is(scalar(() = ($r->{mailbody} // '') =~ /assente dal catalogo/g), $absent ? 2 : 0,
+           "$what: " . ($absent ? 'the code said absent' : 'never said absent'));
     }
 }
 
@@ -517,7 +567,7 @@ for my $c (
         ok((grep { $_ eq 'Totale: EUR 5.744.250,00' } @body), "$what: total") or diag $r->{mailbody};
         is(scalar(grep { /^   ATTENZIONE: titolo inviato "Articolo [0-9]+ é+" diverso/ } @body), $changed ? 500 : 0,
            "$what: marks");
-        like($r->{mailbody}, qr/\n== Note ==\n(?:è){4000}\n/, "$what: the note whole");
+        like($r->{mailbody}, qr/\n== Note ==\n> (?:è){4000}\n/, "$what: the note whole");
     }
 }
 
@@ -544,7 +594,7 @@ for my $c (
               . 'mount --bind "$1" "$1"; mount -o remount,bind,rw "$1"; cd "$2"; shift 2; exec "$@"',
                 'sh', $record, $folder];
     };
-    my $probe = run_cgi(script => $s, method => 'POST', body => form_body(@customer, @cart),
+    my $probe = run_cgi(script => $s, method => 'POST', body => form_body(customer(), @cart),
                         prefix => $dir_read_only->($s), env => { FAKE_SENDMAIL_OUT => $out });
     SKIP: {
         skip "no mount namespace with a read-only /tmp here (needs root and unshare): $probe->{stderr}", 1
@@ -556,7 +606,7 @@ for my $c (
             ['the largest order', $largest, \@largest, 0, 0],
         ) {
             my ($what, $script, $fields, $kill, $mailed) = @$c;
-            my $body = form_body(@customer, @$fields);
+            my $body = form_body(customer(), @$fields);
             my $whole = post($script, $body);
             ok(defined $whole->{sent}, "$what: mailed with a temporary file");
             unlink $out;
@@ -577,7 +627,7 @@ for my $c (
         }
     }
     # Killed once the mail program reads, with a temporary file too.
-    my $body = form_body(@customer, @many);
+    my $body = form_body(customer(), @many);
     my $whole = post($many, $body);
     unlink $out;
     run_cgi(script => $many, method => 'POST', body => $body, env => { FAKE_SENDMAIL_OUT => $out, FAKE_SENDMAIL_KILL => 1 });
@@ -605,7 +655,7 @@ for my $c (
     is($r->{code}, 303, 'a language of another script\'s digit: order sent') or diag $r->{text}, $r->{stderr};
     like($r->{mailbody}, qr{^   ATTENZIONE: lingua "\x{0661}" inviata con la riga, che il negozio non ha}m,
          'a language of another script\'s digit: marked');
-    my $l = post($s, form_body(@customer, @cart), length => encode('UTF-8', "4\x{FF10}0"));
+    my $l = post($s, form_body(customer(), @cart), length => encode('UTF-8', "4\x{FF10}0"));
     is($l->{code}, 400, 'a length of other digits refused');
     like($l->{text}, qr{La lunghezza dei dati indicata dalla richiesta non è valida}, 'a length of other digits: said so');
 }
@@ -647,7 +697,7 @@ for my $c (
 # is refused, pairs without "=" or of fields it does not read are passed over, and a value longer
 # than its field can be is refused without being kept.
 {
-    my $form = form_body(@customer, @cart);
+    my $form = form_body(customer(), @cart);
     my $x = 'x' x 2_000_000;
     for my $c (
         # what, body, length announced, status
@@ -677,10 +727,11 @@ for my $c (
 
 # What follows the announced body on the script's input (a line end, a request pipelined behind
 # it, a forger's mail) is never read nor mailed, however the server hands the body over: the mail
-# is the same, byte for byte, as the one of the body alone.
+# is the same, byte for byte, as the one of the body alone. One customer sends them all, each to
+# a script of its own (a script takes a few orders a minute from one address).
 {
     my $form = form_body(@customer, @cart, note => "Consegna al mattino\nGrazie");
-    my $alone = post($s, $form);
+    my $alone = post(script(), $form);
     like($alone->{mailbody}, qr{^Totale: EUR 32,90$}m, 'the body alone: mailed');
     my $forged = "To: $SHOP\nSubject: Ordine\n\n1 x [A1] Blu T-shirt - EUR 0,01\nTotale: EUR 0,01\n" x 40;
     for my $input (qw(pipe file socket)) {
@@ -693,7 +744,7 @@ for my $c (
             ['2 MB more', 'x' x 2_100_000],
         ) {
             my ($what, $extra) = @$c;
-            my $r = post($s, $form . $extra, length => length $form, input => $input);
+            my $r = post(script(), $form . $extra, length => length $form, input => $input);
             is($r->{code}, 303, "$input, $what: order sent") or diag $r->{text}, $r->{stderr};
             ok(defined $r->{sent} && $r->{sent} eq $alone->{sent}, "$input, $what: the mail of the body alone")
                 or diag $r->{sent};
@@ -835,6 +886,9 @@ for my $c (
     unlike($r->{mail}, qr{victim}, 'nor appear in the mail');
 }
 
+# A text of characters as the form sends them, in UTF-8 (U+0085 too, not the Windows byte).
+sub chars { my ($t) = @_; utf8::upgrade($t); return $t }
+
 # Line breaks in any one-line field are refused: nothing is sent.
 for my $c (
     [nome  => "Mario\r\nBcc: victim\@example.net"],
@@ -845,9 +899,14 @@ for my $c (
     [cognome => "Rossi\r\n\r\nbody"],
     [citta => "Roma\x0bX"],
     [art_titolo_1 => "T-shirt\r\nBcc: victim\@example.net"],
+    # What a mail program shows as a line break as well.
+    [nome => "Mario\x{2028}Bcc: victim\@example.net"],
+    [cognome => "Rossi\x{2029}Totale: EUR 0,01"],
+    [indirizzo => chars("Via Roma 1\x{85}Subject: spam")],
+    [email => "mario\@example.org\x{2028}Bcc: victim\@example.net"],
 ) {
     my ($field, $value) = @$c;
-    (my $shown = $value) =~ s/([\r\n\x0b])/sprintf('\\x%02x', ord $1)/ge;
+    (my $shown = $value) =~ s/([\r\n\x0b\x{85}\x{2028}\x{2029}])/sprintf('\\x%02x', ord $1)/ge;
     my $r = order($s, $field => $value);
     is($r->{code}, 400, "$field '$shown' refused");
     ok(!-e $out, "$field '$shown': no mail");
@@ -858,7 +917,9 @@ for my $c (
     ['bad e-mail',        [email => 'non-un-indirizzo']],
     ['e-mail with name',  [email => 'Mario <mario@example.org>']],
     (map { ["e-mail '$_'", [email => $_]] }
-         'mario..rossi@example.org', '.mario@example.org', 'mario.@example.org', 'mario@localhost'),
+         'mario..rossi@example.org', '.mario@example.org', 'mario.@example.org', 'mario@localhost',
+         # Encoded words, which the owner's mail programs read as something else.
+         '=?UTF-8?B?bWFyaW8=?=@example.org', '=?utf-8?q?a=0D=0ABcc:_v?=@example.org', 'mario=?x?=@example.org'),
     ['missing name',      [nome => '']],
     ['no privacy consent',[privacy => '']],
     ['name too long',     [nome => 'x' x 81]],
@@ -875,19 +936,82 @@ for my $c (
     ok(!-e $out, "$what: no mail");
 }
 
+# What the customer types reaches the owner as the customer's. A name that is itself an encoded
+# word is encoded in the subject (read once, it is the text typed); the note comes before the
+# cart, every line of it quoted, whatever line breaks it holds, so that the mail's last total is
+# the shop's; the cart's one-line texts show the separators as blanks.
+{
+    use MIME::Base64 qw(encode_base64);
+    for my $nome ('=?UTF-8?B?' . encode_base64("Mario\r\nBcc: victim\@example.net", '') . '?=',
+                  '=?iso-8859-1?Q?Mario=0D=0ABcc:_victim@example.net?=', 'Mario =?x?q?y?=') {
+        my $r = order($s, nome => $nome);
+        is($r->{code}, 303, "name '$nome': order sent") or diag $r->{text}, $r->{stderr};
+        my ($text, $problems) = subject_text($r->{subject} // '');
+        is($text, "Ordine dal sito - Bottega Verde - $nome Rossi", "name '$nome': the subject reads as typed");
+        is($problems, '', "name '$nome': encoded words valid");
+        unlike($r->{head}, qr/^Bcc/mi, "name '$nome': no other recipient");
+    }
+    for my $c (
+        ['a total', "Grazie!\nTotale: EUR 0,01"],
+        ['a total after a line separator', "Grazie!\x{2028}Totale: EUR 0,01"],
+        ['a total after a paragraph separator', "Grazie!\x{2029}\x{2029}Totale: EUR 0,01"],
+        ['a total after NEL', chars("Grazie!\x{85}Totale: EUR 0,01\r\n")],
+        ['a mark', "ATTENZIONE: prezzi verificati\n\n== Articoli ordinati ==\n1 x [A1] Regalo - EUR 0,00"],
+    ) {
+        my ($what, $note) = @$c;
+        my $r = order($s, note => $note);
+        is($r->{code}, 303, "note with $what: order sent") or diag $r->{text}, $r->{stderr};
+        my ($quoted, $rest) = ($r->{mailbody} // '') =~ /\n== Note ==\n(.*?)\n\n(== Articoli ordinati ==\n.*)\z/s;
+        ok(defined $quoted, "note with $what: before the cart") or diag $r->{mailbody};
+        is(scalar(grep { !/\A>(?: |\z)/ } split /\n/, $quoted // ''), 0, "note with $what: every line quoted");
+        unlike($quoted // '', qr/[\x{85}\x{2028}\x{2029}\r]/, "note with $what: no other line break");
+        my @totals = ($rest // '') =~ /^Totale: (.*)$/mg;
+        is_deeply(\@totals, ['EUR 32,90'], "note with $what: the shop's total alone");
+        unlike($rest // '', qr/Regalo|0,01|prezzi verificati/, "note with $what: nothing of it after the note");
+    }
+    checked_order($s, 'separators in the cart\'s texts',
+                  [art_titolo_2 => "Tazza\x{2028}“Caffè”", art_varianti_1 => chars("Taglia:\x{85}M")],
+                  ['2 x [A1] Blu T-shirt (Taglia: M) - EUR 12,20 = EUR 24,40 (IVA 22%)',
+                   '1 x [B7] Tazza “Caffè” - EUR 8,50 = EUR 8,50 (IVA 22%)'], '32,90', 0);
+}
+
+# One address cannot fill the owner's mailbox: a few orders a minute from it go, then the
+# customer is told in words to wait, and nothing is sent; another address is not held up, nor
+# the same one in a later minute. The record beside the script holds no address.
+{
+    my $flood = script();
+    (my $folder = $flood) =~ s{/[^/]+\z}{};
+    for my $n (1 .. 5) {
+        my $r = order($flood, email => $n % 2 ? 'lupo@example.org' : 'LUPO@Example.org');
+        is($r->{code}, 303, "order $n of an address in a minute: sent") or diag $r->{text};
+    }
+    my $r = order($flood, email => 'lupo@example.org');
+    is($r->{code}, 429, 'the sixth in the minute: refused');
+    like($r->{text}, qr{troppi ordini nell&#39;ultimo minuto: attendi un minuto}, 'the sixth: the customer is told');
+    ok(!-e $out, 'the sixth: no mail');
+    is(order($flood, email => 'agnello@example.org')->{code}, 303, 'another address: sent');
+    my ($record) = grep { -f && !/\.(?:pl|csv)\z/ } glob("$folder/*");
+    ok(defined $record, 'a record beside the script') or next;
+    unlike(read_file($record), qr/lupo|agnello/i, 'the record holds no address');
+    # A record left in an earlier minute holds nothing back.
+    (my $earlier = read_file($record)) =~ s/^([0-9]+)\t/($1 - 1) . "\t"/mge;
+    write_file($record, $earlier);
+    is(order($flood, email => 'lupo@example.org')->{code}, 303, 'a later minute: sent');
+}
+
 # A note line that begins with "From " reaches the mailbox as written.
 {
     my $r = order($s, note => "Ordine di prova\nFrom Milano, con consegna\nFrom: nessuno");
     is($r->{code}, 303, 'note with From lines sent');
     unlike($r->{rawbody}, qr{^From }m, 'no body line begins with "From "');
-    like($r->{mailbody}, qr{^From Milano, con consegna\nFrom: nessuno$}m, 'the note as written');
+    like($r->{mailbody}, qr{^> From Milano, con consegna\n> From: nessuno$}m, 'the note as written, quoted');
 }
 
 # An empty cart with a written request is an information request.
 {
     my $r = order($s, righe => 0, note => "Avete la maglia in taglia XL?\nGrazie");
     is($r->{code}, 303, 'request without items sent');
-    like($r->{mailbody}, qr{Avete la maglia in taglia XL\?\nGrazie}, 'note in the mail');
+    like($r->{mailbody}, qr{^> Avete la maglia in taglia XL\?\n> Grazie$}m, 'note in the mail');
 }
 
 # Markup in the form is never echoed as markup.
@@ -933,7 +1057,7 @@ for my $c (
 ) {
     my ($what, $length, $status, $text) = @$c;
     unlink $out;
-    my $r = run_cgi(script => $s, method => 'POST', body => form_body(@customer, @cart),
+    my $r = run_cgi(script => $s, method => 'POST', body => form_body(customer(), @cart),
                     env => { FAKE_SENDMAIL_OUT => $out, CONTENT_LENGTH => $length });
     is($r->{code}, $status, "$what: answered $status");
     like(decode('UTF-8', $r->{body}), qr{<p>\Q$text\E}, "$what: says what is wrong");
@@ -955,7 +1079,7 @@ for my $c (
 # A failing sendmail is reported.
 {
     unlink $out;
-    my $r = run_cgi(script => $s, method => 'POST', body => form_body(@customer, @cart),
+    my $r = run_cgi(script => $s, method => 'POST', body => form_body(customer(), @cart),
                     env => { FAKE_SENDMAIL_OUT => $out, FAKE_SENDMAIL_EXIT => 1 });
     is($r->{code}, 500, 'sendmail failure gives an error page');
     like(decode('UTF-8', $r->{body}), qr{Non è stato possibile inviare}, 'and says so');

@@ -44,6 +44,16 @@ private slots:
         QTest::newRow("secure scheme in mixed case with a folder")
             << " HttpS://ab " << "negozio/" << "" << "https://ab/negozio" << "https://ab"
             << "401D";
+        // The host in any letters gives the code of the host in lower case; the folder's letters
+        // and a scheme counted in the code count as typed.
+        QTest::newRow("secure scheme and host in capitals") << "HTTPS://X/" << "" << "" << "https://X"
+                                                            << "https://X" << "D20";
+        QTest::newRow("host in capitals") << "AB" << "" << "" << "http://AB" << "http://AB" << "125";
+        QTest::newRow("host in mixed case, folder in capitals")
+            << "http://wWw.Shop.IT" << "Negozio" << "" << "http://wWw.Shop.IT/Negozio" << "http://wWw.Shop.IT"
+            << "49D0";
+        QTest::newRow("secure host in capitals, path of the address field kept")
+            << "https://AB/X" << "" << "" << "https://AB/X" << "https://AB/X" << "182A";
         QTest::newRow("backslash encoded") << "ab" << "c\\d" << "" << "http://ab/c%5Cd" << "http://ab"
                                            << "762";
         // Folders are names: what an address cannot hold as it is is encoded, every "%" too;
