@@ -31,7 +31,7 @@ CREATE TABLE categorie (
     note         TEXT,
     template     TEXT,
     maxarticoli  INTEGER DEFAULT 10,
-    iva          FLOAT DEFAULT 0,
+    iva          FLOAT DEFAULT 22,
     sconto       FLOAT DEFAULT 0,
     immagine0    TEXT,
     imgX0        INTEGER,
@@ -321,10 +321,10 @@ CREATE TABLE clipcategorie (
     imgY1_l2 INTEGER, imgY1_l3 INTEGER, imgY1_l4 INTEGER
 );
 
--- The rows every catalogue starts with.
-INSERT INTO generale (versione, testo_email)
+-- The rows every catalogue starts with. A new shop has one currency until a second is set up.
+INSERT INTO generale (versione, testo_email, usa_cambio)
 VALUES (206, 'Grazie per la vostra richiesta di informazioni!' || char(13, 10) ||
-             'Sarete ricontattati al più presto dal nostro staff.' || char(13, 10, 13, 10));
+             'Sarete ricontattati al più presto dal nostro staff.' || char(13, 10, 13, 10), 0);
 
 INSERT INTO pagamento (ivaspese) VALUES ('0');
 

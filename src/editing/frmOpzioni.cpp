@@ -2,14 +2,18 @@
 
 #include "platform/db/Error.h"
 #include "store/CatalogState.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogButtons.h"
 #include "widgets/FieldRules.h"
+#include "widgets/ScreenFit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +26,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QValidator>
 
 #include <utility>
@@ -29,8 +34,6 @@
 namespace orv::editing {
 
 namespace {
-
-constexpr int kRowHeight = 24;
 
 // The key policy of a price box, for typed and pasted text alike.
 class PriceValidator : public QValidator {
@@ -127,19 +130,18 @@ void frmOpzioni::setUp()
     setObjectName(QStringLiteral("frmOpzioni"));
     setWindowTitle(QStringLiteral("Brenvalo - Varianti articolo"));
     setModal(true);
-    setFixedSize(560, 530);
     const QChar sep = session_ ? session_->decimalSeparator() : fieldrules::decimalSeparator();
 
-    fraVarianti = new QGroupBox(QStringLiteral("    Varianti"), this);
+    fraVarianti = new QGroupBox(QStringLiteral("Varianti"), this);
     fraVarianti->setObjectName(QStringLiteral("fraVarianti"));
-    fraVarianti->setGeometry(8, 8, 200, 440);
     DBGrid1 = new QTableWidget(0, 1, fraVarianti);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGeometry(8, 24, 184, 364);
     DBGrid1->setHorizontalHeaderLabels({QStringLiteral("nome")});
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
     DBGrid1->verticalHeader()->setFixedWidth(16);
+    DBGrid1->setMinimumWidth(DBGrid1->fontMetrics().horizontalAdvance(u'M') * 12);
+    accessible::name(DBGrid1, QStringLiteral("Varianti"), QStringLiteral("Elenco dei gruppi di varianti"));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -149,41 +151,51 @@ void frmOpzioni::setUp()
     DBGrid1->setTabKeyNavigation(false);
     cmdNuova = new QPushButton(QStringLiteral("Nuova"), fraVarianti);
     cmdNuova->setObjectName(QStringLiteral("cmdNuova"));
-    cmdNuova->setGeometry(8, 400, 58, 28);
     cmdDuplica = new QPushButton(QStringLiteral("Duplica"), fraVarianti);
     cmdDuplica->setObjectName(QStringLiteral("cmdDuplica"));
-    cmdDuplica->setGeometry(71, 400, 58, 28);
     cmdElimina = new QPushButton(QStringLiteral("Elimina"), fraVarianti);
     cmdElimina->setObjectName(QStringLiteral("cmdElimina"));
-    cmdElimina->setGeometry(134, 400, 58, 28);
+    auto* setButtons = new QHBoxLayout;
+    for (QPushButton* b : {cmdNuova, cmdDuplica, cmdElimina})
+        setButtons->addWidget(b);
+    auto* setsLayout = new QVBoxLayout(fraVarianti);
+    setsLayout->addWidget(DBGrid1, 1);
+    setsLayout->addLayout(setButtons);
 
     const QIcon lingue = style()->standardIcon(QStyle::SP_FileDialogInfoView);
     cmdView = new QToolButton(this);
     cmdView->setObjectName(QStringLiteral("cmdView"));
     cmdView->setToolTip(QStringLiteral("Altre lingue"));
     cmdView->setIcon(lingue);
-    cmdView->setGeometry(160, 4, 22, 20);
+    accessible::name(cmdView, QStringLiteral("Altre lingue"),
+                     QStringLiteral("Mostra i testi delle altre lingue"));
     picView = new QLabel(this);
     picView->setObjectName(QStringLiteral("picView"));
     picView->setPixmap(lingue.pixmap(16, 16));
     picView->setToolTip(QStringLiteral("Altre lingue"));
-    picView->setGeometry(186, 6, 16, 16);
+    picView->setFixedSize(16, 16);
 
     fraDettaglio = new QGroupBox(QStringLiteral("Dettaglio variante"), this);
     fraDettaglio->setObjectName(QStringLiteral("fraDettaglio"));
-    fraDettaglio->setGeometry(216, 8, 336, 440);
+    auto* entries = new QGridLayout(fraDettaglio);
     auto* lblDescrizione = new QLabel(QStringLiteral("Descrizione"), fraDettaglio);
-    lblDescrizione->setGeometry(12, 22, 200, 16);
     auto* lblPrezzo = new QLabel(QStringLiteral("Variaz. prezzo"), fraDettaglio);
-    lblPrezzo->setGeometry(226, 22, 100, 16);
+    entries->addWidget(lblDescrizione, 0, 0);
+    entries->addWidget(lblPrezzo, 0, 1);
+    entries->setColumnStretch(0, 2);
+    entries->setColumnStretch(1, 1);
+    entries->setRowStretch(kVariantEntries + 1, 1);
     auto* markers = new QButtonGroup(this);
     for (int i = 0; i < kVariantEntries; ++i) {
-        const int y = 40 + i * kRowHeight;
         auto*& text = txtOpzione[size_t(i)];
         text = new QLineEdit(fraDettaglio);
         text->setObjectName(arrayName("txtOpzione", i));
-        text->setGeometry(12, y, 206, 22);
         text->setMaxLength(kVariantTextLength);
+        text->setMinimumWidth(text->fontMetrics().horizontalAdvance(u'M') * 12);
+        entries->addWidget(text, i + 1, 0);
+        // Each entry said by its column and its row.
+        accessible::name(text, QStringLiteral("Descrizione %1").arg(i + 1),
+                         QStringLiteral("Descrizione della variante %1").arg(i + 1));
         connect(text, &QLineEdit::textEdited, this, [this, i](const QString& t) {
             if (!syncing_ && session_)
                 session_->setEntryText(i, t);
@@ -191,8 +203,11 @@ void frmOpzioni::setUp()
         auto*& price = txtOpzionePrezzo[size_t(i)];
         price = new QLineEdit(fraDettaglio);
         price->setObjectName(arrayName("txtOpzionePrezzo", i));
-        price->setGeometry(226, y, 98, 22);
         price->setAlignment(Qt::AlignRight);
+        price->setMinimumWidth(price->fontMetrics().horizontalAdvance(u'0') * 9);
+        entries->addWidget(price, i + 1, 1);
+        accessible::name(price, QStringLiteral("Variazione prezzo %1").arg(i + 1),
+                         QStringLiteral("Variazione di prezzo della variante %1").arg(i + 1));
         price->setValidator(new PriceValidator(sep, price));
         connect(price, &QLineEdit::textEdited, this, [this, i](const QString& t) {
             if (!syncing_ && session_)
@@ -229,7 +244,6 @@ void frmOpzioni::setUp()
                                              "nelle pagine del catalogo"),
                               this);
     chkNoDiff->setObjectName(QStringLiteral("chkNoDiff"));
-    chkNoDiff->setGeometry(12, 456, 360, 36);
     connect(chkNoDiff, &QCheckBox::clicked, this, [this](bool on) {
         if (!syncing_ && session_)
             session_->setNoDiff(on);
@@ -237,14 +251,31 @@ void frmOpzioni::setUp()
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(320, 494, 80, 28);
     cmdOK->setDefault(true);
     cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
     cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
-    cmdAnnulla->setGeometry(408, 494, 80, 28);
     cmdHelp = new QPushButton(QStringLiteral("?"), this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
-    cmdHelp->setGeometry(496, 494, 56, 28);
+    accessible::name(cmdHelp, QStringLiteral("Guida"));
+
+    // Laid out from the contents: the sets beside the entries of the one chosen, the entries
+    // scrolling where the screen is short of room.
+    auto* head = new QHBoxLayout;
+    head->addWidget(cmdView);
+    head->addWidget(picView);
+    head->addStretch();
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(fraVarianti, 2);
+    columns->addWidget(screenfit::scrolling(fraDettaglio, this), 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {cmdOK, cmdAnnulla, cmdHelp})
+        buttons->addWidget(b);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(head);
+    all->addLayout(columns, 1);
+    all->addWidget(chkNoDiff);
+    all->addLayout(buttons);
 
     txtID = new QLineEdit(this);
     txtID->setObjectName(QStringLiteral("txtID"));
@@ -472,7 +503,8 @@ void frmOpzioni::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (picView->isVisible() && picView->geometry().contains(event->position().toPoint())) {
+    if (picView->isVisible()
+        && QRect(picView->mapTo(this, QPoint(0, 0)), picView->size()).contains(event->position().toPoint())) {
         startPointing();
         event->accept();
         return;

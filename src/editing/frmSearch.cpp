@@ -1,10 +1,13 @@
 #include "editing/frmSearch.h"
 
 #include "store/CatalogState.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +16,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <QValidator>
 
 namespace orv::editing {
@@ -64,32 +68,32 @@ void frmSearch::setUp()
     setObjectName(QStringLiteral("frmSearch"));
     setWindowTitle(QStringLiteral("Brenvalo - Cerca articoli"));
     setModal(false);
-    setFixedSize(520, 460);
+    // Until the person picks another, the search looks in the titles.
+    CampoScelto = searchFieldTag(SearchField::Titolo);
 
     auto* fraRicerca = new QGroupBox(QStringLiteral("Ricerca"), this);
     fraRicerca->setObjectName(QStringLiteral("fraRicerca"));
-    fraRicerca->setGeometry(8, 8, 504, 150);
-    auto* lblTesto = new QLabel(QStringLiteral("Testo:"), fraRicerca);
-    lblTesto->setGeometry(12, 28, 50, 22);
+    auto* lblTesto = new QLabel(QStringLiteral("&Testo:"), fraRicerca);
     txtCerca = new QLineEdit(fraRicerca);
     txtCerca->setObjectName(QStringLiteral("txtCerca"));
-    txtCerca->setGeometry(64, 28, 332, 24);
     txtCerca->setValidator(new SearchTextValidator(txtCerca));
+    txtCerca->setMinimumWidth(txtCerca->fontMetrics().horizontalAdvance(u'M') * 16);
+    lblTesto->setBuddy(txtCerca);
+    accessible::name(txtCerca, QStringLiteral("Testo"), QStringLiteral("Testo da cercare negli articoli"));
     cmdCerca = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                QStringLiteral("Cerca"), fraRicerca);
     cmdCerca->setObjectName(QStringLiteral("cmdCerca"));
-    cmdCerca->setGeometry(404, 26, 88, 28);
     cmdCerca->setDefault(true);
 
     auto* fraCampo = new QGroupBox(QStringLiteral("Cerca in:"), fraRicerca);
     fraCampo->setObjectName(QStringLiteral("fraCampo"));
-    fraCampo->setGeometry(12, 62, 480, 50);
+    auto* fields = new QHBoxLayout(fraCampo);
     for (size_t i = 0; i < kOptions.size(); ++i) {
         auto*& opt = optCerca[i];
         opt = new QRadioButton(QString::fromLatin1(kOptions[i].caption), fraCampo);
         opt->setObjectName(QStringLiteral("optCerca(%1)").arg(i));
         opt->setProperty("tag", searchFieldTag(kOptions[i].field));
-        opt->setGeometry(10 + int(i) * 94, 22, 92, 22);
+        fields->addWidget(opt);
         connect(opt, &QRadioButton::clicked, this, [this, opt] {
             CampoScelto = opt->property("tag").toString();
             updateCerca();
@@ -97,21 +101,28 @@ void frmSearch::setUp()
     }
     chkParola = new QCheckBox(QStringLiteral("Cerca parola intera"), fraRicerca);
     chkParola->setObjectName(QStringLiteral("chkParola"));
-    chkParola->setGeometry(14, 118, 240, 22);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(lblTesto);
+    searchRow->addWidget(txtCerca, 1);
+    searchRow->addWidget(cmdCerca);
+    auto* searchLayout = new QVBoxLayout(fraRicerca);
+    searchLayout->addLayout(searchRow);
+    searchLayout->addWidget(fraCampo);
+    searchLayout->addWidget(chkParola);
 
     auto* fraRisultati = new QGroupBox(QStringLiteral("Risultati"), this);
     fraRisultati->setObjectName(QStringLiteral("fraRisultati"));
-    fraRisultati->setGeometry(8, 166, 504, 244);
     gridResult = new QTableWidget(0, 3, fraRisultati);
     gridResult->setObjectName(QStringLiteral("gridResult"));
-    gridResult->setGeometry(12, 24, 480, 208);
+    accessible::name(gridResult, QStringLiteral("Risultati"), QStringLiteral("Articoli trovati"));
     gridResult->setHorizontalHeaderLabels(
         {QStringLiteral("codice"), QStringLiteral("titolo"), QStringLiteral("sottotitolo")});
     gridResult->horizontalHeader()->setStretchLastSection(true);
-    gridResult->setColumnWidth(0, 100);
-    gridResult->setColumnWidth(1, 200);
+    const int em = gridResult->fontMetrics().horizontalAdvance(u'M');
+    gridResult->setColumnWidth(0, em * 7);
+    gridResult->setColumnWidth(1, em * 14);
     gridResult->verticalHeader()->hide();
-    gridResult->verticalHeader()->setDefaultSectionSize(20);
+    gridResult->verticalHeader()->setDefaultSectionSize(gridResult->fontMetrics().height() + 6);
     gridResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridResult->setSelectionMode(QAbstractItemView::SingleSelection);
     gridResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -119,18 +130,29 @@ void frmSearch::setUp()
     gridResult->setTabKeyNavigation(false);
     lblNoResult = new QLabel(QStringLiteral("Nessun risultato trovato."), fraRisultati);
     lblNoResult->setObjectName(QStringLiteral("lblNoResult"));
-    lblNoResult->setGeometry(12, 24, 480, 24);
     lblNoResult->hide();
+    auto* resultsLayout = new QVBoxLayout(fraRisultati);
+    resultsLayout->addWidget(gridResult, 1);
+    resultsLayout->addWidget(lblNoResult);
+    resultsLayout->addStretch();
 
     cmdVisualizza = new QPushButton(QStringLiteral("Mostra"), this);
     cmdVisualizza->setObjectName(QStringLiteral("cmdVisualizza"));
-    cmdVisualizza->setGeometry(8, 420, 96, 28);
     cmdChiudi = new QPushButton(QStringLiteral("Chiudi"), this);
     cmdChiudi->setObjectName(QStringLiteral("cmdChiudi"));
-    cmdChiudi->setGeometry(352, 420, 96, 28);
     cmdHelp = new QPushButton(QStringLiteral("?"), this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
-    cmdHelp->setGeometry(456, 420, 56, 28);
+    accessible::name(cmdHelp, QStringLiteral("Guida"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdVisualizza);
+    buttons->addStretch();
+    buttons->addWidget(cmdChiudi);
+    buttons->addWidget(cmdHelp);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(fraRicerca);
+    all->addWidget(fraRisultati, 1);
+    all->addLayout(buttons);
+    resize(sizeHint().expandedTo(QSize(em * 36, em * 30)).boundedTo(screenfit::availableArea(this).size() * 9 / 10));
 
     connect(txtCerca, &QLineEdit::textChanged, this, &frmSearch::updateCerca);
     connect(cmdCerca, &QPushButton::clicked, this, &frmSearch::cmdCerca_Click);

@@ -30,7 +30,7 @@ public:
     explicit frmSearch(VaiArticoloFn vaiArticolo = {}, QWidget* parent = nullptr);
     ~frmSearch() override;
 
-    QString CampoScelto;  // tag of the field chosen; "" until one is
+    QString CampoScelto;  // tag of the field chosen; the title until another is
 
     QLineEdit* txtCerca;
     std::array<QRadioButton*, 5> optCerca{};

@@ -9,6 +9,7 @@
 #include "platform/sys/SystemServices.h"
 #include "store/CatalogState.h"
 #include "store/Ports.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/DialogButtons.h"
 
 #include <QCheckBox>
@@ -48,6 +49,10 @@ QListWidget* fileList(const QString& name, QWidget* parent)
     list->setObjectName(name);
     return list;
 }
+
+// Every picture the chooser can read, whatever the case of its extension; a PNG is stored as a
+// JPEG, as a reduced picture is.
+const QString kReadable = QStringLiteral("*.jpg;*.jpeg;*.gif;*.bmp;*.png");
 
 void fill(QListWidget* list, const QStringList& names)
 {
@@ -99,8 +104,19 @@ void frmImmagine::buildWindow()
     extLayout->addWidget(lblPercorso, 3, 0);
     extLayout->addWidget(Cartella, 4, 0);
     extLayout->addWidget(cmdDesktop, 5, 0);
-    extLayout->addWidget(caption(QStringLiteral("File (.bmp, .jpg, .gif):"), ext), 0, 1);
-    extLayout->addWidget(File, 1, 1, 5, 1);
+    extLayout->addWidget(caption(QStringLiteral("File (.jpg, .jpeg, .gif, .bmp, .png):"), ext), 0, 1);
+    extLayout->addWidget(File, 1, 1, 4, 1);
+    // A name typed (or pasted) here is picked as a click on the list picks it.
+    txtNomeFile = new QLineEdit(ext);
+    txtNomeFile->setObjectName(QStringLiteral("txtNomeFile"));
+    txtNomeFile->setPlaceholderText(QStringLiteral("Nome del file, poi Invio"));
+    auto* typedRow = new QHBoxLayout;
+    auto* typedLabel = caption(QStringLiteral("&Nome file:"), ext);
+    typedLabel->setBuddy(txtNomeFile);
+    typedRow->addWidget(typedLabel);
+    typedRow->addWidget(txtNomeFile, 1);
+    extLayout->addLayout(typedRow, 5, 1);
+    txtNomeFile->installEventFilter(this);
     extLayout->addWidget(chkAdatta, 6, 0, 1, 2);
     const std::array<QString, 2> maxCaptions{QStringLiteral("Max lunghezza (pixel):"),
                                              QStringLiteral("Max altezza (pixel):")};
@@ -124,6 +140,11 @@ void frmImmagine::buildWindow()
     auto* inLayout = new QVBoxLayout(in);
     inLayout->addWidget(caption(QStringLiteral("File (.bmp, .jpg, .gif):"), in));
     inLayout->addWidget(Sito);
+    accessible::name(Unita, QStringLiteral("Unità"));
+    accessible::name(Cartella, QStringLiteral("Cartella"), QStringLiteral("Cartelle della cartella aperta"));
+    accessible::name(File, QStringLiteral("File"), QStringLiteral("Immagini della cartella aperta"));
+    accessible::name(Sito, QStringLiteral("File del catalogo"), QStringLiteral("Immagini già nel catalogo"));
+    accessible::name(tabSelezione, QStringLiteral("Origine dell'immagine"));
     picSelezione = {ext, in};
 
     // Preview, seen from both pages.
@@ -252,7 +273,7 @@ void frmImmagine::setFolder(const QString& folder)
         folders << kParent;
     folders << fs::names(folder_, fs::Filter::Folders);
     fill(Cartella, folders);
-    fill(File, images::pictureCandidates(folder_));
+    fill(File, fs::names(folder_, fs::Filter::Files, kReadable));
     lblPercorso->setText(folder_);
 }
 
@@ -332,6 +353,12 @@ void frmImmagine::leaveMax(int index)
 
 bool frmImmagine::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == txtNomeFile && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // A typed picture is picked and Enter goes on to OK; a typed folder is opened instead.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !pickTyped())
+            return true;
+    }
     if (watched == Cartella && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -340,6 +367,32 @@ bool frmImmagine::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool frmImmagine::pickTyped()
+{
+    const QString typed = txtNomeFile->text().trimmed();
+    if (typed.isEmpty())
+        return !picturePath_.isEmpty();
+    const QFileInfo info(QDir(folder_).filePath(QDir::fromNativeSeparators(typed)));
+    if (info.isDir()) {
+        setFolder(info.absoluteFilePath());
+        txtNomeFile->clear();
+        return false;
+    }
+    if (QDir::cleanPath(info.absolutePath()) != folder_)
+        setFolder(info.absolutePath());
+    const QList<QListWidgetItem*> listed = File->findItems(info.fileName(), Qt::MatchFixedString);
+    if (!listed.isEmpty() && listed.first()->text() == info.fileName()) {
+        File->setCurrentItem(listed.first());
+        clickExternal(listed.first());
+    } else {
+        selectedName_ = info.fileName();
+        picturePath_ = info.absoluteFilePath();
+        lblImmagine->setText(QDir::toNativeSeparators(picturePath_));
+        kind_ = preview();
+    }
+    return true;
 }
 
 // What the person is told of a file that gave no picture.
@@ -353,7 +406,7 @@ QString frmImmagine::whyUnreadable(int error) const
     if (error == QImageReader::FileNotFoundError || error == QImageReader::DeviceError)
         return QStringLiteral("il file non può essere letto");
     if (error == QImageReader::UnsupportedFormatError)
-        return QStringLiteral("il contenuto del file non è un'immagine BMP, JPEG o GIF");
+        return QStringLiteral("il contenuto del file non è un'immagine JPEG, GIF, BMP o PNG");
     // The size the header claims, read afresh: the failed reader has spent its device.
     const QSize size = QImageReader(picturePath_).size();
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
@@ -382,22 +435,28 @@ frmImmagine::Kind frmImmagine::preview()
         size = images::fitSize(picture.width(), picture.height(),
                                images::typedMaximum(txtMax[0]->text()),
                                images::typedMaximum(txtMax[1]->text()));
+    // A PNG from outside is written as a JPEG, the pictures' one format in the catalogue.
+    if (tabSelezione->currentIndex() == 0 && reader.format() == "png")
+        size.reduced = true;
     loaded_ = picture;
-    // What the frame can show: the reduced picture, or the top-left part of a larger one.
-    shown_ = size.reduced ? images::reducedPicture(picture, size.width, size.height)
-                          : picture.copy(0, 0, std::min(size.width, kFrame),
-                                         std::min(size.height, kFrame));
-    picSalva->setGeometry(images::centreOffset(kFrame, size.width),
-                          images::centreOffset(kFrame, size.height), size.width, size.height);
-    imgImmagine->setGeometry(0, 0, size.width, size.height);
-    imgImmagine->setPixmap(QPixmap::fromImage(shown_));
+    shown_ = size.reduced ? images::reducedPicture(picture, size.width, size.height) : picture;
+    shownSize_ = QSize(size.width, size.height);
+    // The frame shows the whole picture, made smaller where it is larger than the frame.
+    QSize view = shownSize_;
+    if (view.width() > kFrame || view.height() > kFrame)
+        view.scale(kFrame, kFrame, Qt::KeepAspectRatio);
+    picSalva->setGeometry(images::centreOffset(kFrame, view.width()),
+                          images::centreOffset(kFrame, view.height()), view.width(), view.height());
+    imgImmagine->setGeometry(0, 0, view.width(), view.height());
+    imgImmagine->setPixmap(QPixmap::fromImage(
+        view == shownSize_ ? shown_ : shown_.scaled(view, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     picSalva->show();
     return size.reduced ? Reduced : External;
 }
 
 QSize frmImmagine::shownSize() const
 {
-    return imgImmagine->size();
+    return shownSize_;
 }
 
 void frmImmagine::accept()

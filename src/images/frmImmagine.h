@@ -2,7 +2,7 @@
 // The picture chooser: an external picture (copied into the catalogue's work folder under a new
 // name, or reduced to the maximum size and written there as a JPEG) or one already in work.
 // Answers the bare name in work, or "" when cancelled or when nothing is to change; the shown
-// size is imgImmagine's.
+// size is the picture's as it is stored (the frame shows it whole, made smaller if need be).
 #include <QDialog>
 #include <QImage>
 
@@ -42,6 +42,7 @@ public:
     QListWidget* Cartella = nullptr;
     QLabel* lblPercorso = nullptr;
     QListWidget* File = nullptr;
+    QLineEdit* txtNomeFile = nullptr;
     QPushButton* cmdDesktop = nullptr;
     QCheckBox* chkAdatta = nullptr;
     std::array<QLineEdit*, 2> txtMax{};
@@ -62,6 +63,7 @@ private:
     void clickExternal(QListWidgetItem* item);
     void clickInternal(QListWidgetItem* item);
     void enterFolder(QListWidgetItem* item);
+    bool pickTyped();  // false when the typed name gave no picture to go on with
     void fitChanged();
     void leaveMax(int index);
     Kind preview();
@@ -78,6 +80,7 @@ private:
     QString unreadable_;  // why the picked file gave no picture; empty when it did or none is picked
     QImage loaded_;
     QImage shown_;
+    QSize shownSize_;
     std::array<QString, 2> lastValid_;
     QString answer_;
 };

@@ -45,6 +45,7 @@ frmPulisciImmagini::frmPulisciImmagini(QWidget* parent) : QDialog(parent)
     ProgressBar1->setValue(0);
     lblProg = new QLabel(QStringLiteral("Ricerca in corso..."), search);
     lblProg->setObjectName(QStringLiteral("lblProg"));
+    lblProg->setWordWrap(true);
     auto* searchLayout = new QVBoxLayout(search);
     searchLayout->addWidget(ProgressBar1);
     searchLayout->addWidget(lblProg);

@@ -2,6 +2,7 @@
 
 #include "import/ImportOptions.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,7 +131,10 @@ frmImportaQX::frmImportaQX(bool edition3, const QString& recorded, QWidget* pare
     }
     optAggiornamento[0]->setChecked(true);
 
-    auto* body = new QVBoxLayout;
+    // The options scroll where the screen is short of room; the buttons stay in sight.
+    auto* bodyWidget = new QWidget(this);
+    auto* body = new QVBoxLayout(bodyWidget);
+    body->setContentsMargins(0, 0, 0, 0);
     body->addWidget(Label1);
     body->addWidget(chkBackup);
     body->addWidget(dati);
@@ -151,7 +155,7 @@ frmImportaQX::frmImportaQX(bool edition3, const QString& recorded, QWidget* pare
     }
     auto* all = new QHBoxLayout(this);
     all->setSizeConstraint(QLayout::SetFixedSize);
-    all->addLayout(body);
+    all->addWidget(screenfit::scrolling(bodyWidget, this), 1);
     const DialogButtons buttons = addButtonColumn(this, all, QStringLiteral("pagine\\importa.htm"));
 
     connect(buttons.ok, &QPushButton::clicked, this, [this] {

@@ -1,6 +1,10 @@
 #include "ui/MessaggiQt.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace {
@@ -60,8 +64,31 @@ bool MessaggiQt::askOkCancel(const QString& text, Button defaultButton, Icon ico
            == QMessageBox::Ok;
 }
 
+// A short title and the whole instruction inside the window (a title bar cuts a long text), opening
+// in the person's home folder when there is no folder to start from.
 QString MessaggiQt::chooseFolder(const QString& prompt, const QString& initialFolder)
 {
-    return QFileDialog::getExistingDirectory(parent_, prompt, initialFolder,
-                                             QFileDialog::ShowDirsOnly);
+    QFileDialog dialog(parent_, kTitle + QStringLiteral(" - Scelta della cartella"),
+                       initialFolder.isEmpty() || !QFileInfo(initialFolder).isDir() ? QDir::homePath()
+                                                                                     : initialFolder);
+    dialog.setObjectName(QStringLiteral("chooseFolder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Scegli"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Annulla"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Cartella:"));
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Cerca in:"));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        auto* instruction = new QLabel(prompt, &dialog);
+        instruction->setObjectName(QStringLiteral("lblIstruzione"));
+        instruction->setWordWrap(true);
+        QFont bold = instruction->font();
+        bold.setBold(true);
+        instruction->setFont(bold);
+        grid->addWidget(instruction, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    dialog.setAccessibleDescription(prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }

@@ -1,5 +1,7 @@
 #include "ui/TextDialog.h"
 
+#include "widgets/AccessibleNames.h"
+
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,6 +52,8 @@ TextDialogParts buildTextDialog(QDialog* dialog, const QString& explanation, con
     parts.text = new QPlainTextEdit(box);
     parts.text->setObjectName(fieldName);
     parts.text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Said by its label, or by its frame where it has none.
+    parts.text->setAccessibleName(accessible::spoken(fieldLabel.isEmpty() ? frame : fieldLabel));
     b->addWidget(parts.text);
     v->addWidget(box, 1);
     auto* row = new QHBoxLayout;

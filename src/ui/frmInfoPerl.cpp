@@ -1,5 +1,7 @@
 #include "ui/frmInfoPerl.h"
 
+#include "widgets/ScreenFit.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,9 +16,14 @@ frmInfoPerl::frmInfoPerl(QWidget* parent) : QDialog(parent)
     p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
     p.setColor(QPalette::WindowText, p.color(QPalette::ToolTipText));
     setPalette(p);
-    auto* v = new QVBoxLayout(this);
+    auto* all = new QVBoxLayout(this);
+    // The text scrolls where the screen is short of room; OK stays in sight.
+    auto* body = new QWidget(this);
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(
-        QStringLiteral("Impostare i percorsi di Perl e Sendmail (solo per server Unix / Linux)"), this);
+        QStringLiteral("Impostare i percorsi di Perl e Sendmail (solo per server Unix / Linux)"), body);
+    title->setWordWrap(true);
     title->setObjectName(QStringLiteral("Label1"));
     QFont bold = title->font();
     bold.setBold(true);
@@ -56,7 +63,7 @@ frmInfoPerl::frmInfoPerl(QWidget* parent) : QDialog(parent)
         "pagina di errore, cambiare l'impostazione relativa a Sendmail, ricostruire il negozio e "
         "aggiornare il sito. Se invece l'ordine viene inviato, la configurazione è corretta."};
     for (int i = 0; i < 8; ++i) {
-        auto* l = new QLabel(QString::fromUtf8(texts[i]), this);
+        auto* l = new QLabel(QString::fromUtf8(texts[i]), body);
         l->setObjectName(QStringLiteral("lblInfoPerl(%1)").arg(i));
         l->setWordWrap(true);
         if (i == 2)
@@ -66,7 +73,10 @@ frmInfoPerl::frmInfoPerl(QWidget* parent) : QDialog(parent)
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
-    v->addWidget(cmdOK, 0, Qt::AlignHCenter);
+    // A line of some 60 characters, as far as the screen allows.
+    body->setMinimumWidth(qMin(title->fontMetrics().averageCharWidth() * 60,
+                               screenfit::availableArea(this).width() * 4 / 5));
+    all->addWidget(screenfit::scrolling(body, this), 1);
+    all->addWidget(cmdOK, 0, Qt::AlignHCenter);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-    setFixedWidth(580);
 }

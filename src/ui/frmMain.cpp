@@ -28,7 +28,9 @@
 #include "upload/frmFolderFTP.h"
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/FieldBinder.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/FieldRules.h"
+#include "widgets/ScreenFit.h"
 #include "ui/PictureFrame.h"
 #include "ui/SiteSettingsRules.h"
 #include "ui/StartUp.h"
@@ -135,6 +137,18 @@ const char* const CommandFaces[35] = {
     "Elimina", "Incolla", "Copia", "Elimina", "+ Dopo", "+ Prima", "▼", "▲", "Elimina",
     "Imposta", "+ Sottoreparto", "Cerca...", "Elimina", "Imposta", "Elimina", "Imposta",
     "Imposta", "Elimina", "Elimina", "Imposta", "...", "...", "Imposta", "Elimina", "..."};
+
+// What a screen reader says for each command button.
+const char* const CommandNames[35] = {
+    "Sposta su", "Sposta giù", "Aggiungi articolo prima", "Aggiungi articolo dopo",
+    "Elimina articolo", "Copia articolo", "Incolla articolo", "Espandi tutto", "Comprimi tutto",
+    "Imposta immagine 1", "Elimina immagine 1", "Incolla reparto", "Copia reparto",
+    "Elimina reparto", "Aggiungi reparto dopo", "Aggiungi reparto prima", "Sposta giù",
+    "Sposta su", "Elimina immagine del reparto", "Imposta immagine del reparto",
+    "Aggiungi sottoreparto", "Cerca articolo", "Elimina immagine 2", "Imposta immagine 2",
+    "Elimina pulsante", "Imposta pulsante", "Imposta immagine piccola", "Elimina immagine piccola",
+    "Elimina immagine logo", "Imposta immagine logo", "Definisci variante 1",
+    "Definisci variante 2", "Imposta logo piccolo", "Elimina logo piccolo", "Definisci variante 3"};
 
 // The keys of the enabling table: buttons, menu items, the parent menu recomputed from its
 // children, and the field groups ("maschera ...") that follow the key.
@@ -293,7 +307,7 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     tabGestione = named(new QTabBar(central), QStringLiteral("tabGestione"));
     const char* const tabs[][2] = {{"Reparti", "Gestione reparti"},
                                    {"Articoli", "Gestione articoli"},
-                                   {" Sito", "Impostazioni generali del sito"},
+                                   {"Sito", "Impostazioni generali del sito"},
                                    {"Internet", "Impostazioni Internet"}};
     for (int i = 0; i < 4; ++i) {
         tabGestione->addTab(QString::fromUtf8(tabs[i][0]));
@@ -331,8 +345,11 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     picGenerale = buildInternetPane();
     markMultilingualFields();
     for (QWidget* pane : {picCategorie[1], picCategorie[2], picArticoli[0], picArticoli[1],
-                          picNegozio, picSito, picGenerale})
-        right->addWidget(pane, pane == picCategorie[1] || pane == picArticoli[0] ? 2 : 3);
+                          picNegozio, picSito, picGenerale}) {
+        const bool grid = pane == picCategorie[1] || pane == picArticoli[0];
+        // The fields scroll where the screen is short of room (a small screen, a large font).
+        right->addWidget(grid ? pane : screenfit::scrolling(pane, central), grid ? 2 : 3);
+    }
     body->addLayout(right, 3);
     outer->addLayout(body, 1);
     setCentralWidget(central);
@@ -385,6 +402,9 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     connect(menuItem(QStringLiteral("mnuReplica")), &QAction::triggered, this,
             [this] { openSettingsDialog([this] { frmReplica(this).exec(); }); });
     installFieldRules();
+    nameFields();
+    screenfit::keepWindowsOnScreen(qApp);
+    accessible::nameWindowsFromLabels(qApp);
     qApp->installEventFilter(this);
     destroyWatch_ = std::make_unique<DestroyedFromOutside>(*this);
     qApp->installNativeEventFilter(destroyWatch_.get());
@@ -408,6 +428,8 @@ QToolButton* frmMain::commandButton(int code, const QString& tooltip, QWidget* p
     auto* b = named(new QToolButton(parent), indexed("cmdButton", code));
     b->setToolTip(tooltip);
     b->setText(QString::fromUtf8(CommandFaces[code]));
+    // Said by what it does, whatever its face shows.
+    b->setAccessibleName(QString::fromUtf8(CommandNames[code]));
     b->setAutoRaise(false);
     connect(b, &QToolButton::clicked, this, [this, code] { runCommand(code); });
     cmdButton[size_t(code)] = b;
@@ -707,6 +729,8 @@ QWidget* frmMain::buildDepartmentTreePane()
     row->addWidget(commandButton(7, QString::fromUtf8(CommandTips[7]), pane));
     row->addWidget(commandButton(8, QString::fromUtf8(CommandTips[8]), pane));
     lblTotaleArticoli = named(new QLabel(pane), QStringLiteral("lblTotaleArticoli"));
+    // A narrow pane wraps the count rather than cutting it.
+    lblTotaleArticoli->setWordWrap(true);
     row->addWidget(lblTotaleArticoli, 1);
     v->addLayout(row);
     return pane;
@@ -835,7 +859,11 @@ QWidget* frmMain::buildArticleFieldsPane()
     link->addWidget(chkArticoli[3]);
     form->addRow(QStringLiteral("Link:"), link);
     auto* stock = new QHBoxLayout;
-    stock->addWidget(txtArticoli[8]);
+    // Room for a word such as "Disponibile" and for a weight, whatever the font.
+    const int em = txtArticoli[8]->fontMetrics().horizontalAdvance(u'M');
+    txtArticoli[8]->setMinimumWidth(em * 9);
+    txtArticoli[9]->setMinimumWidth(em * 5);
+    stock->addWidget(txtArticoli[8], 2);
     stock->addWidget(new QLabel(QStringLiteral("Peso:"), pane));
     stock->addWidget(txtArticoli[9]);
     chkArticoli[4] = checkBox(indexed("chkArticoli", 4), QStringLiteral("In vetrina"), pane);
@@ -897,6 +925,23 @@ QWidget* frmMain::buildCataloguePane()
     auto* pane = named(new QWidget(this), QStringLiteral("picNegozio"));
     auto* v = new QVBoxLayout(pane);
     v->setContentsMargins(0, 0, 0, 0);
+    // An empty catalogue: its first department is added from here, where the person looks.
+    fraPrimoReparto = named(new QWidget(pane), QStringLiteral("fraPrimoReparto"));
+    auto* first = new QHBoxLayout(fraPrimoReparto);
+    first->setContentsMargins(0, 0, 0, 0);
+    auto* firstNote = new QLabel(QStringLiteral("Il catalogo non ha ancora reparti: gli articoli si "
+                                                "aggiungono dentro un reparto."),
+                                 fraPrimoReparto);
+    firstNote->setWordWrap(true);
+    cmdPrimoReparto = named(new QToolButton(fraPrimoReparto), QStringLiteral("cmdPrimoReparto"));
+    cmdPrimoReparto->setText(QStringLiteral("Aggiungi il primo reparto"));
+    cmdPrimoReparto->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    first->addWidget(firstNote, 1);
+    first->addWidget(cmdPrimoReparto);
+    fraPrimoReparto->setVisible(false);
+    connect(cmdPrimoReparto, &QToolButton::clicked, this, [this] { runCommand(20); });
+    v->addWidget(fraPrimoReparto);
+
     auto* texts = new QGroupBox(QStringLiteral("Testi"), pane);
     auto* form = new QFormLayout(texts);
     txtTitolo = lineEdit(QStringLiteral("txtTitolo"), texts);
@@ -1066,7 +1111,12 @@ QWidget* frmMain::buildSitePane()
     mg->addWidget(cboNotazione, 4, 1);
     mg->addWidget(chkIvaCompresa, 4, 2);
     grid->addWidget(money, 3, 0, 1, 2);
-    grid->setRowStretch(4, 1);
+    shopWarning = named(new QLabel(pane), QStringLiteral("shopWarning"));
+    shopWarning->setWordWrap(true);
+    shopWarning->setPalette(warningColours);
+    shopWarning->setVisible(false);
+    grid->addWidget(shopWarning, 4, 0, 1, 2);
+    grid->setRowStretch(5, 1);
     return pane;
 }
 
@@ -1156,6 +1206,45 @@ QWidget* frmMain::buildInternetPane()
     v->addWidget(ftp);
     v->addStretch();
     return pane;
+}
+
+// The names a screen reader says: from the labels, and where a label stands for several fields
+// (or none), given here.
+void frmMain::nameFields()
+{
+    accessible::name(tvwCategorie, QStringLiteral("Reparti del catalogo"));
+    accessible::name(gridCategorie, QStringLiteral("Sottoreparti"),
+                     QStringLiteral("Sottoreparti del reparto scelto"));
+    accessible::name(gridArticoli, QStringLiteral("Articoli"), QStringLiteral("Articoli del reparto scelto"));
+    accessible::name(txtArticoli[1], QStringLiteral("Titolo"), QStringLiteral("Titolo dell'articolo"));
+    accessible::name(txtArticoli[2], QStringLiteral("Sottotitolo"), QStringLiteral("Sottotitolo dell'articolo"));
+    accessible::name(txtArticoli[4], QStringLiteral("Prezzo"), QStringLiteral("Prezzo dell'articolo senza IVA"));
+    accessible::name(txtArticoli[6], QStringLiteral("Prezzo in offerta"),
+                     QStringLiteral("Prezzo di offerta senza IVA"));
+    accessible::name(txtArticoli[8], QStringLiteral("Giacenza"), QStringLiteral("Disponibilità dell'articolo"));
+    accessible::name(txtArticoli[9], QStringLiteral("Peso"), QStringLiteral("Peso dell'articolo"));
+    for (int i = 0; i < 3; ++i)
+        accessible::name(txtVariante[size_t(i)], QStringLiteral("Variante %1").arg(i + 1),
+                         QStringLiteral("Gruppo di varianti %1 dell'articolo").arg(i + 1));
+    accessible::name(txtCategorie[14], QStringLiteral("Titolo"), QStringLiteral("Titolo del reparto"));
+    accessible::name(txtCategorie[11], QStringLiteral("Max articoli / pagina"),
+                     QStringLiteral("Numero massimo di articoli per pagina del reparto"));
+    accessible::name(txtCategorie[0], QStringLiteral("Sconto reparto (%)"),
+                     QStringLiteral("Sconto in percentuale sugli articoli del reparto"));
+    accessible::name(cboIva, QStringLiteral("IVA (%)"), QStringLiteral("Aliquota IVA del reparto"));
+    accessible::name(txtValuta[1], QStringLiteral("Valuta secondaria"));
+    accessible::name(txtScontoNegozio, QStringLiteral("Sconto catalogo"),
+                     QStringLiteral("Sconto in percentuale su tutto il catalogo"));
+    accessible::name(tabGestione, QStringLiteral("Schede"));
+    accessible::name(tabTesti, QStringLiteral("Testi"));
+    for (int i = 0; i < 7; ++i)
+        accessible::name(txtTesti[size_t(i)], tabTesti->tabText(i), QStringLiteral("Testo della pagina"));
+    accessible::name(picLingua, QStringLiteral("Lingua"), QStringLiteral("Lingua dei testi in modifica"));
+    for (int i = 0; i < 2; ++i)
+        accessible::name(cmdCart[size_t(i)], QStringLiteral("Seleziona la cartella"),
+                         i == 0 ? QStringLiteral("Cartella del catalogo sul server")
+                                : QStringLiteral("Cartella degli script sul server"));
+    accessible::nameFromLabels(this);
 }
 
 // The texts kept once per language get the globe beside them; the field and its mark share a row
@@ -1592,6 +1681,7 @@ void frmMain::settingsMoved()
     refreshScriptAddresses();
     updateFtpFolderCommands();
     checkOrderAddress(false);
+    checkShopSettings();
     store::derivePriceState(s);
 }
 
@@ -1622,6 +1712,8 @@ void frmMain::settingsEdited(const QStringList& columns)
         updateFtpFolderCommands();
     if (columns.contains(QStringLiteral("email_ordini")))
         checkOrderAddress(true);
+    if (columns.contains(QStringLiteral("titolo")) || columns.contains(QStringLiteral("ivacompresa")))
+        checkShopSettings();
 }
 
 void frmMain::checkOrderAddress(bool tell)
@@ -1653,6 +1745,32 @@ void frmMain::checkOrderAddress(bool tell)
                                      "corretto il server risponderà con un errore a ogni ordine e "
                                      "nessun ordine arriverà per e-mail.")
                           .arg(address.trimmed(), fault));
+}
+
+// Said on the Sito tab, as the order address is: what the built shop would show wrong.
+void frmMain::checkShopSettings()
+{
+    QStringList faults;
+    if (txtTitolo->text().trimmed().isEmpty())
+        faults << QStringLiteral("Manca il titolo del catalogo: il negozio costruito non avrà un nome. "
+                                 "Scriverlo in \"Titolo del catalogo\" (scheda Reparti, con \"Catalogo\" "
+                                 "scelto nell'albero dei reparti).");
+    const store::CatalogState& s = catalogState();
+    if (chkIvaCompresa->isChecked() && s.dbCatalogo) {
+        const int zero =
+            s.dbCatalogo->scalar(QStringLiteral("SELECT count(*) FROM categorie WHERE coalesce(iva, 0) = 0"))
+                .toInt();
+        if (zero > 0)
+            faults << (zero == 1 ? QStringLiteral("I prezzi sono mostrati IVA compresa, ma un reparto ha "
+                                                  "l'IVA a 0 %: i suoi prezzi saranno mostrati senza IVA. "
+                                                  "Impostare \"IVA (%)\" del reparto nella scheda Reparti.")
+                                 : QStringLiteral("I prezzi sono mostrati IVA compresa, ma %1 reparti hanno "
+                                                  "l'IVA a 0 %: i loro prezzi saranno mostrati senza IVA. "
+                                                  "Impostare \"IVA (%)\" dei reparti nella scheda Reparti.")
+                                       .arg(zero));
+    }
+    shopWarning->setText(faults.join(QStringLiteral("\n")));
+    shopWarning->setVisible(!faults.isEmpty());
 }
 
 void frmMain::applyServerType(bool byPerson)
@@ -1855,6 +1973,9 @@ void frmMain::AggiornaPannelli()
     menuItem(QStringLiteral("mnuSwap"))->setEnabled((tab == kReparti || tab == kArticoli) && d);
     set(picNegozio, (tab == kReparti || tab == kArticoli) && root);
     set(picSito, tab == kSito);
+    // A department's VAT may have changed on the other tabs.
+    if (tab == kSito && shopWarning)
+        checkShopSettings();
     set(picGenerale, tab == kInternet);
     for (int i = 0; i < 4; ++i) {
         // The menu bar gives Alt+M to the first menu that carries the mnemonic, hidden or not.
@@ -1910,6 +2031,7 @@ void frmMain::setDepartmentTree(const store::DepartmentTree& tree)
         nodes_[node.id] = item;
     }
     root_->setExpanded(true);
+    fraPrimoReparto->setVisible(nodes_.empty());
     AbilitaComando(QStringLiteral("espansione"), tree.espansione());
 }
 

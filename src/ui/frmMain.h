@@ -1,5 +1,5 @@
 #pragma once
-// The catalogue window: the tabs "Reparti", "Articoli", " Sito" and "Internet", the department
+// The catalogue window: the tabs "Reparti", "Articoli", "Sito" and "Internet", the department
 // tree, the sibling and article grids, the fields bound to the open catalogue's cursors, the
 // menus, the toolbar buttons and the language selector. Its load opens the recorded catalogue
 // through the headless session; every edit is saved through the field binders.
@@ -155,6 +155,9 @@ public:
     // site pane
     QLineEdit* txtEmailOrdini = nullptr;
     QLabel* orderAddressWarning = nullptr;  // why the order script would refuse the address
+    QLabel* shopWarning = nullptr;  // what the built shop would lack (its title, a VAT rate)
+    QWidget* fraPrimoReparto = nullptr;  // the way in of a catalogue without departments
+    QToolButton* cmdPrimoReparto = nullptr;
     QToolButton* cmdTestoEmail = nullptr;
     QToolButton* cmdTestoRisposta = nullptr;
     QPlainTextEdit* txtTestoEmail = nullptr;  // hidden: testo_email, edited through frmEmail
@@ -253,6 +256,7 @@ private:
     QWidget* buildSitePane();
     QWidget* buildInternetPane();
     void markMultilingualFields();
+    void nameFields();
     QToolButton* commandButton(int code, const QString& tooltip, QWidget* parent);
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int code = -1);
     QMenu* addSubmenu(QMenu* menu, const QString& name, const QString& caption);
@@ -278,6 +282,7 @@ private:
     // Beside the order address, and when `tell` in a message too: why the order script would
     // refuse it.
     void checkOrderAddress(bool tell);
+    void checkShopSettings();
     void applyServerType(bool byPerson);
     void refreshScriptAddresses();
     void setDerived(QLineEdit* field, const QString& text);

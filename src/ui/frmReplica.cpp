@@ -6,6 +6,7 @@
 #include "store/Languages.h"
 #include "store/Ports.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/FieldRules.h"
 #include "ui/LanguageReplication.h"
 
@@ -47,7 +48,10 @@ frmReplica::frmReplica(QWidget* parent) : QDialog(parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* row = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
+    // The choices scroll where the screen is short of room; the buttons stay in sight.
+    auto* body = new QWidget(this);
+    auto* left = new QVBoxLayout(body);
+    left->setContentsMargins(0, 0, 0, 0);
     auto* intro = new QLabel(QStringLiteral("Per semplificare l'immissione dei dati in più lingue è "
                                             "possibile replicare le informazioni di una lingua "
                                             "(titoli, descrizioni, etc) su un'altra lingua."),
@@ -106,7 +110,7 @@ frmReplica::frmReplica(QWidget* parent) : QDialog(parent)
     barProg->setTextVisible(false);
     barProg->setVisible(false);
     left->addWidget(barProg);
-    row->addLayout(left, 1);
+    row->addWidget(screenfit::scrolling(body, this), 1);
 
     const DialogButtons buttons = addButtonColumn(this, row, HelpPage, QStringLiteral("Replica"));
     cmdOK = buttons.ok;

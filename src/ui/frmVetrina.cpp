@@ -3,6 +3,7 @@
 #include "platform/sys/SystemServices.h"
 #include "store/Ports.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/ScreenFit.h"
 #include "ui/SettingsRow.h"
 
 #include <QButtonGroup>
@@ -71,7 +72,10 @@ frmVetrina::frmVetrina(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Brenvalo - Impostazioni vetrina"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* row = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
+    // The settings scroll where the screen is short of room; the buttons stay in sight.
+    auto* body = new QWidget(this);
+    auto* left = new QVBoxLayout(body);
+    left->setContentsMargins(0, 0, 0, 0);
 
     auto* format = new QGroupBox(QStringLiteral("Formattazione"), this);
     auto* f = new QVBoxLayout(format);
@@ -120,7 +124,7 @@ frmVetrina::frmVetrina(QWidget* parent) : QDialog(parent)
         g->addWidget(chkOpzioni[size_t(i)]);
     }
     left->addWidget(fields);
-    row->addLayout(left, 1);
+    row->addWidget(screenfit::scrolling(body, this), 1);
 
     const DialogButtons buttons = addButtonColumn(this, row, QStringLiteral("pagine\\vetrina.htm"));
     cmdOK = buttons.ok;

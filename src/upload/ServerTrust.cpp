@@ -22,6 +22,28 @@ orv::sys::SettingsStore store()
     return orv::sys::SettingsStore();
 }
 
+// The field the person corrects after a refused login or a server that could not be reached:
+// the cause alone ("530 ...", "il nome non è stato trovato") does not say where to look.
+QString whereToCorrect(const FtpClient& client, const FtpClient::Outcome& o)
+{
+    const QString internet = QStringLiteral("scheda \"Internet\", riquadro \"Parametri FTP\"");
+    const QString advanced = QStringLiteral("scheda \"Internet\", pulsante \"Avanzate...\"");
+    const bool viaFirewall = client.firewallType != 0 && o.message.contains(QStringLiteral("firewall"));
+    if (o.result == 20530 || o.result == 20332) {
+        if (o.message.contains(QStringLiteral("password del firewall")))
+            return QStringLiteral("Correggere Username e Password del firewall (%1).").arg(advanced);
+        return QStringLiteral("Correggere Username e Password (%1).").arg(internet);
+    }
+    if (o.result == orv::ftp::ResultConnectFailed || o.result == orv::ftp::ResultTimeout) {
+        if (viaFirewall)
+            return QStringLiteral("Controllare Firewall Host e Porta del firewall (%1).").arg(advanced);
+        return QStringLiteral("Controllare \"Nome Host o indirizzo IP\" (%1), la porta FTP (%2) e la "
+                              "connessione a Internet.")
+            .arg(internet, advanced);
+    }
+    return {};
+}
+
 } // namespace
 
 QByteArray acceptedCertificate(const QString& host, int port)
@@ -96,6 +118,8 @@ FtpClient::Outcome ConnettiServer(FtpClient& client, orv::sys::Messaggi& messagg
                                     "certificato, premere \"Dimentica il certificato accettato\" nelle "
                                     "impostazioni FTP avanzate: alla prossima connessione il nuovo "
                                     "certificato sarà mostrato per essere accettato.");
+    if (const QString where = whereToCorrect(client, o); !where.isEmpty())
+        o.message += QStringLiteral("\r\n") + where;
     if (o.ok())
         store().setValue(kProtection, serverKey(host, client.port),
                          client.dataEncrypted() ? QStringLiteral("TLS")

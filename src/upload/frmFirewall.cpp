@@ -10,6 +10,8 @@
 #include "upload/UpdateFTP.h"
 #include "upload/UploadSettings.h"
 #include "upload/frmButtons.h"
+#include "widgets/AccessibleNames.h"
+#include "widgets/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,12 +60,14 @@ frmFirewall::frmFirewall(const QString& catalogueFolder, QWidget* parent)
     setWindowTitle(QStringLiteral("Brenvalo FTP - Impostazioni avanzate"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
-    auto* v = new QVBoxLayout(this);
-    // The size the wrapped notes need, whole: on a small screen the window would otherwise be
-    // given less and the notes cut.
-    v->setSizeConstraint(QLayout::SetFixedSize);
+    auto* all = new QVBoxLayout(this);
+    // The settings scroll where the screen is short of room; the buttons stay in sight.
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("frmFirewallBody"));
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
 
-    auto* mode = new QGroupBox(QStringLiteral("Metodo di connessione FTP"), this);
+    auto* mode = new QGroupBox(QStringLiteral("Metodo di connessione FTP"), body);
     auto* mv = new QVBoxLayout(mode);
     optConn[0] = new QRadioButton(QStringLiteral("Connessione attiva (usa PORT)"), mode);
     optConn[1] = new QRadioButton(QStringLiteral("Connessione passiva (usa PASV)"), mode);
@@ -78,7 +82,7 @@ frmFirewall::frmFirewall(const QString& catalogueFolder, QWidget* parent)
                                       "cambiare il metodo di connessione."), mode));
     v->addWidget(mode);
 
-    auto* fw = new QGroupBox(QStringLiteral("Parametri avanzati del firewall"), this);
+    auto* fw = new QGroupBox(QStringLiteral("Parametri avanzati del firewall"), body);
     auto* ff = new QFormLayout(fw);
     const auto field = [fw](const char* name) {
         auto* e = new QLineEdit(fw);
@@ -108,7 +112,7 @@ frmFirewall::frmFirewall(const QString& catalogueFolder, QWidget* parent)
                                    "sarà necessario impostare Username e Password."), fw));
     v->addWidget(fw);
 
-    auto* security = new QGroupBox(QStringLiteral("Connessione cifrata (FTP su TLS)"), this);
+    auto* security = new QGroupBox(QStringLiteral("Connessione cifrata (FTP su TLS)"), body);
     auto* sv = new QVBoxLayout(security);
     chkTLS = new QCheckBox(QStringLiteral("Richiedi la connessione cifrata (la password non viaggia mai "
                                           "in chiaro)"), security);
@@ -121,11 +125,12 @@ frmFirewall::frmFirewall(const QString& catalogueFolder, QWidget* parent)
     sv->addWidget(lblCifratura);
     cmdCertificato = new QPushButton(QStringLiteral("Dimentica il certificato accettato"), security);
     cmdCertificato->setObjectName(QStringLiteral("cmdCertificato"));
+    cmdCertificato->setMinimumWidth(cmdCertificato->sizeHint().width());
     sv->addWidget(cmdCertificato, 0, Qt::AlignLeft);
     connect(cmdCertificato, &QPushButton::clicked, this, &frmFirewall::forgetCertificate);
     v->addWidget(security);
 
-    auto* port = new QGroupBox(QStringLiteral("Porta FTP"), this);
+    auto* port = new QGroupBox(QStringLiteral("Porta FTP"), body);
     auto* pf = new QHBoxLayout(port);
     txtFTPport = new QLineEdit(port);
     txtFTPport->setObjectName(QStringLiteral("txtFTPport"));
@@ -133,8 +138,12 @@ frmFirewall::frmFirewall(const QString& catalogueFolder, QWidget* parent)
     pf->addWidget(txtFTPport);
     pf->addWidget(new QLabel(QStringLiteral("(può differire dalla porta del firewall)"), port));
     v->addWidget(port);
+    v->addStretch();
+    all->addWidget(screenfit::scrolling(body, this), 1);
+    accessible::name(cboType, QStringLiteral("Tipo firewall"));
+    accessible::nameFromLabels(this);
 
-    const SettingsButtons b = addSettingsButtons(this, v, kHelp);
+    const SettingsButtons b = addSettingsButtons(this, all, kHelp);
     cmdOK = b.ok;
     cmdAnnulla = b.annulla;
     cmdReset = b.reset;

@@ -36,6 +36,8 @@ private:
 void addHelp(QWidget* dialog, QPushButton* button, const QString& helpPage)
 {
     const auto help = [helpPage] { orv::sys::ApriHelp(orv::store::messaggi(), helpPage); };
+    if (button->accessibleName().isEmpty())
+        button->setAccessibleName(QStringLiteral("Guida"));
     QObject::connect(button, &QPushButton::clicked, dialog, help);
     dialog->installEventFilter(new HelpKey(help, dialog));
 }

@@ -112,7 +112,8 @@ private slots:
         QCOMPARE(w.tabSelezione->currentIndex(), 1);
         QCOMPARE(w.kind(), frmImmagine::Internal);
         QCOMPARE(w.shownSize(), QSize(400, 200));  // never reduced on the internal page
-        QCOMPARE(w.picSalva->pos(), QPoint(0, 40));
+        // Shown whole in the frame, made smaller: the stored size is the picture's own.
+    QCOMPARE(w.picSalva->geometry(), QRect(0, 70, 281, 140));
         w.cmdOK->click();
         QCOMPARE(w.answer(), "interna_0003.jpg");
         QCOMPARE(QDir(work()).entryList(QDir::Files), QStringList{"interna_0003.jpg"});

@@ -50,13 +50,13 @@ private slots:
         QVERIFY(!cerca->isEnabled());
         QVERIFY(!mostra->isEnabled());
 
-        QTest::keyClicks(text, "ross'o.");
-        QCOMPARE(text->text(), QString("rosso"));
-        QVERIFY(!cerca->isEnabled());  // no field chosen yet
+        // The titles are searched until another field is chosen: typing is all it takes.
         auto* titolo = w.findChild<QRadioButton*>("optCerca(1)");
         QCOMPARE(titolo->text(), QString("Titolo"));
-        QTest::mouseClick(titolo, Qt::LeftButton);
+        QVERIFY(titolo->isChecked());
         QCOMPARE(w.CampoScelto, QString("titolo"));
+        QTest::keyClicks(text, "ross'o.");
+        QCOMPARE(text->text(), QString("rosso"));
         QVERIFY(cerca->isEnabled());
         QTest::mouseClick(w.findChild<QCheckBox*>("chkParola"), Qt::LeftButton);
         QTest::mouseClick(cerca, Qt::LeftButton);

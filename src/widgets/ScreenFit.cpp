@@ -1,0 +1,163 @@
+#include "widgets/ScreenFit.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWindow>
+
+namespace screenfit {
+
+namespace {
+
+// The frame a desktop draws around a window, until the window has its own: taken from another
+// window already framed, else a generous guess of a title bar and borders.
+QMargins frameOf(const QWidget* window)
+{
+    if (const QWindow* handle = window->windowHandle(); handle && !handle->frameMargins().isNull())
+        return handle->frameMargins();
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != window && other->isVisible() && other->windowHandle()
+            && !other->windowHandle()->frameMargins().isNull())
+            return other->windowHandle()->frameMargins();
+    return {6, 32, 6, 6};
+}
+
+// Room the scroll area leaves on the screen for the rest of its window (title, buttons).
+constexpr int kReserve = 140;
+
+class WindowKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || window->windowType() == Qt::Popup
+            || window->windowType() == Qt::ToolTip || window->windowType() == Qt::SplashScreen
+            || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            || qobject_cast<QMainWindow*>(window))  // the catalogue window places itself
+            return false;
+        fit(window);
+        // Once the desktop has framed it, the real frame is known: placed again if it sticks out.
+        QPointer<QWidget> later(window);
+        QTimer::singleShot(0, window, [later] {
+            if (later && later->isVisible())
+                fit(later);
+        });
+        return false;
+    }
+
+private:
+    static void fit(QWidget* window)
+    {
+        const QRect area = availableArea(window);
+        if (area.isEmpty())
+            return;
+        const QMargins frame = frameOf(window);
+        const QSize room = area.marginsRemoved(frame).size();
+        if (window->minimumWidth() > room.width() || window->minimumHeight() > room.height())
+            window->setMinimumSize(window->minimumSize().boundedTo(room));
+        const QSize size = window->size().boundedTo(room);
+        if (size != window->size())
+            window->resize(size);
+        QRect placed(window->pos(), size);
+        placed = placed.marginsAdded(frame);
+        // The frame inside the area, moving the window as little as possible.
+        if (placed.right() > area.right())
+            placed.moveRight(area.right());
+        if (placed.bottom() > area.bottom())
+            placed.moveBottom(area.bottom());
+        if (placed.left() < area.left())
+            placed.moveLeft(area.left());
+        if (placed.top() < area.top())
+            placed.moveTop(area.top());
+        if (placed.topLeft() != window->frameGeometry().topLeft()) {
+            const bool moved = window->testAttribute(Qt::WA_Moved);
+            window->move(placed.topLeft());
+            // A dialog not placed by anyone is still centred on its parent when it shows.
+            if (!window->isVisible())
+                window->setAttribute(Qt::WA_Moved, moved);
+        }
+    }
+};
+
+} // namespace
+
+QRect availableArea(const QWidget* widget)
+{
+    QScreen* screen = widget ? widget->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+FittingScroll::FittingScroll(QWidget* body, QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(body->objectName() + QStringLiteral("_scroll"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidget(body);
+    setVisible(!body->isHidden());
+    body->installEventFilter(this);
+}
+
+QSize FittingScroll::sizeHint() const
+{
+    const int f = 2 * frameWidth();
+    QSize wanted = widget() ? widget()->sizeHint() + QSize(f, f) : QScrollArea::sizeHint();
+    const QRect area = availableArea(this);
+    if (!area.isEmpty())
+        wanted = wanted.boundedTo(QSize(area.width() - 60, qMax(120, area.height() - kReserve)));
+    return wanted;
+}
+
+QSize FittingScroll::minimumSizeHint() const
+{
+    if (!widget())
+        return QScrollArea::minimumSizeHint();
+    const int bar = verticalScrollBar()->sizeHint().width();
+    const QSize body = widget()->minimumSizeHint();
+    const QRect area = availableArea(this);
+    int width = body.width() + bar + 2 * frameWidth();
+    if (!area.isEmpty())
+        width = qMin(width, area.width() / 2);
+    // Tall enough for a few rows of fields; the rest scrolls.
+    return {width, qMin(body.height(), fontMetrics().height() * 6)};
+}
+
+bool FittingScroll::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget()) {
+        if (event->type() == QEvent::ShowToParent)
+            setVisible(true);
+        else if (event->type() == QEvent::HideToParent)
+            setVisible(false);
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+FittingScroll* scrolling(QWidget* body, QWidget* parent)
+{
+    return new FittingScroll(body, parent);
+}
+
+void keepWindowsOnScreen(QApplication* app)
+{
+    static QPointer<WindowKeeper> keeper;
+    if (keeper)
+        return;
+    keeper = new WindowKeeper(app);
+    app->installEventFilter(keeper);
+}
+
+} // namespace screenfit

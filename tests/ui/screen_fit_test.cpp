@@ -1,0 +1,146 @@
+#include <QtTest>
+
+#include "support/AllDialogs.h"
+#include "support/FirstStart.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+// Every window on a small screen with a large font: the offscreen platform is given one 960x540
+// screen (see main; 1920x1080 at 200 % scaling is the same room) and the application a 14-point
+// font. Each window's frame must stay inside the screen and no line of text may be squeezed.
+namespace {
+
+QString text(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The line edits shown in window that are given less height than their text needs.
+QStringList squeezed(QWidget* window)
+{
+    QStringList found;
+    for (QLineEdit* e : window->findChildren<QLineEdit*>())
+        if (e->isVisible() && e->window() == window && !qobject_cast<QComboBox*>(e->parentWidget())
+            && !qobject_cast<QAbstractSpinBox*>(e->parentWidget()) && e->height() < e->sizeHint().height())
+            found << QStringLiteral("%1 %2 < %3").arg(e->objectName()).arg(e->height()).arg(e->sizeHint().height());
+    return found;
+}
+
+void grab(QWidget* window, const QString& name)
+{
+    window->grab().save(QDir::temp().filePath(QStringLiteral("fit-960x540-%1.png").arg(name)));
+}
+
+} // namespace
+
+class ScreenFitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 960, 540));
+        QCOMPARE(QApplication::font().pointSize(), 14);
+    }
+
+    // At its largest, on every tab, with the catalogue and with a department chosen.
+    void mainWindowAtItsLargest()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.showMaximized();
+        QTRY_VERIFY(w.windowState() & Qt::WindowMaximized);
+        const QRect area = w.screen()->availableGeometry();
+        for (const bool department : {false, true}) {
+            if (department)
+                app.clickDepartmentWithArticles();
+            for (int tab = 0; tab < 4; ++tab) {
+                w.tabGestione->setCurrentIndex(tab);
+                QApplication::processEvents();
+                const QString where = QStringLiteral("tab %1%2").arg(tab).arg(department ? " (reparto)" : "");
+                QVERIFY2(area.contains(w.frameGeometry()),
+                         qPrintable(where + ": frame " + text(w.frameGeometry()) + " on " + text(area)));
+                const QStringList small = squeezed(&w);
+                QVERIFY2(small.isEmpty(), qPrintable(where + ": " + small.join(", ")));
+                grab(&w, QStringLiteral("frmMain-%1%2").arg(tab).arg(department ? "-reparto" : ""));
+            }
+        }
+    }
+
+    void everyDialogFits_data()
+    {
+        QTest::addColumn<int>("index");
+        int i = 0;
+        for (const auto& [name, make] : allDialogs())
+            QTest::newRow(name) << i++;
+    }
+
+    void everyDialogFits()
+    {
+        QFETCH(int, index);
+        FirstStart app;
+        app.window->showMaximized();
+        std::unique_ptr<QDialog> dialog = allDialogs().at(size_t(index)).second(*app.window);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const auto check = [&](const QString& when) {
+            const QRect frame = dialog->frameGeometry();
+            // A window drawn without the desktop's frame (the about box) has its own edges.
+            if (!(dialog->windowFlags() & Qt::FramelessWindowHint))
+                QVERIFY2(frame != dialog->geometry(), "the platform drew no frame to check");
+            QVERIFY2(area.contains(frame), qPrintable(when + ": frame " + text(frame) + " on " + text(area)));
+            const QStringList small = squeezed(dialog.get());
+            QVERIFY2(small.isEmpty(), qPrintable(when + ": " + small.join(", ")));
+            // What the dialog needs at the least is there: where it is short of room, it scrolls.
+            const QSize need = dialog->minimumSizeHint();
+            QVERIFY2(need.width() <= dialog->width() && need.height() <= dialog->height(),
+                     qPrintable(when + QStringLiteral(": needs %1x%2, has %3x%4")
+                                           .arg(need.width()).arg(need.height())
+                                           .arg(dialog->width()).arg(dialog->height())));
+        };
+        // As it shows, and once it has done what it does when shown (a dialog that has nothing
+        // to work on closes itself at once).
+        dialog->show();
+        QCoreApplication::sendPostedEvents();
+        check("shown");
+        if (QTest::currentTestFailed())
+            return;
+        QApplication::processEvents();
+        if (dialog->isVisible()) {
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            QApplication::processEvents();
+            check("exposed");
+        }
+        grab(dialog.get(), QString::fromLatin1(QTest::currentDataTag()));
+        dialog->hide();
+    }
+};
+
+// One 960x540 screen for the offscreen platform, set before the application starts, and a
+// 14-point font for every window.
+int main(int argc, char* argv[])
+{
+    QTemporaryDir config;
+    QFile file(config.filePath("screen.json"));
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(R"({"screens": [{"name": "960x540", "x": 0, "y": 0, "width": 960,
+                          "height": 540, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+               < 0)
+        qFatal("cannot write the screen's settings");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file.fileName().toUtf8());
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QFont font = QApplication::font();
+    font.setPointSize(14);
+    QApplication::setFont(font);
+    ScreenFitTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "screen_fit_test.moc"
