@@ -341,8 +341,6 @@ ArticleChecksBeside::ArticleChecksBeside(db::Database& db) : db_(db)
     }
     thread_ = std::thread([this] {
         try {
-            // The whole table is read: mapped, as the run's own reads are.
-            reader_.query(QStringLiteral("PRAGMA mmap_size = 268435456"));
             result_ = articlesChecked(reader_);
         } catch (...) {
             error_ = std::current_exception();
