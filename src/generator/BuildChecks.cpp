@@ -188,6 +188,18 @@ QString numberRefusal(const QString& who, const NumberRule& rule, const QString&
 
 // ---- pictures ---------------------------------------------------------------------------------
 
+// The same for a name as the engine holds it (UTF-8): every byte that can make a name bad is ASCII.
+bool isPictureName(QByteArrayView name)
+{
+    if (name == "." || name == "..")
+        return false;
+    for (const char c : name)
+        if (uchar(c) < 32 || c == '/' || c == '\\' || c == '"' || c == '<' || c == '>' || c == '|')
+            return false;
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return !(name.size() >= 2 && name[1] == ':' && letter(name[0]));
+}
+
 bool isPictureName(QStringView name)
 {
     if (!fs::isPlainFileName(name.toString()))
@@ -285,8 +297,9 @@ ArticleCheck articlesChecked(db::Database& db)
         ++count;
         const auto [bad, badSize] = badPicture<QString>(pictures, [&](int i) -> std::optional<QString> {
             const db::Statement::Raw v = rows.raw(firstPicture + i);
-            if (v.kind != db::Statement::Raw::Kind::Text)
-                return std::nullopt;
+            if (v.kind != db::Statement::Raw::Kind::Text
+                || (!pictures.isSize.at(i) && (v.bytes.isEmpty() || isPictureName(v.bytes))))
+                return std::nullopt;  // Null, a number, or a good name: no text to make
             return QString::fromUtf8(v.bytes.data(), v.bytes.size());
         });
         if (!bad.isEmpty())
@@ -813,7 +826,7 @@ struct Checks {
 
 }  // namespace
 
-bool runBuildChecks(BuildContext& ctx, BuildExit& exit)
+bool runBuildChecks(BuildContext& ctx, BuildExit& exit, std::optional<ArticleChecksBeside>& articles)
 {
     exit = BuildExit::Refused;
     Checks checks(ctx);
@@ -824,7 +837,11 @@ bool runBuildChecks(BuildContext& ctx, BuildExit& exit)
         return true;
     };
     if (told(checks.catalogueOpen()) || told(checks.templateNamed()) || told(checks.languagesNamed())
-        || told(checks.tablesWhole()) || told(checks.departmentPages()) || told(checks.pageNamesDistinct())
+        || told(checks.tablesWhole()))
+        return false;
+    // The articles' pass goes on beside the other checks and the build's first steps.
+    articles.emplace(*ctx.db);
+    if (told(checks.departmentPages()) || told(checks.pageNamesDistinct())
         || told(checks.settingsAndDepartmentPictures())
         || told(checks.departmentAndVariantNumbers()) || told(checks.shopNumbers())
         || told(checks.workPicturesDistinct()) || told(checks.outputFolders())

@@ -14,14 +14,19 @@
 #include "platform/db/Database.h"
 
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace orv::generator {
 
+class ArticleChecksBeside;
+
 // Runs the checks on the run's context (its catalogue, folders, settings and messages; the
-// template folder is set on the way), all but the articles'. False when one refused: its message
-// was told and exit says how the build ends. Throws what reading the catalogue threw.
-bool runBuildChecks(BuildContext& ctx, BuildExit& exit);
+// template folder is set on the way); the articles' check is started in articles, once the
+// catalogue's tables are known whole, for the build to ask for its result. False when one
+// refused: its message was told and exit says how the build ends. Throws what reading the
+// catalogue threw.
+bool runBuildChecks(BuildContext& ctx, BuildExit& exit, std::optional<ArticleChecksBeside>& articles);
 
 // What the articles' check found: the refusal (Italian; empty when they pass) and the articles on
 // the site, counted on the way.

@@ -876,9 +876,8 @@ BuildExit Run::exec()
     try {
         ctx_.settings = readRunSettings(state);
         BuildExit exit;
-        if (!runBuildChecks(ctx_, exit))
+        if (!runBuildChecks(ctx_, exit, articleChecks_))
             return exit;
-        articleChecks_.emplace(*ctx_.db);
     } catch (const std::exception&) {
         refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
                               "l'operazione."));
