@@ -2,6 +2,7 @@
 
 #include "generator/ArticleDigests.h"
 #include "generator/BuildMemory.h"
+#include "generator/CatalogueScripts.h"
 #include "generator/DepartmentPages.h"
 #include "generator/KeptFiles.h"
 #include "generator/LanguageJournal.h"
@@ -15,6 +16,7 @@
 #include "generator/PageWriter.h"
 #include "generator/PriceTexts.h"
 #include "generator/ScratchPages.h"
+#include "generator/SourceLinks.h"
 #include "generator/SearchIndex.h"
 #include "generator/TagTexts.h"
 #include "generator/TemplatePool.h"
@@ -256,6 +258,8 @@ private:
     bool checkColumns();
     bool outsideFoldersAccepted();
     bool checkNumbers();
+    // The template, languages and scripts hold no link and the catalogue's own scripts are accepted.
+    bool sourcesAccepted(BuildExit& exit);
     // The set-up of language n in c: its pool (unless poolMade), module, menu fragments and
     // colours, made over what the languages before it left. False when a part of it failed (in
     // language 1 a failure is thrown).
@@ -797,6 +801,25 @@ bool Run::checkNumbers()
         }
     }
     return true;
+}
+
+bool Run::sourcesAccepted(BuildExit& exit)
+{
+    exit = BuildExit::Refused;
+    // The pools are made below tmp: a file of that name is told as such, not as a failed copy.
+    if (const QFileInfo tmp(ctx_.catalogueFolder + QStringLiteral("/tmp")); tmp.exists() && !tmp.isDir()) {
+        refuse(QStringLiteral("Nella cartella del catalogo, \"tmp\" (") + QDir::toNativeSeparators(tmp.filePath())
+               + QStringLiteral(") è un file e non una cartella: la costruzione vi prepara ogni volta i "
+                                "file del template e degli script.\r\nRinominare o spostare quel file e "
+                                "ripetere l'operazione."));
+        return false;
+    }
+    const QString linked = refuseLinkedSources(ctx_.programFolder, ctx_.templateFolder, ctx_.catalogueFolder);
+    if (!linked.isEmpty()) {
+        refuse(linked);
+        return false;
+    }
+    return catalogueScriptsAccepted(ctx_.messaggi, ctx_.programFolder, ctx_.catalogueFolder);
 }
 
 bool Run::outputFolderTest(const QString& folder, int& systemError)
@@ -1354,7 +1377,7 @@ BuildExit Run::exec()
 
     try {
         BuildExit exit;
-        if (!startChecks(exit))
+        if (!startChecks(exit) || !sourcesAccepted(exit))
             return exit;
     } catch (const std::exception&) {
         refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "

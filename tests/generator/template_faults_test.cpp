@@ -1,12 +1,23 @@
 // A template that cannot be merged, through the headless build with the real language steps: the
 // message names the template's own file (never the build's copy in tmp), the line, the page being
-// made and the true cause; a tag that names nothing stays in the page and is told once.
+// made and the true cause; a tag that names nothing stays in the page and is told once; a FIFO
+// where a picture is expected is not waited on.
 #include "BuildFixture.h"
 
 #include "generator/SiteSteps.h"
 #include "support/TestFiles.h"
 
 #include <QStringEncoder>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orv::generator;
 
@@ -68,6 +79,58 @@ private slots:
                                  + "\r\n\r\n"),
                  qPrintable(said));
         QVERIFY2(!said.contains("/catalogo/tmp") && !said.contains("Max articoli"), qPrintable(said));
+    }
+
+    // A FIFO where the template has a picture is never opened: the build ends (a build that
+    // waited on it is released by a writer after 60 s, and the case fails) and the site has no
+    // such file.
+    void specialFilesAreNotWaitedOn_data()
+    {
+        QTest::addColumn<QString>("file");  // of the template Prova
+        QTest::newRow("offer badge") << "bvxo_offerta.gif";
+        QTest::newRow("new badge") << "bvxo_novita.gif";
+        QTest::newRow("a colour box") << "bvxo_col_1.gif";
+        QTest::newRow("a picture of the pages") << "logo.gif";
+    }
+    void specialFilesAreNotWaitedOn()
+    {
+        QFETCH(QString, file);
+        BuildFixture f;
+        const QString path = f.program + "/template/Prova/" + file;
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool built = false;
+        std::atomic<bool> released{false};
+        std::thread watch([&] {
+            std::unique_lock lock(mutex);
+            if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return built; }))
+                return;
+            // Still waiting: a writer that opens and closes gives the reader its end of file.
+            while (!built) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    released = true;
+                    ::close(fd);
+                }
+                changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return built; });
+            }
+        });
+        SiteSteps steps;
+        RecordingPort port;
+        const BuildExit exit = f.build(steps, port);
+        {
+            std::lock_guard lock(mutex);
+            built = true;
+        }
+        changed.notify_all();
+        watch.join();
+        QVERIFY2(!released, "the build waited on the FIFO");
+        QCOMPARE(exit, BuildExit::Finished);
+        QCOMPARE(f.ui.texts().filter("Creazione del catalogo terminata.").size(), 1);
+        QVERIFY(!QFileInfo::exists(f.site + "/" + file));
     }
 
     // A misspelt tag stays in the published page as written, and one warning of the build names
