@@ -105,7 +105,7 @@ bool catalogueScriptsAccepted(sys::Messaggi& messaggi, const QString& programFol
     return true;
 }
 
-QString catalogueScriptsNotice(const QString& programFolder, const QString& catalogueFolder)
+QString ownScriptsUploadNotice(const QString& programFolder, const QString& catalogueFolder)
 {
     const QList<OwnScript> own = catalogueOwnScripts(programFolder, catalogueFolder);
     if (own.isEmpty())

@@ -29,6 +29,6 @@ bool catalogueScriptsAccepted(sys::Messaggi& messaggi, const QString& programFol
 
 // The lines told at the end of an upload of this catalogue: its own scripts that went with the
 // site; empty when it has none.
-QString catalogueScriptsNotice(const QString& programFolder, const QString& catalogueFolder);
+QString ownScriptsUploadNotice(const QString& programFolder, const QString& catalogueFolder);
 
 }  // namespace orv::generator

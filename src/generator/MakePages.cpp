@@ -233,11 +233,17 @@ QString templateFaultText(const BuildError::TemplatePlace& place, const QString&
 // not to blame.
 QString writeFailureText(const QString& cause, int number, const QString& description, const QString& site)
 {
+    // What to do follows the cause: room is no answer to a medium pulled out or read-only.
+    const QString advice =
+        cause.contains(QLatin1String("non esiste più"))
+            ? QStringLiteral("Ricollegare il supporto che contiene la cartella (o scegliere un'altra cartella)")
+        : cause.contains(QLatin1String("sola lettura"))
+            ? QStringLiteral("Rendere scrivibile il supporto (o scegliere un'altra cartella)")
+            : QStringLiteral("Liberare spazio sul disco o scegliere un'altra cartella");
     return QStringLiteral("La costruzione del catalogo non è stata completata: ") + cause
            + QStringLiteral(".\r\n(") + QString::number(number) + QLatin1Char(' ') + description
-           + QStringLiteral(")\r\n\r\nLiberare spazio sul disco o scegliere un'altra cartella, poi "
-                            "costruire di nuovo il catalogo.\r\n\r\n")
-           + mergeFailureLines(site);
+           + QStringLiteral(")\r\n\r\n") + advice
+           + QStringLiteral(", poi costruire di nuovo il catalogo.\r\n\r\n") + mergeFailureLines(site);
 }
 
 class Run {

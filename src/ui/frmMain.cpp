@@ -2099,6 +2099,32 @@ void frmMain::dropUnsaved()
             cursor->cancelUpdate();
 }
 
+namespace {
+
+// The record a value kept for the next start belongs to, as the person knows it: an article by
+// its code and title, a department by its title and ID; empty for the shop's settings.
+QString recordNamed(const orv::db::RecordCursor& c)
+{
+    if (!c.hasRecord())
+        return {};
+    const auto text = [&c](const char* column) {
+        return c.hasColumn(QLatin1String(column)) ? c.value(QLatin1String(column)).toString().trimmed()
+                                                  : QString();
+    };
+    if (c.hasColumn(QStringLiteral("catID"))) {
+        const QString code = text("codice");
+        return (code.isEmpty() ? QStringLiteral("Articolo senza codice")
+                               : QStringLiteral("Articolo '") + code + u'\'')
+               + QStringLiteral(" (") + text("titolo") + QStringLiteral("): ");
+    }
+    if (c.hasColumn(QStringLiteral("genitore")))
+        return QStringLiteral("Reparto '") + text("titolo") + QStringLiteral("' (") + text("ID")
+               + QStringLiteral("): ");
+    return {};
+}
+
+}  // namespace
+
 QStringList frmMain::saveUnattended()
 {
     const std::array<FieldBinder*, 3> binders{departmentFields_, articleFields_, settingsFields_};
@@ -2127,15 +2153,19 @@ QStringList frmMain::saveUnattended()
         for (auto [model, grid] : grids) {
             if (!model)
                 continue;
+            const QString owner = recordNamed(model->cursor());
             const QString cell = model->dropRefused();
             if (!cell.isEmpty()) {
                 model->dropEditor(*grid);
-                refused << cell;
+                refused << owner + cell;
             }
         }
         for (FieldBinder* b : binders)
-            if (b)
-                refused << b->dropRefused();
+            if (b) {
+                const QString owner = recordNamed(b->cursor());
+                for (const QString& line : b->dropRefused())
+                    refused << owner + line;
+            }
         if (!refused.isEmpty()) {
             notSaved << refused;
             continue;
@@ -2183,6 +2213,30 @@ void frmMain::endSession(const QString& cause)
     unloadForClose();
     close();
     QCoreApplication::exit(ExitNormal);
+}
+
+void frmMain::checkpoint()
+{
+    if (quitting_ || !catalogState().dbCatalogo || QApplication::activeModalWidget()
+        || QApplication::activePopupWidget() || QThread::currentThread()->loopLevel() > 1)
+        return;
+    const std::array<FieldBinder*, 3> binders{departmentFields_, articleFields_, settingsFields_};
+    const std::array<CursorTableModel*, 2> grids{siblingModel_, articleModel_};
+    const auto hold = [&](bool on) {
+        for (FieldBinder* b : binders)
+            if (b) {
+                b->holdRefusals(on);
+                b->holdSaveFailure(on);
+            }
+        for (CursorTableModel* model : grids)
+            if (model) {
+                model->holdRefusals(on);
+                model->holdSaveFailure(on);
+            }
+    };
+    hold(true);
+    flushPendingEdits();
+    hold(false);
 }
 
 void frmMain::ScegliCartellaFTP(int which)

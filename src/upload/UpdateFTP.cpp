@@ -219,7 +219,7 @@ QString UploadRun::closingQuestion() const
 {
     QString see = QStringLiteral("Vuoi vedere il sito?\r\n(aggiornare la pagina del browser se necessario)");
     // Scripts of the catalogue's own went to the server in place of the program's: told each time.
-    const QString own = orv::generator::catalogueScriptsNotice(orv::sys::programFolder(), catalogue_);
+    const QString own = orv::generator::ownScriptsUploadNotice(orv::sys::programFolder(), catalogue_);
     if (!own.isEmpty())
         see = own + QStringLiteral("\r\n\r\n") + see;
     if (siteChecked() && allRemoved())

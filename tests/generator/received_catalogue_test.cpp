@@ -147,6 +147,9 @@ private slots:
             << "UPDATE articoli SET offertaprezzo = NULL WHERE codice = 'A2'; "
                "UPDATE categorie SET iva = NULL WHERE ID = 'B'"
             << "" << QStringList{};
+        QTest::newRow("a binary article title")
+            << "UPDATE articoli SET titolo = 'Gon' || char(0) || char(1) || 'na' || char(0) WHERE codice = 'A2'"
+            << "" << QStringList{};
         QTest::newRow("a department cycle, told at the opening")
             << "UPDATE categorie SET genitore = 'D' WHERE ID = 'B'" << ""
             << QStringList{"i reparti \"B\", \"D\", \"C\" formano un ciclo"};
@@ -280,6 +283,37 @@ private slots:
         QVERIFY2(page.contains("Gonna EUR 922.337.203.685.4"), qPrintable(page.mid(page.indexOf("Gonna"), 60)));
         const QString list = f.read(f.scripts + "/prezzi647C.csv");
         QVERIFY2(list.contains("922337203685"), qPrintable(list.left(400)));
+    }
+
+    // The site's folder gone in the middle of a build (a stick pulled out): the message says so
+    // and what to do about it, not to free room on a disk that is not full.
+    void siteFolderGoneDuringTheBuild()
+    {
+        // Takes the site's folder away at the build's fifth cancel point, past its checks.
+        struct Pulling : RecordingPort {
+            QString folder;
+            bool pulled = false;
+            bool cancelRequested() override
+            {
+                if (++points == 5) {
+                    pulled = QDir(folder).removeRecursively();
+                }
+                return false;
+            }
+        };
+        BuildFixture f;
+        Pulling port;
+        port.folder = f.site;
+        SiteSteps steps;
+        QCOMPARE(f.build(steps, port, false), BuildExit::RuntimeError);
+        QVERIFY(port.pulled);
+        const QString text = f.ui.texts().join("\n");
+        QVERIFY2(text.contains("La costruzione del catalogo non è stata completata: la cartella '" + f.site
+                               + "' non esiste più")
+                     && text.contains("Ricollegare il supporto"),
+                 qPrintable(text));
+        for (const char* wrong : {"Liberare spazio", "template", "errore imprevisto"})
+            QVERIFY2(!text.contains(QLatin1String(wrong)), qPrintable(text));
     }
 
     // A catalogue that brings its own order script: the first build asks, naming the file and that

@@ -27,7 +27,7 @@ private slots:
     void faultsNameTheTemplateFile_data()
     {
         QTest::addColumn<QString>("file");  // of the template Prova
-        QTest::addColumn<QString>("change"); // "unclosed", "large", "utf16"
+        QTest::addColumn<QString>("change"); // "unclosed", "large", "utf16", "binary"
         QTest::addColumn<bool>("line");      // the line of the fault is named
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("cause");
@@ -40,6 +40,9 @@ private slots:
         QTest::newRow("UTF-16 template") << "index.htm" << "utf16" << false << "index.htm"
             << "il file è scritto in codifica UTF-16, che il programma non legge: salvarlo in "
                "codifica UTF-8 o Windows-1252";
+        QTest::newRow("random bytes in a template") << "index.htm" << "binary" << false << "index.htm"
+            << "il file contiene byte nulli, che un file di testo non contiene: non è una pagina HTML "
+               "(forse è un file binario o danneggiato)";
     }
     void faultsNameTheTemplateFile()
     {
@@ -61,6 +64,12 @@ private slots:
             bytes = (text + "\n<p><<1-titolo</p>\n").toUtf8();
         } else if (change == "large") {
             bytes = text.toUtf8() + QByteArray(50 * 1024 * 1024 - text.size(), ' ');
+        } else if (change == "binary") {
+            // Bytes of a picture or of a damaged file after the text: a NUL now and then.
+            QByteArray noise;
+            for (int i = 0; i < 4096; ++i)
+                noise += char((i * 131 + 7) % 251 + (i % 97 == 0 ? -((i * 131 + 7) % 251) : 0));
+            bytes = text.toUtf8() + noise;
         } else {
             QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
             bytes = utf16(text);
