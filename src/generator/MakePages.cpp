@@ -235,11 +235,12 @@ QString writeFailureText(const QString& cause, int number, const QString& descri
 {
     // What to do follows the cause: room is no answer to a medium pulled out or read-only.
     const QString advice =
-        cause.contains(QLatin1String("non esiste più"))
-            ? QStringLiteral("Ricollegare il supporto che contiene la cartella (o scegliere un'altra cartella)")
+        cause.contains(QLatin1String("spazio")) || cause.contains(QLatin1String("troppo grande"))
+            ? QStringLiteral("Liberare spazio sul disco o scegliere un'altra cartella")
         : cause.contains(QLatin1String("sola lettura"))
             ? QStringLiteral("Rendere scrivibile il supporto (o scegliere un'altra cartella)")
-            : QStringLiteral("Liberare spazio sul disco o scegliere un'altra cartella");
+            : QStringLiteral("Ricollegare il supporto che contiene la cartella e controllare che "
+                             "funzioni (o scegliere un'altra cartella)");
     return QStringLiteral("La costruzione del catalogo non è stata completata: ") + cause
            + QStringLiteral(".\r\n(") + QString::number(number) + QLatin1Char(' ') + description
            + QStringLiteral(")\r\n\r\n") + advice
@@ -815,8 +816,8 @@ bool Run::sourcesAccepted(BuildExit& exit)
     // The pools are made below tmp: a file of that name is told as such, not as a failed copy.
     if (const QFileInfo tmp(ctx_.catalogueFolder + QStringLiteral("/tmp")); tmp.exists() && !tmp.isDir()) {
         refuse(QStringLiteral("Nella cartella del catalogo, \"tmp\" (") + QDir::toNativeSeparators(tmp.filePath())
-               + QStringLiteral(") è un file e non una cartella: la costruzione vi prepara ogni volta i "
-                                "file del template e degli script.\r\nRinominare o spostare quel file e "
+               + QStringLiteral(") è un file e non una cartella: la costruzione vi prepara ogni volta le "
+                                "pagine e gli script.\r\nRinominare o spostare quel file e "
                                 "ripetere l'operazione."));
         return false;
     }
@@ -1469,8 +1470,11 @@ BuildExit Run::exec()
         // known, or to name the one whose disk is full or read-only.
         if (number == kErrFileAccess) {
             const int error = e.systemError();
-            cause = error == 0 || error == ENOSPC || error == EDQUOT || error == EROFS ? writeTrouble()
-                                                                                     : QString();
+            // A folder of the run gone (a stick pulled out) is named too.
+            cause = error == 0 || error == ENOSPC || error == EDQUOT || error == EROFS || error == ENOENT
+                            || error == ENOTDIR
+                        ? writeTrouble()
+                        : QString();
             if (cause.isEmpty())
                 cause = mediumCause(error);
         }

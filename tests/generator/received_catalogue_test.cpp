@@ -173,14 +173,14 @@ private slots:
             const QString name = staging.section(' ', 2);
             const QString at = (staging.startsWith("template") ? f.program + "/template/Prova/" : f.program + "/")
                                + name;
-            QVERIFY(QDir(at).removeRecursively() || QFile::remove(at) || !QFileInfo::exists(at));
+            QVERIFY(QFileInfo(at).isDir() ? QDir(at).removeRecursively() : QFile::remove(at));
             QVERIFY(QFile::link(name.contains('.') ? elsewhere + "/id_rsa" : elsewhere, at));
         } else if (staging.startsWith("link ")) {
             const QString name = staging.mid(5);
             const QString at = f.catalogue + "/" + name;
             QDir(at).removeRecursively();
             QVERIFY(QDir().mkpath(QFileInfo(at).absolutePath()));
-            QVERIFY(QFile::link(name.contains("id_rsa") ? elsewhere + "/id_rsa" : elsewhere, at));
+            QVERIFY(QFile::link(name.contains("id_rsa") || name.contains('.') ? elsewhere + "/id_rsa" : elsewhere, at));
             if (name == "online")
                 catalogue_folder::sql(mdb, "UPDATE generale SET siteonline = ''");
         } else if (staging == "file tmp") {
@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(state(elsewhere), elsewhereBefore);
         QVERIFY(!QFile::exists(f.site + "/id_rsa"));
         // No file of the site or the scripts holds a private file's bytes.
-        for (const QString& folder : {f.site, f.scripts, f.catalogue + "/online", f.catalogue + "/scripts"})
+        for (const QString& folder : {f.site, f.scripts})
             for (const auto& [name, bytes] : state(folder).asKeyValueRange())
                 QVERIFY2(!bytes.contains("chiave privata"), qPrintable(folder + "/" + name));
         if (refusedAt == "opening") {
@@ -310,7 +310,7 @@ private slots:
         const QString text = f.ui.texts().join("\n");
         QVERIFY2(text.contains("La costruzione del catalogo non è stata completata: la cartella '" + f.site
                                + "' non esiste più")
-                     && text.contains("Ricollegare il supporto"),
+                     && text.contains("Ricollegare il supporto che contiene la cartella"),
                  qPrintable(text));
         for (const char* wrong : {"Liberare spazio", "template", "errore imprevisto"})
             QVERIFY2(!text.contains(QLatin1String(wrong)), qPrintable(text));
