@@ -54,8 +54,8 @@ QString unreadableText(const QString& name, const orv::db::Error& e)
                              "cartella new del programma.");
     return QStringLiteral("non può essere controllato: ") + why
            + QStringLiteral("\nBrenvalo controlla ogni database del catalogo prima di scriverlo, "
-                            "perché non contenga comandi non previsti; un file che non può leggere non "
-                            "viene usato. ")
+                            "perché non contenga comandi non previsti, e non apre un catalogo con un "
+                            "file che non può controllare. ")
            + remedy;
 }
 

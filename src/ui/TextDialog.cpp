@@ -43,12 +43,15 @@ TextDialogParts buildTextDialog(QDialog* dialog, const QString& explanation, con
     auto* head = new QHBoxLayout;
     QLabel* multi = multilingualMarker(box);
     head->addWidget(multi);
-    if (!fieldLabel.isEmpty())
-        head->addWidget(new QLabel(fieldLabel, box));
+    QLabel* label = fieldLabel.isEmpty() ? nullptr : new QLabel(fieldLabel, box);
+    if (label)
+        head->addWidget(label);
     head->addStretch();
     b->addLayout(head);
     parts.text = new QPlainTextEdit(box);
     parts.text->setObjectName(fieldName);
+    if (label)
+        label->setBuddy(parts.text);
     parts.text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     b->addWidget(parts.text);
     v->addWidget(box, 1);

@@ -77,6 +77,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 using namespace orv;
 using store::catalogState;
 
@@ -2123,6 +2125,36 @@ QString recordNamed(const orv::db::RecordCursor& c)
     return {};
 }
 
+// What was typed in a dialog the session's end closes, one line per changed field with the
+// dialog's title and the field's label: the dialog's own Annulla drops it, so it is named at the
+// next start instead.
+QStringList typedInDialog(const QWidget& dialog)
+{
+    QString title = dialog.windowTitle();
+    title.remove(QStringLiteral("Brenvalo - "));
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    QStringList lines;
+    const auto add = [&](const QWidget* field, const QString& value) {
+        QString name = field->accessibleName();
+        for (const QLabel* label : labels)
+            if (label->buddy() == field)
+                name = label->text().remove(QLatin1Char('&')).trimmed();
+        QString shown = value.simplified();
+        if (shown.size() > 300)
+            shown = shown.left(300) + QStringLiteral("...");
+        lines << QStringLiteral("Finestra \"%1\"").arg(title)
+                     + (name.isEmpty() ? QString() : QStringLiteral(", \"%1\"").arg(name))
+                     + QStringLiteral(": %1 (la finestra era aperta)").arg(shown);
+    };
+    for (const QLineEdit* e : dialog.findChildren<QLineEdit*>())
+        if (e->isModified() && !e->isReadOnly())
+            add(e, e->text());
+    for (const QPlainTextEdit* e : dialog.findChildren<QPlainTextEdit*>())
+        if (e->document()->isModified() && !e->isReadOnly())
+            add(e, e->toPlainText());
+    return lines;
+}
+
 }  // namespace
 
 QStringList frmMain::saveUnattended()
@@ -2200,14 +2232,18 @@ void frmMain::endSession(const QString& cause)
     if (modal || popup || QThread::currentThread()->loopLevel() > 1) {
         if (popup)
             popup->close();
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            for (const QString& line : typedInDialog(*dialog))
+                if (!typedInDialogs_.contains(line))
+                    typedInDialogs_ << line;
             dialog->reject();
+        }
         else if (modal)
             modal->close();
         QTimer::singleShot(20, this, [this, cause] { endSession(cause); });
         return;
     }
-    const QStringList notSaved = saveUnattended();
+    const QStringList notSaved = std::exchange(typedInDialogs_, {}) + saveUnattended();
     if (!notSaved.isEmpty())
         keepUnsavedValues(catalogState().CartellaCatalogo, cause, notSaved);
     unloadForClose();

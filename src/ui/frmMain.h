@@ -227,6 +227,8 @@ private:
     // everything else when the catalogue cannot be written. Answers what was not saved, one
     // field a line with the reason.
     QStringList saveUnattended();
+    // What was typed in the dialogs the session's end closed, for the values kept at its end.
+    QStringList typedInDialogs_;
     // Drops what the fields and open cells hold unsaved, the cursors' pending edits with it.
     void dropUnsaved();
     QStringList unsavedValues() const;

@@ -102,6 +102,9 @@ private slots:
             << "bvftp trigger journal" << "opening" << QStringList{"bvftp.mdb", "il trigger \"registro\""};
         QTest::newRow("an upload register that is no database")
             << "bvftp text" << "opening" << QStringList{"bvftp.mdb", "non può essere controllato"};
+        QTest::newRow("the upload register is a link to a database elsewhere")
+            << "bvftp link" << "opening"
+            << QStringList{"bvftp.mdb", "è un collegamento a <root>/altrove/registro.mdb"};
         QTest::newRow("a junk journal beside a sound upload register")
             << "bvftp journal" << "" << QStringList{};
         QTest::newRow("no table articoli")
@@ -197,6 +200,10 @@ private slots:
                                                  "BEGIN DELETE FROM file; END");
             if (staging.contains("journal"))
                 testfiles::writeFile(register_ + "-journal", QByteArray(4096, '\x5a'));
+            if (staging.contains("link")) {
+                QVERIFY(QFile::rename(register_, elsewhere + "/registro.mdb"));
+                QVERIFY(QFile::link(elsewhere + "/registro.mdb", register_));
+            }
             if (staging.contains("text")) {
                 QVERIFY(QFile::remove(register_));
                 testfiles::writeFile(register_, "nome;data\r\nindex.htm;1\r\n");

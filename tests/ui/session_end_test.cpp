@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSessionManager>
 #include <QTabBar>
 #include <QTableView>
@@ -210,6 +211,53 @@ private slots:
         const QString told = messaggi.last().text;
         QVERIFY2(told.contains(owner + named) && told.contains(orv::sys::programFolder()), qPrintable(told));
         QVERIFY(!QFile::exists(kept));
+    }
+
+    // Text typed in a dialog that is open when the session ends: the dialog goes as by its
+    // Annulla, and the next start names what was typed with the dialog's title and field.
+    void typedInADialogIsNamedAtTheNextStart()
+    {
+        TestEnv env;
+        ScriptedMessaggi messaggi;
+        const QString typed = "Grazie del suo ordine";
+        bool ended = false;
+        setCatalogueWindowHook([&](frmMain& w) {
+            whenLoaded(w, [&] {
+                QTimer::singleShot(0, [&] {
+                    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    QVERIFY(dialog);
+                    auto* text = dialog->findChild<QPlainTextEdit*>("txtTestoEmail");
+                    QVERIFY(text);
+                    text->setFocus();
+                    QTest::keyClicks(text, typed);
+                    ended = true;
+                    std::raise(SIGTERM);
+                });
+                QVERIFY(w.menuItem("mnuTestoEmail")->isEnabled());
+                w.menuItem("mnuTestoEmail")->trigger();
+            });
+        });
+        Safety safety;
+        QCOMPARE(avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR)), ExitNormal);
+        setCatalogueWindowHook({});
+        QVERIFY(ended);
+        QVERIFY(!safety.hung);
+        QVERIFY2(messaggi.shown().isEmpty(), qPrintable(messaggi.texts().join("\n--\n")));
+
+        catalogState().AvvioCompletato = false;  // a new process
+        setCatalogueWindowHook([](frmMain& w) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* splash = qobject_cast<frmAbout*>(top))
+                    QObject::connect(splash, &QObject::destroyed, &w, [&w] {
+                        QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
+                    });
+            whenLoaded(w, [] {});
+        });
+        QCOMPARE(avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR)), ExitNormal);
+        setCatalogueWindowHook({});
+        QVERIFY2(messaggi.shown().size() == 1, qPrintable(messaggi.texts().join("\n--\n")));
+        const QString told = messaggi.last().text;
+        QVERIFY2(told.contains("Finestra \"Testo e-mail di conferma\", \"Testo e-mail\": " + typed), qPrintable(told));
     }
 
     // The desktop saving its session (a checkpoint, not a logout) sends the save request: what is
