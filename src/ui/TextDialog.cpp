@@ -50,8 +50,10 @@ TextDialogParts buildTextDialog(QDialog* dialog, const QString& explanation, con
     b->addLayout(head);
     parts.text = new QPlainTextEdit(box);
     parts.text->setObjectName(fieldName);
-    if (label)
+    if (label) {
         label->setBuddy(parts.text);
+        parts.text->setAccessibleName(fieldLabel.trimmed());
+    }
     parts.text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     b->addWidget(parts.text);
     v->addWidget(box, 1);

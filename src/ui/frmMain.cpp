@@ -2139,6 +2139,10 @@ QStringList typedInDialog(const QWidget& dialog)
         for (const QLabel* label : labels)
             if (label->buddy() == field)
                 name = label->text().remove(QLatin1Char('&')).trimmed();
+        // Else the frame it stands in.
+        for (const QWidget* w = field->parentWidget(); name.isEmpty() && w && w != &dialog; w = w->parentWidget())
+            if (const auto* box = qobject_cast<const QGroupBox*>(w))
+                name = box->title().remove(QLatin1Char('&')).trimmed();
         QString shown = value.simplified();
         if (shown.size() > 300)
             shown = shown.left(300) + QStringLiteral("...");
