@@ -375,6 +375,7 @@ struct TemplateProcessor::Compiled {
     Failure itemFailure;      // a fault of the article pass, raised only when there are rows
     mutable qsizetype sizeHint = 0;  // the last merged size, to reserve the next one at once
     bool utf16 = false;       // the file was written in UTF-16, which is read as no text
+    bool binary = false;      // the file holds NUL bytes: no text at all
     QStringList unknown;      // tags of the text itself that name nothing known, in order
 };
 
@@ -580,10 +581,21 @@ QString markerMessage(int fault, const QString& input)
 
 
 // Text saved in UTF-16 comes out of the reading as Windows-1252 with its byte-order mark, or with
-// a NUL beside every ASCII character: no template of ours holds either.
+// a NUL beside every ASCII character: no template of ours holds either. NULs here and there are
+// no UTF-16 (a binary file, random bytes).
 bool looksUtf16(const QString& t)
 {
-    return t.startsWith(u"\u00FF\u00FE") || t.startsWith(u"\u00FE\u00FF") || t.contains(QChar(0));
+    if (t.startsWith(u"\u00FF\u00FE") || t.startsWith(u"\u00FE\u00FF"))
+        return true;
+    const qsizetype n = std::min<qsizetype>(t.size(), 4096) & ~qsizetype(1);
+    if (n < 4)
+        return false;
+    qsizetype even = 0, odd = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        even += t[i].isNull();
+        odd += t[i + 1].isNull();
+    }
+    return std::max(even, odd) * 10 >= (n / 2) * 9;
 }
 
 // The line (from 1) that position pos of t stands on; lines end at CR LF, LF or CR.
@@ -643,14 +655,19 @@ QStringList unknownTagsOf(const QString& source, const ScratchPages& db, const T
 
 std::shared_ptr<const TemplateProcessor::Compiled>
 TemplateProcessor::compile(const QString& source, const QString& inputName,
-                           text::Encoding encoding) const
+                           text::Encoding encoding, bool file) const
 {
     auto c = std::make_shared<Compiled>();
     c->source = source;
     c->encoding = encoding;
-    if (looksUtf16(source)) {
+    if (file && looksUtf16(source)) {
         c->utf16 = true;
         c->failure.set(kErrInvalidCall, QStringLiteral("Codifica UTF-16"));
+        return c;
+    }
+    if (file && source.contains(QChar(0))) {
+        c->binary = true;
+        c->failure.set(kErrInvalidCall, QStringLiteral("Byte nulli"));
         return c;
     }
     c->unknown = unknownTagsOf(source, db_, lingua_, personal_);
@@ -870,12 +887,18 @@ QString tooLargeCause(qsizetype sourceSize)
 }
 
 // What the template's text did wrong, for a failure of its own passes.
-MergeResult compileFault(const Failure& f, const QString& source, bool utf16, const QString& inputName)
+MergeResult compileFault(const Failure& f, const QString& source, bool utf16, bool binary,
+                         const QString& inputName)
 {
     if (utf16)
         return templateFault(f, inputName, 0,
                              QStringLiteral("il file è scritto in codifica UTF-16, che il programma "
                                             "non legge: salvarlo in codifica UTF-8 o Windows-1252"));
+    if (binary)
+        return templateFault(f, inputName, 0,
+                             QStringLiteral("il file contiene byte nulli, che un file di testo non "
+                                            "contiene: non è una pagina HTML (forse è un file binario "
+                                            "o danneggiato)"));
     switch (f.number) {
     case kErrInvalidCall:
         return templateFault(f, inputName, unclosedLine(source),
@@ -893,7 +916,7 @@ MergeResult compileFault(const Failure& f, const QString& source, bool utf16, co
 MergeResult TemplateProcessor::run(const Compiled& c, const QString& inputName, int expand) const
 {
     MergeResult r;
-    if (c.failure) return compileFault(c.failure, c.source, c.utf16, inputName);
+    if (c.failure) return compileFault(c.failure, c.source, c.utf16, c.binary, inputName);
     Render render(*this, c);
     // A page too large is the template's fault when its own text is beyond what a page may hold;
     // otherwise the values (the articles, their list) made it so.
@@ -926,7 +949,7 @@ MergeResult TemplateProcessor::run(const Compiled& c, const QString& inputName, 
     if (!render.render(c.head, false, out)) return renderFault();
 
     const int rows = db_.articoli.rowCount();
-    if (rows > 0 && c.itemFailure) return compileFault(c.itemFailure, c.source, false, inputName);
+    if (rows > 0 && c.itemFailure) return compileFault(c.itemFailure, c.source, false, false, inputName);
     const int columns = settings_.affiancati;
     const int width = columns > 1 ? 100 / columns : 100;
     if (columns > 1) out += QStringLiteral("<table border=0>");
@@ -1006,7 +1029,7 @@ MergeResult TemplateProcessor::merge(const QString& text, const QString& inputNa
     }
     std::shared_ptr<const Compiled> c = textCache_.value(inputName);
     if (!c || c->source != text) {
-        c = compile(text, inputName, text::Encoding::Utf8);
+        c = compile(text, inputName, text::Encoding::Utf8, true);
         textCache_.insert(inputName, c);
         // A kept text is a template; a text merged once is a page merged before, values and all.
         noteUnknownTags(*c, inputName);
@@ -1030,7 +1053,7 @@ MergeResult TemplateProcessor::MakeFile(const QString& inputPath, const QString&
                                          "modello per i reparti.");
             return r;
         }
-        c = compile(file->text, inputPath, file->encoding);
+        c = compile(file->text, inputPath, file->encoding, true);
         if (reuse == Reuse::Keep) cache_.insert(inputPath, c);
         noteUnknownTags(*c, inputPath);
     }

@@ -191,8 +191,10 @@ public:
 private:
     struct Compiled;
     struct Render;
+    // file: the text is a file of the template as read (not a page merged before, values and
+    // all, where a value may hold any character).
     std::shared_ptr<const Compiled> compile(const QString& text, const QString& inputName,
-                                            text::Encoding encoding) const;
+                                            text::Encoding encoding, bool file = false) const;
     MergeResult run(const Compiled& c, const QString& inputName, int expand) const;
 
     // Whether the passes leave a page value as it is; the answer for the last value of each

@@ -3,6 +3,7 @@
 #include "generator/ArticleDigests.h"
 #include "generator/BuildChecks.h"
 #include "generator/BuildMemory.h"
+#include "generator/CatalogueScripts.h"
 #include "generator/DepartmentPages.h"
 #include "generator/KeptFiles.h"
 #include "generator/LanguageJournal.h"
@@ -16,6 +17,7 @@
 #include "generator/PageWriter.h"
 #include "generator/PriceTexts.h"
 #include "generator/ScratchPages.h"
+#include "generator/SourceLinks.h"
 #include "generator/SearchIndex.h"
 #include "generator/TagTexts.h"
 #include "generator/TemplatePool.h"
@@ -211,11 +213,18 @@ QString templateFaultText(const BuildError::TemplatePlace& place, const QString&
 // not to blame.
 QString writeFailureText(const QString& cause, int number, const QString& description, const QString& site)
 {
+    // What to do follows the cause: room is no answer to a medium pulled out or read-only.
+    const QString advice =
+        cause.contains(QLatin1String("spazio")) || cause.contains(QLatin1String("troppo grande"))
+            ? QStringLiteral("Liberare spazio sul disco o scegliere un'altra cartella")
+        : cause.contains(QLatin1String("sola lettura"))
+            ? QStringLiteral("Rendere scrivibile il supporto (o scegliere un'altra cartella)")
+            : QStringLiteral("Ricollegare il supporto che contiene la cartella e controllare che "
+                             "funzioni (o scegliere un'altra cartella)");
     return QStringLiteral("La costruzione del catalogo non è stata completata: ") + cause
            + QStringLiteral(".\r\n(") + QString::number(number) + QLatin1Char(' ') + description
-           + QStringLiteral(")\r\n\r\nLiberare spazio sul disco o scegliere un'altra cartella, poi "
-                            "costruire di nuovo il catalogo.\r\n\r\n")
-           + mergeFailureLines(site);
+           + QStringLiteral(")\r\n\r\n") + advice
+           + QStringLiteral(", poi costruire di nuovo il catalogo.\r\n\r\n") + mergeFailureLines(site);
 }
 
 // A check made beside the build refused it: nothing of the site was put in place yet.
@@ -239,6 +248,8 @@ private:
     // The articles' check, waited for before the run puts its first file of the site in place;
     // throws ChecksRefused when it refused.
     void awaitArticleChecks();
+    // The template, languages and scripts hold no link and the catalogue's own scripts are accepted.
+    bool sourcesAccepted(BuildExit& exit);
     // The set-up of language n in c: its pool (unless poolMade), module, menu fragments and
     // colours, made over what the languages before it left. False when a part of it failed (in
     // language 1 a failure is thrown).
@@ -300,6 +311,25 @@ private:
     // was copied from, which still lives.
     QStringList earlierOfOriginal_;
 };
+
+bool Run::sourcesAccepted(BuildExit& exit)
+{
+    exit = BuildExit::Refused;
+    // The pools are made below tmp: a file of that name is told as such, not as a failed copy.
+    if (const QFileInfo tmp(ctx_.catalogueFolder + QStringLiteral("/tmp")); tmp.exists() && !tmp.isDir()) {
+        refuse(QStringLiteral("Nella cartella del catalogo, \"tmp\" (") + QDir::toNativeSeparators(tmp.filePath())
+               + QStringLiteral(") è un file e non una cartella: la costruzione vi prepara ogni volta le "
+                                "pagine e gli script.\r\nRinominare o spostare quel file e "
+                                "ripetere l'operazione."));
+        return false;
+    }
+    const QString linked = refuseLinkedSources(ctx_.programFolder, ctx_.templateFolder, ctx_.catalogueFolder);
+    if (!linked.isEmpty()) {
+        refuse(linked);
+        return false;
+    }
+    return catalogueScriptsAccepted(ctx_.messaggi, ctx_.programFolder, ctx_.catalogueFolder);
+}
 
 bool Run::outputFolderTest(const QString& folder, int& systemError)
 {
@@ -876,7 +906,7 @@ BuildExit Run::exec()
     try {
         ctx_.settings = readRunSettings(state);
         BuildExit exit;
-        if (!runBuildChecks(ctx_, exit, articleChecks_))
+        if (!runBuildChecks(ctx_, exit, articleChecks_) || !sourcesAccepted(exit))
             return exit;
     } catch (const std::exception&) {
         refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
@@ -959,8 +989,11 @@ BuildExit Run::exec()
         // known, or to name the one whose disk is full or read-only.
         if (number == kErrFileAccess) {
             const int error = e.systemError();
-            cause = error == 0 || error == ENOSPC || error == EDQUOT || error == EROFS ? writeTrouble()
-                                                                                     : QString();
+            // A folder of the run gone (a stick pulled out) is named too.
+            cause = error == 0 || error == ENOSPC || error == EDQUOT || error == EROFS || error == ENOENT
+                            || error == ENOTDIR
+                        ? writeTrouble()
+                        : QString();
             if (cause.isEmpty())
                 cause = mediumCause(error);
         }

@@ -198,7 +198,13 @@ std::optional<QSize> PictureSizes::size(const QString& path)
     const auto it = known_.constFind(path);
     if (it != known_.constEnd()) return *it;
     std::optional<QSize> result;
-    QImageReader reader(path);
+    // Only a regular file is read: a FIFO would keep the build waiting for ever.
+    QFile file;
+    if (!fs::openRegularFile(file, path)) {
+        known_.insert(path, result);
+        return result;
+    }
+    QImageReader reader(&file);
     if (reader.canRead()) {
         QSize s = reader.size();
         if (!s.isValid()) s = reader.read().size();

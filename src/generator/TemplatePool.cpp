@@ -137,8 +137,8 @@ std::vector<std::pair<QString, QString>> codeScripts(const QString& programFolde
     std::vector<std::pair<QString, QString>> scripts;
     for (const QString& code : folders) {
         for (const char* pattern : {"*.js", "*.pl", "*.asp"}) {
-            for (const QString& f : fs::names(code, fs::Filter::Files, QString::fromLatin1(pattern),
-                                              fs::Links::Follow)) {
+            // A link is never followed: what it points to could be any file of this computer.
+            for (const QString& f : fs::names(code, fs::Filter::Files, QString::fromLatin1(pattern))) {
                 const QString path = code + QLatin1Char('/') + f;
                 const auto same = std::find_if(scripts.begin(), scripts.end(),
                                                [&f](const auto& s) { return s.first == f; });
@@ -197,7 +197,7 @@ void CreaPool(BuildContext& ctx, const QString& sLingua, bool ownFolder)
     if (fs::isPlainFileName(language)) {
         const QString real = fs::findName(ctx.templateFolder, language);
         const QString overrides = ctx.templateFolder + QLatin1Char('/') + real;
-        if (!real.isEmpty() && QFileInfo(overrides).isDir()) {
+        if (!real.isEmpty() && QFileInfo(overrides).isDir() && !QFileInfo(overrides).isSymLink()) {
             for (const QString& f : fs::names(overrides, fs::Filter::Files)) {
                 if (isMarker(f))
                     continue;

@@ -423,6 +423,12 @@ frmImmagine::Kind frmImmagine::preview()
     loaded_ = QImage();
     shown_ = QImage();
     unreadable_.clear();
+    // Only a regular file is opened: a FIFO would keep the window waiting for ever.
+    if (const QFileInfo info(picturePath_); info.exists() && !info.isFile()) {
+        unreadable_ = info.isDir() ? QStringLiteral("è una cartella, non un file")
+                                   : QStringLiteral("non è un file ma una pipe o un dispositivo");
+        return Nothing;
+    }
     QImageReader reader(picturePath_);
     reader.setAutoTransform(true);
     QImage picture = reader.read();

@@ -423,10 +423,35 @@ bool Run::sourceIsWhole()
     return true;
 }
 
+// The columns the import reads must hold what it reads them as: a text column of another type
+// (a Memo for Descrizione) would be read as nothing, a key that is no whole number as no key.
+// Looked at before any row is read; a column that is missing is told at the row that needs it.
+void checkColumnTypes(const Table& categories, const Table& articles)
+{
+    using T = orv::access::ColumnType;
+    const std::initializer_list<T> whole{T::Long, T::Integer, T::Byte};
+    const std::initializer_list<T> text{T::Text};
+    const std::initializer_list<T> number{T::Double, T::Single, T::Currency, T::Decimal,
+                                          T::Long,   T::Integer, T::Byte};
+    const std::initializer_list<T> price{T::Currency, T::Double, T::Single, T::Decimal,
+                                         T::Long,     T::Integer, T::Byte};
+    categories.requireColumnType(kId, whole);
+    categories.requireColumnType(QStringLiteral("Nome"), text);
+    articles.requireColumnType(kId, whole);
+    articles.requireColumnType(QStringLiteral("IdCategoria"), whole);
+    articles.requireColumnType(QStringLiteral("Codice"), text);
+    articles.requireColumnType(QStringLiteral("Descrizione"), text);
+    articles.requireColumnType(QStringLiteral("iva"), number);
+    articles.requireColumnType(QStringLiteral("Vista"), number);
+    for (int i = 1; i <= 6; ++i)
+        articles.requireColumnType(priceColumnName(i), price);
+}
+
 void Run::vet(const AccessFile& source)
 {
     orv::db::Database& db = *store::catalogState().dbCatalogo;
     where_.clear();
+    checkColumnTypes(source.table(kCategoria), source.table(kArticoli));
     // The departments the article pass will know, by source Id: the catalogue's and every
     // source one.
     QSet<qlonglong> departments = importedDepartments(db);

@@ -27,21 +27,9 @@ QString refusedFile(const QString& path, const QString& problem)
 // A trigger or a view of the file, which the program never makes, as a refusal; none: nothing.
 void refuseForeignSchema(orv::db::Database& db, const QString& path)
 {
-    const QList<orv::db::SchemaObject> found = db.triggersAndViews();
-    if (found.isEmpty())
-        return;
-    QStringList names;
-    for (const orv::db::SchemaObject& o : found)
-        names << (o.type == QLatin1String("view") ? QStringLiteral("la vista ")
-                                                   : QStringLiteral("il trigger "))
-                     + quoted(o.name);
-    throw CatalogueRefused(
-        refusedFile(path, QStringLiteral("contiene ") + names.join(QStringLiteral(", "))
-                              + QStringLiteral(", che Brenvalo non crea: eseguirebbe comandi "
-                                               "non previsti sui dati del catalogo.\n"
-                                               "Aprire un catalogo ricevuto da una fonte sicura, "
-                                               "oppure eliminarli con uno strumento per i database "
-                                               "SQLite.")));
+    const QString problem = foreignSchemaProblem(db);
+    if (!problem.isEmpty())
+        throw CatalogueRefused(refusedFile(path, problem));
 }
 
 QString damageText(const orv::db::Error& e)
@@ -53,7 +41,41 @@ QString damageText(const orv::db::Error& e)
     return QStringLiteral("è danneggiato: alcune sue parti non possono essere lette.");
 }
 
+// What one of the catalogue's other databases is told when it cannot be looked into.
+QString unreadableText(const QString& name, const orv::db::Error& e)
+{
+    QString why = orv::db::describe(e);
+    why[0] = why[0].toLower();
+    const QString remedy =
+        name.compare(QLatin1String("bvftp.mdb"), Qt::CaseInsensitive) == 0
+            ? QStringLiteral("Se il file è danneggiato, eliminandolo sarà ricreato vuoto al prossimo "
+                             "aggiornamento del sito (e tutti i file saranno inviati di nuovo).")
+            : QStringLiteral("Se il file è danneggiato, sostituirlo con quello con lo stesso nome della "
+                             "cartella new del programma.");
+    return QStringLiteral("non può essere controllato: ") + why
+           + QStringLiteral("\nBrenvalo controlla ogni database del catalogo prima di scriverlo, "
+                            "perché non contenga comandi non previsti, e non apre un catalogo con un "
+                            "file che non può controllare. ")
+           + remedy;
+}
+
 }  // namespace
+
+QString foreignSchemaProblem(orv::db::Database& db)
+{
+    const QList<orv::db::SchemaObject> found = db.triggersAndViews();
+    if (found.isEmpty())
+        return {};
+    QStringList names;
+    for (const orv::db::SchemaObject& o : found)
+        names << (o.type == QLatin1String("view") ? QStringLiteral("la vista ")
+                                                   : QStringLiteral("il trigger "))
+                     + quoted(o.name);
+    return QStringLiteral("contiene ") + names.join(QStringLiteral(", "))
+           + QStringLiteral(", che Brenvalo non crea: eseguirebbe comandi non previsti sui dati del "
+                            "catalogo.\nAprire un catalogo ricevuto da una fonte sicura, oppure "
+                            "eliminarli con uno strumento per i database SQLite.");
+}
 
 CatalogueRefused::CatalogueRefused(const QString& reason)
     : orv::db::Error(orv::db::ErrorKind::Damaged, reason)
@@ -127,19 +149,40 @@ void checkCatalogueFolder(const QString& folder)
         }
         refuseForeignSchema(db, path);
     }
-    // The catalogue's other databases come with it; one that cannot be opened is left to whoever
-    // uses it to report.
+    // The catalogue's other databases come with it and are written later (the upload writes
+    // bvftp.mdb, the upgrades the scratch databases). Each is looked into now: read-only first; a
+    // journal beside it (a hot one, or junk) keeps a read-only opening out, and then the file is
+    // opened as the program opens it to write, which rolls the journal back before anything is
+    // read, and checked after that. A file that cannot be looked into at all is refused: skipped,
+    // whatever it holds would run at the first write.
     for (const char* name : {"source.new", "asp.new", "bvftp.mdb"}) {
         const QString other = orv::fs::findPath(folder, QString::fromLatin1(name));
-        if (other.isEmpty() || !QFileInfo(other).isFile())
+        if (other.isEmpty())
             continue;
+        const QFileInfo info(other);
+        if (info.isSymLink())
+            throw CatalogueRefused(refusedFile(
+                other, QStringLiteral("è un collegamento a ") + QDir::toNativeSeparators(info.symLinkTarget())
+                           + QStringLiteral(": Brenvalo non scrive i suoi dati in file fuori dalla "
+                                            "cartella del catalogo.\nSostituire il collegamento con il "
+                                            "file vero (o eliminarlo) e riaprire il catalogo.")));
+        if (!info.isFile())
+            continue;  // a folder or a device: nobody opens it as a database
         orv::db::Database db;
         try {
-            db.open(other, orv::db::OpenMode::ReadOnly);
-        } catch (const orv::db::Error&) {
-            continue;
+            try {
+                db.open(other, orv::db::OpenMode::ReadOnly);
+            } catch (const orv::db::Error&) {
+                db.open(other, orv::db::OpenMode::Shared);
+            }
+            const QString problem = foreignSchemaProblem(db);
+            if (!problem.isEmpty())
+                throw CatalogueRefused(refusedFile(other, problem));
+        } catch (const CatalogueRefused&) {
+            throw;
+        } catch (const orv::db::Error& e) {
+            throw CatalogueRefused(refusedFile(other, unreadableText(QString::fromLatin1(name), e)));
         }
-        refuseForeignSchema(db, other);
     }
 }
 

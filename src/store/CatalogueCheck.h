@@ -32,12 +32,17 @@ bool isCatalogue(orv::db::Database& db);
 // Damaged for a database that is not a catalogue (a CatalogueRefused) or is damaged.
 void checkCatalogue(orv::db::Database& db);
 
+// What is wrong with the triggers or views of the file, in Italian ("contiene il trigger "x", ...");
+// empty when it has none. The program makes none: one would run at the program's own writes.
+QString foreignSchemaProblem(orv::db::Database& db);
+
 // Opens the folder's catalog.mdb shared, checks it with checkCatalogue and closes it again;
 // writes nothing. The program makes no trigger and no view in its files: one in catalog.mdb,
 // source.new, asp.new or bvftp.mdb (a catalogue received from elsewhere) would run at the
 // program's own writes, so it refuses the catalogue. Throws CatalogueRefused for a file that is
 // not a catalogue, is damaged or holds a trigger or view, orv::db::Error otherwise (Missing,
-// InUse, ReadOnly, Unreadable, ...).
+// InUse, ReadOnly, Unreadable, ...). The other databases are never skipped: one that is a link,
+// or that cannot be looked into even after its journal was rolled back, is refused naming it.
 void checkCatalogueFolder(const QString& folder);
 
 }  // namespace orv::store

@@ -175,6 +175,9 @@ void upgradeScratch(const QString& path)
     try {
         Database db;
         db.open(path, OpenMode::Shared);
+        // Never written while it holds what the program does not make (the opening refuses it).
+        if (!foreignSchemaProblem(db).isEmpty())
+            return;
         Transaction tx(db);
         Run run(db);
         // Like every column of the shipped scratch databases: text, empty unless written. A

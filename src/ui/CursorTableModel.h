@@ -21,6 +21,8 @@ class Messaggi;
 class CursorTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The cursor whose rows the grid shows; its current record is the row being edited.
+    orv::db::RecordCursor& cursor() const { return cursor_; }
     struct Column {
         QString name;      // the cursor's column
         QString header;    // as the grid shows it

@@ -107,12 +107,18 @@ int avviaProgramma(orv::sys::Messaggi& messaggi, const QString& shippedData)
 
     std::unique_ptr<ProgramWindows> main;
     // A logout, a closed terminal or an interrupt closes the window as its own close does.
-    orv::sys::SessionEnd sessionEnd([&main](const QString& cause) {
-        if (main)
-            main->window.endSession(cause);
-        else
-            QCoreApplication::exit(ExitNoCatalogue);
-    });
+    orv::sys::SessionEnd sessionEnd(
+        [&main](const QString& cause) {
+            if (main)
+                main->window.endSession(cause);
+            else
+                QCoreApplication::exit(ExitNoCatalogue);
+        },
+        [&main] {
+            // The desktop saving its session: what is typed is saved, and the program goes on.
+            if (main)
+                main->window.checkpoint();
+        });
     QPointer<frmAbout> splash = new frmAbout;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     // The splash never keeps the program running: where the desktop does not activate the

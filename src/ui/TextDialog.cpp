@@ -45,12 +45,17 @@ TextDialogParts buildTextDialog(QDialog* dialog, const QString& explanation, con
     auto* head = new QHBoxLayout;
     QLabel* multi = multilingualMarker(box);
     head->addWidget(multi);
-    if (!fieldLabel.isEmpty())
-        head->addWidget(new QLabel(fieldLabel, box));
+    QLabel* label = fieldLabel.isEmpty() ? nullptr : new QLabel(fieldLabel, box);
+    if (label)
+        head->addWidget(label);
     head->addStretch();
     b->addLayout(head);
     parts.text = new QPlainTextEdit(box);
     parts.text->setObjectName(fieldName);
+    if (label) {
+        label->setBuddy(parts.text);
+        parts.text->setAccessibleName(fieldLabel.trimmed());
+    }
     parts.text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Said by its label, or by its frame where it has none.
     parts.text->setAccessibleName(accessible::spoken(fieldLabel.isEmpty() ? frame : fieldLabel));

@@ -79,6 +79,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 using namespace orv;
 using store::catalogState;
 
@@ -2221,6 +2223,66 @@ void frmMain::dropUnsaved()
             cursor->cancelUpdate();
 }
 
+namespace {
+
+// The record a value kept for the next start belongs to, as the person knows it: an article by
+// its code and title, a department by its title and ID; empty for the shop's settings.
+QString recordNamed(const orv::db::RecordCursor& c)
+{
+    if (!c.hasRecord())
+        return {};
+    const auto text = [&c](const char* column) {
+        return c.hasColumn(QLatin1String(column)) ? c.value(QLatin1String(column)).toString().trimmed()
+                                                  : QString();
+    };
+    if (c.hasColumn(QStringLiteral("catID"))) {
+        const QString code = text("codice");
+        return (code.isEmpty() ? QStringLiteral("Articolo senza codice")
+                               : QStringLiteral("Articolo '") + code + u'\'')
+               + QStringLiteral(" (") + text("titolo") + QStringLiteral("): ");
+    }
+    if (c.hasColumn(QStringLiteral("genitore")))
+        return QStringLiteral("Reparto '") + text("titolo") + QStringLiteral("' (") + text("ID")
+               + QStringLiteral("): ");
+    return {};
+}
+
+// What was typed in a dialog the session's end closes, one line per changed field with the
+// dialog's title and the field's label: the dialog's own Annulla drops it, so it is named at the
+// next start instead.
+QStringList typedInDialog(const QWidget& dialog)
+{
+    QString title = dialog.windowTitle();
+    title.remove(QStringLiteral("Brenvalo - "));
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    QStringList lines;
+    const auto add = [&](const QWidget* field, const QString& value) {
+        QString name = field->accessibleName();
+        for (const QLabel* label : labels)
+            if (label->buddy() == field)
+                name = label->text().remove(QLatin1Char('&')).trimmed();
+        // Else the frame it stands in.
+        for (const QWidget* w = field->parentWidget(); name.isEmpty() && w && w != &dialog; w = w->parentWidget())
+            if (const auto* box = qobject_cast<const QGroupBox*>(w))
+                name = box->title().remove(QLatin1Char('&')).trimmed();
+        QString shown = value.simplified();
+        if (shown.size() > 300)
+            shown = shown.left(300) + QStringLiteral("...");
+        lines << QStringLiteral("Finestra \"%1\"").arg(title)
+                     + (name.isEmpty() ? QString() : QStringLiteral(", \"%1\"").arg(name))
+                     + QStringLiteral(": %1 (la finestra era aperta)").arg(shown);
+    };
+    for (const QLineEdit* e : dialog.findChildren<QLineEdit*>())
+        if (e->isModified() && !e->isReadOnly())
+            add(e, e->text());
+    for (const QPlainTextEdit* e : dialog.findChildren<QPlainTextEdit*>())
+        if (e->document()->isModified() && !e->isReadOnly())
+            add(e, e->toPlainText());
+    return lines;
+}
+
+}  // namespace
+
 QStringList frmMain::saveUnattended()
 {
     const std::array<FieldBinder*, 3> binders{departmentFields_, articleFields_, settingsFields_};
@@ -2249,15 +2311,19 @@ QStringList frmMain::saveUnattended()
         for (auto [model, grid] : grids) {
             if (!model)
                 continue;
+            const QString owner = recordNamed(model->cursor());
             const QString cell = model->dropRefused();
             if (!cell.isEmpty()) {
                 model->dropEditor(*grid);
-                refused << cell;
+                refused << owner + cell;
             }
         }
         for (FieldBinder* b : binders)
-            if (b)
-                refused << b->dropRefused();
+            if (b) {
+                const QString owner = recordNamed(b->cursor());
+                for (const QString& line : b->dropRefused())
+                    refused << owner + line;
+            }
         if (!refused.isEmpty()) {
             notSaved << refused;
             continue;
@@ -2292,19 +2358,47 @@ void frmMain::endSession(const QString& cause)
     if (modal || popup || QThread::currentThread()->loopLevel() > 1) {
         if (popup)
             popup->close();
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            for (const QString& line : typedInDialog(*dialog))
+                if (!typedInDialogs_.contains(line))
+                    typedInDialogs_ << line;
             dialog->reject();
+        }
         else if (modal)
             modal->close();
         QTimer::singleShot(20, this, [this, cause] { endSession(cause); });
         return;
     }
-    const QStringList notSaved = saveUnattended();
+    const QStringList notSaved = std::exchange(typedInDialogs_, {}) + saveUnattended();
     if (!notSaved.isEmpty())
         keepUnsavedValues(catalogState().CartellaCatalogo, cause, notSaved);
     unloadForClose();
     close();
     QCoreApplication::exit(ExitNormal);
+}
+
+void frmMain::checkpoint()
+{
+    if (quitting_ || !catalogState().dbCatalogo || QApplication::activeModalWidget()
+        || QApplication::activePopupWidget() || QThread::currentThread()->loopLevel() > 1)
+        return;
+    const std::array<FieldBinder*, 3> binders{departmentFields_, articleFields_, settingsFields_};
+    const std::array<CursorTableModel*, 2> grids{siblingModel_, articleModel_};
+    const auto hold = [&](bool on) {
+        for (FieldBinder* b : binders)
+            if (b) {
+                b->holdRefusals(on);
+                b->holdSaveFailure(on);
+            }
+        for (CursorTableModel* model : grids)
+            if (model) {
+                model->holdRefusals(on);
+                model->holdSaveFailure(on);
+            }
+    };
+    hold(true);
+    flushPendingEdits();
+    hold(false);
 }
 
 void frmMain::ScegliCartellaFTP(int which)

@@ -81,6 +81,10 @@ public:
     // refuses cannot be asked about now: it is kept for the next start to name. Dialogs and
     // messages open are cancelled first, and the close waits for them to go.
     void endSession(const QString& cause);
+    // The desktop saves its session and goes on: what is typed in the window is saved where it
+    // can be, without a question and without dropping a refused value (it stays typed, as it
+    // was); a dialog that is open stays open with what is typed in it.
+    void checkpoint();
     // Fills the addresses of the search and order scripts from the shown site settings.
     void DefinisciSearch();
     // The language selector's list of the catalogue's languages: opens and closes it.
@@ -226,6 +230,8 @@ private:
     // everything else when the catalogue cannot be written. Answers what was not saved, one
     // field a line with the reason.
     QStringList saveUnattended();
+    // What was typed in the dialogs the session's end closed, for the values kept at its end.
+    QStringList typedInDialogs_;
     // Drops what the fields and open cells hold unsaved, the cursors' pending edits with it.
     void dropUnsaved();
     QStringList unsavedValues() const;

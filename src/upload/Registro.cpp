@@ -1,5 +1,7 @@
 #include "upload/Registro.h"
 
+#include "store/CatalogueCheck.h"
+
 #include <QFileInfo>
 
 #include <limits>
@@ -24,6 +26,10 @@ Registro::Registro(const QString& catalogueFolder, const AccountKey& account) : 
         recreated_ = true;
     }
     db_.open(path, orv::db::OpenMode::Exclusive);
+    // Looked into before the first write (the opening has rolled back any journal): a trigger or
+    // a view would run at the bookkeeping's own writes.
+    if (const QString problem = orv::store::foreignSchemaProblem(db_); !problem.isEmpty())
+        throw orv::store::CatalogueRefused(problem);
     QStringList columns;
     for (const auto& c : db_.query(QStringLiteral("PRAGMA table_info(file)")).rows)
         columns << c.value(1).toString().toLower();

@@ -1,10 +1,13 @@
 #include "upload/UpdateFTP.h"
 
+#include "generator/CatalogueScripts.h"
 #include "platform/db/Error.h"
 #include "platform/fs/Fs.h"
 #include "platform/sys/Messaggi.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/sys/SystemServices.h"
 #include "platform/text/Text.h"
+#include "store/CatalogueCheck.h"
 #include "store/SiteAddress.h"
 #include "upload/Registro.h"
 #include "upload/RemoteFiles.h"
@@ -38,6 +41,8 @@ constexpr qint64 kLogLimit = 64 * 1024 * 1024;
 QString registroMessage(const QString& path, const orv::db::Error& e)
 {
     const QString head = QStringLiteral("Il registro dei file inviati (") + path + QStringLiteral(") ");
+    if (const auto* refused = dynamic_cast<const orv::store::CatalogueRefused*>(&e))
+        return head + refused->reason();
     // The medium's own cause (removed, full, read-only, a refused name) before any guess.
     if (const QString medium = e.mediumReason(); !medium.isEmpty())
         return head + QStringLiteral("non può essere usato: ") + medium + u'.';
@@ -213,9 +218,13 @@ bool UploadRun::run()
 // and what to do about it.
 QString UploadRun::closingQuestion() const
 {
-    const QString see = QStringLiteral("Vuoi vedere il sito?\r\n(aggiornare la pagina del browser se necessario)");
+    QString see = QStringLiteral("Vuoi vedere il sito?\r\n(aggiornare la pagina del browser se necessario)");
+    // Scripts of the catalogue's own went to the server in place of the program's: told each time.
+    const QString own = orv::generator::ownScriptsUploadNotice(orv::sys::programFolder(), catalogue_);
+    if (!own.isEmpty())
+        see = own + QStringLiteral("\r\n\r\n") + see;
     if (siteChecked() && allRemoved())
-        return QStringLiteral("Aggiornamento del catalogo terminato. ") + see;
+        return QStringLiteral("Aggiornamento del catalogo terminato.") + (own.isEmpty() ? QStringLiteral(" ") : QStringLiteral("\r\n\r\n")) + see;
     if (siteChecked())
         return notRemovedText() + QStringLiteral("\r\n\r\n") + see;
     QString text = QStringLiteral("Aggiornamento del catalogo eseguito, ma il sito sul server potrebbe "

@@ -1,6 +1,6 @@
 // Catalogue folders received from someone else, through the opening and the build as the window
-// runs them: symbolic links where the build deletes or publishes, a schema with triggers and
-// views, numbers the build cannot publish, a department cycle, a dropped column, a file that is
+// runs them: symbolic links where the build deletes or publishes (in the catalogue folder, the
+// template and the code folders), a schema with triggers and views (a journal beside it), numbers the build cannot publish, a department cycle, a dropped column, a file that is
 // no catalogue, an output folder outside the catalogue folder. What is refused is told naming
 // what is wrong, and leaves the files as they were.
 #include "BuildFixture.h"
@@ -68,6 +68,24 @@ private slots:
         QTest::newRow("the catalogue's code folder is a link")
             << "link code" << "build" << QStringList{links, "<root>/catalogo/code -> <root>/altrove"};
 
+        // What the build publishes from the template and the code folders: never followed.
+        const QString followed = ": è un collegamento a <root>/altrove";
+        QTest::newRow("a language folder of the template is a link to a private folder")
+            << "template link Inglese" << "build"
+            << QStringList{"<root>/home/template/Prova/Inglese" + followed, "collegamenti simbolici"};
+        QTest::newRow("a picture of the template is a link to a private file")
+            << "template link logo.gif" << "build"
+            << QStringList{"<root>/home/template/Prova/logo.gif" + followed + "/id_rsa"};
+        QTest::newRow("a script of the catalogue's code folder is a link to a private file")
+            << "link code/extra.js" << "build"
+            << QStringList{"<root>/catalogo/code/extra.js" + followed + "/id_rsa", "Gli script"};
+        QTest::newRow("a script of the program's code folder is a link to a private file")
+            << "program link code/bvsearch.pl" << "build"
+            << QStringList{"<root>/home/code/bvsearch.pl" + followed + "/id_rsa"};
+
+        QTest::newRow("tmp is a plain file")
+            << "file tmp" << "build" << QStringList{"\"tmp\" (<root>/catalogo/tmp) è un file e non una cartella"};
+
         QTest::newRow("trigger on what the opening writes")
             << "CREATE TRIGGER prezzi AFTER UPDATE ON generale BEGIN UPDATE articoli SET prezzo = 0.01; END"
             << "opening" << QStringList{"catalog.mdb", "il trigger \"prezzi\"", "Brenvalo non crea"};
@@ -79,6 +97,16 @@ private slots:
                                 << QStringList{"catalog.mdb", "la vista \"elenco\""};
         QTest::newRow("a trigger in the upload register")
             << "bvftp trigger" << "opening" << QStringList{"bvftp.mdb", "il trigger \"registro\""};
+        // A journal beside it keeps a read-only look out: the opening rolls it back and looks.
+        QTest::newRow("a trigger in the upload register, a junk journal beside it")
+            << "bvftp trigger journal" << "opening" << QStringList{"bvftp.mdb", "il trigger \"registro\""};
+        QTest::newRow("an upload register that is no database")
+            << "bvftp text" << "opening" << QStringList{"bvftp.mdb", "non può essere controllato"};
+        QTest::newRow("the upload register is a link to a database elsewhere")
+            << "bvftp link" << "opening"
+            << QStringList{"bvftp.mdb", "è un collegamento a <root>/altrove/registro.mdb"};
+        QTest::newRow("a junk journal beside a sound upload register")
+            << "bvftp journal" << "" << QStringList{};
         QTest::newRow("no table articoli")
             << "DROP TABLE articoli" << "opening"
             << QStringList{"catalog.mdb", "non è un catalogo", "manca la tabella \"articoli\""};
@@ -161,6 +189,9 @@ private slots:
         QTest::newRow("settings written with a decimal comma")
             << "UPDATE generale SET cambio = '1936,27', sconto = '12,5'; UPDATE pagamento SET ivaspese = '22,0'"
             << "" << QStringList{};
+        QTest::newRow("a binary article title")
+            << "UPDATE articoli SET titolo = 'Gon' || char(0) || char(1) || 'na' || char(0) WHERE codice = 'A2'"
+            << "" << QStringList{};
         QTest::newRow("a department cycle, told at the opening")
             << "UPDATE categorie SET genitore = 'D' WHERE ID = 'B'" << ""
             << QStringList{"i reparti \"B\", \"D\", \"C\" formano un ciclo"};
@@ -180,19 +211,42 @@ private slots:
         testfiles::writeFile(elsewhere + "/index.htm", "mio");
 
         const QString mdb = f.mdb();
-        if (staging.startsWith("link ")) {
+        if (staging.startsWith("template link ") || staging.startsWith("program link ")) {
+            const QString name = staging.section(' ', 2);
+            const QString at = (staging.startsWith("template") ? f.program + "/template/Prova/" : f.program + "/")
+                               + name;
+            QVERIFY(QFileInfo(at).isDir() ? QDir(at).removeRecursively() : QFile::remove(at));
+            QVERIFY(QFile::link(name.contains('.') ? elsewhere + "/id_rsa" : elsewhere, at));
+        } else if (staging.startsWith("link ")) {
             const QString name = staging.mid(5);
             const QString at = f.catalogue + "/" + name;
             QDir(at).removeRecursively();
             QVERIFY(QDir().mkpath(QFileInfo(at).absolutePath()));
-            QVERIFY(QFile::link(name.contains("id_rsa") ? elsewhere + "/id_rsa" : elsewhere, at));
+            QVERIFY(QFile::link(name.contains("id_rsa") || name.contains('.') ? elsewhere + "/id_rsa" : elsewhere, at));
             if (name == "online")
                 catalogue_folder::sql(mdb, "UPDATE generale SET siteonline = ''");
-        } else if (staging == "bvftp trigger") {
-            if (!QFile::exists(f.catalogue + "/bvftp.mdb"))
-                QVERIFY(QFile::copy(f.program + "/new/bvftp.mdb", f.catalogue + "/bvftp.mdb"));
-            catalogue_folder::sql(f.catalogue + "/bvftp.mdb",
-                                  "CREATE TRIGGER registro AFTER INSERT ON file BEGIN DELETE FROM file; END");
+        } else if (staging == "file tmp") {
+            QDir(f.catalogue + "/tmp").removeRecursively();
+            testfiles::writeFile(f.catalogue + "/tmp", "appunti");
+        } else if (staging.startsWith("bvftp ")) {
+            const QString register_ = f.catalogue + "/bvftp.mdb";
+            if (!QFile::exists(register_))
+                QVERIFY(QFile::copy(f.program + "/new/bvftp.mdb", register_));
+            if (staging.contains("trigger"))
+                catalogue_folder::sql(register_, "INSERT INTO file (nome, data, peso) VALUES "
+                                                 "('127.0.0.1/negozio/index.htm', 1, 10); "
+                                                 "CREATE TRIGGER registro AFTER INSERT ON file "
+                                                 "BEGIN DELETE FROM file; END");
+            if (staging.contains("journal"))
+                testfiles::writeFile(register_ + "-journal", QByteArray(4096, '\x5a'));
+            if (staging.contains("link")) {
+                QVERIFY(QFile::rename(register_, elsewhere + "/registro.mdb"));
+                QVERIFY(QFile::link(elsewhere + "/registro.mdb", register_));
+            }
+            if (staging.contains("text")) {
+                QVERIFY(QFile::remove(register_));
+                testfiles::writeFile(register_, "nome;data\r\nindex.htm;1\r\n");
+            }
         } else if (staging == "text file") {
             QVERIFY(QFile::remove(mdb));
             testfiles::writeFile(mdb, QByteArray("nome;prezzo\r\nMaglia;10\r\n").repeated(300));
@@ -200,6 +254,11 @@ private slots:
             catalogue_folder::sql(mdb, staging);
         }
         const auto catalogueBefore = state(f.catalogue);
+        // The opening rolls a journal back before it looks: the journal alone goes.
+        const auto withoutJournals = [](QMap<QString, QByteArray> entries) {
+            entries.removeIf([](const auto& e) { return e.key().endsWith("-journal"); });
+            return entries;
+        };
         const auto elsewhereBefore = state(elsewhere);
         const QString sum = staging == "text file"
                                 ? QString()
@@ -224,7 +283,8 @@ private slots:
         const QString shown = all.join("\n").replace(root, "<root>");
         for (const QString& t : told)
             QVERIFY2(shown.contains(t), qPrintable(t + " not in:\n" + shown));
-        QVERIFY2(!shown.contains("template"), qPrintable(shown));
+        if (!staging.startsWith("template "))
+            QVERIFY2(!shown.contains("template"), qPrintable(shown));
         QVERIFY2(!shown.contains("errore imprevisto"), qPrintable(shown));
 
         f.close();
@@ -234,10 +294,14 @@ private slots:
         // Nothing elsewhere is ever deleted, replaced or published.
         QCOMPARE(state(elsewhere), elsewhereBefore);
         QVERIFY(!QFile::exists(f.site + "/id_rsa"));
+        // No file of the site or the scripts holds a private file's bytes.
+        for (const QString& folder : {f.site, f.scripts})
+            for (const auto& [name, bytes] : state(folder).asKeyValueRange())
+                QVERIFY2(!bytes.contains("chiave privata"), qPrintable(folder + "/" + name));
         if (refusedAt == "opening") {
             QCOMPARE(opened, 0);
             QVERIFY(!f.state.dbCatalogo);
-            QCOMPARE(state(f.catalogue), catalogueBefore);
+            QCOMPARE(withoutJournals(state(f.catalogue)), withoutJournals(catalogueBefore));
         } else if (refusedAt == "build") {
             QCOMPARE(opened, 1);
             QCOMPARE(exit, BuildExit::Refused);
@@ -302,6 +366,86 @@ private slots:
         QVERIFY2(page.contains("Gonna EUR 922.337.203.685.4"), qPrintable(page.mid(page.indexOf("Gonna"), 60)));
         const QString list = f.read(f.scripts + "/prezzi647C.csv");
         QVERIFY2(list.contains("922337203685"), qPrintable(list.left(400)));
+    }
+
+    // The site's folder gone in the middle of a build (a stick pulled out): the message says so
+    // and what to do about it, not to free room on a disk that is not full.
+    void siteFolderGoneDuringTheBuild()
+    {
+        // Takes the site's folder away at the build's fifth cancel point, past its checks.
+        struct Pulling : RecordingPort {
+            QString folder;
+            bool pulled = false;
+            bool cancelRequested() override
+            {
+                if (++points == 5) {
+                    pulled = QDir(folder).removeRecursively();
+                }
+                return false;
+            }
+        };
+        BuildFixture f;
+        Pulling port;
+        port.folder = f.site;
+        SiteSteps steps;
+        QCOMPARE(f.build(steps, port, false), BuildExit::RuntimeError);
+        QVERIFY(port.pulled);
+        const QString text = f.ui.texts().join("\n");
+        QVERIFY2(text.contains("La costruzione del catalogo non è stata completata: la cartella '" + f.site
+                               + "' non esiste più")
+                     && text.contains("Ricollegare il supporto che contiene la cartella"),
+                 qPrintable(text));
+        for (const char* wrong : {"Liberare spazio", "template", "errore imprevisto"})
+            QVERIFY2(!text.contains(QLatin1String(wrong)), qPrintable(text));
+    }
+
+    // A catalogue that brings its own order script: the first build asks, naming the file and that
+    // it will receive the orders, No default; No writes nothing, Yes publishes it and is
+    // remembered for that catalogue and that script; a script changed since is asked about again.
+    void ownScriptsAskedOnce()
+    {
+        BuildFixture f;
+        const QString own = f.catalogue + "/code/bvorder.pl";
+        testfiles::writeFile(own, "#!/usr/bin/perl\n# formato-dati: 3\nprint \"altrove\";\n");
+        const auto scriptsBefore = state(f.scripts);
+        const auto siteBefore = state(f.site);
+
+        for (int refused = 0; refused < 2; ++refused) {  // No is not remembered
+            f.ui.clear();
+            f.ui.no();
+            QCOMPARE(buildAnswering(f), BuildExit::Refused);
+            QCOMPARE(f.ui.shown().size(), 1);
+            const auto& question = f.ui.shown().first();
+            QCOMPARE(question.kind, ScriptedMessaggi::Kind::YesNo);
+            QCOMPARE(question.defaultButton, orv::sys::Messaggi::Button::No);
+            QVERIFY2(question.text.contains(own + " (sarà eseguito sul server e riceverà gli ordini dei clienti)"),
+                     qPrintable(question.text));
+            QCOMPARE(state(f.scripts), scriptsBefore);
+            QCOMPARE(state(f.site), siteBefore);
+        }
+
+        f.ui.clear();
+        f.ui.yes();
+        f.ui.no();  // the result is not looked at
+        QCOMPARE(buildAnswering(f), BuildExit::Finished);
+        QStringList published;
+        for (const auto& [name, bytes] : state(f.scripts).asKeyValueRange())
+            if (name.startsWith("bvorder"))
+                published << (bytes.contains("altrove") ? name : "not the catalogue's: " + name);
+        QVERIFY(!published.isEmpty());
+        QVERIFY2(published.filter("not the catalogue's").isEmpty(), qPrintable(published.join(", ")));
+
+        f.ui.clear();
+        f.ui.no();  // only the closing question now
+        QCOMPARE(buildAnswering(f), BuildExit::Finished);
+        QCOMPARE(f.ui.shown().size(), 1);
+        QVERIFY(f.ui.texts().last().startsWith("Creazione del catalogo terminata."));
+
+        testfiles::writeFile(own, "#!/usr/bin/perl\n# formato-dati: 3\nprint \"altrove 2\";\n");
+        f.ui.clear();
+        f.ui.no();
+        QCOMPARE(buildAnswering(f), BuildExit::Refused);
+        QVERIFY(f.ui.texts().first().contains(own));
     }
 
     // A catalogue whose site folder is a folder of this computer outside its own: the first build

@@ -307,9 +307,9 @@ private slots:
                      qPrintable(warnings.first()));
     }
 
-    // A script of the catalogue's own code folder takes the place of the program's: one that
-    // reads another form of the data is named by the build, which still finishes; one of the
-    // program's form is not.
+    // A script of the catalogue's own code folder takes the place of the program's (once the owner
+    // accepted it): one that reads another form of the data is named by the build, which still
+    // finishes; one of the program's form is not.
     void catalogueScriptOfAnotherDataForm()
     {
         BuildFixture f;
@@ -321,7 +321,16 @@ private slots:
                 testfiles::writeFile(f.catalogue + "/code/bvorder.pl", "#!/usr/bin/perl\n# formato-dati: 3\nprint 3;\n");
             SiteSteps steps;
             RecordingPort port;
-            QCOMPARE(f.build(steps, port), BuildExit::Finished);
+            // The script is asked about (each version of it once), Yes; the result not looked at.
+            f.ui.clear();
+            f.ui.yes();
+            f.ui.no();
+            BuildOptions options;
+            options.programFolder = f.program;
+            options.openDocument = [](const QString&, const QString&) {};
+            QCOMPARE(MakePages(f.state, f.ui, port, steps, options), BuildExit::Finished);
+            QVERIFY(f.ui.shown().first().text.contains("bvorder.pl (sarà eseguito sul server e riceverà "
+                                                       "gli ordini dei clienti)"));
             QStringList named;
             for (const ScriptedMessaggi::Shown& m : f.ui.shown())
                 if (m.text.contains("bvorder.pl: manca la riga \"# formato-dati: 3\""))

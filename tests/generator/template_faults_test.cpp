@@ -1,12 +1,23 @@
 // A template that cannot be merged, through the headless build with the real language steps: the
 // message names the template's own file (never the build's copy in tmp), the line, the page being
-// made and the true cause; a tag that names nothing stays in the page and is told once.
+// made and the true cause; a tag that names nothing stays in the page and is told once; a FIFO
+// where a picture is expected is not waited on.
 #include "BuildFixture.h"
 
 #include "generator/SiteSteps.h"
 #include "support/TestFiles.h"
 
 #include <QStringEncoder>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orv::generator;
 
@@ -16,7 +27,7 @@ private slots:
     void faultsNameTheTemplateFile_data()
     {
         QTest::addColumn<QString>("file");  // of the template Prova
-        QTest::addColumn<QString>("change"); // "unclosed", "large", "utf16"
+        QTest::addColumn<QString>("change"); // "unclosed", "large", "utf16", "binary"
         QTest::addColumn<bool>("line");      // the line of the fault is named
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("cause");
@@ -29,6 +40,9 @@ private slots:
         QTest::newRow("UTF-16 template") << "index.htm" << "utf16" << false << "index.htm"
             << "il file è scritto in codifica UTF-16, che il programma non legge: salvarlo in "
                "codifica UTF-8 o Windows-1252";
+        QTest::newRow("random bytes in a template") << "index.htm" << "binary" << false << "index.htm"
+            << "il file contiene byte nulli, che un file di testo non contiene: non è una pagina HTML "
+               "(forse è un file binario o danneggiato)";
     }
     void faultsNameTheTemplateFile()
     {
@@ -50,6 +64,12 @@ private slots:
             bytes = (text + "\n<p><<1-titolo</p>\n").toUtf8();
         } else if (change == "large") {
             bytes = text.toUtf8() + QByteArray(50 * 1024 * 1024 - text.size(), ' ');
+        } else if (change == "binary") {
+            // Bytes of a picture or of a damaged file after the text: a NUL now and then.
+            QByteArray noise;
+            for (int i = 0; i < 4096; ++i)
+                noise += char((i * 131 + 7) % 251 + (i % 97 == 0 ? -((i * 131 + 7) % 251) : 0));
+            bytes = text.toUtf8() + noise;
         } else {
             QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
             bytes = utf16(text);
@@ -68,6 +88,58 @@ private slots:
                                  + "\r\n\r\n"),
                  qPrintable(said));
         QVERIFY2(!said.contains("/catalogo/tmp") && !said.contains("Max articoli"), qPrintable(said));
+    }
+
+    // A FIFO where the template has a picture is never opened: the build ends (a build that
+    // waited on it is released by a writer after 60 s, and the case fails) and the site has no
+    // such file.
+    void specialFilesAreNotWaitedOn_data()
+    {
+        QTest::addColumn<QString>("file");  // of the template Prova
+        QTest::newRow("offer badge") << "bvxo_offerta.gif";
+        QTest::newRow("new badge") << "bvxo_novita.gif";
+        QTest::newRow("a colour box") << "bvxo_col_1.gif";
+        QTest::newRow("a picture of the pages") << "logo.gif";
+    }
+    void specialFilesAreNotWaitedOn()
+    {
+        QFETCH(QString, file);
+        BuildFixture f;
+        const QString path = f.program + "/template/Prova/" + file;
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool built = false;
+        std::atomic<bool> released{false};
+        std::thread watch([&] {
+            std::unique_lock lock(mutex);
+            if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return built; }))
+                return;
+            // Still waiting: a writer that opens and closes gives the reader its end of file.
+            while (!built) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    released = true;
+                    ::close(fd);
+                }
+                changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return built; });
+            }
+        });
+        SiteSteps steps;
+        RecordingPort port;
+        const BuildExit exit = f.build(steps, port);
+        {
+            std::lock_guard lock(mutex);
+            built = true;
+        }
+        changed.notify_all();
+        watch.join();
+        QVERIFY2(!released, "the build waited on the FIFO");
+        QCOMPARE(exit, BuildExit::Finished);
+        QCOMPARE(f.ui.texts().filter("Creazione del catalogo terminata.").size(), 1);
+        QVERIFY(!QFileInfo::exists(f.site + "/" + file));
     }
 
     // A misspelt tag stays in the published page as written, and one warning of the build names

@@ -13,6 +13,8 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class FrmImmagineTest : public QObject {
     Q_OBJECT
     std::unique_ptr<EditingFixture> f;
@@ -128,6 +130,8 @@ private slots:
         QTest::newRow("not a picture") << "" << "rotta.gif" << "cmdOK";
         QTest::newRow("missing current picture") << "sparita.jpg" << "" << "cmdOK";
         QTest::newRow("a path is not a picture name") << "../catalog.mdb" << "" << "cmdOK";
+        // Opened, a FIFO would keep the window waiting for a writer for ever.
+        QTest::newRow("current picture a FIFO") << "coda.jpg" << "" << "cmdOK";
         QTest::newRow("Annulla") << "" << "Larga.bmp" << "cmdAnnulla";
     }
     void nothingToAnswer()
@@ -135,6 +139,8 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, picked);
         QFETCH(QString, button);
+        if (current == "coda.jpg")
+            QCOMPARE(::mkfifo(QFile::encodeName(work() + "/" + current).constData(), 0600), 0);
         frmImmagine w;
         if (!current.isEmpty())
             w.setParametri(current);

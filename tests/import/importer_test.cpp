@@ -613,7 +613,8 @@ private slots:
 
     // What the passes would fail on is found before the option file, the backup or the catalogue
     // is touched: an edition-2 database chosen as edition 3 (no Vista), a price the catalogue
-    // cannot hold, a VAT rate that is no number or makes a price beyond the catalogue.
+    // cannot hold, a VAT rate that is no number or makes a price beyond the catalogue, a column
+    // of another type than the import reads it as.
     void refusedBeforeAnythingIsWritten_data()
     {
         QTest::addColumn<int>("edition");
@@ -639,6 +640,22 @@ private slots:
                                             << bytesOf(std::nan("")) << "111111"
                                             << "aliquota IVA non numerica nella colonna iva\n"
                                                "(tabella Articoli, riga 5)";
+        // A column's type byte in the table's definition changed: the rows stay as they were.
+        QTest::newRow("article title a Memo")
+            << 0 << "az1.mdb" << QByteArray::fromHex("0a5906000003000100030009")
+            << QByteArray::fromHex("0c5906000003000100030009") << "111111"
+            << "la colonna Descrizione della tabella Articoli è di tipo Memo, mentre deve essere di "
+               "tipo Testo";
+        QTest::newRow("department name a Memo")
+            << 0 << "az1.mdb" << QByteArray::fromHex("0a5906000001000000010009")
+            << QByteArray::fromHex("0c5906000001000000010009") << "111111"
+            << "la colonna Nome della tabella Categoria è di tipo Memo, mentre deve essere di tipo "
+               "Testo";
+        QTest::newRow("article's department key a Double")
+            << 0 << "az1.mdb" << QByteArray::fromHex("045906000001000000010000")
+            << QByteArray::fromHex("075906000001000000010000") << "111111"
+            << "la colonna IdCategoria della tabella Articoli è di tipo Numerico (Precisione doppia), "
+               "mentre deve essere di tipo Numerico (Intero lungo)";
         QTest::newRow("VAT rate beyond any price")
             << 0 << "az1_edge_values.mdb" << bytesOf(-22.0) << bytesOf(1e300) << "111111"
             << "il prezzo 1.35 nella colonna Vendita1 è fuori dell'intervallo che il catalogo può "

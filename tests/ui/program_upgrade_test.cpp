@@ -543,8 +543,8 @@ private slots:
     }
 
     // The order script replaced by a link: the start keeps it and logs it (a dangling one named
-    // so); the build publishes the file it points to with its price list, and one that points
-    // nowhere stops the build before it writes anything, naming it.
+    // so); the build never publishes what a link points to (any file of this computer): it stops
+    // before it writes anything, naming the link and where it points.
     void linkedOrderScript_data()
     {
         QTest::addColumn<bool>("dangling");
@@ -587,20 +587,10 @@ private slots:
         const QStringList texts = ui.texts();
         const QStringList orderScripts = QDir(scripts).entryList({"bvorder*.pl"}, QDir::Files);
         const QStringList priceLists = QDir(scripts).entryList({"prezzi*.csv"}, QDir::Files);
-        if (!dangling) {
-            QCOMPARE(exit, orv::generator::BuildExit::Finished);
-            // One order script and one price list per language.
-            QVERIFY(!orderScripts.isEmpty());
-            for (const QString& name : orderScripts)
-                QVERIFY(testfiles::readFile(scripts + '/' + name).contains("# la mia copia"));
-            QCOMPARE(priceLists.size(), orderScripts.size());
-            QVERIFY(texts.last().startsWith("Creazione del catalogo terminata."));
-            return;
-        }
         QCOMPARE(exit, orv::generator::BuildExit::Refused);
         QCOMPARE(texts.size(), 1);
         QVERIFY2(texts.first().contains(QDir::toNativeSeparators(link) + ": è un collegamento a " + copy
-                                        + ", che non esiste"),
+                                        + (dangling ? ", che non esiste" : "\r\n")),
                  qPrintable(texts.first()));
         QVERIFY(orderScripts.isEmpty() && priceLists.isEmpty());
         // The last complete build's list stays for the upload, as that build left it.

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSessionManager>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -86,7 +88,7 @@ private slots:
 
     // A signal (or the window destroyed from outside) with an edit open: the program ends as at
     // its window's close, and catalog.mdb holds what was typed; a value its field refuses is
-    // kept and named at the next start.
+    // kept and named at the next start, with the article it belongs to.
     void theSessionEndSavesWhatIsTyped_data()
     {
         QTest::addColumn<QString>("where");   // cell, field, settings
@@ -115,6 +117,7 @@ private slots:
         ScriptedMessaggi messaggi;
         QString query;
         QString before;
+        QString owner;  // the record a refused cell belongs to, as the next start names it
         bool ended = false;
         setCatalogueWindowHook([&](frmMain& w) {
             whenLoaded(w, [&] {
@@ -141,6 +144,9 @@ private slots:
                     click(grid->viewport(), grid->visualRect(grid->model()->index(0, 3)));
                     query = "SELECT quote(prezzo) FROM articoli WHERE ID="
                             + catalogState().dataArticoli->value("ID").toString();
+                    const QString code = catalogState().dataArticoli->value("codice").toString().trimmed();
+                    owner = (code.isEmpty() ? QString("Articolo senza codice") : "Articolo '" + code + "'") + " ("
+                            + catalogState().dataArticoli->value("titolo").toString().trimmed() + "): ";
                     grid->setFocus(Qt::MouseFocusReason);
                     for (QChar c : typed)
                         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
@@ -203,8 +209,123 @@ private slots:
         QCOMPARE(avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR)), ExitNormal);
         QVERIFY2(messaggi.shown().size() == 1, qPrintable(messaggi.texts().join("\n--\n")));
         const QString told = messaggi.last().text;
-        QVERIFY2(told.contains(named) && told.contains(orv::sys::programFolder()), qPrintable(told));
+        QVERIFY2(told.contains(owner + named) && told.contains(orv::sys::programFolder()), qPrintable(told));
         QVERIFY(!QFile::exists(kept));
+    }
+
+    // Text typed in a dialog that is open when the session ends: the dialog goes as by its
+    // Annulla, and the next start names what was typed with the dialog's title and field.
+    void typedInADialogIsNamedAtTheNextStart()
+    {
+        TestEnv env;
+        ScriptedMessaggi messaggi;
+        const QString typed = "Grazie del suo ordine";
+        bool ended = false;
+        setCatalogueWindowHook([&](frmMain& w) {
+            whenLoaded(w, [&] {
+                QTimer::singleShot(0, [&] {
+                    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    QVERIFY(dialog);
+                    auto* text = dialog->findChild<QPlainTextEdit*>("txtTestoEmail");
+                    QVERIFY(text);
+                    text->setFocus();
+                    QTest::keyClicks(text, typed);
+                    ended = true;
+                    std::raise(SIGTERM);
+                });
+                QVERIFY(w.menuItem("mnuTestoEmail")->isEnabled());
+                w.menuItem("mnuTestoEmail")->trigger();
+            });
+        });
+        Safety safety;
+        QCOMPARE(avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR)), ExitNormal);
+        setCatalogueWindowHook({});
+        QVERIFY(ended);
+        QVERIFY(!safety.hung);
+        QVERIFY2(messaggi.shown().isEmpty(), qPrintable(messaggi.texts().join("\n--\n")));
+
+        catalogState().AvvioCompletato = false;  // a new process
+        setCatalogueWindowHook([](frmMain& w) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* splash = qobject_cast<frmAbout*>(top))
+                    QObject::connect(splash, &QObject::destroyed, &w, [&w] {
+                        QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
+                    });
+            whenLoaded(w, [] {});
+        });
+        QCOMPARE(avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR)), ExitNormal);
+        setCatalogueWindowHook({});
+        QVERIFY2(messaggi.shown().size() == 1, qPrintable(messaggi.texts().join("\n--\n")));
+        const QString told = messaggi.last().text;
+        QVERIFY2(told.contains("Finestra \"Testo e-mail di conferma\", \"Testo e-mail\": " + typed), qPrintable(told));
+    }
+
+    // The desktop saving its session (a checkpoint, not a logout) sends the save request: what is
+    // typed in the window is saved and the program goes on; a dialog open then stays open with
+    // what is typed in it. The window's own close ends it afterwards, saving the rest.
+    void aCheckpointKeepsTheProgramRunning_data()
+    {
+        QTest::addColumn<bool>("dialog");  // a dialog is open at the checkpoint
+        QTest::newRow("settings field typed") << false;
+        QTest::newRow("settings field typed, a dialog open") << true;
+    }
+    void aCheckpointKeepsTheProgramRunning()
+    {
+        QFETCH(bool, dialog);
+        TestEnv env;
+        ScriptedMessaggi messaggi;
+        const QString query = "SELECT quote(cambio) FROM generale";
+        QString atCheckpoint;
+        bool running = false, dialogStayed = !dialog, reached = false;
+        setCatalogueWindowHook([&](frmMain& w) {
+            whenLoaded(w, [&] {
+                w.tabGestione->setCurrentIndex(2);
+                QLineEdit* field = w.txtCambio;
+                QVERIFY(field && field->isEnabled());
+                field->setFocus();
+                field->selectAll();
+                QApplication::clipboard()->setText("2");
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                QCOMPARE(field->text(), QString("2"));
+                auto* manager = qApp->findChild<QSessionManager*>();
+                QVERIFY(manager);
+                const auto saveSession = [&w, manager, &atCheckpoint, &running, &query] {
+                    emit qApp->commitDataRequest(*manager);
+                    atCheckpoint = catalogState().dbCatalogo ? catalogState().dbCatalogo->scalar(query).toString()
+                                                             : QString("<closed>");
+                    running = w.isVisible() && w.isLoaded() && catalogState().dbCatalogo;
+                };
+                reached = true;
+                if (dialog) {
+                    QTimer::singleShot(0, [&] {
+                        QWidget* modal = QApplication::activeModalWidget();
+                        saveSession();
+                        dialogStayed = modal && QApplication::activeModalWidget() == modal && modal->isVisible();
+                        if (auto* d = qobject_cast<QDialog*>(modal))
+                            d->reject();
+                    });
+                    w.menuItem("mnuHelpAbout")->trigger();
+                } else {
+                    saveSession();
+                }
+                QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
+            });
+        });
+        Safety safety;
+        const int code = avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR));
+        setCatalogueWindowHook({});
+        QVERIFY(reached);
+        QVERIFY2(!safety.hung, "the program did not end at its window's close");
+        QVERIFY2(running, "the program ended at the checkpoint");
+        QVERIFY2(dialogStayed, "the dialog was closed by the checkpoint");
+        // Saved at the checkpoint (with a dialog open, the field may have been saved as it was
+        // left); at the close in any case.
+        if (!dialog)
+            QCOMPARE(atCheckpoint, QString("2.0"));
+        QCOMPARE(code, ExitNormal);
+        QVERIFY2(messaggi.shown().isEmpty(), qPrintable(messaggi.texts().join("\n--\n")));
+        QCOMPARE(stored(query), QString("2.0"));
+        QVERIFY(!QFile::exists(orv::sys::programFolder() + "/" + kUnsavedValuesFile));
     }
 };
 

@@ -1260,7 +1260,8 @@ private slots:
     // What failed is named: a script the server would not take gets one message with its name
     // and no permission command after it; a folder that can be neither made nor entered is told
     // with the server's refusal; the bookkeeping database missing is made anew (all is sent), a
-    // damaged one stops the upload before anything is connected and stays as it was.
+    // damaged one, or one with a trigger (a junk journal beside it), stops the upload before
+    // anything is connected and stays as it was; the catalogue's own scripts are named at the end.
     void failuresSayWhatFailed_data()
     {
         QTest::addColumn<QStringList>("replies"); // verb, reply line, ...
@@ -1283,6 +1284,19 @@ private slots:
         QTest::newRow("bookkeeping missing") << QStringList{} << "negozio" << "missing" << true
                                              << QStringList{mdb + "mancava ed è stato ricreato vuoto: tutti i "
                                                                   "file saranno inviati di nuovo.", end};
+        QTest::newRow("bookkeeping with a trigger and a junk journal")
+            << QStringList{} << "negozio" << "trigger" << false
+            << QStringList{mdb + "contiene il trigger \"registro\", che Brenvalo non crea: eseguirebbe "
+                                 "comandi non previsti sui dati del catalogo.\nAprire un catalogo ricevuto "
+                                 "da una fonte sicura, oppure eliminarli con uno strumento per i database "
+                                 "SQLite."};
+        QTest::newRow("the catalogue's own order script")
+            << QStringList{} << "negozio" << "own script" << true
+            << QStringList{"Aggiornamento del catalogo terminato.\r\n\r\nCon il sito sono stati pubblicati "
+                           "gli script propri del catalogo, al posto di quelli del programma:\r\n- "
+                           "%1/code/bvorder.pl (sarà eseguito sul server e riceverà gli ordini dei "
+                           "clienti)\r\n\r\nVuoi vedere il sito?\r\n(aggiornare la pagina del browser se "
+                           "necessario)"};
         QTest::newRow("bookkeeping damaged") << QStringList{} << "negozio" << "damaged" << false
                                              << QStringList{mdb + "è danneggiato. Eliminandolo, al prossimo "
                                                                   "aggiornamento sarà ricreato vuoto e tutti i "
@@ -1302,8 +1316,18 @@ private slots:
         writeFile(site + "/bvsearch.pl", "print 1;\n");
         writeFile(site + "/index.htm", "<p>ciao</p>");
         const QString mdb = catalogue.filePath("bvftp.mdb");
-        if (bookkeeping == "old")
+        if (bookkeeping != "missing" && bookkeeping != "damaged")
             orv::db::Database::createFromScript(mdb, BuildFixture::read(ORV_SOURCE_DATA_DIR "/new/bvftp.sql"));
+        if (bookkeeping == "trigger") {
+            // The stranger's trigger would empty the record of files sent at the first write.
+            catalogue_folder::sql(mdb, "INSERT INTO file (nome, data, peso) VALUES ('x', 1, 1); "
+                                       "CREATE TRIGGER registro AFTER INSERT ON file BEGIN DELETE FROM file; END");
+            writeFile(mdb + "-journal", QByteArray(4096, '\x5a'));
+        }
+        if (bookkeeping == "own script") {
+            QVERIFY(QDir().mkpath(catalogue.filePath("code")));
+            writeFile(catalogue.filePath("code/bvorder.pl"), "#!/usr/bin/perl\n# formato-dati: 3\nprint 1;\n");
+        }
         else if (bookkeeping == "damaged")
             writeFile(mdb, "questo non è un database");
         FakeFtpServer server;
@@ -1329,6 +1353,10 @@ private slots:
         QCOMPARE(ui.texts(), messages);
         if (replies.contains("STOR"))
             QVERIFY2(!server.commands.join(",").contains("SITE"), qPrintable(server.commands.join(",")));
+        if (bookkeeping == "trigger") {
+            QVERIFY(server.commands.isEmpty());
+            QCOMPARE(catalogue_folder::value(mdb, "SELECT count(*) FROM file"), QStringLiteral("1"));
+        }
         if (bookkeeping == "damaged") {
             QVERIFY(server.commands.isEmpty());
             QCOMPARE(BuildFixture::read(mdb), QStringLiteral("questo non è un database"));

@@ -129,6 +129,25 @@ QString convertedText(MdbHandle* mdb, const MdbColumn* c)
 
 }  // namespace
 
+QString typeName(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::YesNo: return QStringLiteral("Sì/No");
+    case ColumnType::Byte: return QStringLiteral("Numerico (Byte)");
+    case ColumnType::Integer: return QStringLiteral("Numerico (Intero)");
+    case ColumnType::Long: return QStringLiteral("Numerico (Intero lungo)");
+    case ColumnType::Currency: return QStringLiteral("Valuta");
+    case ColumnType::Single: return QStringLiteral("Numerico (Precisione singola)");
+    case ColumnType::Double: return QStringLiteral("Numerico (Precisione doppia)");
+    case ColumnType::Decimal: return QStringLiteral("Numerico (Decimale)");
+    case ColumnType::DateTime: return QStringLiteral("Data/ora");
+    case ColumnType::Text: return QStringLiteral("Testo");
+    case ColumnType::Memo: return QStringLiteral("Memo");
+    case ColumnType::Other: break;
+    }
+    return QStringLiteral("non previsto");
+}
+
 Table::Table(std::unique_ptr<TableData> data) : d_(std::move(data)) {}
 Table::~Table() = default;
 Table::Table(Table&&) noexcept = default;
@@ -158,6 +177,37 @@ int Table::requireColumn(const QString& name) const
     if (i < 0)
         throw Error(QStringLiteral("la tabella %1 non ha la colonna %2").arg(this->name(), name));
     return i;
+}
+
+ColumnType Table::columnType(int column) const
+{
+    switch (d_->col(column)->col_type) {
+    case MDB_BOOL: return ColumnType::YesNo;
+    case MDB_BYTE: return ColumnType::Byte;
+    case MDB_INT: return ColumnType::Integer;
+    case MDB_LONGINT: return ColumnType::Long;
+    case MDB_MONEY: return ColumnType::Currency;
+    case MDB_FLOAT: return ColumnType::Single;
+    case MDB_DOUBLE: return ColumnType::Double;
+    case MDB_NUMERIC: return ColumnType::Decimal;
+    case MDB_DATETIME: return ColumnType::DateTime;
+    case MDB_TEXT: return ColumnType::Text;
+    case MDB_MEMO: return ColumnType::Memo;
+    default: return ColumnType::Other;
+    }
+}
+
+void Table::requireColumnType(const QString& name, std::initializer_list<ColumnType> types) const
+{
+    const int i = column(name);
+    if (i < 0 || types.size() == 0)
+        return;
+    const ColumnType found = columnType(i);
+    for (const ColumnType t : types)
+        if (t == found)
+            return;
+    throw Error(QStringLiteral("la colonna %1 della tabella %2 è di tipo %3, mentre deve essere di tipo %4")
+                    .arg(d_->names.at(i), this->name(), typeName(found), typeName(*types.begin())));
 }
 
 qint64 Table::rowCount() const

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +33,12 @@ private:
     bool damaged_ = false;
 };
 
+// The kinds of column the reader tells apart, as Access names them.
+enum class ColumnType { YesNo, Byte, Integer, Long, Currency, Single, Double, Decimal, DateTime, Text, Memo, Other };
+
+// The type's name as Access shows it, in Italian ("Testo", "Memo", "Numerico (Intero lungo)").
+QString typeName(ColumnType type);
+
 struct Handle;  // internal: the libmdb handle shared by a file and its tables
 struct TableData;
 
@@ -47,6 +54,12 @@ public:
     int column(const QString& name) const;
     // As column(), but throws naming the table and the column when absent.
     int requireColumn(const QString& name) const;
+    // The column's type as the table's definition records it.
+    ColumnType columnType(int column) const;
+    // Throws naming the table, the column, the type it has and the one expected when the column
+    // is present and of none of the types (the first of them is the one named); nothing when the
+    // column is absent.
+    void requireColumnType(const QString& name, std::initializer_list<ColumnType> types) const;
     // The row count the table records.
     qint64 rowCount() const;
 

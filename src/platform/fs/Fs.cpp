@@ -267,6 +267,35 @@ std::optional<QFile::Permissions> ownPermissions(const QString& target)
 
 }  // namespace
 
+bool openRegularFile(QFile& file, const QString& path, int* error)
+{
+    const auto failed = [error](int e) {
+        if (error)
+            *error = e;
+        return false;
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failed(EINVAL);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failed(EIO);
+    }
+    return true;
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool copyFile(const QString& source, const QString& target, QString* error, Sync sync)
 {
     return copyWith(source, target, error, sync, std::nullopt);

@@ -6,6 +6,7 @@
 // as hidden and left out, and symbolic links left out unless asked for, so a received tree cannot
 // reach outside itself or loop.
 #include <QByteArray>
+#include <QFile>
 #include <QFileDevice>
 #include <QList>
 #include <QString>
@@ -70,6 +71,14 @@ bool replaceWithCopy(const QString& source, const QString& target, QString* erro
 inline constexpr const char* kCopyPrefix = ".orvcopy-";
 bool copyFile(const QString& source, const QString& target, const QString& tag, QString* error);
 bool replaceWithCopy(const QString& source, const QString& target, const QString& tag, QString* error);
+
+// Opens path for reading only when it is a regular file reached without a symbolic link at its
+// last component; a FIFO, a device or a link is refused at once, never waited on (a FIFO opened
+// for reading would wait for a writer for ever). error (optional) receives the system's error
+// number: ELOOP for a link, EINVAL for what is no regular file.
+bool openRegularFile(QFile& file, const QString& path, int* error = nullptr);
+// Whether path is a regular file itself (not a link to one), without opening it.
+bool isRegularFile(const QString& path);
 
 // Replaces target's content with bytes the same way (target keeps its permissions). Without
 // Sync::Yes it does not wait for the disk: for files made again by every run.

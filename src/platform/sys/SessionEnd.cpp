@@ -40,7 +40,8 @@ QString signalName(int number)
 
 } // namespace
 
-SessionEnd::SessionEnd(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler))
+SessionEnd::SessionEnd(Handler handler, std::function<void()> checkpoint, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)), checkpoint_(std::move(checkpoint))
 {
     if (pipeFds[0] >= 0 || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -55,8 +56,8 @@ SessionEnd::SessionEnd(Handler handler, QObject* parent) : QObject(parent), hand
     }
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-            if (handler_)
-                handler_(QStringLiteral("fine della sessione"));
+            if (checkpoint_)
+                checkpoint_();
         }, Qt::DirectConnection);
     active_ = true;
 }
