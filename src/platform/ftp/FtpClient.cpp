@@ -307,7 +307,9 @@ QString socks5Refusal(int reply)
 // connection's): nothing may be called on it.
 qintptr ownDescriptor(const QTcpSocket* socket)
 {
-    if (!socket || socket->proxy().type() != QNetworkProxy::NoProxy)
+    // A socket of an active data connection was taken by the listener, with no proxy set.
+    if (!socket
+        || (socket->proxy().type() != QNetworkProxy::NoProxy && socket->proxy().type() != QNetworkProxy::DefaultProxy))
         return -1;
     const qintptr fd = socket->socketDescriptor();
     if (fd < 0)
