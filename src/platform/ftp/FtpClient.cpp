@@ -1792,7 +1792,9 @@ void FtpClient::checkStored()
         failLater(OpCheckStored, ResultOk, QString());
         return;
     }
-    checkNextSizes();
+    // In binary, as the files went: some servers give no size in ASCII (a listing may have come
+    // between).
+    withType(Binary, [this] { checkNextSizes(); });
 }
 
 // SIZE of up to a hundred files at once: the replies come in order, one wait for them all.
