@@ -300,11 +300,14 @@ private:
             }
             allocated_ = verb == "ALLO";
             if (verb == "STOR" && !replies.contains("STOR")) {
-                startStore();
+                startStore(line.mid(5));
                 continue;
             }
-            if (verb == "SIZE" && !replies.contains("SIZE")) { // of what the last store received
-                reply("213 " + QByteArray::number(stored.size()));
+            if (verb == "SIZE" && !replies.contains("SIZE")) { // of what the file's last store received
+                const QByteArray name = line.mid(5);
+                reply(name == storingName_ || sizes_.contains(name)
+                          ? "213 " + QByteArray::number(name == storingName_ ? stored.size() : sizes_.value(name))
+                          : QByteArray("550 No such file"));
                 continue;
             }
             if (verb == "LIST" && !replies.contains("LIST")) {
@@ -349,6 +352,7 @@ private:
                     storing_ = false;
                     if (data_->isOpen())
                         stored += data_->readAll();
+                    sizes_.insert(storingName_, stored.size());
                     reply("226 Transfer complete");
                 }
             });
@@ -358,8 +362,9 @@ private:
               + QByteArray::number(p & 0xff) + ")");
     }
 
-    void startStore()
+    void startStore(const QByteArray& name)
     {
+        storingName_ = name;
         stored.clear();
         storing_ = true;
         reply("150 Ok to send data");
@@ -376,4 +381,6 @@ private:
     bool storing_ = false;
     bool pendingList_ = false;
     bool allocated_ = false; // the last command was ALLO
+    QByteArray storingName_;
+    QHash<QByteArray, qint64> sizes_; // of each file by its last store
 };

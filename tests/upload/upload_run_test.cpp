@@ -1406,31 +1406,38 @@ private slots:
         QTest::addColumn<QStringList>("proxy");
         QTest::addColumn<bool>("proftpd");
         QTest::addColumn<QString>("message"); // empty: the upload finishes
+        QTest::addColumn<QString>("file");    // one not recorded as sent, sent by the next upload
         const QString cut = QStringLiteral("Errore nell'invio del file cat005.htm: Il file cat005.htm sul "
                                            "server è di 15925 byte invece di 31851: la connessione dati si è "
                                            "interrotta durante l'invio");
         const QStringList cutter{"--file", "cat005.htm", "--cut-after", "15925"};
-        QTest::newRow("cut (FIN) in a page") << cutter << false << cut;
-        QTest::newRow("cut (FIN) in a page, proftpd") << cutter << true << cut;
-        QTest::newRow("reset at the allocation")
-            << QStringList{"--reset-on", "ALLO"} << false
-            << QStringLiteral("Errore nell'invio del file big.jpg: La connessione con il server si è interrotta");
+        QTest::newRow("cut (FIN) in a page") << cutter << false << cut << "cat005.htm";
+        QTest::newRow("cut (FIN) in a page, proftpd") << cutter << true << cut << "cat005.htm";
+        // The stores' sizes are looked at together after them: none is recorded before.
+        QTest::newRow("reset at the size check")
+            << QStringList{"--reset-on", "SIZE"} << false
+            << QStringLiteral("Errore nel controllo dei file inviati: La connessione con il server si è interrotta")
+            << "big.jpg";
         QTest::newRow("reset at the store")
             << QStringList{"--reset-on", "STOR cat005.htm"} << false
-            << QStringLiteral("Errore nell'invio del file cat005.htm: La connessione con il server si è interrotta");
+            << QStringLiteral("Errore nell'invio del file cat005.htm: La connessione con il server si è interrotta")
+            << "cat005.htm";
         QTest::newRow("stalled line")
             << QStringList{"--file", "big.jpg", "--stall-after", "100000"} << false
             << QStringLiteral("Errore nell'invio del file big.jpg: L'invio si è fermato: per 3 secondi la "
-                              "connessione dati non ha trasmesso nulla (linea interrotta o bloccata)");
-        QTest::newRow("slow line") << QStringList{"--file", "big.jpg", "--throttle", "300000"} << false << QString();
+                              "connessione dati non ha trasmesso nulla (linea interrotta o bloccata)")
+            << "big.jpg";
+        QTest::newRow("slow line") << QStringList{"--file", "big.jpg", "--throttle", "300000"} << false << QString()
+                                   << QString();
         QTest::newRow("slow line, proftpd") << QStringList{"--file", "big.jpg", "--throttle", "300000"} << true
-                                            << QString();
+                                            << QString() << QString();
     }
     void troubledLineToldOnceAndHealed()
     {
         QFETCH(QStringList, proxy);
         QFETCH(bool, proftpd);
         QFETCH(QString, message);
+        QFETCH(QString, file);
         if (proftpd && !ProFtpServer::unavailable().isEmpty())
             QSKIP(qPrintable(ProFtpServer::unavailable()));
         QByteArray page, picture(3 * 1024 * 1024, Qt::Uninitialized);
@@ -1475,7 +1482,7 @@ private slots:
         }
         QVERIFY(!c.upload(shortTimeouts));
         QCOMPARE(c.ui.texts(), QStringList{message});
-        const QString failed = message.section(QLatin1Char(' '), 4, 4).chopped(1);
+        const QString failed = file;
         QCOMPARE(catalogue_folder::value(rows, "SELECT count(*) FROM file WHERE nome LIKE '%/" + failed + "'"),
                  QStringLiteral("0"));
 

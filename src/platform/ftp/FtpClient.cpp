@@ -307,7 +307,9 @@ QString socks5Refusal(int reply)
 // connection's): nothing may be called on it.
 qintptr ownDescriptor(const QTcpSocket* socket)
 {
-    if (!socket || socket->proxy().type() != QNetworkProxy::NoProxy)
+    // A socket of an active data connection was taken by the listener, with no proxy set.
+    if (!socket
+        || (socket->proxy().type() != QNetworkProxy::NoProxy && socket->proxy().type() != QNetworkProxy::DefaultProxy))
         return -1;
     const qintptr fd = socket->socketDescriptor();
     if (fd < 0)
@@ -1790,7 +1792,9 @@ void FtpClient::checkStored()
         failLater(OpCheckStored, ResultOk, QString());
         return;
     }
-    checkNextSizes();
+    // In binary, as the files went: some servers give no size in ASCII (a listing may have come
+    // between).
+    withType(Binary, [this] { checkNextSizes(); });
 }
 
 // SIZE of up to a hundred files at once: the replies come in order, one wait for them all.

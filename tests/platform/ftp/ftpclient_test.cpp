@@ -1390,6 +1390,9 @@ void FtpClientTest::storesCheckedTogether()
     }
     if (withSize && cutAfter >= 0) // as a line that closed the data early leaves it
         QVERIFY(QFile::resize(root.filePath("b.jpg"), cutAfter));
+    // A listing between (in ASCII, where pyftpdlib gives no size) changes nothing.
+    c.ftp.listFolder();
+    QVERIFY(c.ftp.waitForOperation().ok());
     c.ftp.checkStored();
     const auto checked = c.ftp.waitForOperation();
     if (cutAfter < 0) {
@@ -1402,7 +1405,7 @@ void FtpClientTest::storesCheckedTogether()
     }
     if (!withSize)
         QCOMPARE(withoutSize.commands.filter(QRegularExpression("^(LIST|SIZE)")),
-                 (QStringList{"SIZE a.htm", "SIZE b.jpg", "SIZE c.css", "LIST"}));
+                 (QStringList{"LIST", "SIZE a.htm", "SIZE b.jpg", "SIZE c.css", "LIST"}));
 }
 
 QTEST_MAIN(FtpClientTest)
