@@ -198,6 +198,7 @@ bool UploadRun::run()
         hideForm();
         return false;
     }
+    passesDone_ = true;
     const bool see = messaggi_.askYesNo(closingQuestion(), orv::sys::Messaggi::Button::Yes,
                                         siteChecked() && allRemoved()
                                             ? orv::sys::Messaggi::Icon::Question
@@ -373,6 +374,8 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
         if (going())
             confirmListing(candidates, files);
         sendChanged(cartellaOnline, files, candidates);
+        if (going() && cartellaOnline == scripts_)
+            placeForwarders();
         if (going() && cartellaOnline == site_)
             removeEarlierSiteCode();
     } catch (const orv::db::Error& e) {
