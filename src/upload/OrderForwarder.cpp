@@ -32,9 +32,13 @@ const QRegularExpression& orderScript()
     return re;
 }
 
+// An address as the forwarder's page shows it: on one line (the here-document's end marker must
+// stay the only line of its own), with the markup characters escaped.
 QString htmlEscaped(const QString& text)
 {
-    return text.toHtmlEscaped();
+    QString line = text;
+    line.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return line.toHtmlEscaped();
 }
 
 } // namespace
