@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     orv::upload::AccountFTP account = orv::upload::accountOfCatalogue();
     account.password = password;
 
-    bool ok = false, checked = false;
+    bool ok = false, checked = false, sent = false;
     qint64 ms = 0, bytes = 0;
     int files = 0;
     QMap<QString, int> verbs;
@@ -120,11 +120,13 @@ int main(int argc, char** argv)
         ok = run.run();
         ms = timer.elapsed();
         checked = run.siteChecked();
+        sent = run.passesDone();
     }
-    // "unchecked": sent, but the server's files could not all be checked or made readable; the
-    // end question printed above says which and what to do.
-    std::printf("upload: %lld ms, %s, %d files, %lld bytes\n", ms,
-                !ok ? "failed" : checked ? "finished" : "unchecked", files, bytes);
+    // "unchecked": sent, but the server's files could not all be checked or made readable;
+    // "named": sent, but files of earlier settings were left on the server. The end question
+    // printed above says which and what to do.
+    const char* const outcome = !sent ? "failed" : !checked ? "unchecked" : !ok ? "named" : "finished";
+    std::printf("upload: %lld ms, %s, %d files, %lld bytes\n", ms, outcome, files, bytes);
     QStringList counted;
     for (auto it = verbs.cbegin(); it != verbs.cend(); ++it)
         counted << it.key() + QLatin1Char(' ') + QString::number(it.value());
@@ -132,5 +134,5 @@ int main(int argc, char** argv)
     orv::store::closeCatalogue();
     orv::store::releaseCatalogueLock();
     orv::store::setMessaggi(nullptr);
-    return !ok ? 1 : checked ? 0 : 3;
+    return !sent ? 1 : !checked ? 3 : !ok ? 4 : 0;
 }

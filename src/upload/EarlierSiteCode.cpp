@@ -15,13 +15,17 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QTemporaryFile>
 
 #include <vector>
 
 namespace orv::upload {
 
 namespace {
+
+const QByteArray kMarkerState = "marcatore";
 
 bool isPage(const QString& name)
 {
@@ -68,12 +72,107 @@ bool UploadRun::sameServer(const QString& host)
     return same;
 }
 
+// A folder of the rows spelled otherwise than the scripts and pages folders now set may still be
+// one of them (a host's "www" is often a link to "public_html"): what the server shows in it
+// decides, a marker file stored into each folder now set and looked for through the other path.
+// Shown there, it is that folder; not shown where the server answers that no such file is there,
+// it is another folder; anything else leaves it unknown, and nothing of it is deleted.
+UploadRun::FolderKind UploadRun::folderKind(const QString& at, const QString& scriptsHere,
+                                            const QString& pagesHere)
+{
+    const Sameness pages = sameFolder(at, pagesHere, scriptsHere, pagesHere);
+    if (pages == Sameness::Same)
+        return FolderKind::Pages;
+    const Sameness scripts = sameFolder(at, scriptsHere, scriptsHere, pagesHere);
+    if (scripts == Sameness::Same)
+        return FolderKind::Scripts;
+    return pages == Sameness::Different && scripts == Sameness::Different ? FolderKind::Other
+                                                                          : FolderKind::Unknown;
+}
+
+// Whether the folder at is the folder now set (one of scriptsHere and pagesHere) as the server
+// shows it: the marker stored into that one, looked for through at.
+UploadRun::Sameness UploadRun::sameFolder(const QString& at, const QString& set, const QString& scriptsHere,
+                                          const QString& pagesHere)
+{
+    if (at == set)
+        return Sameness::Same;
+    const QString cacheKey = at + QLatin1Char('\n') + set;
+    const auto known = sameness_.constFind(cacheKey);
+    if (known != sameness_.cend())
+        return *known;
+    if (markers_.isEmpty() && !placeMarkers(scriptsHere, pagesHere))
+        return Sameness::Unknown; // told again once the folders may take one
+    Sameness same = Sameness::Unknown;
+    if (markers_.contains(set) && !annullato_ && !makeErr_) {
+        ftp_.sendCommand(QStringLiteral("MDTM ") + (at.endsWith(QLatin1Char('/')) ? at : at + QLatin1Char('/'))
+                         + markers_.value(set));
+        const Outcome o = wait();
+        if (o.ok())
+            same = Sameness::Same;
+        else if (o.result == 20550)
+            same = Sameness::Different;
+        else if (!ftp_.connected() && !annullato_)
+            failure(Cartella, o, QStringLiteral("nel controllo della cartella ") + at);
+    }
+    if (annullato_ || makeErr_)
+        return Sameness::Unknown;
+    note(QStringLiteral("Cartella ") + at
+         + (same == Sameness::Same        ? QStringLiteral(": è la cartella ")
+            : same == Sameness::Different ? QStringLiteral(": non è la cartella ")
+                                          : QStringLiteral(": non si può stabilire se è la cartella "))
+         + set);
+    if (same != Sameness::Unknown)
+        sameness_.insert(cacheKey, same);
+    return same;
+}
+
+// One marker in each folder now set that takes it; false when none did.
+bool UploadRun::placeMarkers(const QString& scriptsHere, const QString& pagesHere)
+{
+    QTemporaryFile local;
+    if (!local.open() || local.write("orvanta\n") < 0 || !local.flush())
+        return false;
+    for (const QString& folder : {pagesHere, scriptsHere}) {
+        if (markers_.contains(folder) || annullato_ || makeErr_)
+            continue;
+        // Each folder its own: the one of the pages folder must not pass for the other's.
+        const QString name = QStringLiteral("orvtmp-cartella-%1.txt")
+                                 .arg(QString::number(QRandomGenerator::system()->generate64(), 16));
+        const QString path = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name;
+        // Recorded first: one a cancel leaves on the server goes at the next upload.
+        if (!registro_->registra(host_ + QLatin1Char('/') + path, 0, 8, {}, kMarkerState))
+            continue;
+        ftp_.transferType = orv::ftp::Binary;
+        ftp_.storeFile(path, local.fileName());
+        const Outcome o = wait();
+        if (o.ok())
+            markers_.insert(folder, name);
+        else if (!ftp_.connected() && !annullato_)
+            failure(Cartella, o, QStringLiteral("nell'invio del file ") + path);
+    }
+    return !markers_.isEmpty() && !annullato_ && !makeErr_;
+}
+
+void UploadRun::removeMarkers()
+{
+    for (auto it = markers_.cbegin(); it != markers_.cend() && ftp_.connected() && !annullato_; ++it) {
+        const QString path = (it.key().endsWith(QLatin1Char('/')) ? it.key() : it.key() + QLatin1Char('/')) + it.value();
+        removeRemote(host_ + QLatin1Char('/') + path, path);
+    }
+    markers_.clear();
+}
+
 // Every row of the account is looked at, whatever host, folder or code it names:
-// - in the scripts or pages folder now set, a file the local folder holds stays (an ASP script
-//   excepted, on a server that does not run them); of the others, the earlier code's scripts and
-//   data go, and in the pages folder the current code's too (scripts sent there once) and the
-//   pages the build no longer makes (they post to the scripts they were built with);
+// - in the scripts or pages folder now set (as the server shows it, see folderKind), a file the
+//   local folder holds stays (an ASP script excepted, on a server that does not run them); of the
+//   others, the earlier code's scripts and data go, and in the pages folder the current code's
+//   too (scripts sent there once) and the pages the build no longer makes (they post to the
+//   scripts they were built with);
 // - in any other folder, everything sent there goes: an earlier scripts or pages folder;
+// - in a folder the server did not show to be either, nothing goes: the files are named;
+// - a row another catalogue folder made (this one is its copy) is never acted on: what would go
+//   is named, and the row forgotten here, as the other folder's shop may still serve it;
 // - on another server (another account, or a host that is not this one's), the earlier code's
 //   files are named.
 // The files the scripts write on the server (".ris", ".ric") are never deleted. When the code is
@@ -97,8 +196,9 @@ void UploadRun::removeEarlierSiteCode()
         QString recorded, path;
     };
     std::vector<Earlier> pages, scripts;
-    QMap<QString, QStringList> unreached;
-    for (const QString& recorded : registro_->inviatiSotto(QString())) {
+    QMap<QString, QStringList> unreached, unknown, others;
+    for (const Registro::Chiave& row : registro_->inviatiSotto(QString())) {
+        const QString& recorded = row.key;
         const qsizetype first = recorded.indexOf(QLatin1Char('/'));
         const qsizetype last = recorded.lastIndexOf(QLatin1Char('/'));
         if (first <= 0 || last <= first)
@@ -108,6 +208,16 @@ void UploadRun::removeEarlierSiteCode()
         const QString name = recorded.mid(last + 1);
         if (name.isEmpty() || isScriptData(name))
             continue;
+        // A marker a stopped upload left.
+        if (const auto r = registro_->inviato(recorded); r && r->stato == kMarkerState) {
+            if (sameServer(host) && !absoluteFolder(folder).isEmpty())
+                pages.push_back({recorded, absoluteFolder(folder) + QLatin1Char('/') + name});
+            continue;
+        }
+        // An order script left as a forwarder stays for a while (see OrderForwarder.cpp).
+        bool expired = false;
+        if (row.propria && isForwarder(recorded, &expired) && !expired)
+            continue;
         const QString code = orv::store::siteCodeOfScriptFile(name);
         const bool earlierCode = !code.isEmpty() && !current.isEmpty() && !current.contains(code);
         if (!sameServer(host)) {
@@ -115,9 +225,26 @@ void UploadRun::removeEarlierSiteCode()
                 unreached[host + QStringLiteral(", cartella ") + folder] << name;
             continue;
         }
-        const QString at = absoluteFolder(folder);
+        QString at = absoluteFolder(folder);
         if (at.isEmpty())
             continue;
+        if (at != scriptsHere && at != pagesHere) {
+            if (annullato_ || makeErr_)
+                break;
+            switch (folderKind(at, scriptsHere, pagesHere)) {
+            case FolderKind::Pages:
+                at = pagesHere;
+                break;
+            case FolderKind::Scripts:
+                at = scriptsHere;
+                break;
+            case FolderKind::Unknown:
+                unknown[folder] << name;
+                continue;
+            case FolderKind::Other:
+                break;
+            }
+        }
         bool goes = true;
         if (at == scriptsHere || at == pagesHere) {
             // A page the last build did not make stays in the local folder, off its list.
@@ -131,11 +258,23 @@ void UploadRun::removeEarlierSiteCode()
                 goes = earlierCode || (!code.isEmpty() && !current.isEmpty() && at != scriptsHere)
                        || (at == pagesHere && isPage(name));
         }
-        if (!goes)
+        if (!goes) {
+            // Sent again under the folder's own spelling: one row is enough.
+            if (at != absoluteFolder(folder))
+                registro_->dimentica(recorded);
             continue;
+        }
+        if (!row.propria) {
+            others[folder] << name;
+            registro_->dimentica(recorded);
+            continue;
+        }
         const QString path = (at.endsWith(QLatin1Char('/')) ? at : at + QLatin1Char('/')) + name;
         (code.isEmpty() && !isScript(name) && !isAspScript(name) ? pages : scripts).push_back({recorded, path});
     }
+    removeMarkers();
+    if (annullato_ || makeErr_)
+        return;
     for (const Registro::AltroInvio& other : registro_->scriptDiAltri()) {
         const qsizetype first = other.key.indexOf(QLatin1Char('/'));
         const qsizetype last = other.key.lastIndexOf(QLatin1Char('/'));
@@ -148,6 +287,10 @@ void UploadRun::removeEarlierSiteCode()
     }
     for (auto it = unreached.cbegin(); it != unreached.cend(); ++it)
         unreachable_ << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+    for (auto it = unknown.cbegin(); it != unknown.cend(); ++it)
+        unknownFolder_ << QStringLiteral("cartella ") + it.key() + QStringLiteral(": ") + shortList(it.value());
+    for (auto it = others.cbegin(); it != others.cend(); ++it)
+        otherCatalogue_ << QStringLiteral("cartella ") + it.key() + QStringLiteral(": ") + shortList(it.value());
 
     for (const Earlier& e : pages) {
         if (annullato_ || makeErr_)
@@ -164,6 +307,16 @@ void UploadRun::removeEarlierSiteCode()
         else
             removeRemote(e.recorded, e.path);
     }
+}
+
+// At most ten names of a folder, and how many more.
+QString UploadRun::shortList(const QStringList& names)
+{
+    constexpr int kShown = 10;
+    QString text = names.mid(0, kShown).join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        text += QStringLiteral(" e altri %1").arg(names.size() - kShown);
+    return text;
 }
 
 // DELE of a file the rows say this account sent; the row goes with the file, or when the server
@@ -216,6 +369,24 @@ QString UploadRun::notRemovedText() const
                 + unreachable_.join(QStringLiteral("\r\n"))
                 + QStringLiteral("\r\nFinché restano, ricevono ancora ordini con i prezzi di allora: "
                                  "eliminarli dal server a mano.");
+    }
+    if (!unknownFolder_.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n\r\n");
+        text += QStringLiteral("Il sito è stato aggiornato, ma non è stato possibile stabilire se queste cartelle "
+                               "del server, dove erano stati inviati questi file, sono quelle delle pagine o "
+                               "degli script ora impostate: i file non sono stati eliminati.\r\n")
+                + unknownFolder_.join(QStringLiteral("\r\n"))
+                + QStringLiteral("\r\nSe non servono più al negozio, eliminarli dal server a mano.");
+    }
+    if (!otherCatalogue_.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n\r\n");
+        text += QStringLiteral("Il sito è stato aggiornato. Sul server restano questi file, inviati dalla cartella "
+                               "del catalogo da cui questa è stata copiata (o spostata): potrebbero servire un "
+                               "altro negozio e non sono stati eliminati.\r\n")
+                + otherCatalogue_.join(QStringLiteral("\r\n"))
+                + QStringLiteral("\r\nSe non servono più, eliminarli dal server a mano.");
     }
     return text;
 }

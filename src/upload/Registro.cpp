@@ -2,9 +2,13 @@
 
 #include "store/CatalogueCheck.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace orv::upload {
 
@@ -46,6 +50,45 @@ Registro::Registro(const QString& catalogueFolder, const AccountKey& account) : 
                 db_.exec(QStringLiteral("ALTER TABLE file ADD COLUMN %1 TEXT").arg(QLatin1String(column)));
         t.commit();
     }
+    bindToFolder(catalogueFolder, columns);
+}
+
+// The folder's id: kept where the folder is the one it was bound to (the same inode, or the same
+// path: renamed in place, restored where it was); a new one for a copy, whose rows stay the
+// original's. Rows without an id, made before ids were kept or by an older version since, are
+// the folder's where they are found, unless the folder is a copy.
+void Registro::bindToFolder(const QString& catalogueFolder, const QStringList& columns)
+{
+    struct stat st {};
+    const QString path = QDir::cleanPath(QFileInfo(catalogueFolder).absoluteFilePath());
+    const QString node = ::stat(QFile::encodeName(path).constData(), &st) == 0
+                             ? QStringLiteral("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino))
+                             : QString();
+    orv::db::Transaction t(db_);
+    if (!columns.contains(QLatin1String("catalogo")))
+        db_.exec(QStringLiteral("ALTER TABLE file ADD COLUMN catalogo TEXT"));
+    db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cartella (id TEXT, nodo TEXT, percorso TEXT)"));
+    const auto bound = db_.query(QStringLiteral("SELECT id, nodo, percorso FROM cartella ORDER BY rowid LIMIT 1"));
+    QString id;
+    if (!bound.rows.empty()) {
+        const QVariantList& row = bound.rows.front();
+        const QString was = row.value(0).toString();
+        const bool same = (!node.isEmpty() && row.value(1).toString() == node) || row.value(2).toString() == path;
+        if (same && !was.isEmpty())
+            id = was;
+        else if (!was.isEmpty())
+            db_.exec(QStringLiteral("UPDATE file SET catalogo = ?1 WHERE catalogo IS NULL"), {was});
+    }
+    if (id.isEmpty()) {
+        const quint64 random[2] = {QRandomGenerator::system()->generate64(),
+                                   QRandomGenerator::system()->generate64()};
+        id = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
+    }
+    db_.exec(QStringLiteral("DELETE FROM cartella"));
+    db_.exec(QStringLiteral("INSERT INTO cartella (id, nodo, percorso) VALUES (?1, ?2, ?3)"), {id, node, path});
+    db_.exec(QStringLiteral("UPDATE file SET catalogo = ?1 WHERE catalogo IS NULL"), {id});
+    t.commit();
+    id_ = id;
 }
 
 // The rows of an older bookkeeping name no account. They were made by the account the catalogue
@@ -137,13 +180,13 @@ bool Registro::registra(const QString& key, qint64 data, qint64 peso, const QByt
     const QVariant state = stato.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(stato));
     try {
         beginPending();
-        if (db_.exec(QStringLiteral("UPDATE file SET data = ?2, peso = ?3, impronta = ?6, stato = ?7 "
-                                    "WHERE nome = ?1 COLLATE NOCASE AND utente = ifnull(?4, '') "
+        if (db_.exec(QStringLiteral("UPDATE file SET data = ?2, peso = ?3, impronta = ?6, stato = ?7, "
+                                    "catalogo = ?8 WHERE nome = ?1 COLLATE NOCASE AND utente = ifnull(?4, '') "
                                     "AND porta = ?5"),
-                     {key, data, peso, account_.user, account_.port, hex, state}) == 0)
-            db_.exec(QStringLiteral("INSERT INTO file (nome, data, peso, utente, porta, impronta, stato) "
-                                    "VALUES (?1, ?2, ?3, ifnull(?4, ''), ?5, ?6, ?7)"),
-                     {key, data, peso, account_.user, account_.port, hex, state});
+                     {key, data, peso, account_.user, account_.port, hex, state, id_}) == 0)
+            db_.exec(QStringLiteral("INSERT INTO file (nome, data, peso, utente, porta, impronta, stato, catalogo) "
+                                    "VALUES (?1, ?2, ?3, ifnull(?4, ''), ?5, ?6, ?7, ?8)"),
+                     {key, data, peso, account_.user, account_.port, hex, state, id_});
     } catch (const orv::db::Error&) {
         rows_.reset();
         return false;
@@ -155,14 +198,15 @@ bool Registro::registra(const QString& key, qint64 data, qint64 peso, const QByt
     return true;
 }
 
-QStringList Registro::inviatiSotto(const QString& prefix)
+std::vector<Registro::Chiave> Registro::inviatiSotto(const QString& prefix)
 {
-    QStringList keys;
-    const auto r = db_.query(QStringLiteral("SELECT nome FROM file WHERE utente = ifnull(?1, '') AND porta = ?2 "
-                                            "AND lower(substr(nome, 1, length(?3))) = lower(?3) ORDER BY nome"),
-                             {account_.user, account_.port, prefix});
+    std::vector<Chiave> keys;
+    const auto r = db_.query(QStringLiteral("SELECT nome, catalogo = ?4 FROM file WHERE utente = ifnull(?1, '') "
+                                            "AND porta = ?2 AND lower(substr(nome, 1, length(?3))) = lower(?3) "
+                                            "ORDER BY nome"),
+                             {account_.user, account_.port, prefix, id_});
     for (const QVariantList& row : r.rows)
-        keys << row.value(0).toString();
+        keys.push_back({row.value(0).toString(), row.value(1).toLongLong() != 0});
     return keys;
 }
 

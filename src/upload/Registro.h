@@ -3,8 +3,14 @@
 // nome = host/folder/name, data = the local file's modification time in whole seconds since
 // 1970 UTC, peso = its size, utente and porta = the account that sent it, impronta = the digest
 // of the bytes sent, in hex, stato = the local file's identity and change time when it was last
-// sent or compared). Lookups compare nome without regard to case and the account exactly; values
-// are bound.
+// sent or compared, catalogo = the catalogue folder that sent it). Lookups compare nome without
+// regard to case and the account exactly; values are bound.
+//
+// A catalogue folder copied to start another shop takes the first one's rows with it, and the
+// first shop still lives on the server: the table cartella binds a random id to the folder (its
+// device and inode, and its path). Opened in a folder that is neither (a copy, or a move to
+// another disk), the rows keep the id they had and the folder gets a new one: they are another
+// folder's, whose files this one may name but never deletes.
 #include "platform/db/Database.h"
 
 #include <QElapsedTimer>
@@ -51,8 +57,13 @@ public:
     // Adds or updates the account's row of the key; false when the write failed.
     bool registra(const QString& key, qint64 data, qint64 peso, const QByteArray& impronta,
                   const QByteArray& stato);
-    // The account's keys that begin with prefix (letter case ignored), as recorded, in order.
-    QStringList inviatiSotto(const QString& prefix);
+    // The account's keys that begin with prefix (letter case ignored), as recorded, in order;
+    // propria: sent from this catalogue folder (not from the one it was copied from).
+    struct Chiave {
+        QString key;
+        bool propria = true;
+    };
+    std::vector<Chiave> inviatiSotto(const QString& prefix);
     // The keys of the files of the shop's scripts (order, search, price lists, results) that other
     // accounts sent, with the account.
     struct AltroInvio {
@@ -73,11 +84,13 @@ public:
 
 private:
     void adoptOlderRows();
+    void bindToFolder(const QString& catalogueFolder, const QStringList& columns);
     void beginPending();
     static QString folded(const QString& key);
 
     orv::db::Database db_;
     AccountKey account_;
+    QString id_; // of this catalogue folder
     bool recreated_ = false;
     std::optional<QHash<QString, Inviato>> rows_; // the account's rows by folded key, once read
     std::unique_ptr<orv::db::Transaction> pending_;

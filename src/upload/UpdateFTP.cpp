@@ -204,6 +204,7 @@ bool UploadRun::run()
         hideForm();
         return false;
     }
+    passesDone_ = true;
     const bool see = messaggi_.askYesNo(closingQuestion(), orv::sys::Messaggi::Button::Yes,
                                         siteChecked() && allRemoved()
                                             ? orv::sys::Messaggi::Icon::Question
@@ -384,6 +385,8 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
             confirmListing(candidates, files);
         sendChanged(cartellaOnline, files, candidates);
         checkStoredSizes();
+        if (going() && cartellaOnline == scripts_)
+            placeForwarders();
         if (going() && cartellaOnline == site_)
             removeEarlierSiteCode();
     } catch (const orv::db::Error& e) {

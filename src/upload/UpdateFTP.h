@@ -75,6 +75,14 @@ public:
     // everything sent was left readable by the web server. When not, the end question says what
     // may be wrong and what to do.
     bool siteChecked() const { return unchecked_.isEmpty() && unreadable_.isEmpty(); }
+    // After a run: whether both passes succeeded (every file went), whatever was left of earlier
+    // settings; and whether nothing was left (see removeEarlierSiteCode).
+    bool passesDone() const { return passesDone_; }
+    bool allRemoved() const
+    {
+        return notRemoved_.isEmpty() && unreachable_.isEmpty() && unknownFolder_.isEmpty()
+               && otherCatalogue_.isEmpty();
+    }
 
     orv::ftp::FtpClient& client() { return ftp_; }
 
@@ -151,9 +159,27 @@ private:
     // on the server needs any more (see EarlierSiteCode.cpp).
     void removeEarlierSiteCode();
     bool removeRemote(const QString& recorded, const QString& remotePath);
+    // What a folder of the rows is on the server, as a marker shows it.
+    enum class FolderKind { Pages, Scripts, Other, Unknown };
+    FolderKind folderKind(const QString& at, const QString& scriptsHere, const QString& pagesHere);
+    enum class Sameness { Same, Different, Unknown };
+    Sameness sameFolder(const QString& at, const QString& set, const QString& scriptsHere,
+                        const QString& pagesHere);
+    bool placeMarkers(const QString& scriptsHere, const QString& pagesHere);
+    void removeMarkers();
+    static QString shortList(const QStringList& names);
+    // Earlier order scripts turned into forwarders (see OrderForwarder.cpp).
+    static constexpr int kForwarderDays = 30;
+    struct OrderTarget {
+        QString order, page; // the order script's address; the page that posts there
+    };
+    using OrderTargets = QHash<QString, OrderTarget>; // by language suffix ("", "_l2", ...)
+    void placeForwarders();
+    OrderTargets orderTargets(const QSet<QString>& current) const;
+    QByteArray forwarderScript(const QString& target, const QString& cart) const;
+    bool isForwarder(const QString& recorded, bool* expired);
     QSet<QString> currentSiteCodes() const;
     bool sameServer(const QString& host);
-    bool allRemoved() const { return notRemoved_.isEmpty() && unreachable_.isEmpty(); }
     QString notRemovedText() const;
     void hideForm();
 
@@ -164,7 +190,7 @@ private:
     bool inviaTutti_ = false, soloNegozio_ = true, usaDisconnessione_ = false;
     QString estensioniOK_;
     LastBuildList list_;
-    bool makeErr_ = false, scriviErr_ = false, annullato_ = false;
+    bool makeErr_ = false, scriviErr_ = false, annullato_ = false, passesDone_ = false;
     QString host_, folder_, cartellaLogin_;
     std::unique_ptr<Registro> registro_;
     // The pass folder's files, sizes and permissions by the server's LIST: the one read (none
@@ -208,6 +234,11 @@ private:
     };
     std::vector<StoredUnchecked> storedUnchecked_;
     bool checkAtOnce_ = false; // a file sent again after its size was wrong
+    // "cartella folder: names" of the files left in a folder the server did not show to be
+    // another one, and of those another catalogue folder sent.
+    QStringList unknownFolder_, otherCatalogue_;
+    QHash<QString, Sameness> sameness_; // by absolute folder, "\n" and the folder now set
+    QHash<QString, QString> markers_;        // the marker's name by the folder it was stored into
 };
 
 } // namespace orv::upload

@@ -9,6 +9,9 @@
 #include "e2e/DemoSite.h"
 
 #include "store/SiteAddress.h"
+#include "support/FtpServers.h"
+#include "upload/KeyValueFile.h"
+#include "upload/UpdateFTP.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -1660,6 +1663,138 @@ private slots:
                     open(kept + "/vuota.htm"),
                     expect(keys, kept.startsWith("https:") ? "bvcarrello:" + code : QString()), noErrors()},
                    &ran);
+    }
+
+    // The shop's address changes (from 127.0.0.1 to localhost on the same server) and the
+    // tablecloth's price doubles, then the owner uploads. A cart page of before (kept as the
+    // browser kept it, in prima/) posts to the earlier order script: sent during the upload of
+    // the pages or after it, the order reaches the owner once, priced from today's list and
+    // marked; an order from a page of after is not marked.
+    void ordersOfEveryPageAcrossAnAddressChange_data()
+    {
+        QTest::addColumn<bool>("pageOfBefore");
+        QTest::addColumn<bool>("duringTheUpload");
+        QTest::newRow("page of before, after the upload") << true << false;
+        QTest::newRow("page of before, during the pages' upload") << true << true;
+        QTest::newRow("page of after") << false << false;
+    }
+    void ordersOfEveryPageAcrossAnAddressChange()
+    {
+        QFETCH(bool, pageOfBefore);
+        QFETCH(bool, duringTheUpload);
+        const QString openssl = QStringLiteral("/usr/bin/openssl");
+        if (!QFileInfo(openssl).isExecutable())
+            QSKIP("openssl is not installed (/usr/bin/openssl)");
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        const QString mails = mailFolder(s);
+        QTemporaryDir tls, root;
+        QProcess req;
+        req.setProcessChannelMode(QProcess::MergedChannels);
+        req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                            "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                            "-keyout", tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
+        QVERIFY2(req.waitForFinished(kProcessWait) && req.exitCode() == 0, req.readAll().constData());
+        QVERIFY(QDir(root.path()).mkpath("www") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer ftp;
+        QVERIFY(ftp.start(root.path()));
+        QString error;
+        QVERIFY(orv::upload::writeKeyValueFile(s.program + "/firewall.net",
+                                               {{"MODE:", "1"}, {"FPRT:", QString::number(ftp.port())}}, &error));
+        orv::upload::AccountFTP account;
+        account.host = "127.0.0.1";
+        account.user = PyFtpServer::kUser;
+        account.password = PyFtpServer::kPassword;
+        account.folderFTP = "www";
+        account.folderCGI = "cgi-bin";
+
+        // The web server: the server's folders as the host serves them.
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::MergedChannels);
+        driver.start(QStringLiteral("/usr/bin/python3"),
+                     {kDriver, "--site", root.filePath("www"), "--cgi", "/cgi-bin/=" + root.filePath("cgi-bin"),
+                      "--cert", tls.filePath("cert.pem"), "--key", tls.filePath("key.pem"), "--steps", "-",
+                      "--timeout", QString::number(kDriverSeconds)});
+        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
+        const auto stop = qScopeGuard([&] {
+            if (driver.state() != QProcess::NotRunning) {
+                driver.kill();
+                driver.waitForFinished(kProcessWait);
+            }
+        });
+        QByteArray first;
+        const QDeadlineTimer deadline(kProcessWait);
+        while (!first.contains('\n') && !deadline.hasExpired() && driver.state() == QProcess::Running)
+            if (driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                first += driver.readAll();
+        if (driver.state() != QProcess::Running)
+            driver.waitForFinished(kProcessWait);
+        if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77)
+            QSKIP(qPrintable(QString::fromUtf8(first + driver.readAll())));
+        const QRegularExpressionMatch serving =
+            QRegularExpression("^serving https://127\\.0\\.0\\.1:(\\d+)/").match(QString::fromUtf8(first));
+        QVERIFY2(serving.hasMatch(), first.constData());
+        const QString before = "https://127.0.0.1:" + serving.captured(1);
+        const QString after = "https://localhost:" + serving.captured(1);
+
+        const auto upload = [&](const std::function<void(orv::upload::UploadRun&)>& prepare) {
+            s.ui.clear();
+            s.ui.no(); // no look at the shop
+            orv::upload::UploadRun run(s.ui, s.program, s.site, s.scripts, account);
+            prepare(run);
+            return run.run();
+        };
+        s.setAddress(before, QString(), "cgi-bin");
+        QVERIFY(s.build());
+        QVERIFY(upload([](orv::upload::UploadRun&) {}));
+        // The pages of before, as a browser kept them.
+        QVERIFY(QDir(root.path()).mkpath("www/prima"));
+        for (const QString& name : QDir(root.filePath("www")).entryList(QDir::Files))
+            QVERIFY(QFile::copy(root.filePath("www/" + name), root.filePath("www/prima/" + name)));
+
+        s.setAddress(after, QString(), "cgi-bin");
+        s.sql("UPDATE articoli SET prezzo = prezzo * 2 WHERE codice = 'TE-TOV-01'");
+        QVERIFY(s.build());
+
+        const QString shop = pageOfBefore ? before + "/prima" : after;
+        const QJsonArray steps{open(shop + "/cat016.htm"), run("localStorage.clear(); sessionStorage.clear()"),
+                               waitFor("document.querySelectorAll('select.bv-scelta').length >= 3",
+                                       "variant lists made"),
+                               run(addToCart("TE-TOV-01", 1)), open(shop + "/carrello.htm"),
+                               waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                               fillOrderForm(), run("document.getElementById('bv-ordine').requestSubmit()"),
+                               // During the upload the thank-you page is still the one of before,
+                               // which may lead to the address of before.
+                               waitFor("location.pathname === '/thankyou.htm' && document.readyState === 'complete'",
+                                       "thank-you page shown"),
+                               noErrors()};
+        QString report;
+        const auto order = [&] {
+            driver.write(QJsonDocument(steps).toJson());
+            driver.closeWriteChannel();
+            if (!driver.waitForFinished((kDriverSeconds + 60) * 1000))
+                report = "the browser run did not end:\n";
+            report += QString::fromUtf8(first + driver.readAll());
+        };
+        // During: the scripts of the new address are on the server, the pages not yet; the
+        // browser's run takes longer than a server keeps a data connection waiting, so it goes
+        // between the passes.
+        QVERIFY(upload([&](orv::upload::UploadRun& run) {
+            QObject::connect(&run, &orv::upload::UploadRun::captionChanged, &run, [&](const QString& caption) {
+                if (duringTheUpload && report.isEmpty() && caption.endsWith("Aggiornamento cartella del catalogo"))
+                    order();
+            });
+        }));
+        if (!duringTheUpload)
+            order();
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
+                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
+        QCOMPARE(report.count(QStringLiteral("\nok ")), steps.size());
+        const QStringList sent = QDir(mails).entryList(QDir::Files);
+        QCOMPARE(sent.size(), 1);
+        const QString mail = readMail(mails + "/" + sent.first());
+        QVERIFY2(mail.contains("TE-TOV-01") && mail.contains("Mario"), qPrintable(mail));
+        QCOMPARE(mail.contains("diverso dal prezzo del catalogo"), pageOfBefore);
     }
 
 private:

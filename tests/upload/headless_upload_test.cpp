@@ -248,6 +248,16 @@ private slots:
         QCOMPARE(tree(root.path() + "/altro/shop"), servedByUnix(f.site));
         QCOMPARE(tree(root.path() + "/altro/cgi-bin").keys(), tree(f.scripts).keys());
         QCOMPARE(tree(root.path() + "/altro/cgi-bin"), tree(f.scripts));
+
+        // Another address as well: every file goes, and the first account's scripts, out of
+        // this one's reach, are named; the run is not told as failed.
+        catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET URL = 'https://www.esempio.it'"));
+        QCOMPARE(command(ORV_BUILD_TOOL), QString());
+        const QString named = command(ORV_UPLOAD_TOOL);
+        QVERIFY2(named.contains("upload: ") && named.contains(", named, ")
+                     && named.contains("(utente " + QLatin1String(PyFtpServer::kUser)),
+                 qPrintable(named));
+        QCOMPARE(tree(root.path() + "/altro/shop"), servedByUnix(f.site));
 #endif
     }
 
@@ -283,7 +293,12 @@ private slots:
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
         QVERIFY2(outcome(run.output).startsWith("finished, "), qPrintable(run.output));
-        QVERIFY(tree(s.root.path() + "/cgi-bin").isEmpty());
+        // Only the earlier order scripts are left, as forwarders to the current ones.
+        const QMap<QString, QByteArray> left = tree(s.root.path() + "/cgi-bin");
+        QVERIFY(!left.isEmpty());
+        for (const auto& [name, bytes] : left.asKeyValueRange())
+            QVERIFY2(name.startsWith("bvorder" + first) && bytes.contains("Status: 307 Temporary Redirect"),
+                     qPrintable(name));
         QCOMPARE(tree(s.root.path() + "/cgi"), tree(s.f.scripts));
         QCOMPARE(tree(s.root.path() + "/shop"), servedByUnix(s.f.site));
         QVERIFY(BuildFixture::read(s.root.path() + "/shop/index.htm").contains("/cgi/bvsearch" + now + ".pl"));

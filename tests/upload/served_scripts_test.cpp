@@ -327,10 +327,12 @@ private slots:
         testfiles::writeFile(refuse, "");
         QVERIFY(!upload());
         const QString end = s.ui.texts().value(s.ui.texts().size() - 1);
-        QVERIFY2(end.contains("non è stato possibile eliminare dal server") && end.contains("bvorder" + first + ".pl")
+        QVERIFY2(end.contains("non è stato possibile eliminare dal server") && end.contains("bvsearch" + first + ".pl")
                      && end.contains("prezzi" + first + ".csv") && !end.contains("terminato"),
                  qPrintable(end));
-        QVERIFY(QFile::exists(cgi + "/bvorder" + first + ".pl"));
+        // The earlier order script is a forwarder to the current one, deleted or not.
+        QVERIFY(!end.contains("bvorder" + first + ".pl"));
+        QVERIFY(testfiles::readFile(cgi + "/bvorder" + first + ".pl").contains("Status: 307 Temporary Redirect"));
         QCOMPARE(testfiles::readFile(cgi + "/prezzi" + code + ".csv"),
                  testfiles::readFile(s.scripts + "/prezzi" + code + ".csv"));
 
@@ -338,7 +340,11 @@ private slots:
         QVERIFY(QFile::remove(refuse));
         QVERIFY(upload());
         const QMultiMap<QString, QString> served = siteCodeFiles(cgi);
-        QCOMPARE(QSet<QString>(served.keyBegin(), served.keyEnd()), (QSet<QString>{code, "1A2B"}));
+        QCOMPARE(QSet<QString>(served.keyBegin(), served.keyEnd()), (QSet<QString>{code, first, "1A2B"}));
+        for (const QString& name : served.values(first))
+            QVERIFY2(name.startsWith("bvorder" + first)
+                         && testfiles::readFile(cgi + "/" + name).contains("Status: 307 Temporary Redirect"),
+                     qPrintable(name));
         for (const QString& name : built.values(code))
             QCOMPARE(testfiles::readFile(cgi + "/" + name), testfiles::readFile(s.scripts + "/" + name));
         QVERIFY(QFile::exists(s.scripts + "/results" + first + "_l3.htm"));
@@ -356,6 +362,107 @@ private slots:
         const QByteArray mail = testfiles::readFile(sendmail + ".mail");
         QVERIFY2(mail.contains("[CU-UTE-04] Frusta in acciaio - EUR 15,80") && mail.contains("Totale: EUR 15,80"),
                  mail);
+    }
+
+    // The shop's address and the whisk's price change; an order from a page of before (posted
+    // during the upload, or after it) or of after reaches the owner once, priced from today's
+    // list and marked where the customer saw another price; a link to the earlier order script
+    // leads back to the cart.
+    void ordersOfEveryPageReachTheOwnerOnce_data()
+    {
+        QTest::addColumn<bool>("pageOfBefore");
+        QTest::addColumn<bool>("duringTheUpload");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("page of before, after the upload") << true << false << "POST";
+        QTest::newRow("page of before, during the pages' upload") << true << true << "POST";
+        QTest::newRow("page of after") << false << false << "POST";
+        QTest::newRow("a link to the earlier script") << true << false << "GET";
+    }
+    void ordersOfEveryPageReachTheOwnerOnce()
+    {
+        QFETCH(bool, pageOfBefore);
+        QFETCH(bool, duringTheUpload);
+        QFETCH(QString, method);
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        // Every mail kept, one after the other.
+        const QString sendmail = s.env.root() + "/sendmail";
+        testfiles::writeFile(sendmail, "#!/bin/sh\n{ echo '<<<posta>>>'; cat; } >> \"$0.mail\"\n");
+        QVERIFY(QFile::setPermissions(sendmail, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        s.sql("UPDATE generale SET sendmail = '" + sendmail + "'");
+        QVERIFY(s.build());
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("www") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path()));
+        const orv::upload::AccountFTP account = accountOn(s, server);
+        QVERIFY(!account.host.isEmpty());
+        const QString cgi = root.filePath("cgi-bin");
+        const QString first = QLatin1String(DemoSite::kSiteCode);
+        s.ui.clear();
+        s.ui.no();
+        QVERIFY(orv::upload::UploadRun(s.ui, s.program, s.site, s.scripts, account).run());
+        // The whisk as the page of before shows it.
+        QStringList whisk;
+        for (const QByteArray& line : testfiles::readFile(cgi + "/prezzi" + first + ".csv").split('\n'))
+            if (line.startsWith("A\t") && line.contains("\tCU-UTE-04\t"))
+                whisk = QString::fromUtf8(line.trimmed()).split('\t');
+        QVERIFY2(whisk.size() >= 6 && whisk[4] == "7.90", qPrintable(whisk.join('|')));
+
+        const orv::store::SiteSettings site{"https://www.example.com", QString(), "cgi-bin"};
+        const QString code = orv::store::CodiceSito(site, QString());
+        s.sql(QStringLiteral("UPDATE generale SET URL = 'https://www.example.com', CGIsearch = '%1/bvsearch%2.pl', "
+                             "CGIordine = '%1/bvorder%2.pl'; UPDATE articoli SET prezzo = prezzo * 2 "
+                             "WHERE codice = 'CU-UTE-04'")
+                  .arg(orv::store::URLCgi(site), code));
+        QVERIFY(s.build());
+
+        // The order as the customer's browser sends it: to the page's script, and on where it
+        // answers 307 with the same form.
+        CgiAnswer answer;
+        const auto order = [&] {
+            const QString script = cgi + "/bvorder" + (pageOfBefore ? first : code) + ".pl";
+            const QByteArray body = method == "POST" ? orderOf(whisk, pageOfBefore ? "7.90" : "15.80") : QByteArray();
+            answer = runCgi(script, method, body);
+            const QRegularExpressionMatch moved =
+                QRegularExpression("^Status: 307[^\n]*\r?\n(?:.*\n)*?Location: ([^\r\n]+)")
+                    .match(QString::fromUtf8(answer.out));
+            if (moved.hasMatch()) {
+                const QUrl to(moved.captured(1));
+                QCOMPARE(to.toString(), orv::store::URLCgi(site) + "/bvorder" + code + ".pl");
+                answer = runCgi(cgi + "/" + to.fileName(), method, body);
+            }
+        };
+        bool ordered = false;
+        s.ui.clear();
+        s.ui.no();
+        orv::upload::UploadRun run(s.ui, s.program, s.site, s.scripts, account);
+        bool pagesPass = false;
+        QObject::connect(&run, &orv::upload::UploadRun::captionChanged, &run, [&](const QString& caption) {
+            pagesPass = caption.endsWith("Aggiornamento cartella del catalogo");
+        });
+        QObject::connect(&run, &orv::upload::UploadRun::logLine, &run, [&](const QString& line) {
+            if (duringTheUpload && pagesPass && !ordered && line.startsWith("STOR ")) {
+                ordered = true;
+                order();
+            }
+        });
+        QVERIFY(run.run());
+        if (!duringTheUpload)
+            order();
+        QVERIFY2(answer.started, answer.err);
+        const QByteArray mails = testfiles::readFile(sendmail + ".mail");
+        if (method == "GET") {
+            QVERIFY2(answer.out.startsWith("Status: 200") && answer.out.contains("Torna al carrello</a>"),
+                     answer.out.left(600) + answer.err);
+            QVERIFY(!QFile::exists(sendmail + ".mail"));
+            return;
+        }
+        QVERIFY2(answer.out.startsWith("Status: 303"), answer.out.left(600) + answer.err);
+        QCOMPARE(mails.count("<<<posta>>>"), 1);
+        QVERIFY2(mails.contains("[CU-UTE-04] Frusta in acciaio - EUR 15,80") && mails.contains("Totale: EUR 15,80"),
+                 mails);
+        QCOMPARE(mails.contains("diverso dal prezzo del catalogo"), pageOfBefore);
     }
 };
 

@@ -119,6 +119,15 @@ QStringList scriptsMissing(const QString& root)
     return missing;
 }
 
+// The order scripts of the site code among the files of folder (one per language).
+QSet<QString> orderScripts(const QString& folder, const QString& code)
+{
+    QSet<QString> names = namesIn(folder);
+    const QRegularExpression order("^bvorder" + code + "(?:_l[2-4])?\\.pl$");
+    names.removeIf([&](const QString& name) { return !order.match(name).hasMatch(); });
+    return names;
+}
+
 // Puts other bytes in a file and gives it the time wanted (copies keep their source's time).
 void replaceFile(const QString& path, const QByteArray& bytes, const QDateTime& time)
 {
@@ -933,6 +942,9 @@ private slots:
         QCOMPARE(s.f.ui.texts().last(), kEnd);
         QSet<QString> left = before.contains("negozio") ? sentNames(s.f.site) : QSet<QString>();
         left << "mio.pl";
+        // The order scripts there, no longer those the pages post to, forward their orders.
+        if (!same)
+            left += orderScripts(s.f.scripts, "647C");
         if (same)
             left += namesIn(s.f.scripts);
         else
@@ -940,8 +952,13 @@ private slots:
         QCOMPARE(namesIn(earlier), left);
         QVERIFY(namesIn(s.remote("negozio")).contains(sentNames(s.f.site)));
         const QString earlierKey = QString(before).replace('\\', '/');
-        if (!same)
-            QCOMPARE(s.rows("nome LIKE '127.0.0.1/" + earlierKey + "/%647C%'"), QStringLiteral("0"));
+        if (!same) {
+            QCOMPARE(s.rows("nome LIKE '127.0.0.1/" + earlierKey + "/%647C%' AND nome NOT LIKE '%/bvorder647C%.pl'"),
+                     QStringLiteral("0"));
+            QVERIFY(!orderScripts(s.f.scripts, "647C").isEmpty());
+            for (const QString& name : orderScripts(s.f.scripts, "647C"))
+                QVERIFY(BuildFixture::read(earlier + "/" + name).contains("Status: 307 Temporary Redirect"));
+        }
 
         // Nothing more to remove.
         QVERIFY(s.upload());
@@ -984,6 +1001,8 @@ private slots:
             s.account.folderFTP = QString();
         QVERIFY(s.build());
         QVERIFY(s.upload());
+        const QSet<QString> forwarders = orderScripts(s.f.scripts, first);
+        QVERIFY(!forwarders.isEmpty());
         const QString root = s.root.path();
         const QString firstPages = pages.isEmpty() ? QStringLiteral("/www/negozio/") : QStringLiteral("/");
         // The user's own files beside what was sent: never touched.
@@ -1038,15 +1057,142 @@ private slots:
                 expected << "/www/negozio/" + name;
         for (const QString& name : namesIn(s.f.scripts))
             expected << "/www/" + (cgi.isEmpty() ? QStringLiteral("cgi-bin") : cgi) + "/" + name;
+        // The earlier order scripts, where they no longer are the current ones, stay as forwarders.
+        if (code != first || !cgi.isEmpty())
+            for (const QString& name : forwarders) {
+                expected << "/www/cgi-bin/" + name;
+                QVERIFY(BuildFixture::read(root + "/www/cgi-bin/" + name).contains("Status: 307 Temporary Redirect"));
+            }
         QCOMPARE(filesBelow(root), expected);
         QCOMPARE(scriptsMissing(root), QStringList());
         if (code != first)
-            QCOMPARE(s.rows("nome LIKE '%" + first + "%'"), QStringLiteral("0"));
+            QCOMPARE(s.rows("nome LIKE '%" + first + "%' AND nome NOT LIKE '%/cgi-bin/bvorder" + first + "%.pl'"),
+                     QStringLiteral("0"));
 
         // Nothing more to remove.
         QVERIFY(s.upload());
         QVERIFY(!BuildFixture::read(s.log(1)).contains("DELE"));
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+    }
+
+    // The pages folder set to another path of the same server folder (a host's "www" as a link to
+    // "public_html", and the other way round): the server's folder holds every page of the build,
+    // as built, and the next upload deletes nothing.
+    void pagesFolderThroughALinkKeepsTheShop_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("online in the folder, then set to its link") << "/public_html" << "/web";
+        QTest::newRow("online through the link, then set to the folder") << "/web" << "/public_html";
+        QTest::newRow("a link to a folder above, then the folder") << "/sopra/negozio" << "/public_html/negozio";
+    }
+    void pagesFolderThroughALinkKeepsTheShop()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Setup s;
+        const QString root = s.root.path();
+        QVERIFY(QDir(root).mkpath("public_html/negozio"));
+        QVERIFY(QFile::link("public_html", root + "/web"));
+        QVERIFY(QFile::link("public_html", root + "/sopra"));
+        s.address(QStringLiteral("www.esempio.it"), QStringLiteral("cgi-bin"));
+        QVERIFY(s.build());
+        s.account.folderFTP = before;
+        QVERIFY(s.upload());
+        const QString served = root + QDir::cleanPath("/public_html/" + QString(before).section('/', 2));
+        QCOMPARE(contents(served), sentContents(s.f.site));
+        writeFile(served + "/mio.htm", "<p>mio</p>");
+
+        s.account.folderFTP = after;
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QMap<QString, QByteArray> expected = sentContents(s.f.site);
+        expected.insert("mio.htm", "<p>mio</p>");
+        QCOMPARE(contents(served), expected);
+        for (const QString& name : namesIn(served))
+            QVERIFY2(!name.startsWith("orvtmp-"), qPrintable(name));
+
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QVERIFY(!BuildFixture::read(s.log(1)).contains("DELE"));
+        QCOMPARE(contents(served), expected);
+    }
+
+    // A catalogue folder copied to start a second shop (another address, its pages in a folder
+    // below the first one's): the first shop stays on the server byte for byte, its files are
+    // named and the rows it came with forgotten here; a folder only renamed is the same
+    // catalogue, whose earlier pages folder is cleared.
+    void copiedCatalogueLeavesTheFirstShop_data()
+    {
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("copied") << true;
+        QTest::newRow("renamed") << false;
+    }
+    void copiedCatalogueLeavesTheFirstShop()
+    {
+        QFETCH(bool, copied);
+        Setup s;
+        s.address(QStringLiteral("www.esempio.it"), QStringLiteral("cgi-bin"));
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        const QMap<QString, QByteArray> shopA = contents(s.remote("negozio"));
+        const QMap<QString, QByteArray> scriptsA = contents(s.remote("cgi-bin"));
+        QCOMPARE(shopA, sentContents(s.f.site));
+
+        // The second shop's folder, as the owner makes it.
+        s.f.close();
+        const QString b = s.f.env.root() + "/negozio-b";
+        if (copied) {
+            QDirIterator it(s.f.catalogue, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString copy = b + '/' + QDir(s.f.catalogue).relativeFilePath(path);
+                QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+                QVERIFY(QFile::copy(path, copy));
+            }
+        } else {
+            QVERIFY(QDir().rename(s.f.catalogue, b));
+        }
+        s.f.catalogue = b;
+        // The owner's choice of the output folders, as the window records it for this folder.
+        orv::generator::acceptOutputFolder(b, s.f.site);
+        orv::generator::acceptOutputFolder(b, s.f.scripts);
+        QVERIFY(orv::store::writeServerPath(b));
+        s.f.open();
+        const QString codeB = s.address(QStringLiteral("www.negozio-b.it"), QStringLiteral("cgi-bin"));
+        QVERIFY(codeB != QStringLiteral("647C"));
+        QVERIFY(s.build());
+        s.account.folderFTP = QStringLiteral("/www/negozio/b");
+        s.f.ui.clear();
+        s.f.ui.yes(); // the folder b is made
+        s.f.ui.no();
+        const bool done = s.uploadAsScripted();
+        const QString end = s.f.ui.texts().last();
+        QCOMPARE(contents(s.remote("negozio/b")), sentContents(s.f.site));
+        for (const QString& name : namesIn(s.f.scripts))
+            QCOMPARE(testfiles::readFile(s.remote("cgi-bin/" + name)), testfiles::readFile(s.f.scripts + '/' + name));
+        if (!copied) {
+            QVERIFY2(done, qPrintable(end));
+            QCOMPARE(end, kEnd);
+            QCOMPARE(namesIn(s.remote("negozio")), QSet<QString>());
+            return;
+        }
+        QVERIFY(!done);
+        QCOMPARE(contents(s.remote("negozio")), shopA);
+        for (auto it = scriptsA.cbegin(); it != scriptsA.cend(); ++it)
+            QCOMPARE(testfiles::readFile(s.remote("cgi-bin/" + it.key())), it.value());
+        QVERIFY2(end.contains("inviati dalla cartella del catalogo da cui questa è stata copiata")
+                     && end.contains("cartella /www/negozio: ") && end.contains("bvorder647C.pl")
+                     && end.contains(" e altri "),
+                 qPrintable(end));
+        // Nothing deleted but the upload's own marker files.
+        QCOMPARE(BuildFixture::read(s.log(1)).split("\r\n").filter(QRegularExpression("^DELE (?!.*/orvtmp-cartella-)")),
+                 QStringList());
+
+        // Named once: the next upload of the second shop is a plain one.
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QCOMPARE(contents(s.remote("negozio")), shopA);
     }
 
     // The upload stopped anywhere after the address and the scripts folder changed (the new
@@ -1110,8 +1256,14 @@ private slots:
         QVERIFY(s.uploadAsScripted());
         QCOMPARE(s.f.ui.texts().last(), kEnd);
         QCOMPARE(scriptsMissing(root), QStringList());
-        for (const QString& file : filesBelow(root))
-            QVERIFY2(!file.contains("647C"), qPrintable(file));
+        // Of the earlier address, only its order script stays, as a forwarder; no marker is left.
+        for (const QString& file : filesBelow(root)) {
+            QVERIFY2(!file.contains("orvtmp-"), qPrintable(file));
+            if (QRegularExpression("^/www/cgi-bin/bvorder647C(?:_l[2-4])?\\.pl$").match(file).hasMatch())
+                QVERIFY(BuildFixture::read(root + file).contains("Status: 307 Temporary Redirect"));
+            else
+                QVERIFY2(!file.contains("647C"), qPrintable(file));
+        }
     }
 
     // The order and search scripts, their lists and data go under a temporary name and take
