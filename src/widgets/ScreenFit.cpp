@@ -65,6 +65,16 @@ private:
         const QSize room = area.marginsRemoved(frame).size();
         if (window->minimumWidth() > room.width() || window->minimumHeight() > room.height())
             window->setMinimumSize(window->minimumSize().boundedTo(room));
+        // A window nobody sized gets what it would like, where the screen has the room (Qt's own
+        // first size stops at two thirds of the screen, and a long dialog would scroll for no
+        // reason).
+        if (!window->testAttribute(Qt::WA_Resized) && !window->isVisible()) {
+            const QSize wanted = window->sizeHint().expandedTo(window->minimumSize()).boundedTo(room);
+            if (wanted.isValid() && wanted != window->size()) {
+                window->resize(wanted);
+                window->setAttribute(Qt::WA_Resized, false);
+            }
+        }
         const QSize size = window->size().boundedTo(room);
         if (size != window->size())
             window->resize(size);
@@ -103,6 +113,8 @@ FittingScroll::FittingScroll(QWidget* body, QWidget* parent) : QScrollArea(paren
 {
     setObjectName(body->objectName() + QStringLiteral("_scroll"));
     setFrameShape(QFrame::NoFrame);
+    // Tab goes through the fields, not to the area; the area follows the field with the focus.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -116,8 +128,13 @@ QSize FittingScroll::sizeHint() const
     const int f = 2 * frameWidth();
     QSize wanted = widget() ? widget()->sizeHint() + QSize(f, f) : QScrollArea::sizeHint();
     const QRect area = availableArea(this);
-    if (!area.isEmpty())
-        wanted = wanted.boundedTo(QSize(area.width() - 60, qMax(120, area.height() - kReserve)));
+    if (!area.isEmpty()) {
+        const int height = qMax(120, area.height() - kReserve);
+        // Scrolling down, the bar takes its width beside the contents.
+        if (wanted.height() > height)
+            wanted.rwidth() += verticalScrollBar()->sizeHint().width();
+        wanted = wanted.boundedTo(QSize(area.width() - 60, height));
+    }
     return wanted;
 }
 
