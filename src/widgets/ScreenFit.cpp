@@ -45,18 +45,18 @@ protected:
             || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
             || qobject_cast<QMainWindow*>(window))  // the catalogue window places itself
             return false;
-        fit(window);
+        fit(window, true);
         // Once the desktop has framed it, the real frame is known: placed again if it sticks out.
         QPointer<QWidget> later(window);
         QTimer::singleShot(0, window, [later] {
             if (later && later->isVisible())
-                fit(later);
+                fit(later, false);
         });
         return false;
     }
 
 private:
-    static void fit(QWidget* window)
+    static void fit(QWidget* window, bool showing)
     {
         const QRect area = availableArea(window);
         if (area.isEmpty())
@@ -68,7 +68,7 @@ private:
         // A window nobody sized gets what it would like, where the screen has the room (Qt's own
         // first size stops at two thirds of the screen, and a long dialog would scroll for no
         // reason).
-        if (!window->testAttribute(Qt::WA_Resized) && !window->isVisible()) {
+        if (!window->testAttribute(Qt::WA_Resized)) {
             const QSize wanted = window->sizeHint().expandedTo(window->minimumSize()).boundedTo(room);
             if (wanted.isValid() && wanted != window->size()) {
                 window->resize(wanted);
@@ -89,13 +89,10 @@ private:
             placed.moveLeft(area.left());
         if (placed.top() < area.top())
             placed.moveTop(area.top());
-        if (placed.topLeft() != window->frameGeometry().topLeft()) {
-            const bool moved = window->testAttribute(Qt::WA_Moved);
+        // A dialog nobody placed is centred on its parent as it shows, inside the screen.
+        const bool placedByQt = showing && qobject_cast<QDialog*>(window) && !window->testAttribute(Qt::WA_Moved);
+        if (!placedByQt && placed.topLeft() != window->frameGeometry().topLeft())
             window->move(placed.topLeft());
-            // A dialog not placed by anyone is still centred on its parent when it shows.
-            if (!window->isVisible())
-                window->setAttribute(Qt::WA_Moved, moved);
-        }
     }
 };
 
