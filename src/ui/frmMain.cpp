@@ -2603,6 +2603,9 @@ void frmMain::keepFrameOnScreen()
     if (!framePending_ || !window || !isVisible() || window->frameMargins().isNull())
         return;
     framePending_ = false;
+    // Made as large as the screen by the person meanwhile: left so.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
     QScreen* screen = this->screen();
     if (!screen)
         return;

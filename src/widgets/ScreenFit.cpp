@@ -14,18 +14,16 @@ namespace screenfit {
 
 namespace {
 
-// The frame a desktop draws around a window, until the window has its own: taken from another
-// window already framed, else a generous guess of a title bar and borders.
+// The frame a desktop draws around a window (a pixel more each side: a scaled frame is rounded),
+// until the desktop has drawn it a generous guess of a title bar and borders.
 QMargins frameOf(const QWidget* window)
 {
     if (const QWindow* handle = window->windowHandle(); handle && !handle->frameMargins().isNull())
-        return handle->frameMargins();
-    for (const QWidget* other : QApplication::topLevelWidgets())
-        if (other != window && other->isVisible() && other->windowHandle()
-            && !other->windowHandle()->frameMargins().isNull())
-            return other->windowHandle()->frameMargins();
+        return handle->frameMargins() + QMargins(1, 1, 1, 1);
     return {6, 32, 6, 6};
 }
+
+const char* const kFramePending = "screenfitFramePending";
 
 // Room the scroll area leaves on the screen for the rest of its window (title, buttons).
 constexpr int kReserve = 140;
@@ -37,6 +35,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The desktop frames the window some time after it shows: placed again once.
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()
+            && watched->property(kFramePending).toBool()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->windowHandle() && !window->windowHandle()->frameMargins().isNull()) {
+                window->setProperty(kFramePending, false);
+                QPointer<QWidget> later(window);
+                QTimer::singleShot(0, window, [later] {
+                    if (later && later->isVisible())
+                        fit(later, false);
+                });
+            }
+            return false;
+        }
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(watched);
@@ -46,12 +58,23 @@ protected:
             || qobject_cast<QMainWindow*>(window))  // the catalogue window places itself
             return false;
         fit(window, true);
+        window->setProperty(kFramePending, window->windowHandle() == nullptr
+                                               || window->windowHandle()->frameMargins().isNull());
         // Once the desktop has framed it, the real frame is known: placed again if it sticks out.
+        // The frame comes when the desktop sends it, not always with a move: looked for a while.
+        auto* look = new QTimer(window);
+        look->setInterval(50);
         QPointer<QWidget> later(window);
-        QTimer::singleShot(0, window, [later] {
-            if (later && later->isVisible())
+        connect(look, &QTimer::timeout, look, [later, look, tries = 0]() mutable {
+            const bool framed = later && later->windowHandle() && !later->windowHandle()->frameMargins().isNull();
+            if (later && later->isVisible() && (framed || tries == 0))
                 fit(later, false);
+            if (!later || !later->isVisible() || framed || ++tries > 40) {
+                look->stop();
+                look->deleteLater();
+            }
         });
+        look->start();
         return false;
     }
 
@@ -78,8 +101,8 @@ private:
         const QSize size = window->size().boundedTo(room);
         if (size != window->size())
             window->resize(size);
-        QRect placed(window->pos(), size);
-        placed = placed.marginsAdded(frame);
+        // pos() and move() are the frame's corner, geometry() the window's own area.
+        QRect placed = QRect(window->geometry().topLeft(), size).marginsAdded(frame);
         // The frame inside the area, moving the window as little as possible.
         if (placed.right() > area.right())
             placed.moveRight(area.right());
