@@ -93,7 +93,7 @@ void frmSearch::setUp()
         opt = new QRadioButton(QString::fromLatin1(kOptions[i].caption), fraCampo);
         opt->setObjectName(QStringLiteral("optCerca(%1)").arg(i));
         opt->setProperty("tag", searchFieldTag(kOptions[i].field));
-        fields->addWidget(opt);
+        fields->addWidget(opt, 0, Qt::AlignLeft);
         connect(opt, &QRadioButton::clicked, this, [this, opt] {
             CampoScelto = opt->property("tag").toString();
             updateCerca();
@@ -108,7 +108,7 @@ void frmSearch::setUp()
     auto* searchLayout = new QVBoxLayout(fraRicerca);
     searchLayout->addLayout(searchRow);
     searchLayout->addWidget(fraCampo);
-    searchLayout->addWidget(chkParola);
+    searchLayout->addWidget(chkParola, 0, Qt::AlignLeft);
 
     auto* fraRisultati = new QGroupBox(QStringLiteral("Risultati"), this);
     fraRisultati->setObjectName(QStringLiteral("fraRisultati"));

@@ -431,6 +431,7 @@ frmImmagine::Kind frmImmagine::preview()
     }
     QImageReader reader(picturePath_);
     reader.setAutoTransform(true);
+    const QByteArray format = reader.format();  // read before the picture: after it, nothing is left to tell
     QImage picture = reader.read();
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         unreadable_ = whyUnreadable(reader.error());
@@ -442,7 +443,7 @@ frmImmagine::Kind frmImmagine::preview()
                                images::typedMaximum(txtMax[0]->text()),
                                images::typedMaximum(txtMax[1]->text()));
     // A PNG from outside is written as a JPEG, the pictures' one format in the catalogue.
-    if (tabSelezione->currentIndex() == 0 && reader.format() == "png")
+    if (tabSelezione->currentIndex() == 0 && format == "png")
         size.reduced = true;
     loaded_ = picture;
     shown_ = size.reduced ? images::reducedPicture(picture, size.width, size.height) : picture;
@@ -484,7 +485,11 @@ void frmImmagine::accept()
         QDialog::accept();
         return;
     case External:
-        stored = images::storeCopy(picturePath_, work_, selectedName_);
+        // A JPEG named ".jpeg" keeps its bytes under the catalogue's ".jpg".
+        stored = images::storeCopy(picturePath_, work_,
+                                   selectedName_.endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive)
+                                       ? selectedName_.chopped(5) + QStringLiteral(".jpg")
+                                       : selectedName_);
         break;
     case Reduced:
         stored = images::storeReduced(shown_, work_, selectedName_);

@@ -1000,8 +1000,9 @@ QWidget* frmMain::buildCataloguePane()
 QWidget* frmMain::buildSitePane()
 {
     auto* pane = named(new QWidget(this), QStringLiteral("picSito"));
-    auto* grid = new QGridLayout(pane);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto* outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new QGridLayout;
 
     auto* mail = new QGroupBox(QStringLiteral("E-mail modulo di contatto"), pane);
     auto* mf = new QFormLayout(mail);
@@ -1113,12 +1114,14 @@ QWidget* frmMain::buildSitePane()
     mg->addWidget(cboNotazione, 4, 1);
     mg->addWidget(chkIvaCompresa, 4, 2);
     grid->addWidget(money, 3, 0, 1, 2);
+    // What the built shop would lack, first thing on the tab.
     shopWarning = named(new QLabel(pane), QStringLiteral("shopWarning"));
     shopWarning->setWordWrap(true);
     shopWarning->setPalette(warningColours);
     shopWarning->setVisible(false);
-    grid->addWidget(shopWarning, 4, 0, 1, 2);
-    grid->setRowStretch(5, 1);
+    outer->addWidget(shopWarning);
+    outer->addLayout(grid);
+    grid->setRowStretch(4, 1);
     return pane;
 }
 
@@ -2694,6 +2697,9 @@ void frmMain::keepFrameOnScreen()
     if (!framePending_ || !window || !isVisible() || window->frameMargins().isNull())
         return;
     framePending_ = false;
+    // Made as large as the screen by the person meanwhile: left so.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
     QScreen* screen = this->screen();
     if (!screen)
         return;

@@ -34,9 +34,8 @@ QString whereToCorrect(const FtpClient& client, const FtpClient::Outcome& o)
             return QStringLiteral("Correggere Username e Password del firewall (%1).").arg(advanced);
         return QStringLiteral("Correggere Username e Password (%1).").arg(internet);
     }
-    if (o.result == orv::ftp::ResultConnectFailed || o.result == orv::ftp::ResultTimeout) {
-        if (viaFirewall)
-            return QStringLiteral("Controllare Firewall Host e Porta del firewall (%1).").arg(advanced);
+    // A firewall's refusal already says whose answer it is.
+    if ((o.result == orv::ftp::ResultConnectFailed || o.result == orv::ftp::ResultTimeout) && !viaFirewall) {
         return QStringLiteral("Controllare \"Nome Host o indirizzo IP\" (%1), la porta FTP (%2) e la "
                               "connessione a Internet.")
             .arg(internet, advanced);

@@ -14,18 +14,16 @@ namespace screenfit {
 
 namespace {
 
-// The frame a desktop draws around a window, until the window has its own: taken from another
-// window already framed, else a generous guess of a title bar and borders.
+// The frame a desktop draws around a window (a pixel more each side: a scaled frame is rounded),
+// until the desktop has drawn it a generous guess of a title bar and borders.
 QMargins frameOf(const QWidget* window)
 {
     if (const QWindow* handle = window->windowHandle(); handle && !handle->frameMargins().isNull())
-        return handle->frameMargins();
-    for (const QWidget* other : QApplication::topLevelWidgets())
-        if (other != window && other->isVisible() && other->windowHandle()
-            && !other->windowHandle()->frameMargins().isNull())
-            return other->windowHandle()->frameMargins();
+        return handle->frameMargins() + QMargins(1, 1, 1, 1);
     return {6, 32, 6, 6};
 }
+
+const char* const kFramePending = "screenfitFramePending";
 
 // Room the scroll area leaves on the screen for the rest of its window (title, buttons).
 constexpr int kReserve = 140;
@@ -37,6 +35,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The desktop frames the window some time after it shows: placed again once.
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()
+            && watched->property(kFramePending).toBool()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->windowHandle() && !window->windowHandle()->frameMargins().isNull()) {
+                window->setProperty(kFramePending, false);
+                QPointer<QWidget> later(window);
+                QTimer::singleShot(0, window, [later] {
+                    if (later && later->isVisible())
+                        fit(later, false);
+                });
+            }
+            return false;
+        }
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(watched);
@@ -45,18 +57,29 @@ protected:
             || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
             || qobject_cast<QMainWindow*>(window))  // the catalogue window places itself
             return false;
-        fit(window);
+        fit(window, true);
+        window->setProperty(kFramePending, window->windowHandle() == nullptr
+                                               || window->windowHandle()->frameMargins().isNull());
         // Once the desktop has framed it, the real frame is known: placed again if it sticks out.
+        // The frame comes when the desktop sends it, not always with a move: looked for a while.
+        auto* look = new QTimer(window);
+        look->setInterval(50);
         QPointer<QWidget> later(window);
-        QTimer::singleShot(0, window, [later] {
-            if (later && later->isVisible())
-                fit(later);
+        connect(look, &QTimer::timeout, look, [later, look, tries = 0]() mutable {
+            const bool framed = later && later->windowHandle() && !later->windowHandle()->frameMargins().isNull();
+            if (later && later->isVisible() && (framed || tries == 0))
+                fit(later, false);
+            if (!later || !later->isVisible() || framed || ++tries > 40) {
+                look->stop();
+                look->deleteLater();
+            }
         });
+        look->start();
         return false;
     }
 
 private:
-    static void fit(QWidget* window)
+    static void fit(QWidget* window, bool showing)
     {
         const QRect area = availableArea(window);
         if (area.isEmpty())
@@ -65,11 +88,21 @@ private:
         const QSize room = area.marginsRemoved(frame).size();
         if (window->minimumWidth() > room.width() || window->minimumHeight() > room.height())
             window->setMinimumSize(window->minimumSize().boundedTo(room));
+        // A window nobody sized gets what it would like, where the screen has the room (Qt's own
+        // first size stops at two thirds of the screen, and a long dialog would scroll for no
+        // reason).
+        if (!window->testAttribute(Qt::WA_Resized)) {
+            const QSize wanted = window->sizeHint().expandedTo(window->minimumSize()).boundedTo(room);
+            if (wanted.isValid() && wanted != window->size()) {
+                window->resize(wanted);
+                window->setAttribute(Qt::WA_Resized, false);
+            }
+        }
         const QSize size = window->size().boundedTo(room);
         if (size != window->size())
             window->resize(size);
-        QRect placed(window->pos(), size);
-        placed = placed.marginsAdded(frame);
+        // pos() and move() are the frame's corner, geometry() the window's own area.
+        QRect placed = QRect(window->geometry().topLeft(), size).marginsAdded(frame);
         // The frame inside the area, moving the window as little as possible.
         if (placed.right() > area.right())
             placed.moveRight(area.right());
@@ -79,13 +112,10 @@ private:
             placed.moveLeft(area.left());
         if (placed.top() < area.top())
             placed.moveTop(area.top());
-        if (placed.topLeft() != window->frameGeometry().topLeft()) {
-            const bool moved = window->testAttribute(Qt::WA_Moved);
+        // A dialog nobody placed is centred on its parent as it shows, inside the screen.
+        const bool placedByQt = showing && qobject_cast<QDialog*>(window) && !window->testAttribute(Qt::WA_Moved);
+        if (!placedByQt && placed.topLeft() != window->frameGeometry().topLeft())
             window->move(placed.topLeft());
-            // A dialog not placed by anyone is still centred on its parent when it shows.
-            if (!window->isVisible())
-                window->setAttribute(Qt::WA_Moved, moved);
-        }
     }
 };
 
@@ -103,6 +133,8 @@ FittingScroll::FittingScroll(QWidget* body, QWidget* parent) : QScrollArea(paren
 {
     setObjectName(body->objectName() + QStringLiteral("_scroll"));
     setFrameShape(QFrame::NoFrame);
+    // Tab goes through the fields, not to the area; the area follows the field with the focus.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -116,8 +148,13 @@ QSize FittingScroll::sizeHint() const
     const int f = 2 * frameWidth();
     QSize wanted = widget() ? widget()->sizeHint() + QSize(f, f) : QScrollArea::sizeHint();
     const QRect area = availableArea(this);
-    if (!area.isEmpty())
-        wanted = wanted.boundedTo(QSize(area.width() - 60, qMax(120, area.height() - kReserve)));
+    if (!area.isEmpty()) {
+        const int height = qMax(120, area.height() - kReserve);
+        // Scrolling down, the bar takes its width beside the contents.
+        if (wanted.height() > height)
+            wanted.rwidth() += verticalScrollBar()->sizeHint().width();
+        wanted = wanted.boundedTo(QSize(area.width() - 60, height));
+    }
     return wanted;
 }
 

@@ -5,6 +5,7 @@
 #include "images/HelpOpened.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +240,84 @@ private slots:
         QVERIFY(!w.isVisible());
         QCOMPARE(w.answer(), "mare_0000.jpg");
         QCOMPARE(QDir(work()).entryList(QDir::Files), QStringList{"mare_0000.jpg"});
+    }
+
+    // Every picture the chooser reads is listed, whatever the case of its name, and can be
+    // taken: a JPEG, a GIF or a BMP is copied as it is, a PNG is written as a JPEG.
+    void everyReadablePictureCanBeTaken_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("copied");  // byte for byte
+        QTest::newRow("jpeg of a phone") << "foto.jpeg" << QByteArray("JPEG") << "foto_0000.jpg" << true;
+        QTest::newRow("JPEG in capitals") << "IMG_0001.JPEG" << QByteArray("JPEG") << "img_0000.jpg" << true;
+        QTest::newRow("png of the web") << "b.png" << QByteArray("PNG") << "b_0000.jpg" << false;
+        QTest::newRow("PNG in capitals") << "Logo.PNG" << QByteArray("PNG") << "logo_0000.jpg" << false;
+        QTest::newRow("gif") << "Anim.Gif" << QByteArray("GIF") << "anim_0000.gif" << true;
+    }
+    void everyReadablePictureCanBeTaken()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, format);
+        QFETCH(QString, stored);
+        QFETCH(bool, copied);
+        const QString path = outside_ + "/" + file;
+        QImage image(QSize(40, 20), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        // Qt writes no GIF: a one-pixel GIF made by hand stands for one.
+        if (format == "GIF")
+            testfiles::writeFile(path, QByteArray::fromBase64("R0lGODlhAQABAIAAAP8A/wAAACwAAAAAAQABAAACAkQBADs="));
+        else
+            QVERIFY(image.save(path, format.constData()));
+        frmImmagine w;
+        QVERIFY2(!w.File->findItems(file, Qt::MatchExactly).isEmpty(), qPrintable(file));
+        click(w.File, file);
+        QCOMPARE(w.kind(), copied ? frmImmagine::External : frmImmagine::Reduced);
+        w.cmdOK->click();
+        QCOMPARE(w.answer(), stored);
+        const QString written = work() + "/" + stored;
+        QCOMPARE(QImageReader(written).format(), copied ? format.toLower() : QByteArray("jpeg"));
+        if (copied)
+            QCOMPARE(testfiles::readFile(written), testfiles::readFile(path));
+        else
+            QCOMPARE(QImage(written).size(), QSize(40, 20));
+    }
+
+    // A name typed in the field is taken as a click on the list takes it: a folder typed opens
+    // it, a picture typed (here or elsewhere) is shown and Enter takes it.
+    void aTypedNameIsTaken()
+    {
+        savePicture(outside_ + "/Vacanze/Mare.jpg", {60, 40}, Qt::blue);
+        frmImmagine w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.txtNomeFile->setFocus();
+        QTest::keyClicks(w.txtNomeFile, "Vacanze");
+        QTest::keyClick(w.txtNomeFile, Qt::Key_Return);
+        QCOMPARE(w.folder(), outside_ + "/Vacanze");
+        QVERIFY(w.isVisible());
+        QVERIFY(w.txtNomeFile->text().isEmpty());
+        QTest::keyClicks(w.txtNomeFile, outside_ + "/Foto Estate.JPG");
+        QTest::keyClick(w.txtNomeFile, Qt::Key_Return);
+        QCOMPARE(w.folder(), outside_);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(w.answer(), "fotoestate_0000.jpg");
+        QCOMPARE(w.shownSize(), QSize(100, 50));
+    }
+
+    // A picture larger than the preview is shown whole, made smaller; what is stored keeps its size.
+    void aLargePictureIsShownWhole()
+    {
+        savePicture(outside_ + "/Quadrata.bmp", {300, 300}, Qt::red);
+        frmImmagine w;
+        click(w.File, "Quadrata.bmp");
+        QCOMPARE(w.kind(), frmImmagine::External);
+        QCOMPARE(w.picSalva->geometry(), QRect(0, 0, frmImmagine::kFrame, frmImmagine::kFrame));
+        QCOMPARE(w.imgImmagine->pixmap().size(), QSize(frmImmagine::kFrame, frmImmagine::kFrame));
+        QCOMPARE(w.shownSize(), QSize(300, 300));
     }
 
     // "?" and an F1 typed in the file list open the window's help page.

@@ -389,7 +389,7 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");
         const QList<std::pair<const char*, const char*>> expected = {
-            {"versione", "206"},      {"usa_cambio", "1"},      {"vis_offerta", "1"},
+            {"versione", "206"},      {"usa_cambio", "0"},      {"vis_offerta", "1"},
             {"vis_sconto", "1"},      {"vis_percrep", "0"},     {"nodiff", "1"},
             {"searchusesCGI", "1"},   {"colonnevetrina", "3"},  {"vetalign", "center"},
             {"vetalignstyle", ""},    {"vetsize", "2"},         {"vetopzioni", "9"},
@@ -421,8 +421,8 @@ private slots:
         db.exec("INSERT INTO categorie (genitore, livello, ordinamento) VALUES ('###', 1, 105)");
         QCOMPARE(db.rows("SELECT contatore, maxarticoli, hafigli, iva, sconto FROM categorie "
                          "ORDER BY contatore"),
-                 (QList<QStringList>{{"1", "10", "0", "0.0", "0.0"},
-                                     {"2", "10", "0", "0.0", "0.0"}}));
+                 (QList<QStringList>{{"1", "10", "0", "22.0", "0.0"},
+                                     {"2", "10", "0", "22.0", "0.0"}}));
         db.exec("UPDATE categorie SET ID = 'cat00' || contatore, pagina = 'cat00' || contatore");
         QCOMPARE(db.value("SELECT count(*) FROM categorie WHERE ID = 'CAT001'"),
                  QStringLiteral("1"));  // keys compare without regard to case

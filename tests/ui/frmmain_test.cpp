@@ -626,7 +626,7 @@ private slots:
         QTest::newRow("lying header") << "finta.gif" << QByteArray("GIF89a\x10\x00\x10\x00garbage", 17)
                                       << "il file è incompleto o danneggiato";
         QTest::newRow("not a picture") << "testo.jpg" << QByteArray("just some text\n")
-                                       << "il contenuto del file non è un'immagine BMP, JPEG o GIF";
+                                       << "il contenuto del file non è un'immagine JPEG, GIF, BMP o PNG";
     }
     // A picked file that gives no picture: OK keeps the chooser open and says which file and why;
     // the article keeps its picture.

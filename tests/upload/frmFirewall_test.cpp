@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,14 +72,17 @@ private slots:
         QVERIFY2(screen.contains(QRect(screen.topLeft(), d.frameGeometry().size())),
                  qPrintable(QStringLiteral("%1x%2").arg(d.frameGeometry().width()).arg(d.frameGeometry().height())));
         int notes = 0;
+        // The settings scroll where the screen is short of room: each note is whole in them.
+        auto* scroll = d.findChild<QScrollArea*>();
+        QWidget* body = scroll ? scroll->widget() : &d;
         for (QLabel* label : d.findChildren<QLabel*>()) {
             if (!label->wordWrap() || !label->isVisible())
                 continue;
             ++notes;
             QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
-            const QRect placed(label->mapTo(&d, QPoint()), label->size());
-            QVERIFY2(d.rect().contains(placed), qPrintable(label->text()));
-            for (QWidget* box = label->parentWidget(); box != &d; box = box->parentWidget()) {
+            const QRect placed(label->mapTo(body, QPoint()), label->size());
+            QVERIFY2(body->rect().contains(placed), qPrintable(label->text()));
+            for (QWidget* box = label->parentWidget(); box != body; box = box->parentWidget()) {
                 const QRect inBox(label->mapTo(box, QPoint()), label->size());
                 QVERIFY2(box->rect().contains(inBox), qPrintable(label->text()));
             }

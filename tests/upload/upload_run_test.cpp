@@ -1433,6 +1433,11 @@ private slots:
             << QStringList{"La cartella specificata (nuovo)\rnon è presente sul server. Si desidera crearla?",
                            "Impossibile posizionarsi nella cartella specificata (nuovo): il server ha "
                            "rifiutato la creazione della cartella nuovo (550 Permesso negato)"};
+        // A refused login says which fields to correct, and where they are.
+        QTest::newRow("login refused")
+            << QStringList{"PASS", "530 Login incorrect"} << "negozio" << "old" << false
+            << QStringList{"Errore: Il server ha rifiutato l'accesso: 530 Login incorrect\r\nCorreggere Username "
+                           "e Password (scheda \"Internet\", riquadro \"Parametri FTP\")."};
         QTest::newRow("bookkeeping missing") << QStringList{} << "negozio" << "missing" << true
                                              << QStringList{mdb + "mancava ed è stato ricreato vuoto: tutti i "
                                                                   "file saranno inviati di nuovo.", end};
