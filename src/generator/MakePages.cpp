@@ -30,6 +30,7 @@
 #include "platform/text/Text.h"
 #include "platform/vb/Currency.h"
 #include "platform/vb/Vb.h"
+#include "store/DataVersion.h"
 #include "store/SiteAddress.h"
 
 #include <QCryptographicHash>
@@ -1416,7 +1417,8 @@ BuildExit Run::exec()
     QString cause;  // why the disk took no more, when it is the disk
     std::optional<BuildError::TemplatePlace> place;  // when the template's own text is at fault
     try {
-        ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath);
+        ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath,
+                           store::dataVersion(*ctx_.db));
         removeEarlierSiteCode();
         ctx_.port.setProgressRange(0, 1);
         ctx_.port.setProgressValue(0);

@@ -222,28 +222,22 @@ private slots:
         const QStringList full = f.uploadEntries();
         QVERIFY(points > 40);
 
-        bool replaced = false;
+        const QString journal = orv::generator::UploadList::journalPath(f.catalogue + "/bvftp.dat");
         for (int i = 1; i <= points; ++i) {
-            const QString before = f.uploadList();
             RecordingPort port;
             port.cancelAt = i;
             QCOMPARE(f.build(steps, port, false), BuildExit::Cancelled);
             QVERIFY(port.hidden);
             QVERIFY2(f.ui.shown().isEmpty(), qPrintable(QString::number(i)));
-            // Cancelled before its first page the run leaves the previous list as it was; from
-            // then on the list so far, without the final "#".
-            if (!replaced && f.uploadList() == before) {
-                QCOMPARE(f.uploadEntries(), full);
-                continue;
-            }
-            QVERIFY2(i > 1, "cancelled before any department");
-            replaced = true;
-            const QStringList entries = f.uploadEntries();
+            // From its start the run's list says it did not end, wherever it was cancelled; the
+            // files made so far are in its journal, in the order of the whole list.
             QVERIFY2(!f.uploadList().endsWith('#'), qPrintable(QString::number(i)));
-            QVERIFY(entries.size() >= 3 && entries.size() < full.size());
+            QCOMPARE(f.uploadEntries(), full.mid(0, 2));
+            const QStringList entries = BuildFixture::read(journal).replace(f.env.root(), "<root>").split('#');
+            QVERIFY(entries.size() >= 2 && entries.size() < full.size());
             QCOMPARE(entries, full.mid(0, entries.size()));
         }
-        QVERIFY(replaced);
+        QVERIFY(BuildFixture::read(journal).count('#') > 3);
 
         // Cancelled during the articles of a department: its sub-pages exist as first-merge files.
         RecordingPort port;

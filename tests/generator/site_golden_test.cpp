@@ -161,7 +161,7 @@ QString demoBuiltWith(DemoSite& demo, const QByteArray& threads)
                    + QLatin1Char('\n');
         }
     }
-    return out + QStringLiteral("=== bvftp.dat\n") + DemoSite::read(demo.program + QStringLiteral("/bvftp.dat"));
+    return out + QStringLiteral("=== bvftp.dat\n") + BuildFixture::withoutStamp(DemoSite::read(demo.program + QStringLiteral("/bvftp.dat")));
 }
 
 }  // namespace
