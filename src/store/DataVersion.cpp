@@ -90,7 +90,7 @@ bool isDataVersionTrigger(const QString& sql)
 {
     static const QRegularExpression made(QStringLiteral(
         "^CREATE TRIGGER \"versione_dati_[^\"]+_(ins|del|upd)\" AFTER (INSERT|DELETE|UPDATE) ON \"[^\"]+\""
-        "( WHEN OLD\\.rowid IS NOT NEW\\.rowid( OR OLD\\.(\"[^\"]*\") IS NOT NEW\\.\\3 COLLATE BINARY)*)?"
+        "( WHEN OLD\\.rowid IS NOT NEW\\.rowid( OR OLD\\.(?<c>\"[^\"]*\") IS NOT NEW\\.\\k<c> COLLATE BINARY)*)?"
         " BEGIN UPDATE versione_dati SET numero = numero \\+ 1; END$"));
     return made.match(sql).hasMatch();
 }

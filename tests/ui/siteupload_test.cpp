@@ -194,9 +194,12 @@ private slots:
         };
         QVERIFY(!showsNewTitle());
 
+        w.tabGestione->setCurrentIndex(1);
         app.clickDepartmentWithArticles();
         FirstStart::type(app.line("txtArticoli(1)"), "Maglione blu");
-        w.txtArticoli[0]->setFocus();
+        // Moving to the root saves what was typed.
+        app.click(w.tvwCategorie->topLevelItem(0));
+        QCOMPARE(app.stored("SELECT COUNT(*) FROM articoli WHERE titolo = 'Maglione blu'").toInt(), 1);
         person.seen.clear();
         app.messaggi.clear();
         app.messaggi.no().no(); // no look at the built shop, nor at the published one

@@ -4,6 +4,7 @@
 #include "../generator/BuildFixture.h"
 
 #include "generator/SiteSteps.h"
+#include "platform/fs/Fs.h"
 #include "platform/sys/Secrets.h"
 #include "support/FileModesBind.h"
 #include "support/FtpServers.h"
@@ -160,10 +161,13 @@ private slots:
         }
     }
 
-    // A rebuild cut short by a full disk, before its first page or among them: the message names
-    // the full disk and not the template, the catalogue keeps the new prices, and neither the
-    // command nor the upload run takes the earlier build's site for the current one. With room
-    // again a build completes and the upload takes it.
+    // A rebuild stopped by a full disk, before it could change anything or among its pages: the
+    // message names the full disk and not the template, the catalogue keeps the new prices, and
+    // neither the command nor the upload run takes the earlier build's site for the current one:
+    // cut among the pages, they ask for a build; stopped before anything, the earlier build's
+    // site is whole and its list too, and they say that the catalogue changed since (nothing is
+    // sent unless the person wants that site online). With room again a build completes and the
+    // upload takes it.
     void rebuildOnAFullDisk_data()
     {
         QTest::addColumn<qint64>("leave");  // bytes left free on the disk
@@ -195,7 +199,10 @@ private slots:
                  qPrintable(text));
         for (const char* wrong : {"template", "progettazione", "No space", "disk is full"})
             QVERIFY2(!text.contains(QLatin1String(wrong)), qPrintable(text));
-        QVERIFY(!BuildFixture::read(dat).endsWith('#'));
+        const bool nothingChanged = leave == 0;
+        QCOMPARE(BuildFixture::read(dat).endsWith('#'), nothingChanged);
+        if (nothingChanged)
+            QCOMPARE(BuildFixture::read(f.site + "/cat001.htm"), earlierPage);
         QCOMPARE(f.state.dbCatalogo->scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
         QCOMPARE(f.state.dbCatalogo->scalar(pricesQuery).toString(), prices);
 
@@ -203,11 +210,18 @@ private slots:
         ScriptedWindows w;
         f.ui.clear();
         AggiornaSito(w);
-        QCOMPARE(f.ui.texts(), buildFirst);
-        QVERIFY(w.shown.isEmpty());
+        QCOMPARE(f.ui.texts(), nothingChanged ? QStringList{} : buildFirst);
+        QCOMPARE(w.shown, nothingChanged ? QStringList{"frmAvviso"} : QStringList{});
         f.ui.clear();
+        if (nothingChanged)
+            f.ui.no();
         QVERIFY(!UploadRun(f.ui, f.catalogue, f.site, f.scripts, AccountFTP{}).run());
-        QCOMPARE(f.ui.texts(), buildFirst);
+        if (nothingChanged) {
+            QCOMPARE(f.ui.shown().size(), 1);
+            QVERIFY(f.ui.last().text.startsWith("Il catalogo è stato modificato dopo l'ultima costruzione"));
+        } else {
+            QCOMPARE(f.ui.texts(), buildFirst);
+        }
 
         disk.empty();
         QVERIFY(built(f));

@@ -65,6 +65,8 @@ private:
             if (!found.isEmpty())
                 list->setCurrentItem(found.first());
             modal->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        } else if (modal->objectName() == QLatin1String("frmImpostaFTP")) {
+            modal->close(); // not wanted here: the command ends
         }
     }
     QTimer timer_;
@@ -139,9 +141,12 @@ private slots:
         app.messaggi.no(); // no look at the built shop
         person.run(w.imgButton[6]);
         QVERIFY(QFile::exists(orv::store::catalogState().CartellaSito + "/index.htm"));
+        w.tabGestione->setCurrentIndex(1);
         app.clickDepartmentWithArticles();
         FirstStart::type(app.line("txtArticoli(1)"), "Maglione blu");
-        w.txtArticoli[0]->setFocus();
+        // Moving to the root saves what was typed.
+        app.click(w.tvwCategorie->topLevelItem(0));
+        QCOMPARE(app.stored("SELECT COUNT(*) FROM articoli WHERE titolo = 'Maglione blu'").toInt(), 1);
 
         app.messaggi.clear();
         person.answers = QStringList{answer};
