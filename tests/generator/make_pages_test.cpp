@@ -300,8 +300,8 @@ private slots:
         QCOMPARE(f.build(steps, port, false), BuildExit::MissingFolder);
         QCOMPARE(f.ui.texts(), QStringList{"La cartella di lavoro '" + missing + "' non esiste: \r\n"
                                            "selezionare un'altra cartella e ripetere l'operazione"});
-        // Nothing was built: the previous list is still there for the upload.
-        QCOMPARE(f.uploadList(), QString("#old#"));
+        // Nothing was built, but the run had started: its list says that it did not end.
+        QCOMPARE(f.uploadList(), "#" + f.catalogue + "/source.mdb");
     }
 
     void refusesOutputFoldersHoldingTheCatalogue_data()
@@ -484,7 +484,9 @@ private slots:
                               "Selezionare un altro template per il sito o un altro modello per i reparti.",
                               kMergeFailure.arg(f.site)}));
         QVERIFY(!f.ui.texts().last().contains('\n'));
-        QVERIFY(f.uploadList().endsWith("/sito/cat001_p3.htm"));
+        QVERIFY(!f.uploadList().endsWith('#'));
+        QVERIFY(BuildFixture::read(orv::generator::UploadList::journalPath(f.catalogue + "/bvftp.dat"))
+                    .endsWith("/sito/cat001_p3.htm"));
         QCOMPARE(steps.calls.last(), QString("close"));
         // The finished department's pages stay.
         QVERIFY(QFileInfo::exists(f.site + "/cat001_p3.htm"));
@@ -507,8 +509,9 @@ private slots:
         QVERIFY(port.hidden);
     }
 
-    // A run that ends with an error before its first page: the previous list loses its final
-    // "#", so the upload takes the earlier build's site for no current one.
+    // A run that ends with an error before its first page: the previous list has given way to
+    // the run's, which says that it did not end, so the upload takes the earlier build's site for
+    // no current one.
     void errorBeforeTheFirstPage_data()
     {
         QTest::addColumn<bool>("merge");  // a merge failure of the first page; else a run-time error
@@ -532,7 +535,7 @@ private slots:
         RecordingPort port;
         QCOMPARE(f.build(merge ? plain : throwing, port, false),
                  merge ? BuildExit::MergeFailed : BuildExit::RuntimeError);
-        QCOMPARE(f.uploadList(), "#old#" + f.site + "/cat001.htm");
+        QCOMPARE(f.uploadList(), "#" + f.catalogue + "/source.mdb");
         QVERIFY(BuildFixture::times(f.site).isEmpty());
         // A file that cannot be written is not laid at the template's door.
         if (!merge)

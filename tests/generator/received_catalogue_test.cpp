@@ -110,7 +110,7 @@ private slots:
             << "UPDATE opzioni SET prezzo2 = 'due' WHERE ID = 2" << "build"
             << QStringList{"Il set di varianti 'Taglia'", "\"prezzo2\""};
         QTest::newRow("a dropped column")
-            << "ALTER TABLE articoli DROP COLUMN sottotitolo" << "build"
+            << "DROP TRIGGER versione_dati_articoli_upd; ALTER TABLE articoli DROP COLUMN sottotitolo" << "build"
             << QStringList{"catalog.mdb", "alla tabella \"articoli\" manca la colonna \"sottotitolo\""};
 
         // Legal edges: built.
