@@ -12,7 +12,6 @@ public:
     void showVariantNames() override {}
     void showSearchWindow() override {}
     void runBuild() override {}
-    bool confirmUpdate() override { return false; }
     void runUpdate() override {}
     bool flushPendingEdits() override { return true; }
     void showSelection(const Selection&) override {}

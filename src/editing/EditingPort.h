@@ -18,7 +18,7 @@ enum class Service {
     VariantEditor,   // frmOpzioni
     SearchWindow,    // frmSearch
     Build,           // frmElabora
-    Update,          // frmAvviso and AggiornaSito
+    Update,          // AggiornaSito and its notices
 };
 
 struct ChosenPicture {
@@ -55,9 +55,7 @@ public:
     virtual void showSearchWindow() = 0;
     // frmElabora, modal: the build of the site; returns when it is over.
     virtual void runBuild() = 0;
-    // frmAvviso, modal: true when the person confirmed the update.
-    virtual bool confirmUpdate() = 0;
-    // AggiornaSito.
+    // AggiornaSito, with its notices.
     virtual void runUpdate() = 0;
 
     // Saves what the bound fields hold but have not saved yet, before a command changes rows.

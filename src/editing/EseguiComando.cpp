@@ -145,10 +145,8 @@ void updateSite()
     // alone, and nothing is uploaded: the pages on the server would not show it.
     if (!saveBeforeBuild())
         return;
-    const QString noShow = orv::sys::getSetting(QString::fromLatin1(orv::sys::kApplication),
-                                                QStringLiteral("AppIni"), QStringLiteral("NoShow"));
-    if (noShow != QLatin1String("1") && !editingPort().confirmUpdate())
-        return;
+    // The notice to build first comes from the update itself, only when the catalogue changed
+    // since its last build.
     editingPort().runUpdate();
 }
 

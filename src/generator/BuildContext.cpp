@@ -1,5 +1,7 @@
 #include "generator/BuildContext.h"
 
+#include "generator/BuildStamp.h"
+
 #include "generator/LanguageJournal.h"
 #include "generator/Make.h"
 #include "generator/TemplatePool.h"
@@ -171,9 +173,9 @@ QString listKey(const QString& path)
     return QDir::cleanPath(path);
 }
 
-[[noreturn]] void listNotWritten()
+[[noreturn]] void listNotWritten(int systemError = 0)
 {
-    throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"));
+    throw BuildError(75, QStringLiteral("Errore di accesso al percorso/file"), systemError);
 }
 
 // Whether the catalogue folder a list was made in is this one: the same folder reached by
@@ -187,9 +189,29 @@ bool listMadeHere(const QString& listed, const QString& folder)
     return catalogue.isEmpty() || !QFileInfo(catalogue).isFile();
 }
 
+// The file entries of a list or journal, in their order: only those closed by a "#", as the
+// upload reads them; the stamps apart.
+QStringList closedEntries(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList entries = QString::fromUtf8(file.readAll()).split(QLatin1Char('#'));
+    if (!entries.isEmpty())
+        entries.removeLast();
+    entries.removeIf([](const QString& e) { return e.isEmpty() || BuildStamp::isStamp(e); });
+    return entries;
+}
+
 } // namespace
 
-void UploadList::start(const QString& listPath, const QString& firstEntry)
+QString UploadList::journalPath(const QString& listPath)
+{
+    const QFileInfo list(listPath);
+    return list.path() + QStringLiteral("/.") + list.fileName() + QStringLiteral(".new");
+}
+
+void UploadList::start(const QString& listPath, const QString& firstEntry, qint64 dataVersion)
 {
     close();
     path_ = listPath;
@@ -198,16 +220,10 @@ void UploadList::start(const QString& listPath, const QString& firstEntry)
     others_.clear();
     otherCatalogue_.clear();
     pending_.clear();
-    QFile old(listPath);
     QString first;
-    if (old.open(QIODevice::ReadOnly)) {
-        // Only entries closed by a "#" count, as the upload reads them.
-        QStringList entries = QString::fromUtf8(old.readAll()).split(QLatin1Char('#'));
-        if (!entries.isEmpty())
-            entries.removeLast();
-        for (const QString& e : std::as_const(entries)) {
-            if (e.isEmpty())
-                continue;
+    // The journal of a run cut short names the files it made after the list before it.
+    for (const QString& from : {listPath, journalPath(listPath)}) {
+        for (const QString& e : closedEntries(from)) {
             previous_.insert(listKey(e));
             if (first.isEmpty())
                 first = listKey(e);
@@ -230,9 +246,28 @@ void UploadList::start(const QString& listPath, const QString& firstEntry)
             otherCatalogue_ = built;
         }
     }
+    finishedBefore_.clear();
+    if (QFile before(listPath); before.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = before.readAll();
+        QStringList parts = QString::fromUtf8(bytes).split(QLatin1Char('#'));
+        if (parts.size() >= 3 && parts.last().isEmpty()) {
+            const std::optional<BuildStamp> stamp = BuildStamp::parse(parts.at(parts.size() - 2));
+            if (stamp && stamp->ended)
+                finishedBefore_ = bytes;
+        }
+    }
+    // From here on the run may change the output folders: the list says so before any of it
+    // can reach the disk, whatever happens to the run or the medium afterwards.
+    BuildStamp stamp = BuildStamp::started(dataVersion);
+    QString error;
+    if (!fs::replaceFile(listPath, ('#' + firstEntry + '#' + stamp.entry()).toUtf8(), &error, fs::Sync::Yes))
+        listNotWritten(fs::lastError());
+    stamp.ended = true;
+    stamp_ = stamp.entry();
     started_ = true;
-    replaced_ = false;
     addOpened(firstEntry);
+    // The journal of an earlier run cut short gives way to this run's.
+    write(std::exchange(pending_, {}));
 }
 
 void UploadList::recordInto(LanguageJournal& journal, const UploadList& main)
@@ -272,45 +307,40 @@ void UploadList::add(const QString& path)
 void UploadList::write(const QByteArray& bytes)
 {
     if (!file_.isOpen()) {
-        QFile::remove(path_);
-        replaced_ = true;
-        file_.setFileName(path_);
+        file_.setFileName(journalPath(path_));
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            listNotWritten();
+            listNotWritten(errno);
     }
     if (file_.write(bytes) != bytes.size())
-        listNotWritten();
+        listNotWritten(errno);
 }
 
 void UploadList::finish()
 {
     if (!started_)
         return;
-    write(std::exchange(pending_, {}) + '#');
-    // The final "#" tells the upload that the list is whole: it must be on the disk.
-    if (!file_.flush())
-        listNotWritten();
-    close();
+    write(std::exchange(pending_, {}) + '#' + stamp_.toUtf8() + '#');
+    const bool written = file_.flush();
+    const int error = errno;
+    file_.close();
+    started_ = false;
+    // The whole list takes the place of the one "started" only with its data on the disk.
+    if (!written)
+        listNotWritten(error);
+    if (!fs::replaceDurably(journalPath(path_), path_))
+        listNotWritten(fs::lastError());
 }
 
 void UploadList::abandon()
 {
-    const bool previousInPlace = !path_.isEmpty() && !journal_ && !replaced_;
     close();
-    if (!previousInPlace)
-        return;
-    // Shortening a file needs no room, so this holds on a full disk too.
-    QFile list(path_);
-    if (!list.open(QIODevice::ReadWrite)) {
-        QFile::remove(path_);  // a read-only list goes; no list at all is refused as well
-        return;
-    }
-    const qint64 size = list.size();
-    char last = 0;
-    if (size > 0 && list.seek(size - 1) && list.getChar(&last) && last == '#' && !list.resize(size - 1)) {
-        list.close();
-        QFile::remove(path_);
-    }
+}
+
+void UploadList::restorePrevious()
+{
+    close();
+    if (!finishedBefore_.isEmpty() && !path_.isEmpty())
+        fs::replaceFile(path_, std::exchange(finishedBefore_, {}), nullptr, fs::Sync::Yes);
 }
 
 void UploadList::close()

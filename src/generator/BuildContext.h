@@ -217,34 +217,44 @@ struct LanguageState {
 // ---- the upload list --------------------------------------------------------------------------
 
 // bvftp.dat of the catalogue folder: "#" path for every file made, one line without line ends,
-// closed by a final "#" only when the run finished. The previous list stays as it was until the
-// run has made its first file: a run that stops before that leaves it for the upload.
+// then the build's stamp (BuildStamp) and a final "#". The list is only ever replaced whole, by a
+// rename: when the run starts, by a list of the scratch database and a stamp "started" (on the
+// disk before the run changes any file), and when the run finished, by the whole list. A run cut
+// short anyhow (cancelled, failed, killed, the disk full or gone, the power) leaves the list that
+// says the build did not end, and the upload asks for a build. The entries are written as the
+// files are made into a journal beside the list, which becomes the list at the end.
 class UploadList {
 public:
-    ~UploadList();  // closes without the final "#"
-    // Starts the new list with its first entry, in memory, and keeps the closed entries of the
-    // previous list (see madeByBuild). The previous list's first entry tells the catalogue folder
+    ~UploadList();  // closes the journal; the list stays "started"
+    // Starts the new list with its first entry: keeps the closed entries of the previous list
+    // and of a journal a cut run left (see madeByBuild), and puts the list "started" in place of
+    // the previous one, durably. dataVersion: the catalogue's data version the run reads (-1
+    // when it keeps none). Throws BuildError when the list cannot be written: the run then
+    // changes nothing. The previous list's first entry tells the catalogue folder
     // it was made in: when that is not this folder's path (firstEntry's folder), its entries
     // below that folder are read below this one if it is this very folder reached another way
     // (the same canonical path) or holds no catalogue any more (moved, renamed, restored
     // elsewhere). Another catalogue living there is the original of a copy: its entries stay its
     // own (see otherCatalogue).
-    void start(const QString& listPath, const QString& firstEntry);
+    void start(const QString& listPath, const QString& firstEntry, qint64 dataVersion = -1);
     bool isOpen() const { return started_; }
-    // One more entry, for a file made: the list replaces the previous one now if it has not yet.
-    // Throws BuildError when it cannot be written.
+    // One more entry, for a file made. Throws BuildError when it cannot be written.
     void add(const QString& path);
     // An entry for a file opened now and put in place later (the search data): kept in memory
     // until the next add or the end.
     void addOpened(const QString& path);
-    // Writes the final "#" and closes the list.
+    // Writes the stamp "ended" and the final "#" and puts the whole list in place of the one
+    // "started". Throws BuildError when it cannot.
     void finish();
-    // Closes the list as it stands (no final "#"); before the first file, the previous list stays.
+    // Closes the journal as it stands; the list stays "started".
     void close();
-    // The run ends without completing (an error): closes the list as it stands and, when the
-    // previous list is still in place, takes its final "#" away, so the upload no longer takes
-    // the earlier build's site for a current one.
+    // The run ends without completing (an error): the same as close.
     void abandon();
+    // The run was refused before it put any file of the site in place: closes the journal and
+    // puts the list the run started from back whole, when that one was a finished build's (the
+    // site is still that build's). Otherwise, or when it cannot be written, the list stays
+    // "started".
+    void restorePrevious();
     // True for a path that this run listed or that the previous list listed (closed by its "#"):
     // the build only ever deletes such files.
     bool madeByBuild(const QString& path) const;
@@ -259,6 +269,9 @@ public:
     // added to main in their turn; madeByBuild also knows main's entries so far.
     void recordInto(LanguageJournal& journal, const UploadList& main);
 
+    // The journal of a run in progress, beside the list.
+    static QString journalPath(const QString& listPath);
+
 private:
     void write(const QByteArray& bytes);
 
@@ -267,8 +280,9 @@ private:
     QByteArray pending_;
     QSet<QString> previous_, listed_, others_;
     QString otherCatalogue_;
+    QString stamp_;  // this run's stamp "ended", as its entry
+    QByteArray finishedBefore_;  // the list the run started from, when a build's that ended
     bool started_ = false;
-    bool replaced_ = false;  // the previous list is gone: this run's list is in its place
     LanguageJournal* journal_ = nullptr;
 };
 

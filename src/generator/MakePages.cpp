@@ -32,6 +32,7 @@
 #include "platform/text/Text.h"
 #include "platform/vb/Currency.h"
 #include "platform/vb/Vb.h"
+#include "store/DataVersion.h"
 #include "store/SiteAddress.h"
 
 #include <QCryptographicHash>
@@ -957,7 +958,8 @@ BuildExit Run::exec()
     QString cause;  // why the disk took no more, when it is the disk
     std::optional<BuildError::TemplatePlace> place;  // when the template's own text is at fault
     try {
-        ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath);
+        ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath,
+                           store::dataVersion(*ctx_.db));
         ctx_.port.setProgressRange(0, 1);
         ctx_.port.setProgressValue(0);
         // Made ahead while the languages are set up.
@@ -976,8 +978,8 @@ BuildExit Run::exec()
             steps_.closeSearchData(ctx_);
         } catch (...) {
         }
-        // Before the first file: the previous upload list stays as it was.
-        ctx_.uploads.close();
+        // Before the first file of the site: the previous upload list stays as it was.
+        ctx_.uploads.restorePrevious();
         refuse(refused.text);
         return BuildExit::Refused;
     } catch (const BuildError& e) {

@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/fs/Fs.h"
+#include "store/DataVersion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,10 +25,11 @@ QString refusedFile(const QString& path, const QString& problem)
            + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QStringLiteral(") ") + problem;
 }
 
-// A trigger or a view of the file, which the program never makes, as a refusal; none: nothing.
-void refuseForeignSchema(orv::db::Database& db, const QString& path)
+// A trigger or a view of the file that the program does not make, as a refusal; none: nothing.
+// In catalog.mdb (ownTriggers) the triggers that move the data version on are the program's.
+void refuseForeignSchema(orv::db::Database& db, const QString& path, bool ownTriggers = false)
 {
-    const QString problem = foreignSchemaProblem(db);
+    const QString problem = foreignSchemaProblem(db, ownTriggers);
     if (!problem.isEmpty())
         throw CatalogueRefused(refusedFile(path, problem));
 }
@@ -61,9 +63,17 @@ QString unreadableText(const QString& name, const orv::db::Error& e)
 
 }  // namespace
 
-QString foreignSchemaProblem(orv::db::Database& db)
+QString foreignSchemaProblem(orv::db::Database& db, bool ownTriggers)
 {
-    const QList<orv::db::SchemaObject> found = db.triggersAndViews();
+    QList<orv::db::SchemaObject> found = db.triggersAndViews();
+    if (ownTriggers)
+        found.removeIf([&db](const orv::db::SchemaObject& o) {
+            return o.type == QLatin1String("trigger")
+                   && isDataVersionTrigger(db.scalar(QStringLiteral("SELECT sql FROM main.sqlite_master "
+                                                                    "WHERE type = 'trigger' AND name = ?"),
+                                                     {o.name})
+                                               .toString());
+        });
     if (found.isEmpty())
         return {};
     QStringList names;
@@ -147,7 +157,7 @@ void checkCatalogueFolder(const QString& folder)
                 throw;
             throw CatalogueRefused(refusedFile(path, damageText(e)));
         }
-        refuseForeignSchema(db, path);
+        refuseForeignSchema(db, path, true);
     }
     // The catalogue's other databases come with it and are written later (the upload writes
     // bvftp.mdb, the upgrades the scratch databases). Each is looked into now: read-only first; a

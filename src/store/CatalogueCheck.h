@@ -33,8 +33,9 @@ bool isCatalogue(orv::db::Database& db);
 void checkCatalogue(orv::db::Database& db);
 
 // What is wrong with the triggers or views of the file, in Italian ("contiene il trigger "x", ...");
-// empty when it has none. The program makes none: one would run at the program's own writes.
-QString foreignSchemaProblem(orv::db::Database& db);
+// empty when it has none. The program makes none but, in catalog.mdb (ownTriggers), those that
+// move the data version on: any other would run at the program's own writes.
+QString foreignSchemaProblem(orv::db::Database& db, bool ownTriggers = false);
 
 // Opens the folder's catalog.mdb shared, checks it with checkCatalogue and closes it again;
 // writes nothing. The program makes no trigger and no view in its files: one in catalog.mdb,

@@ -6,6 +6,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "store/CatalogueCheck.h"
 #include "store/CopiaCartella.h"
+#include "store/DataVersion.h"
 #include "store/EmptyCatalogue.h"
 
 #include <QDir>
@@ -419,6 +420,8 @@ void upgradeCatalogue(Database& db, bool firstStage)
     }
     addSecondStageColumns(run, created);
     fillSecondStage(run, created);
+    // After every column is there: the triggers watch them all.
+    run.step([&] { keepDataVersion(db); });
     // Our version is written only after a complete first and second stage.
     if (firstStage && !current && !run.failed())
         run.step([&] { setUserVersion(db); });

@@ -99,11 +99,6 @@ void MainEditingPort::runBuild()
     build.exec();
 }
 
-bool MainEditingPort::confirmUpdate()
-{
-    return upload::confermaAggiornamento(&window_);
-}
-
 void MainEditingPort::runUpdate()
 {
     upload::AggiornaSitoFinestre(&window_);

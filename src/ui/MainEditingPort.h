@@ -27,7 +27,6 @@ public:
     void showVariantNames() override;
     void showSearchWindow() override;
     void runBuild() override;
-    bool confirmUpdate() override;
     void runUpdate() override;
     bool flushPendingEdits() override;
     void showSelection(const orv::editing::Selection& sel) override;

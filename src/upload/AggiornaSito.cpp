@@ -49,10 +49,30 @@ void AggiornaSito(UpdateWindows& windows)
             messaggi.warning(noBuild);
             return;
         }
+        // Said before anything is sent; building first is what the person most often wants.
+        bool asBuilt = false;
+        if (changedSinceBuild(LastBuildList(state.CartellaCatalogo), state.CartellaCatalogo)) {
+            switch (windows.catalogueChanged()) {
+            case UpdateWindows::Changed::Cancel:
+                return;
+            case UpdateWindows::Changed::UploadAsBuilt:
+                asBuilt = true;
+                break;
+            case UpdateWindows::Changed::BuildAndUpload:
+                windows.build();
+                // A build refused, cancelled or failed said why; nothing is sent.
+                if (!uploadListFits(state.CartellaCatalogo, state.CartellaSito, state.CartellaScript)
+                    || changedSinceBuild(LastBuildList(state.CartellaCatalogo), state.CartellaCatalogo))
+                    return;
+                break;
+            }
+        }
         if (!windows.chooseOptions())
             return;
         UploadRun run(messaggi, state.CartellaCatalogo, state.CartellaSito, state.CartellaScript,
                       accountOfCatalogue());
+        if (asBuilt)
+            run.acceptChangedCatalogue();
         windows.showUpload(run);
     } catch (const std::exception&) {
         messaggi.warning(noBuild);

@@ -3,7 +3,12 @@
 #include "generator/MakePages.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Like.h"
+#include "platform/db/Database.h"
 #include "platform/text/Text.h"
+#include "store/CatalogState.h"
+#include "store/DataVersion.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -41,7 +46,20 @@ LastBuildList::LastBuildList(const QString& catalogueFolder)
     if (!list)
         return;
     exists_ = true;
-    text_ = underThisCatalogue(list->text.toUpper(), catalogueFolder.toUpper());
+    QString text = list->text;
+    // The stamp, the last entry: the list ends "#<stamp>#" when its build ended, "#<stamp>" while
+    // it runs or after it was cut short.
+    const bool closed = text.endsWith(QLatin1Char('#'));
+    const qsizetype end = closed ? text.size() - 1 : text.size();
+    const qsizetype open = end > 0 ? text.lastIndexOf(QLatin1Char('#'), end - 1) : -1;
+    if (open >= 0 && orv::generator::BuildStamp::isStamp(text.mid(open + 1, end - open - 1))) {
+        stamp_ = orv::generator::BuildStamp::parse(text.mid(open + 1, end - open - 1));
+        // The files' entries, closed by their "#" only when the build ended.
+        text.truncate(open + 1);
+        if (!closed || !stamp_ || !stamp_->ended)
+            text.chop(1);
+    }
+    text_ = underThisCatalogue(text.toUpper(), catalogueFolder.toUpper());
     // Each entry stands between two "#": looked up by name, not by searching the whole text once
     // per file, which on a large site took longer than the upload of one change.
     const QStringList entries = text_.split(QLatin1Char('#'));
@@ -59,7 +77,8 @@ bool LastBuildList::names(const QString& fullPath) const
 bool LastBuildList::fits(const QString& siteFolder, const QStringList& siteFiles,
                          const QString& scriptsFolder, const QStringList& scriptsFiles) const
 {
-    if (!text_.startsWith(QLatin1Char('#')) || !text_.endsWith(QLatin1Char('#')) || text_.size() < 2)
+    if (!stamp_ || !stamp_->ended || !text_.startsWith(QLatin1Char('#')) || !text_.endsWith(QLatin1Char('#'))
+        || text_.size() < 2)
         return false;
     QSet<QString> unmatched = entries_;
     unmatched.remove(text_.mid(1, text_.indexOf(QLatin1Char('#'), 1) - 1));
@@ -103,6 +122,25 @@ bool uploadListFits(const QString& catalogueFolder, const QString& siteFolder,
     return LastBuildList(catalogueFolder)
         .fits(siteFolder, orv::fs::names(siteFolder, orv::fs::Filter::Files), scriptsFolder,
               orv::fs::names(scriptsFolder, orv::fs::Filter::Files));
+}
+
+bool changedSinceBuild(const LastBuildList& list, const QString& catalogueFolder)
+{
+    const auto& stamp = list.stamp();
+    if (!stamp || !stamp->ended || stamp->dataVersion < 0)
+        return false;
+    auto& state = orv::store::catalogState();
+    if (!state.dbCatalogo || !state.dbCatalogo->isOpen()
+        || QDir::cleanPath(state.CartellaCatalogo) != QDir::cleanPath(catalogueFolder))
+        return false;
+    const qint64 now = orv::store::dataVersion(*state.dbCatalogo);
+    return now >= 0 && now != stamp->dataVersion;
+}
+
+QString changedSinceBuildText()
+{
+    return QStringLiteral("Il catalogo è stato modificato dopo l'ultima costruzione: le modifiche non "
+                          "saranno sul sito finché il catalogo non sarà costruito di nuovo.");
 }
 
 } // namespace orv::upload

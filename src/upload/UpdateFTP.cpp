@@ -192,6 +192,17 @@ bool UploadRun::run()
         hideForm();
         return false;
     }
+    // Pages of the last build while the catalogue has changed since: the person learns it before
+    // anything is sent, and the end says it again.
+    changed_ = changedSinceBuild(list_, catalogue_);
+    if (changed_ && !changeAccepted_
+        && !messaggi_.askYesNo(changedSinceBuildText()
+                                   + QStringLiteral("\r\nAggiornare comunque il sito con le pagine "
+                                                    "dell'ultima costruzione?"),
+                               orv::sys::Messaggi::Button::No, orv::sys::Messaggi::Icon::Warning)) {
+        hideForm();
+        return false;
+    }
     // The scripts and price lists the new pages post to go first, and what an earlier setting left
     // goes only once every page is sent (see EarlierSiteCode.cpp): a run stopped anywhere leaves no
     // page on the server posting to a script it does not hold.
@@ -206,7 +217,7 @@ bool UploadRun::run()
     }
     passesDone_ = true;
     const bool see = messaggi_.askYesNo(closingQuestion(), orv::sys::Messaggi::Button::Yes,
-                                        siteChecked() && allRemoved()
+                                        siteChecked() && allRemoved() && !changed_
                                             ? orv::sys::Messaggi::Icon::Question
                                             : orv::sys::Messaggi::Icon::Warning);
     hideForm();
@@ -224,12 +235,22 @@ QString UploadRun::closingQuestion() const
     const QString own = orv::generator::ownScriptsUploadNotice(orv::sys::programFolder(), catalogue_);
     if (!own.isEmpty())
         see = own + QStringLiteral("\r\n\r\n") + see;
+    // The site sent is the last build's, never "terminato" alone while the catalogue has changed.
+    const QString changed = changed_ ? QStringLiteral("Sul server c'è il sito dell'ultima costruzione, ma il "
+                                                      "catalogo è stato modificato dopo l'ultima costruzione: "
+                                                      "le modifiche saranno sul sito solo dopo aver costruito "
+                                                      "il catalogo e aggiornato di nuovo il sito.\r\n\r\n")
+                                     : QString();
+    if (siteChecked() && allRemoved() && changed.isEmpty())
+        return QStringLiteral("Aggiornamento del catalogo terminato.")
+               + (own.isEmpty() ? QStringLiteral(" ") : QStringLiteral("\r\n\r\n")) + see;
     if (siteChecked() && allRemoved())
-        return QStringLiteral("Aggiornamento del catalogo terminato.") + (own.isEmpty() ? QStringLiteral(" ") : QStringLiteral("\r\n\r\n")) + see;
+        return changed + see;
     if (siteChecked())
-        return notRemovedText() + QStringLiteral("\r\n\r\n") + see;
-    QString text = QStringLiteral("Aggiornamento del catalogo eseguito, ma il sito sul server potrebbe "
-                                  "non essere completo o leggibile.");
+        return changed + notRemovedText() + QStringLiteral("\r\n\r\n") + see;
+    QString text = changed
+                   + QStringLiteral("Aggiornamento del catalogo eseguito, ma il sito sul server potrebbe "
+                                    "non essere completo o leggibile.");
     if (!allRemoved())
         text += QStringLiteral("\r\n\r\n") + notRemovedText();
     if (!unchecked_.isEmpty())

@@ -68,6 +68,9 @@ public:
                    const QString& logFileName, const QString& folder, bool askType);
     // CaricaFile: whether the file at that full path is considered at all.
     bool CaricaFile(const QString& fullPath) const;
+    // The person chose to send the last build's site although the catalogue changed since (the
+    // notice of the update command): run asks no more.
+    void acceptChangedCatalogue() { changeAccepted_ = true; }
     // The user's cancel: ends the wait in progress; no further command, no message.
     void cancel();
     bool cancelled() const { return annullato_; }
@@ -191,6 +194,7 @@ private:
     QString estensioniOK_;
     LastBuildList list_;
     bool makeErr_ = false, scriviErr_ = false, annullato_ = false, passesDone_ = false;
+    bool changed_ = false, changeAccepted_ = false; // the catalogue changed since the list's build
     QString host_, folder_, cartellaLogin_;
     std::unique_ptr<Registro> registro_;
     // The pass folder's files, sizes and permissions by the server's LIST: the one read (none

@@ -1,9 +1,13 @@
 #include "upload/frmAvviso.h"
 
+#include "generator/SiteSteps.h"
+#include "generator/frmElabora.h"
 #include "platform/sys/Settings.h"
 #include "store/CatalogState.h"
+#include "store/Ports.h"
 #include "upload/AggiornaSito.h"
 #include "upload/frmFTP.h"
+#include "upload/LastBuildList.h"
 #include "upload/frmImpostaFTP.h"
 
 #include <QCheckBox>
@@ -14,13 +18,9 @@
 
 frmAvviso::frmAvviso(QWidget* parent)
     : frmAvviso(QStringLiteral("Aggiornamento del sito"),
-                {QStringLiteral("Se sono state effettuate modifiche al negozio, prima di aggiornare "
-                                "il sito (trasferire i file sul server) è necessario costruire il "
-                                "negozio."),
-                 QStringLiteral("Le modifiche apportate al negozio, infatti, non avranno effetto "
-                                "finché il negozio non sarà ricostruito."),
-                 QStringLiteral("Si desidera procedere con l'aggiornamento?")},
-                QStringLiteral("NoShow"), parent)
+                {orv::upload::changedSinceBuildText(),
+                 QStringLiteral("Costruire il catalogo e poi aggiornare il sito?")},
+                QString(), parent)
 {
     setObjectName(QStringLiteral("frmAvviso"));
 }
@@ -53,33 +53,46 @@ frmAvviso::frmAvviso(const QString& caption, const QStringList& texts, const QSt
         l->setMinimumWidth(420);
         v->addWidget(l);
     }
-    chkNoShow = new QCheckBox(QStringLiteral("Non mostrare più questo avviso in futuro"), this);
-    chkNoShow->setObjectName(QStringLiteral("chkNoShow"));
-    v->addWidget(chkNoShow);
+    if (!key.isEmpty()) {
+        chkNoShow = new QCheckBox(QStringLiteral("Non mostrare più questo avviso in futuro"), this);
+        chkNoShow->setObjectName(QStringLiteral("chkNoShow"));
+        v->addWidget(chkNoShow);
+    }
     auto* buttons = new QHBoxLayout;
-    cmdSi = new QPushButton(QStringLiteral("Sì"), this);
-    cmdSi->setObjectName(QStringLiteral("cmdSi"));
-    cmdNo = new QPushButton(QStringLiteral("No"), this);
-    cmdNo->setObjectName(QStringLiteral("cmdNo"));
     buttons->addStretch();
+    if (key.isEmpty()) {
+        cmdCostruisci = new QPushButton(QStringLiteral("Costruisci e aggiorna"), this);
+        cmdCostruisci->setObjectName(QStringLiteral("cmdCostruisci"));
+        cmdCostruisci->setDefault(true);
+        buttons->addWidget(cmdCostruisci);
+        connect(cmdCostruisci, &QPushButton::clicked, this, [this] { answer(Answer::Build); });
+    }
+    cmdSi = new QPushButton(key.isEmpty() ? QStringLiteral("Aggiorna senza costruire") : QStringLiteral("Sì"),
+                            this);
+    cmdSi->setObjectName(QStringLiteral("cmdSi"));
+    cmdNo = new QPushButton(key.isEmpty() ? QStringLiteral("Annulla") : QStringLiteral("No"), this);
+    cmdNo->setObjectName(QStringLiteral("cmdNo"));
     buttons->addWidget(cmdSi);
     buttons->addWidget(cmdNo);
     v->addLayout(buttons);
-    connect(cmdSi, &QPushButton::clicked, this, [this] { answer(true); });
-    connect(cmdNo, &QPushButton::clicked, this, [this] { answer(false); });
+    connect(cmdSi, &QPushButton::clicked, this, [this] { answer(Answer::Yes); });
+    connect(cmdNo, &QPushButton::clicked, this, [this] { answer(Answer::No); });
 }
 
-void frmAvviso::answer(bool yes)
+void frmAvviso::answer(Answer a)
 {
-    if (chkNoShow->isChecked())
+    if (chkNoShow && chkNoShow->isChecked())
         orv::sys::saveSetting(QString::fromLatin1(orv::sys::kApplication),
                               QStringLiteral("AppIni"), key_, QStringLiteral("1"));
-    yes ? accept() : reject();
+    answer_ = a;
+    a == Answer::No ? reject() : accept();
 }
 
-bool frmAvviso::ask()
+frmAvviso::Answer frmAvviso::choose()
 {
-    return exec() == QDialog::Accepted;
+    answer_ = Answer::None;
+    exec();
+    return answer_;
 }
 
 namespace orv::upload {
@@ -90,6 +103,24 @@ class QtUpdateWindows : public UpdateWindows {
 public:
     explicit QtUpdateWindows(QWidget* parent) : parent_(parent) {}
     bool confirmOfflineTemplate() override { return frmAvvisoCD(parent_).ask(); }
+    Changed catalogueChanged() override
+    {
+        switch (frmAvviso(parent_).choose()) {
+        case frmAvviso::Answer::Build:
+            return Changed::BuildAndUpload;
+        case frmAvviso::Answer::Yes:
+            return Changed::UploadAsBuilt;
+        default:
+            return Changed::Cancel;
+        }
+    }
+    void build() override
+    {
+        orv::generator::SiteSteps steps;
+        orv::generator::frmElabora window(orv::store::catalogState(), orv::store::messaggi(), steps, {},
+                                          parent_);
+        window.exec();
+    }
     bool chooseOptions() override
     {
         frmImpostaFTP dialog(orv::store::catalogState().CartellaCatalogo, parent_);
@@ -106,11 +137,6 @@ private:
 };
 
 } // namespace
-
-bool confermaAggiornamento(QWidget* parent)
-{
-    return frmAvviso(parent).ask();
-}
 
 void AggiornaSitoFinestre(QWidget* parent)
 {

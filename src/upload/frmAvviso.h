@@ -1,7 +1,9 @@
 #pragma once
-// The two notices before an upload: the rebuild reminder (frmAvviso) and the offline-template
-// warning (frmAvvisoCD). Each can be switched off for good by its check box, saved with either
-// answer; the close box counts as "No" and saves nothing.
+// The two notices before an upload. frmAvviso: the catalogue was changed after its last build,
+// with the build offered first (the default), the upload of the last build's site, or nothing;
+// shown only then. frmAvvisoCD: the offline-template warning, which its check box can switch off
+// for good, saved with either answer. The close box counts as the cautious answer and saves
+// nothing.
 #include <QDialog>
 #include <QStringList>
 
@@ -13,20 +15,26 @@ class frmAvviso : public QDialog {
 public:
     explicit frmAvviso(QWidget* parent = nullptr);
 
-    // Shows the notice modally: true for "Sì".
-    bool ask();
+    enum class Answer { None, Build, Yes, No };
+    // Shows the notice modally and answers what was chosen (None for the close box).
+    Answer choose();
+    // The same: true for "Sì" (frmAvvisoCD) or "Aggiorna senza costruire" (frmAvviso).
+    bool ask() { return choose() == Answer::Yes; }
 
-    QCheckBox* chkNoShow;
+    QCheckBox* chkNoShow = nullptr;      // frmAvvisoCD only
+    QPushButton* cmdCostruisci = nullptr; // frmAvviso only: "Costruisci e aggiorna"
     QPushButton* cmdSi;
     QPushButton* cmdNo;
 
 protected:
+    // key: the setting the check box writes; empty for no check box.
     frmAvviso(const QString& caption, const QStringList& texts, const QString& key,
               QWidget* parent);
 
 private:
-    void answer(bool yes);
+    void answer(Answer a);
     QString key_;
+    Answer answer_ = Answer::None;
 };
 
 class frmAvvisoCD : public frmAvviso {
@@ -35,8 +43,7 @@ public:
     explicit frmAvvisoCD(QWidget* parent = nullptr);
 };
 
-// The update-site command's windows for AggiornaSito, and the reminder of command 51.
+// The update-site command's windows for AggiornaSito.
 namespace orv::upload {
-bool confermaAggiornamento(QWidget* parent);
 void AggiornaSitoFinestre(QWidget* parent);
 } // namespace orv::upload

@@ -28,7 +28,6 @@ public:
     QStringList calls;  // "choosePicture:<current>", "runBuild", ...
     QList<std::optional<orv::editing::ChosenPicture>> pictures;
     QList<std::optional<QString>> variantAnswers;
-    bool updateConfirmed = false;
     QList<orv::editing::Selection> selections;
     QMap<QString, bool> keys;  // the last state sent for each command key
 
@@ -46,11 +45,6 @@ public:
     void showVariantNames() override { calls << "showVariantNames"; }
     void showSearchWindow() override { calls << "showSearchWindow"; }
     void runBuild() override { calls << "runBuild"; }
-    bool confirmUpdate() override
-    {
-        calls << "confirmUpdate";
-        return updateConfirmed;
-    }
     void runUpdate() override { calls << "runUpdate"; }
     bool flushPendingEdits() override
     {

@@ -236,7 +236,6 @@ private slots:
         QFETCH(int, code);
         f->port.services.insert(Service::Build);
         f->port.services.insert(Service::Update);
-        f->port.updateConfirmed = true;
         f->port.flushSucceeds = false;
         EseguiComando(qint16(code));
         QCOMPARE(f->port.calls, QStringList{"flushPendingEdits"});
@@ -264,26 +263,23 @@ private slots:
         QCOMPARE(f->state().CartellaTemplate, QStringLiteral("template\\T2"));
     }
 
+    // The update starts at once: its notice to build first is its own, shown only when the
+    // catalogue changed since its last build, whatever an earlier reminder's "never again" left.
     void update_data()
     {
         QTest::addColumn<QString>("noShow");
-        QTest::addColumn<bool>("confirmed");
-        QTest::addColumn<QStringList>("calls");
-        QTest::newRow("reminder off") << "1" << false << QStringList{"runUpdate"};
-        QTest::newRow("confirmed") << "" << true << QStringList{"confirmUpdate", "runUpdate"};
-        QTest::newRow("not confirmed") << "0" << false << QStringList{"confirmUpdate"};
+        QTest::newRow("reminder off before") << "1";
+        QTest::newRow("no setting") << "";
+        QTest::newRow("reminder on before") << "0";
     }
     void update()
     {
         QFETCH(QString, noShow);
-        QFETCH(bool, confirmed);
-        QFETCH(QStringList, calls);
         f->port.services.insert(Service::Update);
         if (!noShow.isEmpty())
             orv::sys::saveSetting("Brenvalo", "AppIni", "NoShow", noShow);
-        f->port.updateConfirmed = confirmed;
         EseguiComando(51);
-        QCOMPARE(f->port.actions(), calls);
+        QCOMPARE(f->port.actions(), QStringList{"runUpdate"});
     }
 
     // An edit pending in a cursor is saved before the command changes rows.

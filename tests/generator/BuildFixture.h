@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
@@ -142,7 +143,15 @@ public:
         return orv::generator::MakePages(state, ui, port, steps, options);
     }
 
-    QString uploadList() const { return read(catalogue + QStringLiteral("/bvftp.dat")); }
+    // The upload list without its build's stamp (the build's own name differs at every build):
+    // closed by its "#" when the build ended, not closed when it started and did not end.
+    static QString withoutStamp(QString list)
+    {
+        static const QRegularExpression ended(QStringLiteral("=build [^#]* ended#$"));
+        static const QRegularExpression started(QStringLiteral("#=build [^#]* started$"));
+        return list.remove(ended).remove(started);
+    }
+    QString uploadList() const { return withoutStamp(read(catalogue + QStringLiteral("/bvftp.dat"))); }
     // The upload list's entries with the test's folder written as "<root>".
     QStringList uploadEntries() const
     {

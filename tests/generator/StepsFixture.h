@@ -15,6 +15,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 
 #include <memory>
@@ -185,14 +186,12 @@ struct Fixture {
         ctx.lang.siteCode = QStringLiteral("33E") + ctx.lang.suffix;
     }
 
-    // The upload list as written so far.
-    // The list as the end of the run writes it, without its final "#".
+    // The list as the end of the run writes it, without its stamp and final "#".
     QString uploads()
     {
         ctx.uploads.finish();
         QString list = readFile(ctx.catalogueFolder + QStringLiteral("/bvftp.dat"));
-        if (list.endsWith(QLatin1Char('#')))
-            list.chop(1);
+        list.remove(QRegularExpression(QStringLiteral("#=build [^#]* ended#$")));
         return list;
     }
 

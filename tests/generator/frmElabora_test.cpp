@@ -161,9 +161,10 @@ private slots:
             QCOMPARE(w.exit(), BuildExit::Cancelled);
             QVERIFY(w.lblProg->text().startsWith(QStringLiteral("Lingua 2: ")));
             QVERIFY(!list.endsWith(u'#'));
-            // The first language whole, the second one's own pool left as a cancelled build
-            // leaves the pool.
-            QVERIFY(list.contains(QStringLiteral("/index.htm#")));
+            // The first language whole in the files made so far (the list's journal), the second
+            // one's own pool left as a cancelled build leaves the pool.
+            QVERIFY(BuildFixture::read(orv::generator::UploadList::journalPath(f.catalogue + "/bvftp.dat"))
+                        .contains(QStringLiteral("/index.htm#")));
             QVERIFY(QFileInfo::exists(f.catalogue + QStringLiteral("/tmp/_l2/1")));
         } else {
             QCOMPARE(w.exit(), BuildExit::Finished);

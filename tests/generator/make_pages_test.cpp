@@ -222,28 +222,22 @@ private slots:
         const QStringList full = f.uploadEntries();
         QVERIFY(points > 40);
 
-        bool replaced = false;
+        const QString journal = orv::generator::UploadList::journalPath(f.catalogue + "/bvftp.dat");
         for (int i = 1; i <= points; ++i) {
-            const QString before = f.uploadList();
             RecordingPort port;
             port.cancelAt = i;
             QCOMPARE(f.build(steps, port, false), BuildExit::Cancelled);
             QVERIFY(port.hidden);
             QVERIFY2(f.ui.shown().isEmpty(), qPrintable(QString::number(i)));
-            // Cancelled before its first page the run leaves the previous list as it was; from
-            // then on the list so far, without the final "#".
-            if (!replaced && f.uploadList() == before) {
-                QCOMPARE(f.uploadEntries(), full);
-                continue;
-            }
-            QVERIFY2(i > 1, "cancelled before any department");
-            replaced = true;
-            const QStringList entries = f.uploadEntries();
+            // From its start the run's list says it did not end, wherever it was cancelled; the
+            // files made so far are in its journal, in the order of the whole list.
             QVERIFY2(!f.uploadList().endsWith('#'), qPrintable(QString::number(i)));
-            QVERIFY(entries.size() >= 3 && entries.size() < full.size());
+            QCOMPARE(f.uploadEntries(), full.mid(0, 2));
+            const QStringList entries = BuildFixture::read(journal).replace(f.env.root(), "<root>").split('#');
+            QVERIFY(entries.size() >= 2 && entries.size() < full.size());
             QCOMPARE(entries, full.mid(0, entries.size()));
         }
-        QVERIFY(replaced);
+        QVERIFY(BuildFixture::read(journal).count('#') > 3);
 
         // Cancelled during the articles of a department: its sub-pages exist as first-merge files.
         RecordingPort port;
@@ -306,8 +300,8 @@ private slots:
         QCOMPARE(f.build(steps, port, false), BuildExit::MissingFolder);
         QCOMPARE(f.ui.texts(), QStringList{"La cartella di lavoro '" + missing + "' non esiste: \r\n"
                                            "selezionare un'altra cartella e ripetere l'operazione"});
-        // Nothing was built: the previous list is still there for the upload.
-        QCOMPARE(f.uploadList(), QString("#old#"));
+        // Nothing was built, but the run had started: its list says that it did not end.
+        QCOMPARE(f.uploadList(), "#" + f.catalogue + "/source.mdb");
     }
 
     void refusesOutputFoldersHoldingTheCatalogue_data()
@@ -490,7 +484,9 @@ private slots:
                               "Selezionare un altro template per il sito o un altro modello per i reparti.",
                               kMergeFailure.arg(f.site)}));
         QVERIFY(!f.ui.texts().last().contains('\n'));
-        QVERIFY(f.uploadList().endsWith("/sito/cat001_p3.htm"));
+        QVERIFY(!f.uploadList().endsWith('#'));
+        QVERIFY(BuildFixture::read(orv::generator::UploadList::journalPath(f.catalogue + "/bvftp.dat"))
+                    .endsWith("/sito/cat001_p3.htm"));
         QCOMPARE(steps.calls.last(), QString("close"));
         // The finished department's pages stay.
         QVERIFY(QFileInfo::exists(f.site + "/cat001_p3.htm"));
@@ -513,8 +509,9 @@ private slots:
         QVERIFY(port.hidden);
     }
 
-    // A run that ends with an error before its first page: the previous list loses its final
-    // "#", so the upload takes the earlier build's site for no current one.
+    // A run that ends with an error before its first page: the previous list has given way to
+    // the run's, which says that it did not end, so the upload takes the earlier build's site for
+    // no current one.
     void errorBeforeTheFirstPage_data()
     {
         QTest::addColumn<bool>("merge");  // a merge failure of the first page; else a run-time error
@@ -538,7 +535,7 @@ private slots:
         RecordingPort port;
         QCOMPARE(f.build(merge ? plain : throwing, port, false),
                  merge ? BuildExit::MergeFailed : BuildExit::RuntimeError);
-        QCOMPARE(f.uploadList(), "#old#" + f.site + "/cat001.htm");
+        QCOMPARE(f.uploadList(), "#" + f.catalogue + "/source.mdb");
         QVERIFY(BuildFixture::times(f.site).isEmpty());
         // A file that cannot be written is not laid at the template's door.
         if (!merge)

@@ -125,7 +125,8 @@ class PageFingerprintTest : public QObject {
             for (auto it = files.cbegin(); it != files.cend(); ++it)
                 all.insert(folder + '/' + it.key(), it.value());
         }
-        all.insert("bvftp.dat", readFile(f.catalogue + "/bvftp.dat"));
+        all.insert("bvftp.dat", BuildFixture::withoutStamp(QString::fromUtf8(readFile(f.catalogue + "/bvftp.dat")))
+                                    .toUtf8());
         return all;
     }
 

@@ -170,7 +170,7 @@ private slots:
             << QStringList{"Le impostazioni del negozio", "(ivaspese, tabella pagamento)",
                            "non accetta numeri negativi"};
         QTest::newRow("a dropped column")
-            << "ALTER TABLE articoli DROP COLUMN sottotitolo" << "build"
+            << "DROP TRIGGER versione_dati_articoli_upd; ALTER TABLE articoli DROP COLUMN sottotitolo" << "build"
             << QStringList{"catalog.mdb", "alla tabella \"articoli\" manca la colonna \"sottotitolo\""};
 
         // Legal edges: built.

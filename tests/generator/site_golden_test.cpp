@@ -61,6 +61,10 @@ QString render(const BuildFixture& f, const QString& filter = {})
         }
     }
     out += QStringLiteral("=== bvftp.dat\n") + f.uploadEntries().join(QLatin1Char('\n')) + QLatin1Char('\n');
+    // A build that did not end: the files it made, in the journal of its list.
+    QString journal = BuildFixture::read(UploadList::journalPath(f.catalogue + QStringLiteral("/bvftp.dat")));
+    if (!f.uploadList().endsWith(QLatin1Char('#')) && !journal.isEmpty())
+        out += journal.replace(f.env.root(), QStringLiteral("<root>")).split(QLatin1Char('#')).join(QLatin1Char('\n'));
     return out;
 }
 
@@ -161,7 +165,7 @@ QString demoBuiltWith(DemoSite& demo, const QByteArray& threads)
                    + QLatin1Char('\n');
         }
     }
-    return out + QStringLiteral("=== bvftp.dat\n") + DemoSite::read(demo.program + QStringLiteral("/bvftp.dat"));
+    return out + QStringLiteral("=== bvftp.dat\n") + BuildFixture::withoutStamp(DemoSite::read(demo.program + QStringLiteral("/bvftp.dat")));
 }
 
 }  // namespace

@@ -263,10 +263,21 @@ private slots:
         AggiornaDatabase(old_);
         QCOMPARE(dumpFolder(old_), once);
 
-        // The empty catalogue is complete already.
+        // The empty catalogue is complete already: the first open adds only the data version
+        // (its number and the triggers that move it on), and the next changes nothing.
+        const auto withoutDataVersion = [](const QString& dump) {
+            QStringList lines = dump.split(QLatin1Char('\n'));
+            lines.removeIf([](const QString& l) { return l.contains(QLatin1String("versione_dati")); });
+            return lines.join(QLatin1Char('\n'));
+        };
         const QString empty = dumpFolder(fresh_);
+        QVERIFY(!empty.contains("versione_dati"));
         AggiornaDatabase(fresh_);
-        QCOMPARE(dumpFolder(fresh_), empty);
+        const QString opened = dumpFolder(fresh_);
+        QVERIFY(opened.contains("versione_dati"));
+        QCOMPARE(withoutDataVersion(opened), empty);
+        AggiornaDatabase(fresh_);
+        QCOMPARE(dumpFolder(fresh_), opened);
     }
 
     void renumbering_data()

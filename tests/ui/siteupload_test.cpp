@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using orv::store::catalogState;
@@ -48,13 +49,14 @@ QMap<QString, QDateTime> times(const QString& folder)
 }
 
 // Answers the windows a command opens, as a person would, until the command returns: the
-// reminders get "Sì", the options and the advanced settings their OK (after fill), the build and
+// notices get "Sì" (the changed catalogue's its default, "Costruisci e aggiorna"), the options and the advanced settings their OK (after fill), the build and
 // upload windows are left to finish and close on their own.
 class Person : public QObject {
 public:
     std::function<void(QWidget*)> fill;
     QString templateWanted; // chosen in the template chooser
     QStringList seen;
+    bool buildWasDefault = false; // in the last notice of a changed catalogue
 
     Person()
     {
@@ -77,7 +79,12 @@ private:
         last_ = modal;
         seen << modal->objectName();
         if (auto* reminder = qobject_cast<frmAvviso*>(modal)) {
-            reminder->cmdSi->click();
+            if (reminder->cmdCostruisci) {
+                buildWasDefault = reminder->cmdCostruisci->isDefault();
+                reminder->cmdCostruisci->click();
+            } else {
+                reminder->cmdSi->click();
+            }
         } else if (modal->objectName() == "frmTemplate") {
             auto* list = modal->findChild<QListWidget*>("lstTemplate");
             const auto found = list->findItems(templateWanted, Qt::MatchExactly);
@@ -157,6 +164,53 @@ private slots:
         QVERIFY(person.seen.contains("frmFTP"));
         QCOMPARE(app.messaggi.pendingAnswers(), 0);
         QCOMPARE(times(root.path()), before);
+    }
+
+    // An article changed in the window after the build: the update says so before it sends
+    // anything and builds first by default; right after a build it goes straight on.
+    void changedAfterItsBuildFromTheWindow()
+    {
+        FirstStart app;
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("shop") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path()));
+        frmMain& w = *app.window;
+        Person person;
+        typeAccount(w, server, person);
+        app.messaggi.no();
+        person.run([&] { w.imgButton[6]->click(); });
+        person.seen.clear();
+        app.messaggi.no();
+        person.run([&] { w.imgButton[5]->click(); });
+        QVERIFY2(person.seen.contains("frmFTP") && !person.seen.contains("frmAvviso"),
+                 qPrintable(person.seen.join(",")));
+        QVERIFY(app.messaggi.texts().last().startsWith("Aggiornamento del catalogo terminato."));
+        const QString shop = root.path() + "/shop";
+        const auto showsNewTitle = [&] {
+            const auto files = tree(shop);
+            return std::any_of(files.cbegin(), files.cend(),
+                               [](const QByteArray& b) { return b.contains("Maglione blu"); });
+        };
+        QVERIFY(!showsNewTitle());
+
+        w.tabGestione->setCurrentIndex(1);
+        app.clickDepartmentWithArticles();
+        FirstStart::type(app.line("txtArticoli(1)"), "Maglione blu");
+        // Moving to the root saves what was typed.
+        app.click(w.tvwCategorie->topLevelItem(0));
+        QCOMPARE(app.stored("SELECT COUNT(*) FROM articoli WHERE titolo = 'Maglione blu'").toInt(), 1);
+        person.seen.clear();
+        app.messaggi.clear();
+        app.messaggi.no().no(); // no look at the built shop, nor at the published one
+        person.run([&] { w.imgButton[5]->click(); });
+        QVERIFY2(person.seen.value(0) == "frmAvviso" && person.seen.contains("frmFTP"),
+                 qPrintable(person.seen.join(",")));
+        QVERIFY(person.buildWasDefault);
+        QCOMPARE(app.messaggi.pendingAnswers(), 0);
+        QVERIFY(app.messaggi.texts().last().startsWith("Aggiornamento del catalogo terminato."));
+        QVERIFY(showsNewTitle());
+        QCOMPARE(tree(shop), withoutAspScripts(tree(catalogState().CartellaSito)));
     }
 
     // Another template chosen, built and uploaded from the window: the server then holds the site

@@ -1,11 +1,12 @@
-// The notices of the update-site command, through the catalogue window's own button: the rebuild
-// reminder and the offline-template warning, their answers, their close box and their "never
-// again" box, which holds for the next command.
+// The notices of the update-site command, through the catalogue window's own button: the
+// offline-template warning, its answers, its close box and its "never again" box, which holds for
+// the next command; the notice of a catalogue changed since its last build, shown only then.
 #include "support/FirstStart.h"
 
 #include "upload/frmAvviso.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -23,6 +24,7 @@ public:
     QStringList answers;
     QString templateWanted;
     QStringList seen;
+    QString lastTexts; // the first line of the last notice without a "never again" box
 
     Person()
     {
@@ -48,7 +50,10 @@ private:
         seen << modal->objectName();
         if (auto* notice = qobject_cast<frmAvviso*>(modal)) {
             const QString answer = answers.isEmpty() ? QStringLiteral("Sì") : answers.takeFirst();
-            notice->chkNoShow->setChecked(answer.startsWith(QLatin1String("tick+")));
+            if (notice->chkNoShow)
+                notice->chkNoShow->setChecked(answer.startsWith(QLatin1String("tick+")));
+            else
+                lastTexts = notice->findChildren<QLabel*>().value(0)->text();
             if (answer.endsWith(QLatin1String("close"))) {
                 notice->close();
                 return;
@@ -60,6 +65,8 @@ private:
             if (!found.isEmpty())
                 list->setCurrentItem(found.first());
             modal->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        } else if (modal->objectName() == QLatin1String("frmImpostaFTP")) {
+            modal->close(); // not wanted here: the command ends
         }
     }
     QTimer timer_;
@@ -78,15 +85,15 @@ private slots:
         QTest::addColumn<QStringList>("seen");
         QTest::addColumn<bool>("wentOn");         // reached the check that the site was built
         QTest::addColumn<QStringList>("seenNext"); // at the next command, every notice answered "Sì"
-        const QStringList reminder{"frmAvviso"}, both{"frmAvviso", "frmAvvisoCD"};
-        QTest::newRow("reminder, No") << "" << QStringList{"No"} << reminder << false << reminder;
-        QTest::newRow("reminder, Sì") << "" << QStringList{"Sì"} << reminder << true << reminder;
-        QTest::newRow("reminder off, No") << "" << QStringList{"tick+No"} << reminder << false << QStringList{};
-        QTest::newRow("reminder closed") << "" << QStringList{"tick+close"} << reminder << false << reminder;
-        QTest::newRow("offline template, No") << "CatalogoCD" << QStringList{"Sì", "No"} << both << false << both;
-        QTest::newRow("both off") << "CatalogoCD" << QStringList{"tick+Sì", "tick+Sì"} << both << true
-                                  << QStringList{};
-        QTest::newRow("standard template") << "Brezza" << QStringList{"Sì"} << reminder << true << reminder;
+        const QStringList none, offline{"frmAvvisoCD"};
+        // Never built: nothing to remind of, the command asks for a build.
+        QTest::newRow("never built") << "" << QStringList{} << none << true << none;
+        QTest::newRow("offline template, No") << "CatalogoCD" << QStringList{"No"} << offline << false << offline;
+        QTest::newRow("offline template, Sì") << "CatalogoCD" << QStringList{"Sì"} << offline << true << offline;
+        QTest::newRow("offline warning off") << "CatalogoCD" << QStringList{"tick+Sì"} << offline << true << none;
+        QTest::newRow("offline warning closed") << "CatalogoCD" << QStringList{"tick+close"} << offline << false
+                                                << offline;
+        QTest::newRow("standard template") << "Brezza" << QStringList{} << none << true << none;
     }
     void noticesOfTheUpdateCommand()
     {
@@ -115,6 +122,43 @@ private slots:
         person.run(w.imgButton[5]);
         QCOMPARE(person.seen, seenNext);
         QCOMPARE(app.messaggi.texts(), notBuilt);
+    }
+
+    // An article changed after the build: the notice says so, with the build as the default and no
+    // "never again" box, and a refusal or the close box sends nothing.
+    void noticeOfAChangedCatalogue_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Annulla") << "No";
+        QTest::newRow("closed") << "close";
+    }
+    void noticeOfAChangedCatalogue()
+    {
+        QFETCH(QString, answer);
+        FirstStart app;
+        frmMain& w = *app.window;
+        Person person;
+        app.messaggi.no(); // no look at the built shop
+        person.run(w.imgButton[6]);
+        QVERIFY(QFile::exists(orv::store::catalogState().CartellaSito + "/index.htm"));
+        w.tabGestione->setCurrentIndex(1);
+        app.clickDepartmentWithArticles();
+        FirstStart::type(app.line("txtArticoli(1)"), "Maglione blu");
+        // Moving to the root saves what was typed.
+        app.click(w.tvwCategorie->topLevelItem(0));
+        QCOMPARE(app.stored("SELECT COUNT(*) FROM articoli WHERE titolo = 'Maglione blu'").toInt(), 1);
+
+        app.messaggi.clear();
+        person.answers = QStringList{answer};
+        person.run(w.imgButton[5]);
+        QCOMPARE(person.seen, QStringList{"frmAvviso"});
+        QVERIFY2(person.lastTexts.startsWith("Il catalogo è stato modificato dopo l'ultima costruzione"),
+                 qPrintable(person.lastTexts));
+        QCOMPARE(app.messaggi.texts(), QStringList{});
+        frmAvviso notice;
+        QVERIFY(notice.cmdCostruisci && notice.cmdCostruisci->isDefault());
+        QCOMPARE(notice.cmdCostruisci->text(), QStringLiteral("Costruisci e aggiorna"));
+        QVERIFY(!notice.chkNoShow && !notice.findChild<QCheckBox*>());
     }
 };
 

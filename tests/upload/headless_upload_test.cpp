@@ -434,6 +434,42 @@ private slots:
 #endif
     }
 
+    // An article changed after the build: the upload says so before it sends anything and sends
+    // nothing (nobody is there to choose); after a build it sends the change.
+    void changedSinceTheBuildIsNotUploadedUnbuilt()
+    {
+#if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        Served s;
+        QVERIFY(s.ready);
+        Commands run;
+        QCOMPARE(run(ORV_BUILD_TOOL, s.f.catalogue, s.f.program), QString());
+        QCOMPARE(run(ORV_UPLOAD_TOOL, s.f.catalogue, s.f.program), QString());
+        const auto online = testfiles::tree(s.root.path());
+        const auto showsNewTitle = [&] {
+            const auto files = testfiles::tree(s.root.path() + "/shop");
+            return std::any_of(files.cbegin(), files.cend(),
+                               [](const QByteArray& b) { return b.contains("Maglione blu"); });
+        };
+
+        catalogue_folder::sql(s.f.mdb(), QStringLiteral("UPDATE articoli SET titolo = 'Maglione blu' "
+                                                        "WHERE codice = 'A1'"));
+        QVERIFY(!run(ORV_UPLOAD_TOOL, s.f.catalogue, s.f.program).isEmpty());
+        QVERIFY2(run.output.contains("Il catalogo è stato modificato dopo l'ultima costruzione"),
+                 qPrintable(run.output));
+        QCOMPARE(outcome(run.output), QStringLiteral("failed, 0 files"));
+        QVERIFY(!run.output.contains("terminato"));
+        QCOMPARE(testfiles::tree(s.root.path()), online);
+
+        QCOMPARE(run(ORV_BUILD_TOOL, s.f.catalogue, s.f.program), QString());
+        QCOMPARE(run(ORV_UPLOAD_TOOL, s.f.catalogue, s.f.program), QString());
+        QVERIFY(!run.output.contains("modificato dopo"));
+        QCOMPARE(tree(s.root.path() + "/shop"), servedByUnix(s.f.site));
+        QVERIFY(showsNewTitle());
+#endif
+    }
+
     // The commands open the catalogue as the program does, under its lock file: a catalogue open
     // on another computer is neither built nor uploaded (the question is answered No), and the
     // file stays that computer's; once it is gone both run and leave no lock behind.
