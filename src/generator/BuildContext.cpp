@@ -247,6 +247,7 @@ void UploadList::start(const QString& listPath, const QString& firstEntry, qint6
         }
     }
     finishedBefore_.clear();
+    noListBefore_ = !QFileInfo::exists(listPath);
     if (QFile before(listPath); before.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = before.readAll();
         QStringList parts = QString::fromUtf8(bytes).split(QLatin1Char('#'));
@@ -339,8 +340,12 @@ void UploadList::abandon()
 void UploadList::restorePrevious()
 {
     close();
-    if (!finishedBefore_.isEmpty() && !path_.isEmpty())
+    if (path_.isEmpty())
+        return;
+    if (!finishedBefore_.isEmpty())
         fs::replaceFile(path_, std::exchange(finishedBefore_, {}), nullptr, fs::Sync::Yes);
+    else if (std::exchange(noListBefore_, false))
+        QFile::remove(path_);  // the one "started" by this run: as there was none, there is none
 }
 
 void UploadList::close()

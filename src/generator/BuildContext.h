@@ -252,8 +252,8 @@ public:
     void abandon();
     // The run was refused before it put any file of the site in place: closes the journal and
     // puts the list the run started from back whole, when that one was a finished build's (the
-    // site is still that build's). Otherwise, or when it cannot be written, the list stays
-    // "started".
+    // site is still that build's), or none where there was none. Otherwise, or when that cannot
+    // be written, the list stays "started".
     void restorePrevious();
     // True for a path that this run listed or that the previous list listed (closed by its "#"):
     // the build only ever deletes such files.
@@ -282,6 +282,7 @@ private:
     QString otherCatalogue_;
     QString stamp_;  // this run's stamp "ended", as its entry
     QByteArray finishedBefore_;  // the list the run started from, when a build's that ended
+    bool noListBefore_ = false;  // the run started where there was no list
     bool started_ = false;
     LanguageJournal* journal_ = nullptr;
 };
