@@ -43,23 +43,6 @@ QString textOf(const QVariant& v)
     return v.toString();
 }
 
-std::vector<Record> recordsOf(const db::QueryResult& q)
-{
-    const auto columns = Record::columnsOf(q.columns);
-    std::vector<Record> rows;
-    rows.reserve(std::size_t(q.rows.size()));
-    for (const QVariantList& values : q.rows)
-        rows.emplace_back(columns, values);
-    return rows;
-}
-
-QString canonicalPath(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString c = info.canonicalFilePath();
-    return c.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : c;
-}
-
 bool hasColumn(const QList<db::ColumnInfo>& columns, const QString& name)
 {
     return std::any_of(columns.begin(), columns.end(), [&name](const db::ColumnInfo& c) {

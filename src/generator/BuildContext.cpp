@@ -159,6 +159,23 @@ const std::vector<int>& DepartmentSnapshot::children(const QString& id) const
     return it == byParent_.constEnd() ? none : *it;
 }
 
+std::vector<Record> recordsOf(const db::QueryResult& q)
+{
+    const auto columns = Record::columnsOf(q.columns);
+    std::vector<Record> rows;
+    rows.reserve(std::size_t(q.rows.size()));
+    for (const QVariantList& values : q.rows)
+        rows.emplace_back(columns, values);
+    return rows;
+}
+
+QString canonicalPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString c = info.canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : c;
+}
+
 // ---- UploadList -------------------------------------------------------------------------------
 
 UploadList::~UploadList()

@@ -24,6 +24,7 @@
 
 namespace orv::db {
 class Database;
+struct QueryResult;
 }
 
 namespace orv::generator {
@@ -71,6 +72,13 @@ private:
     std::shared_ptr<const Columns> columns_;
     QVariantList values_;
 };
+
+// The rows of a query as records.
+std::vector<Record> recordsOf(const db::QueryResult& q);
+
+// Path of the folder as the file system names it (for comparisons); the clean absolute path when
+// it does not exist.
+QString canonicalPath(const QString& path);
 
 // ---- failures and outcomes --------------------------------------------------------------------
 

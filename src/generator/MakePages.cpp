@@ -113,24 +113,6 @@ double numberOf(const QString& text)
     return vb::isNumeric(t) && !t.contains(QLatin1Char(',')) ? vb::val(t) : 0.0;
 }
 
-std::vector<Record> recordsOf(const db::QueryResult& q)
-{
-    const auto columns = Record::columnsOf(q.columns);
-    std::vector<Record> rows;
-    rows.reserve(std::size_t(q.rows.size()));
-    for (const QVariantList& values : q.rows)
-        rows.emplace_back(columns, values);
-    return rows;
-}
-
-// Path of the folder as the file system names it (for comparisons).
-QString canonicalPath(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString c = info.canonicalFilePath();
-    return c.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : c;
-}
-
 // Copies a file unless the target already has the source's size and time (copies keep the
 // source's time, so an unchanged picture is not written again).
 void copyUnlessSame(const QString& source, const QString& target)
