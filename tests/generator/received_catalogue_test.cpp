@@ -378,9 +378,10 @@ private slots:
             bool pulled = false;
             bool cancelRequested() override
             {
-                if (++points == 5) {
-                    pulled = QDir(folder).removeRecursively();
-                }
+                // Moved away at once: the build's workers may be writing into it, which a
+                // removal file by file would race with.
+                if (++points == 5)
+                    pulled = QDir().rename(folder, folder + ".tolto");
                 return false;
             }
         };
