@@ -2,6 +2,7 @@
 
 #include "generator/BuildContext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -69,7 +70,7 @@ QString departmentArticlesQuery(const QString& columns)
                             " ORDER BY ordinamento, articoli.rowid");
 }
 
-ArticleDigests::ArticleDigests(db::Database& db, int threads)
+ArticleDigests::ArticleDigests(db::Database& db, int threads, const QHash<QString, Digested>* known)
 {
     // The department IDs as the languages' rows give them, so that each is bound alike.
     const db::QueryResult q =
@@ -85,6 +86,13 @@ ArticleDigests::ArticleDigests(db::Database& db, int threads)
     slots_.resize(ids_.size());
     if (ids_.empty())
         return;
+    if (known && std::all_of(ids_.cbegin(), ids_.cend(), [known](const QString& id) { return known->contains(id); })) {
+        for (std::size_t k = 0; k < ids_.size(); ++k) {
+            slots_[k].value = known->value(ids_[k]);
+            slots_[k].done = true;
+        }
+        return;
+    }
     for (int t = 0; t < threads; ++t) {
         auto reader = std::make_unique<db::Database>();
         try {
@@ -124,6 +132,18 @@ void ArticleDigests::make(db::Database& reader)
         }
         ready_.notify_all();
     }
+}
+
+std::optional<QHash<QString, ArticleDigests::Digested>> ArticleDigests::all()
+{
+    std::lock_guard lock(mutex_);
+    QHash<QString, Digested> made;
+    for (std::size_t k = 0; k < ids_.size(); ++k) {
+        if (!slots_[k].done || slots_[k].error)
+            return std::nullopt;
+        made.insert(ids_[k], slots_[k].value);
+    }
+    return made;
 }
 
 ArticleDigests::Digested ArticleDigests::get(const QString& id, db::Database& db)

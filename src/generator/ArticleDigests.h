@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,13 +26,12 @@ QString departmentArticlesQuery(const QString& columns);
 
 class ArticleDigests {
 public:
-    struct Digested {
-        Fingerprint digest;
-        int count = 0;
-    };
+    using Digested = DepartmentArticles;
 
-    // db: the run's connection; threads: how many may make the digests ahead (0: none).
-    ArticleDigests(db::Database& db, int threads);
+    // db: the run's connection; threads: how many may make the digests ahead (0: none); known:
+    // every department's as the catalogue holds them now (see PageFingerprints::Articles), when
+    // that is known, and nothing is read.
+    ArticleDigests(db::Database& db, int threads, const QHash<QString, Digested>* known = nullptr);
     ~ArticleDigests();  // stops the makers
     ArticleDigests(const ArticleDigests&) = delete;
     ArticleDigests& operator=(const ArticleDigests&) = delete;
@@ -40,6 +40,8 @@ public:
     // being made, or reads it through db (the caller's connection) when no maker has it. Throws
     // what reading it threw.
     Digested get(const QString& id, db::Database& db);
+    // Every department's, when every one was made without a failure.
+    std::optional<QHash<QString, Digested>> all();
 
 private:
     struct Slot {

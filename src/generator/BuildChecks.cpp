@@ -331,6 +331,11 @@ ArticleChecksBeside::ArticleChecksBeside(db::Database& db) : db_(db)
     });
 }
 
+ArticleChecksBeside::ArticleChecksBeside(db::Database& db, qint32 passedOnSite) : db_(db), done_(true)
+{
+    result_.articles = passedOnSite;
+}
+
 ArticleChecksBeside::~ArticleChecksBeside()
 {
     if (thread_.joinable())
@@ -809,7 +814,8 @@ struct Checks {
 
 }  // namespace
 
-bool runBuildChecks(BuildContext& ctx, BuildExit& exit, std::optional<ArticleChecksBeside>& articles)
+bool runBuildChecks(BuildContext& ctx, BuildExit& exit, std::optional<ArticleChecksBeside>& articles,
+                    std::optional<qint32> articlesPassed)
 {
     exit = BuildExit::Refused;
     Checks checks(ctx);
@@ -823,7 +829,10 @@ bool runBuildChecks(BuildContext& ctx, BuildExit& exit, std::optional<ArticleChe
         || told(checks.tablesWhole()))
         return false;
     // The articles' pass goes on beside the other checks and the build's first steps.
-    articles.emplace(*ctx.db);
+    if (articlesPassed)
+        articles.emplace(*ctx.db, *articlesPassed);
+    else
+        articles.emplace(*ctx.db);
     if (told(checks.departmentPages()) || told(checks.pageNamesDistinct())
         || told(checks.settingsAndDepartmentPictures())
         || told(checks.departmentAndVariantNumbers()) || told(checks.shopNumbers())

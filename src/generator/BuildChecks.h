@@ -24,9 +24,11 @@ class ArticleChecksBeside;
 // Runs the checks on the run's context (its catalogue, folders, settings and messages; the
 // template folder is set on the way); the articles' check is started in articles, once the
 // catalogue's tables are known whole, for the build to ask for its result. False when one
-// refused: its message was told and exit says how the build ends. Throws what reading the
+// refused: its message was told and exit says how the build ends; articlesPassed: the articles
+// on the site when they passed already at the data's identity now. Throws what reading the
 // catalogue threw.
-bool runBuildChecks(BuildContext& ctx, BuildExit& exit, std::optional<ArticleChecksBeside>& articles);
+bool runBuildChecks(BuildContext& ctx, BuildExit& exit, std::optional<ArticleChecksBeside>& articles,
+                    std::optional<qint32> articlesPassed = std::nullopt);
 
 // What the articles' check found: the refusal (Italian; empty when they pass) and the articles on
 // the site, counted on the way.
@@ -45,6 +47,8 @@ ArticleCheck articlesChecked(db::Database& db);
 class ArticleChecksBeside {
 public:
     explicit ArticleChecksBeside(db::Database& db);  // starts the pass
+    // The articles as they are passed a finished build's checks: nothing to read again.
+    ArticleChecksBeside(db::Database& db, qint32 passedOnSite);
     ~ArticleChecksBeside();                          // waits for it
     ArticleChecksBeside(const ArticleChecksBeside&) = delete;
     ArticleChecksBeside& operator=(const ArticleChecksBeside&) = delete;

@@ -208,12 +208,9 @@ bool listMadeHere(const QString& listed, const QString& folder)
 
 // The file entries of a list or journal, in their order: only those closed by a "#", as the
 // upload reads them; the stamps apart.
-QStringList closedEntries(const QString& path)
+QStringList closedEntries(const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList entries = QString::fromUtf8(file.readAll()).split(QLatin1Char('#'));
+    QStringList entries = QString::fromUtf8(bytes).split(QLatin1Char('#'));
     if (!entries.isEmpty())
         entries.removeLast();
     entries.removeIf([](const QString& e) { return e.isEmpty() || BuildStamp::isStamp(e); });
@@ -238,9 +235,15 @@ void UploadList::start(const QString& listPath, const QString& firstEntry, qint6
     otherCatalogue_.clear();
     pending_.clear();
     QString first;
+    QByteArray before;  // the list as the last run left it
+    if (QFile file(listPath); file.open(QIODevice::ReadOnly))
+        before = file.readAll();
+    QByteArray journal;
+    if (QFile file(journalPath(listPath)); file.open(QIODevice::ReadOnly))
+        journal = file.readAll();
     // The journal of a run cut short names the files it made after the list before it.
-    for (const QString& from : {listPath, journalPath(listPath)}) {
-        for (const QString& e : closedEntries(from)) {
+    for (const QByteArray* from : {&before, &journal}) {
+        for (const QString& e : closedEntries(*from)) {
             previous_.insert(listKey(e));
             if (first.isEmpty())
                 first = listKey(e);
@@ -265,14 +268,14 @@ void UploadList::start(const QString& listPath, const QString& firstEntry, qint6
     }
     finishedBefore_.clear();
     noListBefore_ = !QFileInfo::exists(listPath);
-    if (QFile before(listPath); before.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = before.readAll();
-        QStringList parts = QString::fromUtf8(bytes).split(QLatin1Char('#'));
-        if (parts.size() >= 3 && parts.last().isEmpty()) {
-            const std::optional<BuildStamp> stamp = BuildStamp::parse(parts.at(parts.size() - 2));
-            if (stamp && stamp->ended)
-                finishedBefore_ = bytes;
-        }
+    // The stamp is the list's last entry.
+    if (before.endsWith('#')) {
+        const qsizetype from = before.lastIndexOf('#', before.size() - 2);
+        const std::optional<BuildStamp> stamp =
+            from < 0 ? std::nullopt
+                     : BuildStamp::parse(QString::fromUtf8(before.mid(from + 1, before.size() - from - 2)));
+        if (stamp && stamp->ended)
+            finishedBefore_ = before;
     }
     // From here on the run may change the output folders: the list says so before any of it
     // can reach the disk, whatever happens to the run or the medium afterwards.

@@ -419,6 +419,16 @@ struct DepartmentInputs {
     QString menu, dropDown;
     std::vector<Deferred> deferred;
     QString menuValue, dropDownValue;  // what the page row holds: the value or its marker
+    bool valuesMade = false;           // menuValue and dropDownValue
+
+    // The page row's values of the menus; made when the rows are, unless made ahead.
+    void makeValues()
+    {
+        if (std::exchange(valuesMade, true))
+            return;
+        menuValue = deferrable(menu, 0, deferred);
+        dropDownValue = deferrable(dropDown, 1, deferred);
+    }
 };
 
 class DepartmentsAhead {
@@ -570,13 +580,24 @@ private:
         in.dropDown = QStringLiteral("<form name=\"bvReparti\">\r\n"
                                      "<select name=\"bvRepartiMenu\" onChange=\"RepGoTo()\">\r\n")
                       + options + QStringLiteral("</select>\r\n</form>");
-        if (ctx_.fingerprints)
+        if (ctx_.fingerprints) {
             in.menusDigest = Digest().add(in.menu).add(in.dropDown).result();
-        in.menuValue = deferrable(in.menu, 0, in.deferred);
-        in.dropDownValue = deferrable(in.dropDown, 1, in.deferred);
-        if (ctx_.fingerprints)
             in.pageInputs = pageInputs_(d, in);
+        }
+        // The values are scanned ahead only for a department the last build did not make from
+        // the same inputs: the others are mostly carried over, and their rows never made.
+        const PageFingerprints::Department* last = previous(d);
+        if (!last || !in.pageInputs || last->pageInputs != *in.pageInputs)
+            in.makeValues();
         return true;
+    }
+
+    // What the last build stored for department row d, when the run keeps fingerprints.
+    const PageFingerprints::Department* previous(int d) const
+    {
+        return ctx_.fingerprints ? ctx_.fingerprints->previousDepartment(ctx_.sitePath(
+                                       PageFile(ctx_.departments.at(d).text(QStringLiteral("pagina")), 1, ctx_.lang.suffix)))
+                                 : nullptr;
     }
 
     // Waits until department row d may be made; false when the rows are over.
@@ -615,11 +636,7 @@ private:
             // be carried over if its articles did not change either: their digest is compared,
             // and they are read when it changed. Only a department the last build made waits
             // for its other inputs (the menus); the others are read at once.
-            const PageFingerprints::Department* last =
-                ctx_.fingerprints ? ctx_.fingerprints->previousDepartment(
-                                        ctx_.sitePath(PageFile(ctx_.departments.at(d).text(QStringLiteral("pagina")),
-                                                               1, ctx_.lang.suffix)))
-                                  : nullptr;
+            const PageFingerprints::Department* last = previous(d);
             std::optional<Fingerprint> pageInputs;
             if (last) {
                 std::unique_lock lock(mutex_);
@@ -860,6 +877,8 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
 
         const QString note = CampoHTML(dep.value(QStringLiteral("note")));
         const QString descrizione = CampoHTML(dep.value(QStringLiteral("descrizione")));
+        if (!carried)
+            in.makeValues();
         std::vector<Deferred>& deferred = in.deferred;
         const QString& menuValue = in.menuValue;
         const QString& dropDownValue = in.dropDownValue;

@@ -287,6 +287,8 @@ private:
     // The articles' check, made beside the first steps, and the articles it counted.
     std::optional<ArticleChecksBeside> articleChecks_;
     std::optional<qint32> articlesCounted_;
+    std::optional<store::DataIdentity> identity_;  // the data's, as the run found it
+    const PageFingerprints::Articles* articlesBefore_ = nullptr;  // as read at that identity
     bool openResult_ = false;
     // Files of an earlier site code that could not be removed from the scripts folder.
     QStringList earlierLeft_;
@@ -799,6 +801,11 @@ BuildExit Run::endOfRun()
         ctx_.uploads.add(index);
     removeOtherLanguagesPrices();
     ctx_.uploads.finish();
+    if (identity_ && articlesCounted_) {
+        if (auto digested = articleDigests_->all())
+            fingerprints_->recordArticles(
+                {identity_->number, identity_->drawn, *articlesCounted_, std::move(*digested)});
+    }
     // Only a finished run tells which pages are current.
     fingerprints_->save();
 
@@ -888,8 +895,17 @@ BuildExit Run::exec()
 
     try {
         ctx_.settings = readRunSettings(state);
+        // The articles of a catalogue unchanged since a finished build are as that build read
+        // and checked them.
+        identity_ = store::dataIdentity(*ctx_.db);
+        fingerprints_.emplace(ctx_.catalogueFolder);
+        const auto& before = fingerprints_->previousArticles();
+        if (identity_ && before && before->dataNumber == identity_->number && before->dataDrawn == identity_->drawn)
+            articlesBefore_ = &*before;
         BuildExit exit;
-        if (!runBuildChecks(ctx_, exit, articleChecks_) || !sourcesAccepted(exit))
+        if (!runBuildChecks(ctx_, exit, articleChecks_,
+                            articlesBefore_ ? std::optional<qint32>(articlesBefore_->onSite) : std::nullopt)
+            || !sourcesAccepted(exit))
             return exit;
     } catch (const std::exception&) {
         refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
@@ -912,7 +928,6 @@ BuildExit Run::exec()
     prices_.formatoPrezzo2 = state.FormatoPrezzo2;
     prices_.usaCambio = ctx_.settings.usaCambio;
     ctx_.prices = &prices_;
-    fingerprints_.emplace(ctx_.catalogueFolder);
     ctx_.fingerprints = &*fingerprints_;
     ctx_.searchIndexes = &searchIndexes_;
 
@@ -945,7 +960,8 @@ BuildExit Run::exec()
         ctx_.port.setProgressRange(0, 1);
         ctx_.port.setProgressValue(0);
         // Made ahead while the languages are set up.
-        articleDigests_.emplace(*ctx_.db, buildThreads() > 1 ? std::clamp(buildThreads() / 4, 1, 2) : 0);
+        articleDigests_.emplace(*ctx_.db, buildThreads() > 1 ? std::clamp(buildThreads() / 4, 1, 2) : 0,
+                                articlesBefore_ ? &articlesBefore_->departments : nullptr);
         ctx_.articleDigests = &*articleDigests_;
         std::optional<BuildExit> exit = languagesBeside();
         if (!exit)

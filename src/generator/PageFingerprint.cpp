@@ -18,7 +18,7 @@ namespace orv::generator {
 
 namespace {
 
-constexpr quint32 kMagic = 0x4f465033;  // "OFP3"
+constexpr quint32 kMagic = 0x4f465034;  // "OFP4"
 
 std::uint64_t mum(std::uint64_t x, std::uint64_t y)
 {
@@ -198,10 +198,25 @@ PageFingerprints::PageFingerprints(const QString& catalogueFolder)
         in >> path >> state.first >> state.second;
         files.insert(path, state);
     }
+    std::optional<Articles> articles;
+    bool hasArticles = false;
+    in >> hasArticles;
+    if (hasArticles) {
+        Articles a;
+        in >> a.dataNumber >> a.dataDrawn >> a.onSite >> count;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            QString id;
+            DepartmentArticles d;
+            in >> id >> d.digest.a >> d.digest.b >> d.count;
+            a.departments.insert(id, d);
+        }
+        articles = std::move(a);
+    }
     quint32 end = 0;
     in >> end;
     if (in.status() != QDataStream::Ok || end != kMagic)
         return;
+    previousArticles_ = std::move(articles);
     previous_ = std::move(entries);
     previousDepartments_ = std::move(departments);
     previousFiles_ = std::move(files);
@@ -266,6 +281,12 @@ void PageFingerprints::recordFile(const QString& path)
     madeFiles_.insert(path);
 }
 
+void PageFingerprints::recordArticles(Articles articles)
+{
+    std::lock_guard lock(mutex_);
+    madeArticles_ = std::move(articles);
+}
+
 bool PageFingerprints::save()
 {
     std::lock_guard lock(mutex_);
@@ -302,6 +323,13 @@ bool PageFingerprints::save()
         out << quint32(files.size());
         for (const auto& [path, state] : files)
             out << path << state.first << state.second;
+        out << madeArticles_.has_value();
+        if (madeArticles_) {
+            const Articles& a = *madeArticles_;
+            out << a.dataNumber << a.dataDrawn << a.onSite << quint32(a.departments.size());
+            for (auto it = a.departments.cbegin(); it != a.departments.cend(); ++it)
+                out << it.key() << it->digest.a << it->digest.b << it->count;
+        }
         out << kMagic;
     }
     if (text::writeBytes(path_, bytes))

@@ -57,6 +57,13 @@ private:
     std::uint64_t a_ = 0x243f6a8885a308d3ull, b_ = 0x13198a2e03707344ull;
 };
 
+// The articles of a department that are on the site: their digest (every column, in the order
+// its pages list them) and their number.
+struct DepartmentArticles {
+    Fingerprint digest;
+    int count = 0;
+};
+
 // The store of one catalogue folder.
 class PageFingerprints {
 public:
@@ -104,6 +111,17 @@ public:
     bool fileCurrent(const QString& path) const;
     void recordFile(const QString& path);
 
+    // The articles as the last finished build read them, with the data's identity then (see
+    // store::dataIdentity): each department's articles by its ID, and how many are on the site.
+    // What a build checked and digested at one identity holds at that identity.
+    struct Articles {
+        qint64 dataNumber = 0, dataDrawn = 0;
+        qint32 onSite = 0;
+        QHash<QString, DepartmentArticles> departments;
+    };
+    const std::optional<Articles>& previousArticles() const { return previousArticles_; }
+    void recordArticles(Articles articles);
+
     // Writes the store (atomically) for the pages of this run, each with its file's size and time
     // as this run found it, or as it is now for a page made anew; false when it cannot be written
     // (the old store is then removed).
@@ -119,6 +137,7 @@ private:
     QHash<QString, Department> previousDepartments_, madeDepartments_;
     QHash<QString, std::pair<qint64, qint64>> previousFiles_;
     QSet<QString> madeFiles_;
+    std::optional<Articles> previousArticles_, madeArticles_;
 };
 
 struct RunSettings;

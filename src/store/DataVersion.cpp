@@ -35,7 +35,7 @@ QString quoted(const QString& name)
 // The triggers wanted for one table, by name.
 QHash<QString, QString> triggersFor(db::Database& db, const QString& table)
 {
-    const QString bump = QStringLiteral(" BEGIN UPDATE %1 SET numero = numero + 1; END").arg(kTable);
+    const QString bump = QStringLiteral(" BEGIN UPDATE %1 SET numero = numero + 1, caso = random(); END").arg(kTable);
     const QString prefix = kTable + QLatin1Char('_') + table + QLatin1Char('_');
     QStringList differs{QStringLiteral("OLD.rowid IS NOT NEW.rowid")};
     for (const db::ColumnInfo& c : db.columns(table))
@@ -56,12 +56,9 @@ QHash<QString, QString> triggersFor(db::Database& db, const QString& table)
     return t;
 }
 
-} // namespace
-
-void keepDataVersion(db::Database& db)
+// The triggers wanted for the tables the catalogue has now, and those it has, by name.
+std::pair<QHash<QString, QString>, QHash<QString, QString>> triggersWantedAndPresent(db::Database& db)
 {
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (numero INTEGER NOT NULL)").arg(kTable));
-    db.exec(QStringLiteral("INSERT INTO %1 (numero) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)").arg(kTable));
     QHash<QString, QString> wanted;
     const db::QueryResult tables = db.query(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
@@ -75,15 +72,41 @@ void keepDataVersion(db::Database& db)
         {kTable + QStringLiteral("\\_%")});
     for (const QVariantList& row : triggers.rows)
         present.insert(row.value(0).toString(), row.value(1).toString());
+    return {wanted, present};
+}
+
+// The number alone, as an earlier version moved it on.
+QString numberOnly(QString sql)
+{
+    return sql.replace(QLatin1String(", caso = random(); END"), QLatin1String("; END"));
+}
+
+} // namespace
+
+void keepDataVersion(db::Database& db)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (numero INTEGER NOT NULL, caso INTEGER)").arg(kTable));
+    if (db.columns(kTable).size() < 2)
+        db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN caso INTEGER").arg(kTable));
+    db.exec(QStringLiteral("INSERT INTO %1 (numero) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)").arg(kTable));
+    // A value of its own from the start: whatever was recorded under none is no longer current.
+    db.exec(QStringLiteral("UPDATE %1 SET caso = random() WHERE caso IS NULL").arg(kTable));
+    const auto [wanted, present] = triggersWantedAndPresent(db);
     if (present == wanted)
         return;
+    // Triggers of an earlier version watching the same columns: the number went on at every
+    // change, so it stays.
+    bool sameColumns = present.size() == wanted.size();
+    for (auto it = present.cbegin(); sameColumns && it != present.cend(); ++it)
+        sameColumns = numberOnly(wanted.value(it.key())) == numberOnly(it.value());
     for (auto it = present.cbegin(); it != present.cend(); ++it)
         if (wanted.value(it.key()) != it.value())
             db.exec(QStringLiteral("DROP TRIGGER %1").arg(quoted(it.key())));
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
         if (present.value(it.key()) != it.value())
             db.exec(it.value());
-    db.exec(QStringLiteral("UPDATE %1 SET numero = numero + 1").arg(kTable));
+    if (!sameColumns)
+        db.exec(QStringLiteral("UPDATE %1 SET numero = numero + 1, caso = random()").arg(kTable));
 }
 
 bool isDataVersionTrigger(const QString& sql)
@@ -91,7 +114,7 @@ bool isDataVersionTrigger(const QString& sql)
     static const QRegularExpression made(QStringLiteral(
         "^CREATE TRIGGER \"versione_dati_[^\"]+_(ins|del|upd)\" AFTER (INSERT|DELETE|UPDATE) ON \"[^\"]+\""
         "( WHEN OLD\\.rowid IS NOT NEW\\.rowid( OR OLD\\.(?<c>\"[^\"]*\") IS NOT NEW\\.\\k<c> COLLATE BINARY)*)?"
-        " BEGIN UPDATE versione_dati SET numero = numero \\+ 1; END$"));
+        " BEGIN UPDATE versione_dati SET numero = numero \\+ 1(, caso = random\\(\\))?; END$"));
     return made.match(sql).hasMatch();
 }
 
@@ -106,6 +129,23 @@ qint64 dataVersion(db::Database& db)
         return ok && v >= 0 ? v : -1;
     } catch (const std::exception&) {
         return -1;
+    }
+}
+
+std::optional<DataIdentity> dataIdentity(db::Database& db)
+{
+    try {
+        if (db.columns(kTable).size() < 2)
+            return std::nullopt;
+        const db::QueryResult r = db.query(QStringLiteral("SELECT numero, caso FROM %1 LIMIT 1").arg(kTable));
+        if (r.rows.isEmpty() || r.rows.first().value(1).isNull())
+            return std::nullopt;
+        const auto [wanted, present] = triggersWantedAndPresent(db);
+        if (present != wanted)
+            return std::nullopt;  // a change may have gone uncounted
+        return DataIdentity{r.rows.first().value(0).toLongLong(), r.rows.first().value(1).toLongLong()};
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
 }
 

@@ -5,6 +5,8 @@
 // number it read in its upload list, so the upload knows whether the catalogue changed since.
 #include <QtGlobal>
 
+#include <optional>
+
 namespace orv::db {
 class Database;
 }
@@ -22,5 +24,15 @@ bool isDataVersionTrigger(const QString& sql);
 
 // The number, or -1 when the catalogue keeps none.
 qint64 dataVersion(orv::db::Database& db);
+
+// The data's identity: the number and a random value that every change draws anew, so that a
+// catalogue put back from a copy and changed as often since never shows the identity it had
+// at another time. Only while every trigger is in place; none otherwise.
+struct DataIdentity {
+    qint64 number = 0;
+    qint64 drawn = 0;
+    friend bool operator==(const DataIdentity&, const DataIdentity&) = default;
+};
+std::optional<DataIdentity> dataIdentity(orv::db::Database& db);
 
 } // namespace orv::store

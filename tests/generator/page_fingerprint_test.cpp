@@ -178,6 +178,32 @@ private slots:
             editRow(*f.state.dataArticoli, "prezzo", 41.5);
         }) << QStringList{"sito/cat002.htm", "sito/cat002_l2.htm", "script/prezzi647C.csv",
                           "script/prezzi647C_l2.csv"};
+        // Written by another program while the catalogue was closed: the catalogue's own
+        // triggers count it.
+        QTest::newRow("article price written by another program") << Change() << Change([](BuildFixture& f) {
+            f.sql("UPDATE articoli SET prezzo = 41.5 WHERE catID = 'B' AND codice = 'B1'");
+        }) << QStringList{"sito/cat002.htm", "sito/cat002_l2.htm", "script/prezzi647C.csv",
+                          "script/prezzi647C_l2.csv"};
+        // The catalogue put back from a copy and changed as many times since: its version has
+        // the number the last build read, but not its data.
+        QTest::newRow("catalogue put back from a copy") << Change() << Change([](BuildFixture& f) {
+            f.close();
+            const QString copy = f.catalogue + "/../catalog-copia.mdb";
+            QVERIFY(QFile::copy(f.mdb(), copy));
+            f.open();
+            findArticle(f, "B", "B1");
+            editRow(*f.state.dataArticoli, "prezzo", 41.5);
+            SiteSteps steps;
+            RecordingPort port;
+            QCOMPARE(f.build(steps, port), BuildExit::Finished);
+            f.close();
+            QVERIFY(QFile::remove(f.mdb()));
+            QVERIFY(QFile::rename(copy, f.mdb()));
+            f.open();
+            findArticle(f, "D", "D1");
+            editRow(*f.state.dataArticoli, "titolo_l2", "Stockpot");
+        }) << QStringList{"sito/cat002.htm", "sito/cat002_l2.htm", "sito/cat004_l2.htm", "script/prezzi647C.csv",
+                          "script/prezzi647C_l2.csv", "script/search647C_l2.csv", "script/search647C_l2.idx"};
         QTest::newRow("department name in the menus") << Change() << Change([=](BuildFixture& f) {
             findDepartment(f, "D");
             editRow(*f.state.dataCategorie, "titolo", "Pentolame");

@@ -81,6 +81,65 @@ private slots:
         QVERIFY(f.ui.shown().isEmpty());
     }
 
+    // The identity a build records its reading under: never the same for other data, even when
+    // the catalogue is put back from a copy and changed as often since; none while a trigger is
+    // missing. Triggers of the earlier form (the number alone) are made anew without a change
+    // being counted.
+    void identityIsTheDatasOwn()
+    {
+        StoreFixture f;
+        const QString folder = f.makeCatalogue("shop");
+        catalogue_folder::sql(StoreFixture::mdb(folder), QStringLiteral(
+            "INSERT INTO categorie (ID, genitore, livello, ordinamento, titolo) VALUES "
+            "('cat001', '###', 1, 100, 'Vini');"
+            "INSERT INTO articoli (catID, ordinamento, titolo, prezzo) VALUES ('cat001', 100, 'a', 3.2);"));
+        withTemplate(f, folder);
+        const auto open = [&] {
+            StoreFixture::resetState();
+            catalogState().CartellaCatalogo = folder;
+            QCOMPARE(orv::store::ApriCatalogo(), 1);
+        };
+        const auto identity = [] { return orv::store::dataIdentity(*catalogState().dbCatalogo); };
+        open();
+        const auto first = identity();
+        QVERIFY(first);
+        const QString copy = folder + "/../copia.mdb";
+        StoreFixture::resetState();
+        QVERIFY(QFile::copy(StoreFixture::mdb(folder), copy));
+
+        open();
+        catalogState().dbCatalogo->execScript("UPDATE articoli SET prezzo = 4 WHERE ID = 1");
+        const auto changed = identity();
+        QVERIFY(changed && changed->number == first->number + 1);
+
+        StoreFixture::resetState();
+        QVERIFY(QFile::remove(StoreFixture::mdb(folder)));
+        QVERIFY(QFile::rename(copy, StoreFixture::mdb(folder)));
+        open();
+        catalogState().dbCatalogo->execScript("UPDATE articoli SET titolo = 'b' WHERE ID = 1");
+        const auto other = identity();
+        QVERIFY(other && other->number == changed->number);
+        QVERIFY(*other != *changed);
+
+        // The earlier form: reopened, the number stays and the identity is there again.
+        QString earlier;
+        for (const QVariantList& row :
+             catalogState().dbCatalogo->query("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'").rows)
+            earlier += "DROP TRIGGER \"" + row.value(0).toString() + "\"; "
+                       + row.value(1).toString().replace(", caso = random()", "") + "; ";
+        QVERIFY(earlier.contains("versione_dati_articoli_upd"));
+        StoreFixture::resetState();
+        catalogue_folder::sql(StoreFixture::mdb(folder), earlier + "UPDATE versione_dati SET caso = NULL");
+        open();
+        const auto upgraded = identity();
+        QVERIFY(upgraded);
+        QCOMPARE(upgraded->number, other->number);
+
+        catalogState().dbCatalogo->execScript("DROP TRIGGER versione_dati_articoli_upd");
+        QVERIFY(!identity());
+        QVERIFY(f.ui.shown().isEmpty());
+    }
+
     void aTriggerUnderItsNameDoingMoreIsRefused()
     {
         StoreFixture f;
