@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <exception>
 
 namespace orv::store {
@@ -75,6 +76,14 @@ std::pair<QHash<QString, QString>, QHash<QString, QString>> triggersWantedAndPre
     return {wanted, present};
 }
 
+bool hasDrawnColumn(db::Database& db)
+{
+    const QList<db::ColumnInfo> columns = db.columns(kTable);
+    return std::any_of(columns.cbegin(), columns.cend(), [](const db::ColumnInfo& c) {
+        return c.name.compare(QLatin1String("caso"), Qt::CaseInsensitive) == 0;
+    });
+}
+
 // The number alone, as an earlier version moved it on.
 QString numberOnly(QString sql)
 {
@@ -86,7 +95,7 @@ QString numberOnly(QString sql)
 void keepDataVersion(db::Database& db)
 {
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (numero INTEGER NOT NULL, caso INTEGER)").arg(kTable));
-    if (db.columns(kTable).size() < 2)
+    if (!hasDrawnColumn(db))
         db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN caso INTEGER").arg(kTable));
     db.exec(QStringLiteral("INSERT INTO %1 (numero) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)").arg(kTable));
     // A value of its own from the start: whatever was recorded under none is no longer current.
@@ -135,7 +144,7 @@ qint64 dataVersion(db::Database& db)
 std::optional<DataIdentity> dataIdentity(db::Database& db)
 {
     try {
-        if (db.columns(kTable).size() < 2)
+        if (!hasDrawnColumn(db))
             return std::nullopt;
         const db::QueryResult r = db.query(QStringLiteral("SELECT numero, caso FROM %1 LIMIT 1").arg(kTable));
         if (r.rows.isEmpty() || r.rows.first().value(1).isNull())
