@@ -354,7 +354,12 @@ QString prepareBenchFolders(const QString& dir, const QString& shippedData, QStr
     qputenv("ORVANTA_HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (dir + QStringLiteral("/data")).toUtf8());
-    if (!orv::sys::prepareProgramFolder(orv::sys::shippedDataFolder(shippedData), error))
+    // As the program's start fills it, without the sources of the empty catalogue and the demo
+    // shop, which the program makes databases from and never copies: a copy would stay in a
+    // program folder given to a tool and, once a later version ships other sources, be logged
+    // as a file the user changed.
+    if (!orv::sys::prepareProgramFolder(orv::sys::shippedDataFolder(shippedData), error,
+                                        {QStringLiteral("new"), QStringLiteral("demo")}))
         return {};
     return home;
 }

@@ -26,7 +26,8 @@ bool makeCatalogue(const QString& folder, const QString& programFolder, const QS
                    bool olderFormat, QString* error = nullptr, const CatalogueSize& size = {});
 
 // The surroundings of a benchmark program: its program folder, settings and data folder under
-// dir (home, config, data), never the user's; the program folder filled from the shipped data.
+// dir (home, config, data), never the user's; the program folder filled from the shipped data as
+// the program's start fills it.
 // Answers the program folder, or "" with a description in error. A programFolder given is used
 // in place of dir/home.
 QString prepareBenchFolders(const QString& dir, const QString& shippedData, QString* error,

@@ -5,6 +5,7 @@
 // again for a new time alone.
 #include "../generator/BuildFixture.h"
 
+#include "platform/sys/ProgramFolder.h"
 #include "support/FtpServers.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
@@ -302,6 +303,30 @@ private slots:
         QCOMPARE(tree(s.root.path() + "/cgi"), tree(s.f.scripts));
         QCOMPARE(tree(s.root.path() + "/shop"), servedByUnix(s.f.site));
         QVERIFY(BuildFixture::read(s.root.path() + "/shop/index.htm").contains("/cgi/bvsearch" + now + ".pl"));
+#endif
+    }
+
+    // The commands fill the program folder they are given as the program's start does: the
+    // sources of the empty catalogue and the demo shop, which the program never copies, are left
+    // out, and one an earlier version's command copied there is neither replaced nor logged as
+    // changed by the user.
+    void toolFillsTheProgramFolderAsTheProgram()
+    {
+#if !defined(ORV_BUILD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        BuildFixture f;
+        f.close();
+        const QString earlier = f.program + "/new/catalog.sql";
+        testfiles::writeFile(earlier, "-- the empty catalogue as an earlier version shipped it\n");
+        Commands run;
+        QCOMPARE(run(ORV_BUILD_TOOL, f.catalogue, f.program), QString());
+        QCOMPARE(testfiles::readFile(earlier), QByteArray("-- the empty catalogue as an earlier version shipped it\n"));
+        for (const char* made : {"new/source.sql", "new/bvftp.sql", "demo"})
+            QVERIFY2(!QFileInfo::exists(f.program + '/' + made), made);
+        QVERIFY(QFileInfo::exists(f.program + "/help/index.htm"));  // a shipped file it lacked
+        const QString log = BuildFixture::read(f.program + '/' + orv::sys::kUpgradeLog);
+        QVERIFY2(!log.contains(" new/") && !log.contains(" demo/"), qPrintable(log));
 #endif
     }
 

@@ -29,6 +29,7 @@ struct Connection {
 
     sqlite3* handle() const;  // throws when closed
     [[noreturn]] void fail(int rc, const QString& context = {}) const;
+    int systemError(int extendedCode) const;
     sqlite3_stmt* prepare(const QString& sql, bool single = true);
     void bind(sqlite3_stmt* stmt, const QVariantList& params);
     // Steps once: true when a row is ready, false when done. Throws on failure (after a reset).

@@ -224,6 +224,17 @@ sqlite3* Connection::handle() const
     return db;
 }
 
+// The system's number to keep with a failure: for a file the engine found moved, what its path
+// answers now (the engine's own number is of some earlier call), so that a medium gone is told
+// from a file deleted.
+int Connection::systemError(int code) const
+{
+    if (code != SQLITE_READONLY_DBMOVED)
+        return db ? sqlite3_system_errno(db) : 0;
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? 0 : errno;
+}
+
 void Connection::fail(int rc, const QString& context) const
 {
     int code = rc;
@@ -238,7 +249,7 @@ void Connection::fail(int rc, const QString& context) const
         msg = QString::fromUtf8(sqlite3_errstr(rc));
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
-    throw Error(errorKindOf(code), msg, code, db ? sqlite3_system_errno(db) : 0);
+    throw Error(errorKindOf(code), msg, code, systemError(code));
 }
 
 sqlite3_stmt* Connection::prepare(const QString& sql, bool single)
@@ -288,7 +299,7 @@ bool Connection::step(sqlite3_stmt* stmt)
     ++generation;  // a failed statement may have rolled the transaction back
     const int code = sqlite3_extended_errcode(db);
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-    const int system = sqlite3_system_errno(db);
+    const int system = systemError(code);
     sqlite3_reset(stmt);
     throw Error(errorKindOf(code), msg, code, system);
 }

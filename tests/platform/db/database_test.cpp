@@ -1,4 +1,5 @@
 #include "platform/db/Database.h"
+#include "support/FuseDisk.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QTextStream>
 #include <QtTest>
+
+#include <optional>
 
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -693,27 +696,42 @@ private slots:
         QTest::newRow("full disk") << "full" << "Spazio esaurito sul disco.";
         QTest::newRow("folder gone") << "gone" << "Il file o la sua cartella non esistono più.";
         QTest::newRow("read-only medium") << "read-only" << "Il supporto è in sola lettura.";
+        QTest::newRow("stick pulled out") << "pulled" << "Il supporto è stato rimosso o scollegato.";
     }
     void mediumFailuresAreTold()
     {
         QFETCH(QString, cause);
         QFETCH(QString, text);
-        SmallDisk disk(4 << 20);
-        if (!disk.mounted())
-            QSKIP(qPrintable(disk.skipReason()));
-        path_ = disk.path() + "/negozio/catalog.mdb";
-        QVERIFY(QDir().mkpath(disk.path() + "/negozio"));
+        // A stick's file system through FUSE for the one pulled out, a small tmpfs otherwise.
+        std::optional<SmallDisk> disk;
+        std::optional<FuseDisk> stick;
+        QString root;
+        if (cause == "pulled") {
+            stick.emplace(FuseDisk::Kind::ExFat);
+            if (!stick->mounted())
+                QSKIP(qPrintable(stick->skipReason()));
+            root = stick->path();
+        } else {
+            disk.emplace(4 << 20);
+            if (!disk->mounted())
+                QSKIP(qPrintable(disk->skipReason()));
+            root = disk->path();
+        }
+        path_ = root + "/negozio/catalog.mdb";
+        QVERIFY(QDir().mkpath(root + "/negozio"));
         makeCatalogue();
         if (cause == "read-only")
-            QCOMPARE(::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr,
+            QCOMPARE(::mount(nullptr, QFile::encodeName(root).constData(), nullptr,
                              MS_REMOUNT | MS_RDONLY, nullptr), 0);
         Database db;
         try {
             db.open(path_, OpenMode::Exclusive);
             if (cause == "full")
-                QVERIFY(disk.fill());
+                QVERIFY(disk->fill());
             else if (cause == "gone")
-                QVERIFY(QDir(disk.path() + "/negozio").removeRecursively());
+                QVERIFY(QDir(root + "/negozio").removeRecursively());
+            else if (cause == "pulled")
+                QVERIFY(stick->disconnect());
             db.exec("INSERT INTO articoli (catID, dati) VALUES ('cat001', zeroblob(200000))");
             QFAIL("written");
         } catch (const Error& e) {
