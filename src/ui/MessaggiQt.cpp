@@ -44,22 +44,33 @@ protected:
         // The box sizes itself again as it shows and at every layout request.
         if (e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest)
             fitText();
+        // Made shorter once placed for its first size: its frame is put back inside the screen,
+        // again once the desktop has framed it.
+        if (scroll_ && !placing_) {
+            const QWindow* handle = windowHandle();
+            const bool framed = handle && !handle->frameMargins().isNull();
+            if (e->type() == QEvent::LayoutRequest || (framed && !framed_)) {
+                framed_ = framed;
+                placing_ = true;
+                keepInside();
+                placing_ = false;
+            }
+        }
         return done;
     }
 
 private:
     void fitText()
     {
+        if (!isVisible())  // as the box: its size is known once it shows
+            return;
         auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         auto* grid = qobject_cast<QGridLayout*>(layout());
         const QRect area = screenfit::availableArea(this);
         if (!label || !grid || area.isEmpty())
             return;
         // The desktop's frame, a generous guess until it has drawn one.
-        const QWindow* handle = windowHandle();
-        const QMargins frame = handle && !handle->frameMargins().isNull() ? handle->frameMargins()
-                                                                           : QMargins(6, 32, 6, 6);
-        const int room = area.height() - frame.top() - frame.bottom();
+        const int room = area.height() - frame().top() - frame().bottom();
         if (height() <= room)
             return;
         const int over = height() - room;
@@ -79,20 +90,44 @@ private:
             scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             scroll_->setWidgetResizable(true);
             scroll_->setWidget(text_);
-            // The keys stay with the buttons (Enter, Esc); the arrows of the bar scroll it.
-            scroll_->setFocusPolicy(Qt::NoFocus);
+            // The focus starts on the default button; Tab reaches the text, whose keys scroll it
+            // while Enter and Esc still answer.
+            scroll_->setFocusPolicy(Qt::StrongFocus);
             scroll_->setFixedWidth(width + scroll_->verticalScrollBar()->sizeHint().width());
             scroll_->setFixedHeight(qMax(fontMetrics().lineSpacing() * 3, labelHeight - over));
             int row = 0, column = 0, rows = 0, columns = 0;
             grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
             label->hide();
             grid->addWidget(scroll_, row, column, rows, columns);
+            scroll_->show();  // a child added to a box already shown stays hidden until told
             return;  // the box sizes itself again on the layout request this makes
         }
         scroll_->setFixedHeight(qMax(fontMetrics().lineSpacing() * 3, scroll_->height() - over));
     }
 
+    QMargins frame() const
+    {
+        const QWindow* handle = windowHandle();
+        return handle && !handle->frameMargins().isNull() ? handle->frameMargins() : QMargins(6, 32, 6, 6);
+    }
+
+    void keepInside()
+    {
+        const QRect area = screenfit::availableArea(this);
+        if (!isVisible() || area.isEmpty())
+            return;
+        QRect placed = QRect(geometry().topLeft(), size()).marginsAdded(frame());
+        if (placed.bottom() > area.bottom())
+            placed.moveBottom(area.bottom());
+        if (placed.top() < area.top())
+            placed.moveTop(area.top());
+        if (placed.topLeft() != frameGeometry().topLeft())
+            move(placed.topLeft());
+    }
+
     QScrollArea* scroll_ = nullptr;
+    bool placing_ = false;
+    bool framed_ = false;
     QLabel* text_ = nullptr;
 };
 

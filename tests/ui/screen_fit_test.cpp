@@ -10,11 +10,13 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QApplication>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 
@@ -181,12 +183,31 @@ private slots:
                 QApplication::processEvents();
                 QVERIFY2(area.contains(modal->frameGeometry()),
                          qPrintable("frame " + text(modal->frameGeometry()) + " on " + text(area)));
+                // The whole text is on show, where the box is short of room in a scroll area.
+                const QString last = message == "kept" ? QStringLiteral("Se servono") : QStringLiteral("Pubblicare");
+                QLabel* shownText = nullptr;
+                for (QLabel* l : modal->findChildren<QLabel*>())
+                    if (l->isVisibleTo(modal) && l->text().contains(last) && l->text().contains(question->text().left(20)))
+                        shownText = l;
+                QVERIFY2(shownText, "no label on show holds the whole text");
+                QVERIFY2(shownText->height() >= shownText->heightForWidth(shownText->width()),
+                         qPrintable(QStringLiteral("the text has %1 of the %2 it needs")
+                                        .arg(shownText->height()).arg(shownText->heightForWidth(shownText->width()))));
                 auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
                 QVERIFY(button);
                 QCOMPARE(button->text().remove(u'&'), focused);
                 const QRect reach(button->mapToGlobal(QPoint(0, 0)), button->size());
                 QVERIFY2(area.contains(reach), qPrintable("button " + text(reach) + " on " + text(area)));
                 grab(modal, QStringLiteral("long-%1").arg(message));
+                // Where the text scrolls, Tab reaches it and Page Down shows its end.
+                if (auto* scroll = qobject_cast<QAbstractScrollArea*>(shownText->parentWidget()->parentWidget())) {
+                    for (int i = 0; i < 6 && QApplication::focusWidget() != scroll; ++i)
+                        ModalKeys::press(Qt::Key_Tab);
+                    QCOMPARE(QApplication::focusWidget(), scroll);
+                    for (int i = 0; i < 50 && scroll->verticalScrollBar()->value() < scroll->verticalScrollBar()->maximum(); ++i)
+                        ModalKeys::press(Qt::Key_PageDown);
+                    QCOMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+                }
                 ModalKeys::press(Qt::Key(key));
             });
         QVERIFY(box.shown);
