@@ -2818,7 +2818,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             "ufficiale \"EUR\"."));
     if (watched == txtCambio1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         exchangeReciprocalActive_ = event->type() == QEvent::FocusIn;
-        if (!exchangeReciprocalActive_)
+        // Another window taking the focus (the refusal's own box, say) is no leaving of the field.
+        if (!exchangeReciprocalActive_
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
             settingsFields_ && settingsFields_->flushOnLeave();
     }
     if (event->type() != QEvent::KeyPress)

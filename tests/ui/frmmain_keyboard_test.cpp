@@ -568,6 +568,52 @@ private slots:
         QCOMPARE(app.stored(query), before);
     }
 
+    // Tab from a refused rate goes to its reciprocal; the refusal's box takes the focus from there
+    // for a while, which is no leaving of the field: one box, one Return, the rate's field again.
+    void aRefusedRateIsToldOnce()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        MessaggiQt boxes(&w);
+        app.messaggi.alsoShowIn(&boxes);
+        const struct Scripted {
+            ScriptedMessaggi& messaggi;
+            ~Scripted() { messaggi.alsoShowIn(nullptr); }
+        } scripted{app.messaggi};
+        w.tabGestione->setCurrentIndex(2);
+        const QVariant before = app.stored("SELECT cambio FROM generale");
+        paste(w.txtCambio, "-25");
+        // Every box that opens is answered with Return and counted: a second one must not come.
+        QList<QPointer<QWidget>> seen;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&seen] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (!seen.contains(modal))
+                seen << modal;
+            modal->activateWindow();
+            QWidget* focus = modal->focusWidget();
+            QTest::keyClick(focus ? focus : modal, Qt::Key_Return);
+        });
+        answer.start();
+        press(Qt::Key_Tab);
+        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        answer.stop();
+        const int boxesShown = int(seen.size());
+        QCOMPARE(boxesShown, 1);
+        QVERIFY2(app.messaggi.shown().size() == 1, qPrintable(app.messaggi.texts().join("\n--\n")));
+        QVERIFY2(app.messaggi.last().text.contains("\"Cambio principale/secondaria\""),
+                 qPrintable(app.messaggi.last().text));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY2(w.txtCambio->hasFocus(), qPrintable(focusName()));
+        QCOMPARE(w.txtCambio->text(), "-25");
+        QCOMPARE(app.stored("SELECT cambio FROM generale"), before);
+    }
+
     // A number reads the same typed or pasted, or the paste is refused with the two readings:
     // the keys type "." as the decimal comma, so a pasted point before three digits could mean
     // thousands as much as decimals. Every other paste has one reading, kept as it is.

@@ -1,14 +1,22 @@
 #include <QtTest>
 
+#include "generator/CatalogueScripts.h"
 #include "support/AllDialogs.h"
 #include "support/FirstStart.h"
+#include "support/ModalKeys.h"
+#include "ui/MessaggiQt.h"
+#include "ui/UnsavedValues.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QApplication>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 
@@ -118,6 +126,95 @@ private slots:
         }
         grab(dialog.get(), QString::fromLatin1(QTest::currentDataTag()));
         dialog->hide();
+    }
+
+    // A message longer than the screen is tall (the values a session's end kept, a received
+    // catalogue's many scripts): its text scrolls, its frame and buttons stay on the screen and
+    // answer the keys, Enter the named default, Esc the refusal.
+    void aLongMessageFits_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("valori non salvati, Invio") << "kept" << int(Qt::Key_Return) << "OK" << true;
+        QTest::newRow("script del catalogo, Invio") << "scripts" << int(Qt::Key_Return) << "No" << false;
+        QTest::newRow("script del catalogo, Esc") << "scripts" << int(Qt::Key_Escape) << "No" << false;
+    }
+
+    void aLongMessageFits()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, key);
+        QFETCH(QString, focused);
+        QFETCH(bool, answer);
+        FirstStart app;
+        app.window->showMaximized();
+        MessaggiQt boxes(app.window);
+        QTemporaryDir received;
+        QVERIFY(received.isValid());
+        QStringList lines;
+        for (int i = 1; i <= 14; ++i) {
+            lines << QStringLiteral("Articolo 'RE-%1' (Confezione regalo numero %1): \"Prezzo\": -%1 "
+                                    "(Il campo non accetta numeri negativi.)").arg(i);
+            QFile script(received.filePath(QStringLiteral("code/extra%1.js").arg(i)));
+            QVERIFY(QDir().mkpath(received.filePath("code")) && script.open(QIODevice::WriteOnly));
+        }
+        if (message == "kept")
+            QVERIFY(keepUnsavedValues(orv::store::catalogState().CartellaCatalogo,
+                                      QStringLiteral("chiusura della sessione o spegnimento, SIGTERM"), lines));
+        QString shown;
+        bool answered = !answer;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const ModalKeys box(
+            [&] {
+                if (message == "kept") {
+                    tellUnsavedValues(boxes);
+                    answered = true;
+                } else {
+                    answered = orv::generator::catalogueScriptsAccepted(boxes, orv::sys::programFolder(),
+                                                                        received.path());
+                }
+            },
+            [&](QWidget* modal) {
+                auto* question = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(question);
+                shown = question->text();
+                QApplication::processEvents();
+                QVERIFY2(area.contains(modal->frameGeometry()),
+                         qPrintable("frame " + text(modal->frameGeometry()) + " on " + text(area)));
+                // The whole text is on show, where the box is short of room in a scroll area.
+                const QString last = message == "kept" ? QStringLiteral("Se servono") : QStringLiteral("Pubblicare");
+                QLabel* shownText = nullptr;
+                for (QLabel* l : modal->findChildren<QLabel*>())
+                    if (l->isVisibleTo(modal) && l->text().contains(last) && l->text().contains(question->text().left(20)))
+                        shownText = l;
+                QVERIFY2(shownText, "no label on show holds the whole text");
+                QVERIFY2(shownText->height() >= shownText->heightForWidth(shownText->width()),
+                         qPrintable(QStringLiteral("the text has %1 of the %2 it needs")
+                                        .arg(shownText->height()).arg(shownText->heightForWidth(shownText->width()))));
+                auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+                QVERIFY(button);
+                QCOMPARE(button->text().remove(u'&'), focused);
+                const QRect reach(button->mapToGlobal(QPoint(0, 0)), button->size());
+                QVERIFY2(area.contains(reach), qPrintable("button " + text(reach) + " on " + text(area)));
+                grab(modal, QStringLiteral("long-%1").arg(message));
+                // Where the text scrolls, Tab reaches it and Page Down shows its end.
+                if (auto* scroll = qobject_cast<QAbstractScrollArea*>(shownText->parentWidget()->parentWidget())) {
+                    for (int i = 0; i < 6 && QApplication::focusWidget() != scroll; ++i)
+                        ModalKeys::press(Qt::Key_Tab);
+                    QCOMPARE(QApplication::focusWidget(), scroll);
+                    for (int i = 0; i < 50 && scroll->verticalScrollBar()->value() < scroll->verticalScrollBar()->maximum(); ++i)
+                        ModalKeys::press(Qt::Key_PageDown);
+                    QCOMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+                }
+                ModalKeys::press(Qt::Key(key));
+            });
+        QVERIFY(box.shown);
+        QVERIFY(!box.leftOpen);
+        QCOMPARE(answered, answer);
+        QVERIFY2(shown.contains(message == "kept" ? QStringLiteral("RE-14") : QStringLiteral("extra14.js")),
+                 qPrintable(shown));
     }
 };
 
