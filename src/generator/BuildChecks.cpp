@@ -455,6 +455,38 @@ struct Checks {
         return *byDepartment_;
     }
 
+    // The tree's own columns, which the window always writes: a department without them (a
+    // catalogue written by another program) has no place in the site's menus, and the run would
+    // stop halfway on it. The first such department, in the table's order.
+    QString departmentPlaces()
+    {
+        const auto rows = db().query(QStringLiteral(
+            "SELECT ID, titolo, genitore, livello, ordinamento FROM categorie WHERE ID IS NULL OR "
+            "genitore IS NULL OR livello IS NULL OR ordinamento IS NULL ORDER BY rowid LIMIT 1"));
+        if (rows.rows.isEmpty())
+            return {};
+        const QVariantList& dep = rows.rows.first();
+        const QString titolo = textOf(dep.at(1));
+        const QString null = QStringLiteral(" (tabella categorie) è vuoto (Null), ma la costruzione ne ha bisogno");
+        if (dep.at(0).isNull())
+            return QStringLiteral("Il reparto '") + titolo + QStringLiteral("' non ha un codice: il campo \"ID\"")
+                   + null
+                   + QStringLiteral(".\r\nIl file è stato modificato con un altro programma: dare un codice al "
+                                    "reparto con uno strumento per i database SQLite, oppure riprendere una "
+                                    "copia integra del catalogo.");
+        const char* const place[] = {"genitore", "livello", "ordinamento"};
+        for (int i = 0; i < 3; ++i) {
+            if (!dep.at(2 + i).isNull())
+                continue;
+            return QStringLiteral("Il reparto '") + titolo + QStringLiteral("' (") + textOf(dep.at(0))
+                   + QStringLiteral("): il campo \"") + QLatin1String(place[i]) + u'"' + null
+                   + QStringLiteral(" per mettere il reparto al suo posto nel sito.\r\nTrascinare il reparto "
+                                    "al suo posto nell'albero dei reparti (Brenvalo ne registra di nuovo "
+                                    "la posizione) e ripetere l'operazione.");
+        }
+        return {};
+    }
+
     // A department's page name becomes file names of the site: one plain name, short enough for
     // its last sub-page in the last language while it is written beside the old one; its page
     // model a plain name too.
@@ -833,7 +865,7 @@ bool runBuildChecks(BuildContext& ctx, BuildExit& exit, std::optional<ArticleChe
         articles.emplace(*ctx.db, *articlesPassed);
     else
         articles.emplace(*ctx.db);
-    if (told(checks.departmentPages()) || told(checks.pageNamesDistinct())
+    if (told(checks.departmentPlaces()) || told(checks.departmentPages()) || told(checks.pageNamesDistinct())
         || told(checks.settingsAndDepartmentPictures())
         || told(checks.departmentAndVariantNumbers()) || told(checks.shopNumbers())
         || told(checks.workPicturesDistinct()) || told(checks.outputFolders())

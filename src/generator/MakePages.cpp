@@ -202,8 +202,7 @@ QString writeFailureText(const QString& cause, int number, const QString& descri
             ? QStringLiteral("Liberare spazio sul disco o scegliere un'altra cartella")
         : cause.contains(QLatin1String("sola lettura"))
             ? QStringLiteral("Rendere scrivibile il supporto (o scegliere un'altra cartella)")
-            : QStringLiteral("Ricollegare il supporto che contiene la cartella e controllare che "
-                             "funzioni (o scegliere un'altra cartella)");
+            : fs::reconnectAdvice() + QStringLiteral(" (o scegliere un'altra cartella)");
     return QStringLiteral("La costruzione del catalogo non è stata completata: ") + cause
            + QStringLiteral(".\r\n(") + QString::number(number) + QLatin1Char(' ') + description
            + QStringLiteral(")\r\n\r\n") + advice

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <initializer_list>
@@ -59,6 +60,34 @@ QString unreadableText(const QString& name, const orv::db::Error& e)
                             "perché non contenga comandi non previsti, e non apre un catalogo con un "
                             "file che non può controllare. ")
            + remedy;
+}
+
+// The ordering of texts ("collation") the engine was asked for and does not have, as its failure
+// names it; empty for any other failure.
+QString unknownCollation(const orv::db::Error& e)
+{
+    static const QRegularExpression missing(QStringLiteral("no such collation sequence: (.+)$"));
+    const QRegularExpressionMatch m = missing.match(e.message());
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// A table or an index made by another program may order its texts by a collation of that
+// program's own: this one cannot read in that order, nor write the index, so the engine fails on
+// the first statement that needs it. Every column is asked for in its order now (nothing runs:
+// no row is read), the indexes by the page check that follows.
+void orderEveryColumn(orv::db::Database& db)
+{
+    const auto sqlName = [](QString name) {
+        return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    };
+    for (const QString& table : db.tables()) {
+        QStringList columns;
+        for (const orv::db::ColumnInfo& c : db.columns(table))
+            columns << sqlName(c.name);
+        if (!columns.isEmpty())
+            db.query(QStringLiteral("SELECT 1 FROM %1 ORDER BY %2 LIMIT 0")
+                         .arg(sqlName(table), columns.join(QStringLiteral(", "))));
+    }
 }
 
 }  // namespace
@@ -139,7 +168,23 @@ void checkCatalogue(orv::db::Database& db)
     if (!problem.isEmpty())
         throw CatalogueRefused(refusedFile(db.path(), QStringLiteral("non è un catalogo di Brenvalo: ")
                                                           + problem + u'.'));
-    db.quickCheck();
+    try {
+        orderEveryColumn(db);
+        db.quickCheck();
+    } catch (const orv::db::Error& e) {
+        const QString collation = unknownCollation(e);
+        if (collation.isEmpty())
+            throw;
+        throw CatalogueRefused(refusedFile(
+            db.path(),
+            QStringLiteral("ordina i testi secondo un criterio (\"collation\") ") + quoted(collation)
+                + QStringLiteral(" che Brenvalo non conosce: il catalogo è stato creato o modificato "
+                                 "con un altro programma, o con un'altra versione di Brenvalo.\n"
+                                 "Il catalogo non è stato modificato. Aprire una copia del catalogo "
+                                 "fatta con Brenvalo, oppure ricreare le tabelle e gli indici con "
+                                 "l'ordinamento NOCASE o BINARY con uno strumento per i database "
+                                 "SQLite.")));
+    }
 }
 
 void checkCatalogueFolder(const QString& folder)

@@ -29,7 +29,9 @@ QString catalogueProblem(orv::db::Database& db);
 bool isCatalogue(orv::db::Database& db);
 
 // isCatalogue and a check of every page (Database::quickCheck). Throws orv::db::Error, of kind
-// Damaged for a database that is not a catalogue (a CatalogueRefused) or is damaged.
+// Damaged for a database that is not a catalogue (a CatalogueRefused) or is damaged; a table or
+// index in an ordering of texts ("collation") that the engine does not know is a CatalogueRefused
+// naming it.
 void checkCatalogue(orv::db::Database& db);
 
 // What is wrong with the triggers or views of the file, in Italian ("contiene il trigger "x", ...");

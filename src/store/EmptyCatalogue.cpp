@@ -35,19 +35,23 @@ std::filesystem::path fsPath(const QString& path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// user_version of a database file, or -1 when it cannot be read as one.
-int schemaVersionOf(const QString& path)
+// user_version of a database file, or -1 when it cannot be read as one (why, when given, says
+// why in Italian).
+int schemaVersionOf(const QString& path, QString* why = nullptr)
 {
     try {
         orv::db::Database db;
         db.open(path, orv::db::OpenMode::ReadOnly);
         return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
-    } catch (const orv::db::Error&) {
+    } catch (const orv::db::Error& e) {
+        if (why)
+            *why = orv::db::describe(e);
         return -1;
     }
 }
 
-bool runScript(const QString& sqlPath, const QString& dbPath, QString* why)
+// medium: the folder whose medium the file is written to, as the person knows it.
+bool runScript(const QString& sqlPath, const QString& dbPath, const QString& medium, QString* why)
 {
     QFile file(sqlPath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -62,19 +66,36 @@ bool runScript(const QString& sqlPath, const QString& dbPath, QString* why)
                + orv::db::describe(e);
         return false;
     }
+    // The file just written is read back as every start reads it. One that cannot be is the
+    // medium's doing (a driver that loses what was written to it), not the script's: the file
+    // and its folder are named.
+    QString unreadable;
+    const int version = schemaVersionOf(dbPath, &unreadable);
+    if (version < 0) {
+        if (unreadable.endsWith(u'.'))
+            unreadable.chop(1);
+        if (!unreadable.isEmpty())
+            unreadable[0] = unreadable[0].toLower();
+        *why = QDir::toNativeSeparators(dbPath) + QStringLiteral(": il file appena scritto non si può rileggere (")
+               + unreadable + QStringLiteral(").\nIl supporto della cartella '")
+               + QDir::toNativeSeparators(medium)
+               + QStringLiteral("' non ha conservato i dati appena scritti: installare il programma su un "
+                                "altro disco.");
+        return false;
+    }
     // A script that does not set our version would make `new` look incomplete at every start.
-    if (schemaVersionOf(dbPath) != kSchemaVersion) {
+    if (version != kSchemaVersion) {
         *why = sqlPath + ": PRAGMA user_version " + QString::number(kSchemaVersion) + " mancante";
         return false;
     }
     return true;
 }
 
-bool buildInto(const QString& folder, const QString& sqlFolder, QString* why)
+bool buildInto(const QString& folder, const QString& sqlFolder, const QString& medium, QString* why)
 {
     for (const DatabaseFile& d : kDatabases) {
         if (!runScript(QDir(sqlFolder).filePath(QString::fromLatin1(d.sql)),
-                       QDir(folder).filePath(QString::fromLatin1(d.name)), why))
+                       QDir(folder).filePath(QString::fromLatin1(d.name)), medium, why))
             return false;
     }
     for (const char* sub : kFolders) {
@@ -130,7 +151,7 @@ bool ensureEmptyCatalogue(const QString& programFolder, const QString& sqlFolder
         why = orv::fs::failure(programFolder, errno);
         return fail();
     }
-    if (!buildInto(staging.path(), sqlFolder, &why))
+    if (!buildInto(staging.path(), sqlFolder, programFolder, &why))
         return fail();
     // QTemporaryDir makes its folder private; `new` is an ordinary folder of the program.
     QFile::setPermissions(staging.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner

@@ -109,6 +109,20 @@ void settleTemplate()
 }
 
 
+// The catalogue's medium gone while it opened (a stick pulled out, a share cut off), as the
+// system tells it: the folder no longer there, or the failure's own error number; empty
+// otherwise. The catalogue is not to blame: the person is told to reconnect it, never that it is
+// damaged.
+QString mediumGoneText(const QString& folder, const orv::db::Error* failure)
+{
+    const int systemError = failure && !failure->mediumReason().isEmpty() ? failure->systemError() : 0;
+    const QString gone = orv::fs::goneFolder(folder, systemError);
+    if (gone.isEmpty())
+        return {};
+    return QStringLiteral("Il catalogo non può essere aperto: ") + gone + QStringLiteral(".\n")
+           + orv::fs::reconnectAdvice() + QStringLiteral(", poi aprire di nuovo il catalogo.");
+}
+
 // The opening failed for the reason text tells: another catalogue is offered.
 int offerAnotherCatalogue(const QString& text)
 {
@@ -250,6 +264,9 @@ int ApriCatalogo()
         // A folder whose copies from a compaction could not be put back says why.
         const bool unrecovered = e.kind() == orv::db::ErrorKind::Missing
                                  && recovery.outcome == Recovery::Outcome::Failed;
+        text = mediumGoneText(folder, &e);
+        if (!text.isEmpty())
+            return offerAnotherCatalogue(text);
         switch (e.kind()) {
         case orv::db::ErrorKind::InUse:
             text = QStringLiteral("Il database è utilizzato da un altro utente.");
@@ -304,8 +321,10 @@ int ApriCatalogo()
     } catch (const std::exception&) {
         closeCatalogue();
         releaseCatalogueLock();
-        text = QStringLiteral(
-            "Il database è corrotto, oppure sono stati cancellati alcuni file del programma.");
+        text = mediumGoneText(folder, nullptr);
+        if (text.isEmpty())
+            text = QStringLiteral(
+                "Il database è corrotto, oppure sono stati cancellati alcuni file del programma.");
     }
 
     return offerAnotherCatalogue(text);

@@ -112,6 +112,17 @@ private slots:
             << QStringList{"catalog.mdb", "non è un catalogo", "manca la tabella \"articoli\""};
         QTest::newRow("not a database at all")
             << "text file" << "opening" << QStringList{"catalog.mdb", "non è un catalogo"};
+        // Made by a program with an ordering of its own (an index's, a column's): never "corrupted".
+        const QString unknownOrder = "ordina i testi secondo un criterio (\"collation\") \"italiano_ci\" che "
+                                     "Brenvalo non conosce";
+        QTest::newRow("an index in an ordering this program does not know")
+            << "CREATE INDEX articoli_titolo ON articoli (titolo COLLATE NOCASE); PRAGMA writable_schema = ON; "
+               "UPDATE sqlite_master SET sql = replace(sql, 'NOCASE', 'italiano_ci') WHERE name = 'articoli_titolo'"
+            << "opening" << QStringList{"<root>/catalogo/catalog.mdb", unknownOrder, "un altro programma"};
+        QTest::newRow("a column in an ordering this program does not know")
+            << "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'pagina       TEXT', "
+               "'pagina       TEXT COLLATE italiano_ci') WHERE name = 'categorie'"
+            << "opening" << QStringList{"<root>/catalogo/catalog.mdb", unknownOrder};
 
         QTest::newRow("a price that is text")
             << "UPDATE articoli SET prezzo = 'dieci euro' WHERE codice = 'A2'" << "build"
@@ -134,6 +145,17 @@ private slots:
         QTest::newRow("a department's discount out of range")
             << "UPDATE categorie SET sconto = 1e300 WHERE ID = 'B'" << "build"
             << QStringList{"Il reparto 'Casa' (B)", "\"sconto\""};
+        // The tree's own columns: the catalogue's data, never the template, is named.
+        const QString dragged = "Trascinare il reparto al suo posto nell'albero dei reparti";
+        QTest::newRow("a department's parent Null")
+            << "UPDATE categorie SET genitore = NULL WHERE ID = 'C'" << "build"
+            << QStringList{"Il reparto 'Cucina' (C)", "\"genitore\"", "vuoto", dragged};
+        QTest::newRow("a department's level Null")
+            << "UPDATE categorie SET livello = NULL WHERE ID = 'C'" << "build"
+            << QStringList{"Il reparto 'Cucina' (C)", "\"livello\"", "vuoto", dragged};
+        QTest::newRow("a department with sub-departments without ID")
+            << "UPDATE categorie SET ID = NULL WHERE ID = 'B'" << "build"
+            << QStringList{"Il reparto 'Casa' non ha un codice", "\"ID\"", "vuoto"};
         QTest::newRow("a variant price that is text")
             << "UPDATE opzioni SET prezzo2 = 'due' WHERE ID = 2" << "build"
             << QStringList{"Il set di varianti 'Taglia'", "\"prezzo2\""};
@@ -189,6 +211,10 @@ private slots:
         QTest::newRow("settings written with a decimal comma")
             << "UPDATE generale SET cambio = '1936,27', sconto = '12,5'; UPDATE pagamento SET ivaspese = '22,0'"
             << "" << QStringList{};
+        QTest::newRow("a department's order Null, numbered again by the opening")
+            << "UPDATE categorie SET ordinamento = NULL WHERE ID = 'B'" << "" << QStringList{};
+        QTest::newRow("an article without department, on no page as in the window")
+            << "UPDATE articoli SET catID = NULL WHERE codice = 'A2'" << "" << QStringList{};
         QTest::newRow("a binary article title")
             << "UPDATE articoli SET titolo = 'Gon' || char(0) || char(1) || 'na' || char(0) WHERE codice = 'A2'"
             << "" << QStringList{};
@@ -327,6 +353,9 @@ private slots:
         QTest::newRow("a picture name with a folder, in the first department")
             << "UPDATE articoli SET immagine1 = '../segreto.jpg' WHERE codice = 'A1'"
             << "L'articolo 'A1' (Maglia) ha un nome di immagine non valido";
+        QTest::newRow("a department without its parent, in the middle of the tree")
+            << "UPDATE categorie SET genitore = NULL WHERE ID = 'C'"
+            << "Il reparto 'Cucina' (C): il campo \"genitore\"";
         QTest::newRow("a negative price and every page changed by the title")
             << "UPDATE articoli SET prezzo = -1 WHERE codice = 'C1'; UPDATE generale SET titolo = 'Altro'"
             << "L'articolo 'C1': il campo \"prezzo\"";

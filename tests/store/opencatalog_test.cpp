@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "support/FuseDisk.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
@@ -346,6 +347,66 @@ private slots:
 
         QCOMPARE(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT, nullptr), 0);
         f.reset();
+    }
+
+    // The catalogue's medium gone while it opens (a stick pulled out): the folder is named, with
+    // what the system said and that it is to be reconnected; the catalogue is never called
+    // corrupted, whose owner might then put an old copy in its place.
+    void mediumGoneIsTold_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("told");  // <folder> for the catalogue folder
+        QTest::newRow("folder gone before the opening")
+            << "moved before" << "la cartella '<folder>' non esiste più";
+        QTest::newRow("folder gone past the checks and the upgrade")
+            << "moved midway" << "la cartella '<folder>' non esiste più";
+        QTest::newRow("exFAT stick pulled out past the checks and the upgrade")
+            << "pulled midway"
+            << "la cartella '<folder>' non è più raggiungibile: il supporto è stato rimosso o scollegato";
+    }
+    void mediumGoneIsTold()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, told);
+        std::optional<FuseDisk> disk;
+        if (how.startsWith("pulled")) {
+            f.reset();
+            disk.emplace(FuseDisk::Kind::ExFat);
+            if (!disk->mounted())
+                QSKIP(qPrintable(disk->skipReason()));
+            init();
+            QVERIFY(QFileInfo(folder).canonicalFilePath().startsWith(QFileInfo(disk->path()).canonicalFilePath()));
+        }
+        bool gone = false;
+        const auto goes = [&] {
+            gone = disk ? disk->disconnect() : QDir().rename(folder, folder + ".tolto");
+        };
+        if (how == "moved before")
+            goes();
+        else
+            f->window.onCaption = goes;
+        f->ui.no();
+
+        QCOMPARE(ApriCatalogo(), 0);
+        f->window.onCaption = {};
+        QVERIFY(gone);
+        told.replace("<folder>", folder);
+        QCOMPARE(f->ui.texts(),
+                 QStringList{"Il catalogo non può essere aperto: " + told
+                             + ".\nRicollegare il supporto che contiene la cartella e controllare che "
+                               "funzioni, poi aprire di nuovo il catalogo."
+                             + kMoreCatalogue});
+        QVERIFY(!catalogState().dbCatalogo);
+        if (disk) {
+            f.reset();
+            disk.reset();
+        } else {
+            QVERIFY(QDir().rename(folder + ".tolto", folder));
+            catalogState().CartellaCatalogo = folder;
+            f->ui.clear();
+            QCOMPARE(ApriCatalogo(), 1);  // whole: it opens once it is back
+            QCOMPARE(f->ui.texts(), QStringList{});
+        }
     }
 
     void missingOutputFolderAskedOncePerChoice_data()

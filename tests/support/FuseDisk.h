@@ -1,6 +1,6 @@
 #pragma once
-// A removable medium's file system for a test: an exFAT or NTFS image made in a file and mounted
-// through FUSE (exfat-fuse, ntfs-3g) on a fresh folder, which becomes the temporary folder of the
+// A removable medium's file system for a test: an exFAT, NTFS or FAT image made in a file and
+// mounted through FUSE (exfat-fuse, ntfs-3g, fusefat) on a fresh folder, which becomes the temporary folder of the
 // process (TMPDIR) while it lives, so the test environment made after it (program folder,
 // catalogue, settings) lies on it. exFAT has no links, permissions or owners and refuses names
 // such as "a:b"; NTFS is mounted with Windows' name rules. Needs root, /dev/fuse and the tools: a
@@ -25,15 +25,17 @@
 
 class FuseDisk {
 public:
-    enum class Kind { ExFat, Ntfs };
+    enum class Kind { ExFat, Ntfs, Fat };
 
     explicit FuseDisk(Kind kind, qint64 bytes = qint64(64) << 20) : kind_(kind)
     {
-        const QString mkfs = tool(kind == Kind::ExFat ? "mkfs.exfat" : "mkntfs");
-        const QString mounter = tool(kind == Kind::ExFat ? "mount.exfat-fuse" : "ntfs-3g");
+        const QString mkfs = tool(kind == Kind::ExFat ? "mkfs.exfat" : kind == Kind::Ntfs ? "mkntfs" : "mkfs.vfat");
+        const QString mounter =
+            tool(kind == Kind::ExFat ? "mount.exfat-fuse" : kind == Kind::Ntfs ? "ntfs-3g" : "fusefat");
         if (mkfs.isEmpty() || mounter.isEmpty()) {
-            reason_ = kind == Kind::ExFat ? QStringLiteral("exfat-fuse and exfatprogs are not installed")
-                                          : QStringLiteral("ntfs-3g is not installed");
+            reason_ = kind == Kind::ExFat  ? QStringLiteral("exfat-fuse and exfatprogs are not installed")
+                      : kind == Kind::Ntfs ? QStringLiteral("ntfs-3g is not installed")
+                                           : QStringLiteral("fusefat and dosfstools are not installed");
             return;
         }
         if (::geteuid() != 0) {
@@ -55,8 +57,7 @@ public:
             reason_ = QStringLiteral("cannot make the image file");
             return;
         }
-        const QStringList format = kind == Kind::ExFat ? QStringList{image}
-                                                       : QStringList{"-F", "-Q", image};
+        const QStringList format = kind == Kind::Ntfs ? QStringList{"-F", "-Q", image} : QStringList{image};
         if (!run(mkfs, format))
             return;
         QString device = image;
@@ -72,9 +73,9 @@ public:
             loop_ = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
             device = loop_;
         }
-        const QStringList options = kind == Kind::Ntfs
-                                        ? QStringList{"-o", "windows_names", device, folder_.path()}
-                                        : QStringList{device, folder_.path()};
+        const QStringList options = kind == Kind::Ntfs  ? QStringList{"-o", "windows_names", device, folder_.path()}
+                                    : kind == Kind::Fat ? QStringList{"-o", "rw+", device, folder_.path()}
+                                                        : QStringList{device, folder_.path()};
         // The tool returns once the file system is mounted (its server goes on in the background).
         if (!run(mounter, options))
             return;

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <functional>
+
 class RecordingMainWindow : public orv::store::MainWindowPort {
 public:
     QString caption;
@@ -38,7 +40,16 @@ public:
     }
     qsizetype pendingTemplateAnswers() const { return chooserAnswers_.size(); }
 
-    void setCaption(const QString& text) override { caption = text; }
+    // Run when the opening shows the catalogue in the caption: past its checks and its upgrade,
+    // before the catalogue is opened for use.
+    std::function<void()> onCaption;
+
+    void setCaption(const QString& text) override
+    {
+        caption = text;
+        if (onCaption)
+            onCaption();
+    }
     void setEnabled(bool value) override { enabled = value; }
     void unload() override
     {

@@ -2,7 +2,7 @@
 // NTFS with Windows' name rules), mounted through FUSE: the first start, a new catalogue, a
 // picture added through the chooser (copied as it is and reduced), a build, an upload whose
 // bookkeeping file was deleted, and the compaction all work and tell nothing. A stick pulled out
-// under the site is told as such, in Italian.
+// under the site is told as such, in Italian, and so is one that loses what is written to it.
 #include "../generator/BuildFixture.h"
 #include "generator/MakePages.h"
 
@@ -148,6 +148,29 @@ private slots:
         QCOMPARE(catalogue_folder::value(shop + "/catalog.mdb", "PRAGMA integrity_check"),
                  QStringLiteral("ok"));
 #endif
+    }
+
+    // The first start on a stick whose FAT driver through FUSE loses part of what is written to a
+    // file (fusefat: a database written there reads back damaged): the file that could not be
+    // read back and the program's folder are named, never the shipped script that made it.
+    void firstStartOnAStickThatLosesWrites()
+    {
+        FuseDisk disk(FuseDisk::Kind::Fat);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        StoreFixture f;  // program folder and settings on the stick
+        if (preparaCartellaProgramma(f.ui, QStringLiteral(ORV_SOURCE_DATA_DIR)))
+            QSKIP("this FAT driver keeps what is written to it: nothing to tell");
+        QCOMPARE(f.ui.texts().size(), 1);
+        const QString text = f.ui.texts().first();
+        QVERIFY2(text.contains(QRegularExpression("/new\\.part-[^/]+/catalog\\.mdb: il file appena scritto "
+                                                  "non si può rileggere \\(il file non è un database valido "
+                                                  "oppure è danneggiato\\)"))
+                     && text.contains("Il supporto della cartella '" + f.home() + "' non ha conservato i dati "
+                                      "appena scritti"),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(".sql") && !text.contains("user_version"), qPrintable(text));
+        QVERIFY(!QFileInfo::exists(f.home() + "/new"));
     }
 
     // The site's stick pulled out after a build: the next build says the medium was removed or

@@ -385,7 +385,7 @@ void checkHeader(const QByteArray& file, qint64 size)
     if (fd < 0) {
         const int e = errno;
         throw Error(e == EACCES || e == EPERM ? ErrorKind::Unreadable : ErrorKind::Other,
-                    QStringLiteral("cannot read the file: %1").arg(sysError(e)));
+                    QStringLiteral("cannot read the file: %1").arg(sysError(e)), 0, e);
     }
     unsigned char h[100];
     const ssize_t n = ::read(fd, h, sizeof h);
@@ -545,7 +545,7 @@ void Database::open(const QString& path, OpenMode mode)
         if (e == ENOENT || e == ENOTDIR)
             throw Error(ErrorKind::Missing, QStringLiteral("file not found: %1").arg(path));
         throw Error(e == EACCES ? ErrorKind::Unreadable : ErrorKind::Other,
-                    QStringLiteral("cannot reach the file: %1").arg(sysError(e)));
+                    QStringLiteral("cannot reach the file: %1").arg(sysError(e)), 0, e);
     }
     if (!S_ISREG(st.st_mode))
         throw Error(ErrorKind::Damaged, QStringLiteral("not a database file: %1").arg(path));

@@ -559,6 +559,40 @@ QString writeTrouble(const QStringList& folders)
     return {};
 }
 
+QString goneFolder(const QString& folder, int systemError)
+{
+    const auto gone = [](int e) {
+        switch (e) {
+        case ENODEV:
+        case ENXIO:
+        case ESTALE:
+        case ENOTCONN:
+        case ECONNABORTED:
+        case EHOSTDOWN:
+        case ETIMEDOUT:
+        case EIO:
+            return true;
+        default:
+            return false;
+        }
+    };
+    const QString shown = QDir::toNativeSeparators(folder);
+    struct stat st {};
+    int e = ::stat(QFile::encodeName(folder).constData(), &st) == 0 ? 0 : errno;
+    if (e == ENOENT || e == ENOTDIR || (e == 0 && !S_ISDIR(st.st_mode)))
+        return QStringLiteral("la cartella '%1' non esiste più").arg(shown);
+    if (e == 0)
+        e = systemError;
+    if (!gone(e))
+        return {};
+    return QStringLiteral("la cartella '%1' non è più raggiungibile: %2").arg(shown, failureReason(e));
+}
+
+QString reconnectAdvice()
+{
+    return QStringLiteral("Ricollegare il supporto che contiene la cartella e controllare che funzioni");
+}
+
 namespace testing {
 
 void setRenameHook(RenameHook hook)

@@ -132,6 +132,17 @@ QString failure(const QString& path, const QFileDevice& file);
 // empty when none of them shows such a cause. Told after a write failed, so the user learns why.
 QString writeTrouble(const QStringList& folders);
 
+// Why folder cannot be reached now, in Italian, when the system says its medium is gone: the
+// folder no longer exists ("la cartella '...' non esiste più", as writeTrouble says it), or its
+// medium is removed, cut off or failing, as the folder itself or systemError (the number of a
+// failure on one of its files, 0 when none) tells it. Empty while the folder is there and
+// systemError says nothing of the medium.
+QString goneFolder(const QString& folder, int systemError = 0);
+
+// What to do about a medium gone, as the messages of a failed build and of a failed opening say
+// it: "Ricollegare il supporto che contiene la cartella e controllare che funzioni".
+QString reconnectAdvice();
+
 namespace testing {
 // Called with both names before every rename and link made here (replaceDurably, keepAs and the
 // replacing writes); answering false fails that step as the file system would. Empty: no hook.
