@@ -20,8 +20,8 @@
 // half of 100 ms late, TLS unread. Each upload goes once without the delay and once with it; the
 // round trips a file are the time the delay added over the files sent, in round trips of 100 ms.
 // ORV_BENCH_FTP_SERVERS picks some ("proftpd-plain,vsftpd-tls"; default all six); with
-// --fifty also the 50,000-article shop's upload after one change (its first upload without the
-// delay first).
+// --fifty instead the 50,000-article shop's upload after one change (its first upload without
+// the delay first).
 #include "BenchSupport.h"
 
 #include "platform/db/Database.h"
@@ -64,6 +64,7 @@ const char* const kPassword = "bench-ftp";
 
 QProcess* serverProcess = nullptr; // the FTP server while it runs: a failed run ends it too
 TlsFtpServer* realServer = nullptr; // the same for the servers of --servers
+QProcess* proxyProcess = nullptr;   // the delaying proxy while it runs
 
 [[noreturn]] void die(const QString& why)
 {
@@ -75,6 +76,10 @@ TlsFtpServer* realServer = nullptr; // the same for the servers of --servers
         std::fprintf(stderr, "%s\n", qPrintable(realServer->output().right(3000)));
     delete realServer;
     realServer = nullptr;
+    if (proxyProcess) {
+        proxyProcess->kill();
+        proxyProcess->waitForFinished(3000);
+    }
     orv::bench::die("upload-benchmarks", why);
 }
 
@@ -240,6 +245,7 @@ public:
                            + options);
         if (!process_.waitForStarted(5000))
             die(QStringLiteral("the proxy does not start"));
+        proxyProcess = &process_;
         QDeadlineTimer deadline(10000);
         while (!process_.canReadLine() && !deadline.hasExpired())
             process_.waitForReadyRead(200);
@@ -250,6 +256,7 @@ public:
     }
     ~DelayingProxy()
     {
+        proxyProcess = nullptr;
         process_.kill();
         process_.waitForFinished(3000);
     }
@@ -369,13 +376,14 @@ struct ServerCase {
     bool tls;
 };
 
-// The demo shop's first upload (and with fifty the 50,000-article shop's upload after one change)
-// to each server of ORV_BENCH_FTP_SERVERS, without the delay and with it.
+// The demo shop's first upload (with fiftySource instead the 50,000-article shop's upload after
+// one change) to each server of ORV_BENCH_FTP_SERVERS, without the delay and with it.
 void serverFigures(const QString& dir, const QString& home, const QString& uploadTool, const QString& uploadHome,
                    const QString& fiftySource)
 {
     constexpr int kDelayMs = 100;
-    const QString work = dir + QStringLiteral("/upload-servers-work");
+    // One work folder for each run: a run with --fifty may go beside one without.
+    const QString work = dir + QStringLiteral("/upload-servers-work-") + QString::number(QCoreApplication::applicationPid());
     QDir(work).removeRecursively();
     const QString demo = work + QStringLiteral("/demo");
     const QString buildTool = dir + QStringLiteral("/build-catalogue");
@@ -384,10 +392,12 @@ void serverFigures(const QString& dir, const QString& home, const QString& uploa
         || !orv::store::ensureEmptyCatalogue(demo, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), &error)
         || !orv::store::ensureDemoCatalogue(demo, QStringLiteral(ORV_SOURCE_DATA_DIR "/demo"), &error))
         die(demo + QStringLiteral(": ") + error);
-    runTool(buildTool, {demo, home});
     const QString emptyBookkeeping = work + QStringLiteral("/bvftp.mdb");
-    if (!QFile::copy(demo + QStringLiteral("/bvftp.mdb"), emptyBookkeeping))
-        die(demo + QStringLiteral("/bvftp.mdb: cannot be copied"));
+    if (fiftySource.isEmpty()) {
+        runTool(buildTool, {demo, home});
+        if (!QFile::copy(demo + QStringLiteral("/bvftp.mdb"), emptyBookkeeping))
+            die(demo + QStringLiteral("/bvftp.mdb: cannot be copied"));
+    }
     // The 50,000-article shop built once, its empty bookkeeping beside.
     const QString fifty = work + QStringLiteral("/fifty");
     const QString fiftyEmpty = work + QStringLiteral("/bvftp-fifty.mdb");
@@ -441,23 +451,24 @@ void serverFigures(const QString& dir, const QString& home, const QString& uploa
             return upload(uploadTool, catalogue, uploadHome, env, true);
         };
         const QByteArray key = "servers_" + QByteArray(c.name).replace('-', '_');
-        const Upload near = timed(demo, 0, emptyBookkeeping);
-        const Upload far = timed(demo, kDelayMs, emptyBookkeeping);
-        reportUpload((key + "_demo_nodelay").constData(), near);
-        reportUpload((key + "_demo_delay100").constData(), far);
-        std::printf("%s_demo_round_trips_per_file: %.2f\n", key.constData(),
-                    (far.ms - near.ms) / far.files / kDelayMs);
-        std::printf("%s_demo_commands: %s\n", key.constData(), qPrintable(far.commands));
-        std::fflush(stdout);
-        // In clear the proxy can read the commands: each 100 ms late, the data and replies not.
-        if (!c.tls) {
-            const Upload commands = timed(demo, kDelayMs, emptyBookkeeping, true);
-            reportUpload((key + "_demo_command_delay100").constData(), commands);
-            std::printf("%s_demo_command_round_trips_per_file: %.2f\n", key.constData(),
-                        (commands.ms - near.ms) / commands.files / kDelayMs);
+        if (fiftySource.isEmpty()) {
+            const Upload near = timed(demo, 0, emptyBookkeeping);
+            const Upload far = timed(demo, kDelayMs, emptyBookkeeping);
+            reportUpload((key + "_demo_nodelay").constData(), near);
+            reportUpload((key + "_demo_delay100").constData(), far);
+            std::printf("%s_demo_round_trips_per_file: %.2f\n", key.constData(),
+                        (far.ms - near.ms) / far.files / kDelayMs);
+            std::printf("%s_demo_commands: %s\n", key.constData(), qPrintable(far.commands));
             std::fflush(stdout);
-        }
-        if (!fiftySource.isEmpty()) {
+            // In clear the proxy can read the commands: each 100 ms late, the data and replies not.
+            if (!c.tls) {
+                const Upload commands = timed(demo, kDelayMs, emptyBookkeeping, true);
+                reportUpload((key + "_demo_command_delay100").constData(), commands);
+                std::printf("%s_demo_command_round_trips_per_file: %.2f\n", key.constData(),
+                            (commands.ms - near.ms) / commands.files / kDelayMs);
+                std::fflush(stdout);
+            }
+        } else {
             const Upload full = timed(fifty, 0, fiftyEmpty);
             reportUpload((key + "_50k_full_nodelay").constData(), full);
             changeOneTitle(buildTool, fifty, home);
