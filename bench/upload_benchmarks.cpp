@@ -435,16 +435,21 @@ void serverFigures(const QString& dir, const QString& home, const QString& uploa
         const QList<QByteArray> env{"ORVANTA_FTP_PASSWORD=" + realServer->password.toUtf8(),
                                     "ORVANTA_TRUST_CERT_SHA256=" + certificate.fingerprint.toLatin1()};
         const QByteArray require = c.tls ? "TLSR: 1\r\n" : "";
-        const QStringList packets{QStringLiteral("--packets"), QStringLiteral("--target-host"),
-                                  QStringLiteral("127.0.0.2"), QStringLiteral("--data-ports"), ports};
+        // One port for every proxy of this server: the account, and what it holds, stays the same.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QStringList same{QStringLiteral("--port"), QString::number(probe.serverPort()),
+                               QStringLiteral("--target-host"), QStringLiteral("127.0.0.2")};
+        probe.close();
+        const QStringList packets =
+            same + QStringList{QStringLiteral("--packets"), QStringLiteral("--data-ports"), ports};
         // The upload of catalogue at the delay, into the server's emptied folders or not; every
         // piece delayed, or (commandsOnly) the commands alone, as the figures against pyftpdlib.
         const auto timed = [&](const QString& catalogue, int ms, const QString& empty, bool commandsOnly = false) {
             DelayingProxy proxy;
             serveTo(catalogue,
                     proxy.start(realServer->port(), ms,
-                                commandsOnly ? QStringList{QStringLiteral("--target-host"), QStringLiteral("127.0.0.2")}
-                                             : packets),
+                                commandsOnly ? same : packets),
                     realServer->user, require);
             if (!empty.isEmpty())
                 emptyServerFolders(root, catalogue + QStringLiteral("/bvftp.mdb"), empty);

@@ -18,6 +18,7 @@
 # the same ports of 127.0.0.1, where the client goes (to the control connection's address,
 # whatever the passive reply names). A data connection is taken at once and the server's end made
 # half a round trip later: its own handshake costs the client nothing, as with the other mode.
+# --port N listens on N (default: a free port): the same account for one proxy after another.
 # Prints "PORT <n>" once listening; runs until killed.
 import argparse
 import queue
@@ -39,6 +40,7 @@ p.add_argument('--throttle', type=int, default=0)
 p.add_argument('--packets', action='store_true')
 p.add_argument('--target-host', default='127.0.0.1')
 p.add_argument('--data-ports', default=None)
+p.add_argument('--port', type=int, default=0)
 args = p.parse_args()
 
 HOST = '127.0.0.1'
@@ -317,12 +319,12 @@ def main():
     if args.packets:
         low, high = (int(x) for x in (args.data_ports or '0-0').split('-'))
         data = [listener(port=p) for p in range(low, high + 1)] if low else []
-        lst = listener()
+        lst = listener(port=args.port)
         for d in data:
             threading.Thread(target=serve_packets, args=(d, d.getsockname()[1]), daemon=True).start()
         print('PORT %d' % lst.getsockname()[1], flush=True)
         serve_packets(lst, args.target_port)
-    lst = listener()
+    lst = listener(port=args.port)
     print('PORT %d' % lst.getsockname()[1], flush=True)
     while True:
         c, _ = lst.accept()
