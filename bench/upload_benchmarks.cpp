@@ -14,11 +14,22 @@
 // --articles 300 --departments 20) through the proxy of tests/support that delays every command
 // by 100 ms, as a distant server does: the time of each, and of each file sent in round trips of
 // 100 ms. With --delayed only these.
+// With --servers (not part of make bench: about ten minutes) the demo shop's first upload to
+// vsftpd, proftpd and pure-ftpd (scripts/unpack-ftp-servers, as the TLS tests start them; needs
+// root), each plain and requiring TLS, through ftp_proxy.py --packets: every piece either way
+// half of 100 ms late, TLS unread. Each upload goes once without the delay and once with it; the
+// round trips a file are the time the delay added over the files sent, in round trips of 100 ms.
+// ORV_BENCH_FTP_SERVERS picks some ("proftpd-plain,vsftpd-tls"; default all six); with
+// --fifty instead the 50,000-article shop's upload after one change (its first upload without
+// the delay first).
 #include "BenchSupport.h"
 
 #include "platform/db/Database.h"
 #include "store/CopiaCartella.h"
+#include "store/DemoCatalogue.h"
+#include "store/EmptyCatalogue.h"
 #include "store/SiteAddress.h"
+#include "support/TlsFtpServers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,6 +37,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpServer>
@@ -51,12 +63,22 @@ const char* const kUser = "bench";
 const char* const kPassword = "bench-ftp";
 
 QProcess* serverProcess = nullptr; // the FTP server while it runs: a failed run ends it too
+TlsFtpServer* realServer = nullptr; // the same for the servers of --servers
+QProcess* proxyProcess = nullptr;   // the delaying proxy while it runs
 
 [[noreturn]] void die(const QString& why)
 {
     if (serverProcess) {
         serverProcess->kill();
         serverProcess->waitForFinished(3000);
+    }
+    if (realServer)
+        std::fprintf(stderr, "%s\n", qPrintable(realServer->output().right(3000)));
+    delete realServer;
+    realServer = nullptr;
+    if (proxyProcess) {
+        proxyProcess->kill();
+        proxyProcess->waitForFinished(3000);
     }
     orv::bench::die("upload-benchmarks", why);
 }
@@ -142,8 +164,11 @@ struct Upload {
 
 // Runs upload-catalogue with the server's password and waits for it itself, for its peak memory
 // (QProcess keeps the child's resource use to itself).
-// home: the program folder, "" for one the tool makes.
-Upload upload(const QString& tool, const QString& catalogue, const QString& home)
+// home: the program folder, "" for one the tool makes. env: more variables (NAME=value); a
+// password there replaces kPassword. unchecked: an upload that ends sent but unchecked (3: the
+// scripts' permissions could not be set) counts too.
+Upload upload(const QString& tool, const QString& catalogue, const QString& home,
+              const QList<QByteArray>& more = {}, bool unchecked = false)
 {
     QTemporaryFile out, err;
     if (!out.open() || !err.open())
@@ -153,6 +178,10 @@ Upload upload(const QString& tool, const QString& catalogue, const QString& home
         if (!QByteArray(*e).startsWith("ORVANTA_FTP_PASSWORD="))
             env.emplace_back(*e);
     env.emplace_back(QByteArray("ORVANTA_FTP_PASSWORD=") + kPassword);
+    for (const QByteArray& e : more) {
+        std::erase_if(env, [&e](const QByteArray& v) { return v.startsWith(e.left(e.indexOf('=') + 1)); });
+        env.push_back(e);
+    }
     std::vector<char*> envp;
     for (QByteArray& e : env)
         envp.push_back(e.data());
@@ -178,10 +207,10 @@ Upload upload(const QString& tool, const QString& catalogue, const QString& home
     out.seek(0);
     err.seek(0);
     const QString said = QString::fromLocal8Bit(out.readAll());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !(unchecked && WEXITSTATUS(status) == 3)))
         die(tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(err.readAll()) + said);
     const QRegularExpression line(
-        QStringLiteral("upload: (\\d+) ms, finished, (\\d+) files, (\\d+) bytes\\ncommands: ([^\\n]*)"));
+        QStringLiteral("upload: (\\d+) ms, (?:finished|unchecked), (\\d+) files, (\\d+) bytes\\ncommands: ([^\\n]*)"));
     const auto m = line.match(said);
     if (!m.hasMatch())
         die(QStringLiteral("upload-catalogue said: ") + said);
@@ -203,17 +232,20 @@ void reportUpload(const char* name, const Upload& u)
     report(QByteArray(name).append("_peak_rss").constData(), u.peakMb, "MB");
 }
 
-// The proxy of the tests between the upload and the server, every command delayed by ms.
+// The proxy of the tests between the upload and the server, every command delayed by ms (with
+// options, as they say: --packets, every piece).
 class DelayingProxy {
 public:
-    quint16 start(quint16 serverPort, int ms)
+    quint16 start(quint16 serverPort, int ms, const QStringList& options = {})
     {
         process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(ORV_FTP_PROXY), QStringLiteral("--target-port"),
-                        QString::number(serverPort), QStringLiteral("--delay"), QString::number(ms)});
+                       QStringList{QStringLiteral(ORV_FTP_PROXY), QStringLiteral("--target-port"),
+                                   QString::number(serverPort), QStringLiteral("--delay"), QString::number(ms)}
+                           + options);
         if (!process_.waitForStarted(5000))
             die(QStringLiteral("the proxy does not start"));
+        proxyProcess = &process_;
         QDeadlineTimer deadline(10000);
         while (!process_.canReadLine() && !deadline.hasExpired())
             process_.waitForReadyRead(200);
@@ -224,6 +256,7 @@ public:
     }
     ~DelayingProxy()
     {
+        proxyProcess = nullptr;
         process_.kill();
         process_.waitForFinished(3000);
     }
@@ -232,19 +265,21 @@ private:
     QProcess process_;
 };
 
-// Points the catalogue's account at the server (through port) as user kUser.
-void serveTo(const QString& catalogue, quint16 port)
+// Points the catalogue's account at the server (through port) as user (kUser by default); more:
+// more lines of firewall.net.
+void serveTo(const QString& catalogue, quint16 port, const QString& user = QLatin1String(kUser),
+             const QByteArray& more = {})
 {
     {
         orv::db::Database db;
         db.open(catalogue + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Exclusive);
         db.exec(QStringLiteral("UPDATE generale SET hostname = '127.0.0.1', username = ?, "
                                "folderFTP = 'shop', folderCGI = 'cgi-bin', serverNT = 0"),
-                {QLatin1String(kUser)});
+                {user});
     }
     QFile net(catalogue + QStringLiteral("/firewall.net"));
     if (!net.open(QIODevice::WriteOnly)
-        || net.write("MODE: 1\r\nFPRT: " + QByteArray::number(port) + "\r\n") <= 0)
+        || net.write("MODE: 1\r\nFPRT: " + QByteArray::number(port) + "\r\n" + more) <= 0)
         die(net.fileName() + QStringLiteral(": cannot be written"));
 }
 
@@ -318,6 +353,141 @@ void delayedFigures(const QString& dir, const QString& home, const QString& uplo
     QDir(work).removeRecursively();
 }
 
+// Empties the server's shop and CGI folders, keeping them (the server's user owns them), and
+// gives the catalogue the empty bookkeeping.
+void emptyServerFolders(const QString& root, const QString& bookkeeping, const QString& emptyBookkeeping)
+{
+    QFile::remove(bookkeeping);
+    for (const QString& folder : {root + QStringLiteral("/shop"), root + QStringLiteral("/cgi-bin")}) {
+        QDir d(folder);
+        for (const QFileInfo& entry : d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (entry.isDir() ? !QDir(entry.filePath()).removeRecursively() : !QFile::remove(entry.filePath()))
+                die(entry.filePath() + QStringLiteral(": cannot be removed"));
+    }
+    if (!QFile::copy(emptyBookkeeping, bookkeeping))
+        die(bookkeeping + QStringLiteral(": cannot be copied"));
+}
+
+// One server of --servers, plain or requiring TLS, listening on 127.0.0.2 (the proxy takes the
+// same ports of 127.0.0.1).
+struct ServerCase {
+    const char* name;
+    TlsFtpServer::Kind kind;
+    bool tls;
+};
+
+// The demo shop's first upload (with fiftySource instead the 50,000-article shop's upload after
+// one change) to each server of ORV_BENCH_FTP_SERVERS, without the delay and with it.
+void serverFigures(const QString& dir, const QString& home, const QString& uploadTool, const QString& uploadHome,
+                   const QString& fiftySource)
+{
+    constexpr int kDelayMs = 100;
+    // One work folder for each run: a run with --fifty may go beside one without.
+    const QString work = dir + QStringLiteral("/upload-servers-work-") + QString::number(QCoreApplication::applicationPid());
+    QDir(work).removeRecursively();
+    const QString demo = work + QStringLiteral("/demo");
+    const QString buildTool = dir + QStringLiteral("/build-catalogue");
+    QString error;
+    if (!QDir().mkpath(demo)
+        || !orv::store::ensureEmptyCatalogue(demo, QStringLiteral(ORV_SOURCE_DATA_DIR "/new"), &error)
+        || !orv::store::ensureDemoCatalogue(demo, QStringLiteral(ORV_SOURCE_DATA_DIR "/demo"), &error))
+        die(demo + QStringLiteral(": ") + error);
+    const QString emptyBookkeeping = work + QStringLiteral("/bvftp.mdb");
+    if (fiftySource.isEmpty()) {
+        runTool(buildTool, {demo, home});
+        if (!QFile::copy(demo + QStringLiteral("/bvftp.mdb"), emptyBookkeeping))
+            die(demo + QStringLiteral("/bvftp.mdb: cannot be copied"));
+    }
+    // The 50,000-article shop built once, its empty bookkeeping beside.
+    const QString fifty = work + QStringLiteral("/fifty");
+    const QString fiftyEmpty = work + QStringLiteral("/bvftp-fifty.mdb");
+    if (!fiftySource.isEmpty()) {
+        QDir().mkpath(fifty);
+        orv::store::CopiaCartella(fiftySource, fifty);
+        runTool(buildTool, {fifty, home});
+        if (!QFile::copy(fifty + QStringLiteral("/bvftp.mdb"), fiftyEmpty))
+            die(fifty + QStringLiteral("/bvftp.mdb: cannot be copied"));
+    }
+    TestCertificate certificate;
+    if (!certificate.make())
+        die(QStringLiteral("no test certificate (openssl)"));
+    const ServerCase cases[] = {{"vsftpd-plain", TlsFtpServer::Vsftpd, false}, {"vsftpd-tls", TlsFtpServer::Vsftpd, true},
+                                {"proftpd-plain", TlsFtpServer::Proftpd, false}, {"proftpd-tls", TlsFtpServer::Proftpd, true},
+                                {"pure-ftpd-plain", TlsFtpServer::PureFtpd, false}, {"pure-ftpd-tls", TlsFtpServer::PureFtpd, true}};
+    const QStringList chosen = qEnvironmentVariable("ORV_BENCH_FTP_SERVERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const ServerCase& c : cases) {
+        const QString name = QLatin1String(c.name);
+        if (!chosen.isEmpty() && !chosen.contains(name))
+            continue;
+        if (const QString why = TlsFtpServer::unavailable(c.kind); !why.isEmpty())
+            die(name + QStringLiteral(": ") + why);
+        const QString root = work + QStringLiteral("/server-") + name;
+        QDir().mkpath(root);
+        // Passive ports out of the system's range for its own, in a place of their own each run.
+        const int low = 20000 + int(QRandomGenerator::global()->bounded(200)) * 50;
+        const QString ports = QStringLiteral("%1-%2").arg(low).arg(low + 49);
+        realServer = new TlsFtpServer;
+        realServer->address = QStringLiteral("127.0.0.2");
+        realServer->passivePorts = ports;
+        realServer->tls = c.tls;
+        if (!realServer->start(c.kind, root, {QStringLiteral("shop"), QStringLiteral("cgi-bin")}, certificate))
+            die(name + QStringLiteral(" does not start"));
+        const QList<QByteArray> env{"ORVANTA_FTP_PASSWORD=" + realServer->password.toUtf8(),
+                                    "ORVANTA_TRUST_CERT_SHA256=" + certificate.fingerprint.toLatin1()};
+        const QByteArray require = c.tls ? "TLSR: 1\r\n" : "";
+        // One port for every proxy of this server: the account, and what it holds, stays the same.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QStringList same{QStringLiteral("--port"), QString::number(probe.serverPort()),
+                               QStringLiteral("--target-host"), QStringLiteral("127.0.0.2")};
+        probe.close();
+        const QStringList packets =
+            same + QStringList{QStringLiteral("--packets"), QStringLiteral("--data-ports"), ports};
+        // The upload of catalogue at the delay, into the server's emptied folders or not; every
+        // piece delayed, or (commandsOnly) the commands alone, as the figures against pyftpdlib.
+        const auto timed = [&](const QString& catalogue, int ms, const QString& empty, bool commandsOnly = false) {
+            DelayingProxy proxy;
+            serveTo(catalogue,
+                    proxy.start(realServer->port(), ms,
+                                commandsOnly ? same : packets),
+                    realServer->user, require);
+            if (!empty.isEmpty())
+                emptyServerFolders(root, catalogue + QStringLiteral("/bvftp.mdb"), empty);
+            return upload(uploadTool, catalogue, uploadHome, env, true);
+        };
+        const QByteArray key = "servers_" + QByteArray(c.name).replace('-', '_');
+        if (fiftySource.isEmpty()) {
+            const Upload near = timed(demo, 0, emptyBookkeeping);
+            const Upload far = timed(demo, kDelayMs, emptyBookkeeping);
+            reportUpload((key + "_demo_nodelay").constData(), near);
+            reportUpload((key + "_demo_delay100").constData(), far);
+            std::printf("%s_demo_round_trips_per_file: %.2f\n", key.constData(),
+                        (far.ms - near.ms) / far.files / kDelayMs);
+            std::printf("%s_demo_commands: %s\n", key.constData(), qPrintable(far.commands));
+            std::fflush(stdout);
+            // In clear the proxy can read the commands: each 100 ms late, the data and replies not.
+            if (!c.tls) {
+                const Upload commands = timed(demo, kDelayMs, emptyBookkeeping, true);
+                reportUpload((key + "_demo_command_delay100").constData(), commands);
+                std::printf("%s_demo_command_round_trips_per_file: %.2f\n", key.constData(),
+                            (commands.ms - near.ms) / commands.files / kDelayMs);
+                std::fflush(stdout);
+            }
+        } else {
+            const Upload full = timed(fifty, 0, fiftyEmpty);
+            reportUpload((key + "_50k_full_nodelay").constData(), full);
+            changeOneTitle(buildTool, fifty, home);
+            const Upload one = timed(fifty, kDelayMs, QString());
+            reportUpload((key + "_50k_one_change_delay100").constData(), one);
+            std::printf("%s_50k_one_change_commands: %s\n", key.constData(), qPrintable(one.commands));
+            std::fflush(stdout);
+        }
+        delete realServer;
+        realServer = nullptr;
+    }
+    QDir(work).removeRecursively();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -325,9 +495,28 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool delayedOnly = args.removeAll(QStringLiteral("--delayed")) > 0;
+    const bool servers = args.removeAll(QStringLiteral("--servers")) > 0;
+    const bool fifty = args.removeAll(QStringLiteral("--fifty")) > 0;
     if (!args.isEmpty() && (args.size() != 2 || args[0] != QLatin1String("--tools")))
-        die(QStringLiteral("usage: upload-benchmarks [--delayed] [--tools <bench folder of another build>]"));
+        die(QStringLiteral("usage: upload-benchmarks [--delayed | --servers [--fifty]] "
+                           "[--tools <bench folder of another build>]"));
     const QString dir = QCoreApplication::applicationDirPath();
+    if (servers) {
+        QString home, source;
+        if (fifty) {
+            const auto b = orv::bench::benchCatalogue("upload-benchmarks", dir, true);
+            home = b.home;
+            source = b.catalogue;
+        } else {
+            QString error;
+            home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);
+            if (home.isEmpty())
+                die(error);
+        }
+        const QString tools = args.isEmpty() ? dir : QDir(args[1]).absolutePath();
+        serverFigures(dir, home, tools + QStringLiteral("/upload-catalogue"), args.isEmpty() ? home : QString(), source);
+        return 0;
+    }
     if (delayedOnly) { // the smaller shop needs the program folder, not the large catalogue
         QString error;
         const QString home = orv::bench::prepareBenchFolders(dir, QStringLiteral(ORV_SOURCE_DATA_DIR), &error);

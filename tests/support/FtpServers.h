@@ -36,14 +36,14 @@ inline quint16 freeLoopbackPort()
     return probe.serverPort();
 }
 
-// Whether the server started as process greets on port. A busy machine takes its time; the
-// limit only ends a server that never comes up.
-inline bool serving(const QProcess& process, quint16 port)
+// Whether the server started as process greets on port (of address). A busy machine takes its
+// time; the limit only ends a server that never comes up.
+inline bool serving(const QProcess& process, quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
 {
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired() && process.state() == QProcess::Running) {
         QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
+        probe.connectToHost(address, port);
         if (probe.waitForConnected(200)) {
             probe.waitForReadyRead(2000); // the greeting, so the server is really serving
             probe.abort();

@@ -75,6 +75,12 @@ public:
     QString user, password;
     // The TLS versions proftpd offers, as its TLSProtocol reads them.
     QString proftpdProtocols = QStringLiteral("TLSv1.2 TLSv1.3");
+    // For the benchmarks: the loopback address it listens on (its passive ports too), its passive
+    // ports ("low-high", empty: the system's), and false for the same server without TLS, as a
+    // host that allows plain FTP runs it.
+    QString address = QStringLiteral("127.0.0.1");
+    QString passivePorts;
+    bool tls = true;
 
     // Serves root (made reachable by the server's user) with the folders given made below it,
     // writable by that user; false when the server did not come up.
@@ -99,36 +105,49 @@ public:
         const QString conf = state_.filePath("server.conf");
         QStringList args;
         QString text;
+        const QString low = passivePorts.section('-', 0, 0), high = passivePorts.section('-', 1, 1);
         switch (kind) {
         case Vsftpd:
             text = QStringLiteral(
-                       "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
+                       "listen=YES\nlisten_ipv6=NO\nlisten_address=%4\nlisten_port=%1\nbackground=NO\n"
                        "anonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\nanon_root=%2\n"
                        "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
                        "anon_world_readable_only=NO\nanon_umask=022\nftp_username=daemon\n"
                        "secure_chroot_dir=%3/empty\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
-                       "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
-                       "force_local_logins_ssl=YES\nforce_local_data_ssl=YES\nrequire_ssl_reuse=YES\n"
-                       "ssl_ciphers=HIGH\nrsa_cert_file=%4\nrsa_private_key_file=%5\nxferlog_enable=YES\ndebug_ssl=YES\nlog_ftp_protocol=YES\n"
+                       "xferlog_enable=YES\nlog_ftp_protocol=YES\n"
                        "vsftpd_log_file=%3/vsftpd.log\nconnect_from_port_20=NO\n")
                        .arg(port_)
-                       .arg(root, state_.path(), c.cert, c.key);
+                       .arg(root, state_.path(), address);
+            if (tls)
+                text += QStringLiteral(
+                            "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
+                            "force_local_logins_ssl=YES\nforce_local_data_ssl=YES\nrequire_ssl_reuse=YES\n"
+                            "ssl_ciphers=HIGH\nrsa_cert_file=%1\nrsa_private_key_file=%2\ndebug_ssl=YES\n")
+                            .arg(c.cert, c.key);
+            if (!passivePorts.isEmpty())
+                text += QStringLiteral("pasv_min_port=%1\npasv_max_port=%2\n").arg(low, high);
             args = {conf};
             break;
         case Proftpd:
             text = QStringLiteral(
-                       "ServerType standalone\nDefaultServer on\nPort %1\nDefaultAddress 127.0.0.1\n"
+                       "ServerType standalone\nDefaultServer on\nPort %1\nDefaultAddress %5\n"
                        "SocketBindTight on\nUser nobody\nGroup nogroup\nUseIPv6 off\nWtmpLog off\n"
                        "ScoreboardFile %2/scoreboard\nPidFile %2/pid\nDelayTable none\nTransferLog none\n"
                        "SystemLog %2/system.log\nUseReverseDNS off\nRequireValidShell off\nUseFtpUsers off\n"
-                       "ModulePath %3/usr/lib/proftpd\nLoadModule mod_tls.c\n"
-                       "TLSEngine on\nTLSRequired on\nTLSRSACertificateFile %4\nTLSRSACertificateKeyFile %5\n"
-                       "TLSProtocol %7\nTLSLog %2/tls.log\nTLSVerifyClient off\n"
-                       "<Anonymous %6>\n  User nobody\n  Group nogroup\n  UserAlias anonymous nobody\n"
+                       "%3"
+                       "<Anonymous %4>\n  User nobody\n  Group nogroup\n  UserAlias anonymous nobody\n"
                        "  RequireValidShell off\n  AllowOverwrite on\n  <Limit WRITE SITE_CHMOD>\n    AllowAll\n"
                        "  </Limit>\n</Anonymous>\n")
                        .arg(port_)
-                       .arg(state_.path(), unpackedFtpServers(), c.cert, c.key, root, proftpdProtocols);
+                       .arg(state_.path(),
+                            (passivePorts.isEmpty() ? QString() : "PassivePorts " + low + ' ' + high + '\n')
+                                + (tls ? QStringLiteral("ModulePath %1/usr/lib/proftpd\nLoadModule mod_tls.c\n"
+                                                        "TLSEngine on\nTLSRequired on\nTLSRSACertificateFile %2\n"
+                                                        "TLSRSACertificateKeyFile %3\nTLSProtocol %4\n"
+                                                        "TLSLog %5/tls.log\nTLSVerifyClient off\n")
+                                             .arg(unpackedFtpServers(), c.cert, c.key, proftpdProtocols, state_.path())
+                                       : QString()),
+                            root, address);
             args = {"-n", "-q", "-c", conf};
             break;
         case PureFtpd: {
@@ -140,8 +159,11 @@ public:
             pw.closeWriteChannel();
             if (!pw.waitForFinished(60000) || pw.exitCode() != 0)
                 return false;
-            args = {"-S", "127.0.0.1," + QString::number(port_), "-l", "puredb:" + state_.filePath("users.pdb"),
-                    "-Y", "2", "-2", c.cert + ',' + c.key, "-E", "-H", "-A"};
+            args = {"-S", address + ',' + QString::number(port_), "-l", "puredb:" + state_.filePath("users.pdb"),
+                    "-E", "-H", "-A"};
+            args += tls ? QStringList{"-Y", "2", "-2", c.cert + ',' + c.key} : QStringList{"-Y", "0"};
+            if (!passivePorts.isEmpty())
+                args += QStringList{"-p", low + ':' + high};
             break;
         }
         }
@@ -152,7 +174,7 @@ public:
         }
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(binary(kind), args);
-        return process_.waitForStarted(60000) && serving(process_, port_);
+        return process_.waitForStarted(60000) && serving(process_, port_, QHostAddress(address));
     }
     ~TlsFtpServer()
     {

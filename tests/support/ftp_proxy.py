@@ -11,6 +11,14 @@
 #   --stall-after N   after N bytes nothing more is read: the data stands still
 #   --throttle BPS    the data is read at BPS bytes a second through a small receive window, so
 #                     the client's send queue holds what the line has not taken
+# With --packets it reads nothing of what it passes (FTP over TLS too): every piece, either way,
+# on the control connection and on the data connections, goes half of --delay later, and the end
+# of a connection with it, as over a line of that round trip. The server listens on --target-host
+# (another loopback address) with its passive ports in --data-ports LOW-HIGH; the proxy listens on
+# the same ports of 127.0.0.1, where the client goes (to the control connection's address,
+# whatever the passive reply names). A data connection is taken at once and the server's end made
+# half a round trip later: its own handshake costs the client nothing, as with the other mode.
+# --port N listens on N (default: a free port): the same account for one proxy after another.
 # Prints "PORT <n>" once listening; runs until killed.
 import argparse
 import queue
@@ -29,18 +37,22 @@ p.add_argument('--file', default=None)
 p.add_argument('--cut-after', type=int, default=-1)
 p.add_argument('--stall-after', type=int, default=-1)
 p.add_argument('--throttle', type=int, default=0)
+p.add_argument('--packets', action='store_true')
+p.add_argument('--target-host', default='127.0.0.1')
+p.add_argument('--data-ports', default=None)
+p.add_argument('--port', type=int, default=0)
 args = p.parse_args()
 
 HOST = '127.0.0.1'
 SMALL_WINDOW = 16 * 1024
 
 
-def listener(small_window=False):
+def listener(small_window=False, port=0):
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     if small_window:  # set before listen, so the window is small from the handshake on
         s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, SMALL_WINDOW)
-    s.bind((HOST, 0))
+    s.bind((HOST, port))
     s.listen(8)
     return s
 
@@ -71,7 +83,7 @@ def half_close(s):
 class Session:
     def __init__(self, client):
         self.client = nodelay(client)
-        self.server = nodelay(socket.create_connection((HOST, args.target_port)))
+        self.server = nodelay(socket.create_connection((args.target_host, args.target_port)))
         self.transfers = []  # STOR/LIST/RETR lines passed, in order
         self.data_count = 0  # data connections accepted
         self.cond = threading.Condition()
@@ -170,7 +182,7 @@ class Session:
                 return
             finally:
                 lst.close()
-            s = nodelay(socket.create_connection((HOST, server_port)))
+            s = nodelay(socket.create_connection((args.target_host, server_port)))
             nodelay(c)
             threading.Thread(target=pump_down, args=(s, c), daemon=True).start()
             DataUp(self, index, c, s).run()
@@ -239,8 +251,80 @@ class DataUp:
             pass
 
 
+# --packets: one connection passed on unread, each way through a delay line of half the round trip
+class DelayedPair:
+    def __init__(self, client, port):
+        self.client = nodelay(client)
+        self.port = port
+        self.half = args.delay / 2000.0
+        self.server = None
+        self.connected = threading.Event()
+        self.ends = 0
+        self.lock = threading.Lock()
+        up = queue.Queue()
+        threading.Thread(target=self.read, args=(self.client, up), daemon=True).start()
+        threading.Thread(target=self.connect_and_send_up, args=(up,), daemon=True).start()
+
+    def connect_and_send_up(self, up):
+        time.sleep(self.half)  # the handshake's way to the server
+        try:
+            self.server = nodelay(socket.create_connection((args.target_host, self.port)))
+        except OSError:
+            reset(self.client)
+            return
+        self.connected.set()
+        down = queue.Queue()
+        threading.Thread(target=self.read, args=(self.server, down), daemon=True).start()
+        threading.Thread(target=self.send, args=(down, self.client), daemon=True).start()
+        self.send(up, self.server)
+
+    # every piece read is stamped with its arrival at once, so pieces sent together stay together
+    def read(self, s, line):
+        try:
+            while True:
+                chunk = s.recv(65536)
+                line.put((time.monotonic() + self.half, chunk or None))
+                if not chunk:
+                    return
+        except OSError:
+            line.put((time.monotonic() + self.half, None))
+
+    def send(self, line, s):
+        try:
+            while True:
+                due, chunk = line.get()
+                wait = due - time.monotonic()
+                if wait > 0:
+                    time.sleep(wait)
+                if chunk is None:
+                    half_close(s)
+                    break
+                s.sendall(chunk)
+        except OSError:
+            pass
+        with self.lock:  # both ways ended: the sockets go
+            self.ends += 1
+            if self.ends == 2:
+                self.client.close()
+                self.server.close()
+
+
+def serve_packets(lst, port):
+    while True:
+        c, _ = lst.accept()
+        DelayedPair(c, port)
+
+
 def main():
-    lst = listener()
+    if args.packets:
+        low, high = (int(x) for x in (args.data_ports or '0-0').split('-'))
+        data = [listener(port=p) for p in range(low, high + 1)] if low else []
+        lst = listener(port=args.port)
+        for d in data:
+            threading.Thread(target=serve_packets, args=(d, d.getsockname()[1]), daemon=True).start()
+        print('PORT %d' % lst.getsockname()[1], flush=True)
+        serve_packets(lst, args.target_port)
+    lst = listener(port=args.port)
     print('PORT %d' % lst.getsockname()[1], flush=True)
     while True:
         c, _ = lst.accept()

@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QSslConfiguration>
+#include <QSslEllipticCurve>
+#include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
 
@@ -191,8 +193,20 @@ void TlsLayer::secure(QSslSocket* socket, bool data, QObject* context, const Don
     // TLS 1.2 or later; TLS 1.2 alone for a server whose data connections failed over TLS 1.3
     // (see FtpClient).
     c.setProtocol(tls12Only_ ? QSsl::TlsV1_2 : QSsl::TlsV1_2OrLater);
-    if (data)
+    if (data) {
         c.setSessionTicket(control_->sslConfiguration().sessionTicket());
+        // The curve the server took for the control connection's key exchange, offered alone: a
+        // server that allows only another than the library's first choice (vsftpd: P-256) would
+        // otherwise ask for it again on every data connection, a round trip each.
+        const QSslKey agreed = control_->sslConfiguration().ephemeralServerKey();
+        const char* curve = agreed.algorithm() != QSsl::Ec ? nullptr
+            : agreed.length() == 256                        ? "prime256v1"
+            : agreed.length() == 384                        ? "secp384r1"
+            : agreed.length() == 521                        ? "secp521r1"
+                                                            : nullptr;
+        if (curve)
+            c.setEllipticCurves({QSslEllipticCurve::fromShortName(QLatin1String(curve))});
+    }
     socket->setSslConfiguration(c);
     socket->setPeerVerifyName(host_);
 
