@@ -21,21 +21,8 @@ QString Error::mediumReason() const
         return orv::fs::failureReason(systemError_ == EDQUOT ? EDQUOT : ENOSPC);
     // The file is no longer at its path: its folder gone, or a stick pulled out, whose path then
     // answers with the medium's own failure (the number is the path's, see Connection).
-    if (engineCode_ == SQLITE_READONLY_DBMOVED) {
-        switch (systemError_) {
-        case ENODEV:
-        case ENXIO:
-        case ESTALE:
-        case ENOTCONN:
-        case ECONNABORTED:
-        case EHOSTDOWN:
-        case ETIMEDOUT:
-        case EIO:
-            return orv::fs::failureReason(systemError_);
-        default:
-            return orv::fs::failureReason(ENOENT);
-        }
-    }
+    if (engineCode_ == SQLITE_READONLY_DBMOVED)
+        return orv::fs::failureReason(orv::fs::mediumGone(systemError_) ? systemError_ : ENOENT);
     // Only a failure of the file itself says something of the medium: the system's number of an
     // earlier, unrelated call is left with a failed statement too. Without an engine code the
     // number is that of this layer's own call on the file.

@@ -559,23 +559,25 @@ QString writeTrouble(const QStringList& folders)
     return {};
 }
 
+bool mediumGone(int systemError)
+{
+    switch (systemError) {
+    case ENODEV:
+    case ENXIO:
+    case ESTALE:
+    case ENOTCONN:
+    case ECONNABORTED:
+    case EHOSTDOWN:
+    case ETIMEDOUT:
+    case EIO:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString goneFolder(const QString& folder, int systemError)
 {
-    const auto gone = [](int e) {
-        switch (e) {
-        case ENODEV:
-        case ENXIO:
-        case ESTALE:
-        case ENOTCONN:
-        case ECONNABORTED:
-        case EHOSTDOWN:
-        case ETIMEDOUT:
-        case EIO:
-            return true;
-        default:
-            return false;
-        }
-    };
     const QString shown = QDir::toNativeSeparators(folder);
     struct stat st {};
     int e = ::stat(QFile::encodeName(folder).constData(), &st) == 0 ? 0 : errno;
@@ -583,7 +585,7 @@ QString goneFolder(const QString& folder, int systemError)
         return QStringLiteral("la cartella '%1' non esiste più").arg(shown);
     if (e == 0)
         e = systemError;
-    if (!gone(e))
+    if (!mediumGone(e))
         return {};
     return QStringLiteral("la cartella '%1' non è più raggiungibile: %2").arg(shown, failureReason(e));
 }

@@ -138,6 +138,8 @@ QString writeTrouble(const QStringList& folders);
 // failure on one of its files, 0 when none) tells it. Empty while the folder is there and
 // systemError says nothing of the medium.
 QString goneFolder(const QString& folder, int systemError = 0);
+// Whether a system error number is a medium's own failure: unplugged, cut off, not answering.
+bool mediumGone(int systemError);
 
 // What to do about a medium gone, as the messages of a failed build and of a failed opening say
 // it: "Ricollegare il supporto che contiene la cartella e controllare che funzioni".
