@@ -349,8 +349,9 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     for (QWidget* pane : {picCategorie[1], picCategorie[2], picArticoli[0], picArticoli[1],
                           picNegozio, picSito, picGenerale}) {
         const bool grid = pane == picCategorie[1] || pane == picArticoli[0];
-        // The fields scroll where the screen is short of room (a small screen, a large font).
-        right->addWidget(grid ? pane : screenfit::scrolling(pane, central), grid ? 2 : 3);
+        // The fields, and the grids with their buttons, scroll where the screen is short of room
+        // (a small screen, a large font): the buttons keep the height their text needs.
+        right->addWidget(screenfit::scrolling(pane, central), grid ? 2 : 3);
     }
     body->addLayout(right, 3);
     outer->addLayout(body, 1);
