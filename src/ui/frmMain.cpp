@@ -210,6 +210,23 @@ const char* const DepartmentKeys[] = {"+ categoria prima", "+ categoria dopo", "
 const char* const ArticleKeys[] = {"articolo su",  "articolo giu", "- articolo",  "copia articolo",
                                    "+ immagine0", "+ immagine1",  "+ immagine2", "maschera articoli"};
 
+// A grid with its buttons: whole while the screen has the room for it beside a few rows of the
+// fields and the rest of the window, scrolling only where it has not.
+class GridScroll : public screenfit::FittingScroll {
+public:
+    using FittingScroll::FittingScroll;
+    QSize minimumSizeHint() const override
+    {
+        QSize least = FittingScroll::minimumSizeHint();
+        if (!widget())
+            return least;
+        // The fields' scroll keeps six lines; the menu, the strip and the tabs about 140 pixels.
+        const int room = screenfit::availableArea(this).height() - 140 - fontMetrics().height() * 6;
+        least.setHeight(qMax(least.height(), qMin(widget()->minimumSizeHint().height(), room)));
+        return least;
+    }
+};
+
 QString indexed(const char* name, int i)
 {
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
@@ -349,8 +366,9 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     for (QWidget* pane : {picCategorie[1], picCategorie[2], picArticoli[0], picArticoli[1],
                           picNegozio, picSito, picGenerale}) {
         const bool grid = pane == picCategorie[1] || pane == picArticoli[0];
-        // The fields scroll where the screen is short of room (a small screen, a large font).
-        right->addWidget(grid ? pane : screenfit::scrolling(pane, central), grid ? 2 : 3);
+        // The fields, and the grids with their buttons, scroll where the screen is short of room
+        // (a small screen, a large font): the buttons keep the height their text needs.
+        right->addWidget(grid ? new GridScroll(pane, central) : screenfit::scrolling(pane, central), grid ? 2 : 3);
     }
     body->addLayout(right, 3);
     outer->addLayout(body, 1);

@@ -5,6 +5,7 @@
 #include "platform/sys/Messaggi.h"
 #include "upload/UploadSettings.h"
 #include "upload/frmButtons.h"
+#include "widgets/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -26,7 +27,12 @@ frmImpostaFTP::frmImpostaFTP(const QString& catalogueFolder, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     auto* v = new QVBoxLayout(this);
-    auto* frame = new QGroupBox(QStringLiteral("File da trasferire"), this);
+    // The choices scroll where the screen is short of room; the buttons stay in sight.
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("frmImpostaFTPBody"));
+    auto* bv = new QVBoxLayout(body);
+    bv->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QGroupBox(QStringLiteral("File da trasferire"), body);
     auto* g = new QGridLayout(frame);
     const char* captions[] = {"Invia solo i file modificati", "Invia solo i file del catalogo",
                               "Trasferisci solo i file con estensione:"};
@@ -55,7 +61,9 @@ frmImpostaFTP::frmImpostaFTP(const QString& catalogueFolder, QWidget* parent)
         g->addWidget(chkTipo[i], row, 0, Qt::AlignRight);
         g->addWidget(new QLabel(QString::fromUtf8(groups[i]), frame), row++, 1);
     }
-    v->addWidget(frame);
+    bv->addWidget(frame);
+    bv->addStretch();
+    v->addWidget(screenfit::scrolling(body, this), 1);
     const SettingsButtons b = addSettingsButtons(this, v, QStringLiteral("pagine/impostaftp.htm"));
     cmdOK = b.ok;
     cmdAnnulla = b.annulla;

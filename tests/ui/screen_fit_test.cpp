@@ -7,6 +7,7 @@
 #include "ui/MessaggiQt.h"
 #include "ui/UnsavedValues.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QApplication>
@@ -21,8 +22,8 @@
 #include <QTemporaryDir>
 
 // Every window on a small screen with a large font: the offscreen platform is given one 960x540
-// screen (see main; 1920x1080 at 200 % scaling is the same room) and the application a 14-point
-// font. Each window's frame must stay inside the screen and no line of text may be squeezed.
+// screen (see main; 1920x1080 at 200 % scaling is the same room), or 683x384 (1366x768 at 200 %),
+// and the application a 14-point font. Each window's frame must stay inside the screen and no line of text may be squeezed.
 namespace {
 
 QString text(const QRect& r)
@@ -30,30 +31,43 @@ QString text(const QRect& r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// The line edits shown in window that are given less height than their text needs.
-QStringList squeezed(QWidget* window)
+// The line edits (and, where asked, the buttons) shown in window that are given less height than
+// their text needs.
+QStringList squeezed(QWidget* window, bool buttons = false)
 {
     QStringList found;
+    const auto check = [&](QWidget* w) {
+        if (w->isVisible() && w->window() == window && w->height() < w->sizeHint().height())
+            found << QStringLiteral("%1 %2 < %3").arg(w->objectName()).arg(w->height()).arg(w->sizeHint().height());
+    };
     for (QLineEdit* e : window->findChildren<QLineEdit*>())
-        if (e->isVisible() && e->window() == window && !qobject_cast<QComboBox*>(e->parentWidget())
-            && !qobject_cast<QAbstractSpinBox*>(e->parentWidget()) && e->height() < e->sizeHint().height())
-            found << QStringLiteral("%1 %2 < %3").arg(e->objectName()).arg(e->height()).arg(e->sizeHint().height());
+        if (!qobject_cast<QComboBox*>(e->parentWidget()) && !qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+            check(e);
+    if (buttons)
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (!qobject_cast<QTabBar*>(b->parentWidget()))
+                check(b);
     return found;
 }
 
 void grab(QWidget* window, const QString& name)
 {
-    window->grab().save(QDir::temp().filePath(QStringLiteral("fit-960x540-%1.png").arg(name)));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    window->grab().save(QDir::temp().filePath(
+        QStringLiteral("fit-%1x%2-%3.png").arg(screen.width()).arg(screen.height()).arg(name)));
 }
 
 } // namespace
 
 class ScreenFitTest : public QObject {
     Q_OBJECT
+public:
+    static inline QSize screen;
+
 private slots:
     void initTestCase()
     {
-        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 960, 540));
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(QPoint(0, 0), screen));
         QCOMPARE(QApplication::font().pointSize(), 14);
     }
 
@@ -74,7 +88,8 @@ private slots:
                 const QString where = QStringLiteral("tab %1%2").arg(tab).arg(department ? " (reparto)" : "");
                 QVERIFY2(area.contains(w.frameGeometry()),
                          qPrintable(where + ": frame " + text(w.frameGeometry()) + " on " + text(area)));
-                const QStringList small = squeezed(&w);
+                // The command buttons beside the grids too ("+ Prima", "Incolla", ...).
+                const QStringList small = squeezed(&w, true);
                 QVERIFY2(small.isEmpty(), qPrintable(where + ": " + small.join(", ")));
                 grab(&w, QStringLiteral("frmMain-%1%2").arg(tab).arg(department ? "-reparto" : ""));
             }
@@ -218,16 +233,23 @@ private slots:
     }
 };
 
-// One 960x540 screen for the offscreen platform, set before the application starts, and a
-// 14-point font for every window.
+// One screen for the offscreen platform, set before the application starts (960x540, or the size
+// ORV_FIT_SCREEN gives as WIDTHxHEIGHT), and a 14-point font for every window.
 int main(int argc, char* argv[])
 {
+    const QByteArray size = qEnvironmentVariableIsSet("ORV_FIT_SCREEN") ? qgetenv("ORV_FIT_SCREEN") : "960x540";
+    const QList<QByteArray> sides = size.split('x');
+    if (sides.size() != 2 || sides[0].toInt() <= 0 || sides[1].toInt() <= 0)
+        qFatal("ORV_FIT_SCREEN is not WIDTHxHEIGHT: %s", size.constData());
+    ScreenFitTest::screen = QSize(sides[0].toInt(), sides[1].toInt());
     QTemporaryDir config;
     QFile file(config.filePath("screen.json"));
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(R"({"screens": [{"name": "960x540", "x": 0, "y": 0, "width": 960,
-                          "height": 540, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-               < 0)
+    const QByteArray settings = QStringLiteral(R"({"screens": [{"name": "%1x%2", "x": 0, "y": 0, "width": %1,
+                          "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                                    .arg(ScreenFitTest::screen.width())
+                                    .arg(ScreenFitTest::screen.height())
+                                    .toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(settings) < 0)
         qFatal("cannot write the screen's settings");
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file.fileName().toUtf8());
