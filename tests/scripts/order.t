@@ -92,6 +92,9 @@ sub customer {
     $c[$_ + 1] = new_address() for grep { $c[$_] eq 'email' } map { 2 * $_ } 0 .. $#c / 2;
     return @c;
 }
+# More of the environment every order gets (the flood test fixes the script's clock).
+our %order_env;
+
 sub order {
     my ($script, @fields) = @_;
     my %over = (email => new_address(), @fields);
@@ -106,7 +109,7 @@ sub order {
     for (my $i = 0; $i < @fields; $i += 2) {
         push @merged, @fields[$i, $i + 1] unless $seen{ $fields[$i] };
     }
-    return post($script, form_body(@merged));
+    return post($script, form_body(@merged), env => {%order_env});
 }
 
 # A body posted to the script as it is (length: the length announced; limit: the address space
@@ -981,6 +984,9 @@ for my $c (
 {
     my $flood = script();
     (my $folder = $flood) =~ s{/[^/]+\z}{};
+    # One minute for the six, however slow the machine.
+    local %order_env = (PERL5LIB => "$FindBin::Bin/lib", PERL5OPT => '-MBvFixedTime',
+                        BV_FIXED_TIME => 60 * int(time / 60) + 5);
     for my $n (1 .. 5) {
         my $r = order($flood, email => $n % 2 ? 'lupo@example.org' : 'LUPO@Example.org');
         is($r->{code}, 303, "order $n of an address in a minute: sent") or diag $r->{text};
