@@ -330,6 +330,30 @@
     }
   }
 
+  // Hosts seldom say how long a page may be kept, and a browser then shows a page it keeps
+  // for hours without asking the server: prices and the order script of before an upload. A page
+  // the browser took from its own store asks the server once whether it still serves that page
+  // (a conditional request: a few hundred bytes when nothing changed) and, when the server has
+  // another one, shows that in its place: once per served version, so never a loop, and not
+  // over what the visitor has begun to type.
+  function chiediSeCambiata() {
+    if (!/^https?:$/.test(location.protocol) || typeof fetch !== "function" || !window.performance ||
+        typeof performance.getEntriesByType !== "function") return;
+    var arrivo = performance.getEntriesByType("navigation")[0];
+    if (!arrivo || arrivo.type !== "navigate" || arrivo.transferSize !== 0) return;
+    var s = sessione(), tenuta = new Date(document.lastModified).getTime(), scritto = false;
+    if (!s || isNaN(tenuta)) return;
+    document.addEventListener("input", function () { scritto = true; }, true);
+    fetch(location.href.split("#")[0], { cache: "no-cache", credentials: "same-origin" }).then(function (r) {
+      var servita = Date.parse(r.headers.get("Last-Modified") || "");
+      if (!r.ok || isNaN(servita) || Math.abs(servita - tenuta) < 1000 || scritto) return;
+      var segno = "bvrinnovata:" + location.pathname + location.search;
+      if (s.getItem(segno) === String(servita)) return;
+      s.setItem(segno, String(servita));
+      location.reload();
+    }).catch(function () { /* the page kept is shown as it is */ });
+  }
+
   function aggiornaContatore() {
     var n = carrello().reduce(function (s, r) { return s + r.qta; }, 0);
     var el = document.querySelectorAll(".bv-conta");
@@ -958,6 +982,7 @@
   /* ---- start ---- */
 
   altrove = spostaAlNegozio();
+  if (!altrove) chiediSeCambiata();
 
   function avvio() {
     if (altrove) return;

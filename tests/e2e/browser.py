@@ -47,6 +47,8 @@ The steps file holds a list; each step is an object with one action:
   {"navigations": N, "seconds": S}  the window shows at most N documents (the opened one
                                     counted) in the S seconds after the last open; the step
                                     watches them all that time
+  {"until": "FILE", "timeout": 60}  wait until FILE exists: the caller changed the served
+                                    site meanwhile (after reading the steps' "ok" lines)
   {"intercept": "*pattern*"}        requests to matching addresses are held from now on
   {"request": "FILE", "timeout": 30}
                                     wait for a held request, answer it with an empty page,
@@ -445,6 +447,12 @@ def run(server, steps, accepted_key=None, names=()):
                         raise Failure('got %s, expected %s' % (
                             json.dumps(got, ensure_ascii=False),
                             json.dumps(step.get('expect'), ensure_ascii=False)))
+                elif 'until' in step:
+                    deadline = time.monotonic() + step.get('timeout', PATIENCE)
+                    while not os.path.exists(step['until']):
+                        if time.monotonic() > deadline:
+                            raise Failure('no file ' + step['until'])
+                        time.sleep(0.1)
                 elif 'intercept' in step:
                     browser.call('Fetch.enable', {'patterns': [
                         {'urlPattern': step['intercept'], 'requestStage': 'Request'}]})
@@ -484,7 +492,7 @@ def run(server, steps, accepted_key=None, names=()):
                         raise Failure('; '.join(seen_errors))
                 else:
                     raise Failure('unknown step')
-                print('ok %d %s' % (number, name))
+                print('ok %d %s' % (number, name), flush=True)
             except Failure as e:
                 print('FAIL %d %s: %s' % (number, name, e))
                 failed = True

@@ -1797,6 +1797,99 @@ private slots:
         QCOMPARE(mail.contains("diverso dal prezzo del catalogo"), pageOfBefore);
     }
 
+    // A customer comes back to a page their browser kept from before an upload that changed a
+    // price: the host says nothing of how long pages may be kept (as most do not), so the browser
+    // shows its own copy without asking; the page asks the server once and shows what it serves
+    // now, in one more document at most. Without that it showed yesterday's price.
+    void aKeptPageShowsWhatTheServerHasNow()
+    {
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("www") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer ftp;
+        QVERIFY(ftp.start(root.path()));
+        QString error;
+        QVERIFY(orv::upload::writeKeyValueFile(s.program + "/firewall.net",
+                                               {{"MODE:", "1"}, {"FPRT:", QString::number(ftp.port())}}, &error));
+        orv::upload::AccountFTP account;
+        account.host = "127.0.0.1";
+        account.user = PyFtpServer::kUser;
+        account.password = PyFtpServer::kPassword;
+        account.folderFTP = "www";
+        account.folderCGI = "cgi-bin";
+        const auto upload = [&] {
+            s.ui.clear();
+            s.ui.no(); // no look at the shop
+            orv::upload::UploadRun run(s.ui, s.program, s.site, s.scripts, account);
+            return run.run();
+        };
+
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::MergedChannels);
+        driver.start(QStringLiteral("/usr/bin/python3"),
+                     {kDriver, "--site", root.filePath("www"), "--cgi", "/cgi-bin/=" + root.filePath("cgi-bin"),
+                      "--steps", "-", "--timeout", QString::number(kDriverSeconds)});
+        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
+        const auto stop = qScopeGuard([&] {
+            if (driver.state() != QProcess::NotRunning) {
+                driver.kill();
+                driver.waitForFinished(kProcessWait);
+            }
+        });
+        QByteArray report;
+        // Reads the driver's report until it holds text (or the driver ended).
+        const auto readUntil = [&](const QByteArray& text) {
+            const QDeadlineTimer deadline((kDriverSeconds + 60) * 1000);
+            while (!report.contains(text) && !deadline.hasExpired() && driver.state() == QProcess::Running)
+                if (driver.waitForReadyRead(int(qMin<qint64>(1000, qMax<qint64>(1, deadline.remainingTime())))))
+                    report += driver.readAll();
+            report += driver.readAll();
+            return report.contains(text);
+        };
+        if (!readUntil("\n")) {
+            driver.waitForFinished(kProcessWait);
+            if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77)
+                QSKIP(qPrintable(QString::fromUtf8(report)));
+        }
+        const QRegularExpressionMatch serving =
+            QRegularExpression("^serving (http://127\\.0\\.0\\.1:\\d+)/").match(QString::fromUtf8(report));
+        QVERIFY2(serving.hasMatch(), report.constData());
+        const QString shop = serving.captured(1);
+        s.setAddress(shop, QString(), "cgi-bin");
+        QVERIFY(s.build());
+        QVERIFY(upload());
+        // Uploaded yesterday, as the pages of a shop that is not changed every hour are.
+        const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
+        for (const QString& name : QDir(root.filePath("www")).entryList(QDir::Files)) {
+            QFile f(root.filePath("www/" + name));
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(yesterday, QFileDevice::FileModificationTime));
+        }
+
+        const QString price = articleWithCode("TE-TOV-01") + ".querySelector('.bv-prezzo').textContent";
+        const QString go = root.filePath("uploaded");
+        const QJsonArray steps{open(shop + "/cat016.htm"), run("localStorage.clear(); sessionStorage.clear()"),
+                               run("sessionStorage.setItem('prezzo di prima', " + price + ")"),
+                               QJsonObject{{"until", go}, {"timeout", kDriverSeconds}},
+                               open(shop + "/index.htm"), open(shop + "/cat016.htm"),
+                               QJsonObject{{"navigations", 2}, {"seconds", 8}},
+                               waitFor("/^EUR [0-9]/.test(sessionStorage.getItem('prezzo di prima')) && " + price
+                                           + " !== sessionStorage.getItem('prezzo di prima')", "the price of now"),
+                               noErrors()};
+        driver.write(QJsonDocument(steps).toJson());
+        driver.closeWriteChannel();
+        QVERIFY2(readUntil("\nok 3 "), report.constData());
+        s.sql("UPDATE articoli SET prezzo = prezzo * 2 WHERE codice = 'TE-TOV-01'");
+        QVERIFY(s.build());
+        QVERIFY(upload());
+        QFile(go).open(QIODevice::WriteOnly);
+        QVERIFY2(driver.waitForFinished((kDriverSeconds + 60) * 1000), "the browser run did not end");
+        report += driver.readAll();
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
+                 qPrintable(report.size() > 900 ? "..." + report.right(900) : QString::fromUtf8(report)));
+        QCOMPARE(report.count("\nok "), steps.size());
+    }
+
 private:
     std::map<QString, std::unique_ptr<DemoSite>> sites_;
 };
