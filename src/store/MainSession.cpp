@@ -38,10 +38,12 @@ int MainSession::load()
         if (mdb.isEmpty() || !QFileInfo(mdb).isFile()) {
             const QString folder = state.CartellaCatalogo;
             state.CartellaCatalogo.clear();
-            const QString why =
-                recovery.outcome == Recovery::Outcome::Failed
-                    ? recovery.problem
-                    : QStringLiteral("La cartella '%1' non contiene un catalogo valido.").arg(folder);
+            // A stick not plugged in is told as such: the catalogue is still there, and stays
+            // remembered so that it opens once the stick is back.
+            QString why = recovery.outcome == Recovery::Outcome::Failed ? recovery.problem
+                                                                        : mediumGoneText(folder);
+            if (why.isEmpty())
+                why = QStringLiteral("La cartella '%1' non contiene un catalogo valido.").arg(folder);
             if (messaggi().askYesNo(why + QStringLiteral("\nSi desidera aprire un altro catalogo?"),
                                     orv::sys::Messaggi::Button::Yes,
                                     orv::sys::Messaggi::Icon::Critical)) {

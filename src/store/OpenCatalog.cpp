@@ -108,21 +108,6 @@ void settleTemplate()
     }
 }
 
-
-// The catalogue's medium gone while it opened (a stick pulled out, a share cut off), as the
-// system tells it: the folder no longer there, or the failure's own error number; empty
-// otherwise. The catalogue is not to blame: the person is told to reconnect it, never that it is
-// damaged.
-QString mediumGoneText(const QString& folder, const orv::db::Error* failure)
-{
-    const int systemError = failure && !failure->mediumReason().isEmpty() ? failure->systemError() : 0;
-    const QString gone = orv::fs::goneFolder(folder, systemError);
-    if (gone.isEmpty())
-        return {};
-    return QStringLiteral("Il catalogo non può essere aperto: ") + gone + QStringLiteral(".\n")
-           + orv::fs::reconnectAdvice() + QStringLiteral(", poi aprire di nuovo il catalogo.");
-}
-
 // The opening failed for the reason text tells: another catalogue is offered.
 int offerAnotherCatalogue(const QString& text)
 {
@@ -134,6 +119,16 @@ int offerAnotherCatalogue(const QString& text)
 }
 
 }  // namespace
+
+QString mediumGoneText(const QString& folder, const orv::db::Error* failure)
+{
+    const int systemError = failure && !failure->mediumReason().isEmpty() ? failure->systemError() : 0;
+    const QString gone = orv::fs::goneFolder(folder, systemError);
+    if (gone.isEmpty())
+        return {};
+    return QStringLiteral("Il catalogo non può essere aperto: ") + gone + QStringLiteral(".\n")
+           + orv::fs::reconnectAdvice() + QStringLiteral(", poi aprire di nuovo il catalogo.");
+}
 
 QStringList clearReadOnly(const QString& folder)
 {

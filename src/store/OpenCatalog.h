@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace orv::db {
+class Error;
+}
+
 namespace orv::store {
 
 // Upgrades the catalogue, opens catalog.mdb exclusively as dbCatalogo, counts the articles, binds
@@ -10,6 +14,12 @@ namespace orv::store {
 // Answers 0 when nothing was opened, 1 when the catalogue is open, 2 when the opening failed and
 // the user chose another catalogue (whose reload has already happened).
 int ApriCatalogo();
+
+// Why the catalogue of folder cannot be opened when its medium is gone (a stick pulled out or not
+// plugged in, a share cut off), as the system tells it: the folder no longer there, or failure's
+// own error number (none: nullptr). The catalogue is not to blame: the person is told to
+// reconnect it, never that it is damaged or missing. Empty when the medium shows no such cause.
+QString mediumGoneText(const QString& folder, const orv::db::Error* failure = nullptr);
 
 // Gives the owner a write permission bit on folder and everything below it (symbolic links are
 // not followed). Returns the paths that could not be changed.

@@ -4,6 +4,7 @@
 #include "store/ChooseCatalog.h"
 #include "store/MainSession.h"
 
+#include "support/FuseDisk.h"
 #include "support/StoreFixture.h"
 #include "support/TestFiles.h"
 
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace orv::store;
 
@@ -89,8 +91,9 @@ private slots:
     void recordedFolderWithoutCatalogue()
     {
         QFETCH(bool, another);
-        const QString gone = QDir(f->env.root()).filePath("gone");
-        writeFile(f->home() + "/serverpath.net", gone.toUtf8() + "\r\n");
+        const QString empty = QDir(f->env.root()).filePath("empty");
+        QVERIFY(QDir().mkpath(empty));
+        writeFile(f->home() + "/serverpath.net", empty.toUtf8() + "\r\n");
         catalogState().CompattaAllUscita = false;
         if (another)
             f->ui.yes().folder(QString());
@@ -99,7 +102,7 @@ private slots:
 
         f->window.show();
         const auto& q = f->ui.shown().first();
-        QCOMPARE(q.text, "La cartella '" + gone + "' non contiene un catalogo valido.\n"
+        QCOMPARE(q.text, "La cartella '" + empty + "' non contiene un catalogo valido.\n"
                          "Si desidera aprire un altro catalogo?");
         QCOMPARE(q.icon, orv::sys::Messaggi::Icon::Critical);
         QCOMPARE(f->ui.shown().size(), another ? 2 : 1);
@@ -107,6 +110,78 @@ private slots:
         QCOMPARE(f->window.loadAnswers, QList<int>{0});
         QCOMPARE(f->window.unloads, 1);
         QCOMPARE(times(), QStringLiteral("<missing>"));
+    }
+
+    // The remembered catalogue lies on a stick that is not plugged in: the person is told to
+    // reconnect it, never that the folder holds no catalogue, and it stays remembered, so the
+    // next start with the stick back opens it.
+    void rememberedCatalogueOnAStickNotPluggedIn_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("another");
+        QTest::addColumn<QString>("told");  // <folder> for the catalogue folder
+        const QString notThere = "la cartella '<folder>' non esiste più";
+        QTest::newRow("mount point gone, No") << "mount point gone" << false << notThere;
+        QTest::newRow("mount point left empty, Yes, nothing chosen")
+            << "mount point empty" << true << notThere;
+        QTest::newRow("exFAT stick pulled out, its mount point cut off")
+            << "pulled" << false
+            << "la cartella '<folder>' non è più raggiungibile: il supporto è stato rimosso o "
+               "scollegato";
+    }
+    void rememberedCatalogueOnAStickNotPluggedIn()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, another);
+        QFETCH(QString, told);
+        std::optional<FuseDisk> disk;
+        if (how == "pulled") {
+            disk.emplace(FuseDisk::Kind::ExFat);
+            if (!disk->mounted())
+                QSKIP(qPrintable(disk->skipReason()));
+        }
+        const QString stick = disk ? disk->path() : QDir(f->env.root()).filePath("stick");
+        const QString folder = QDir(stick).filePath("shop");
+        QVERIFY(catalogue_folder::make(f->home(), folder));
+        withTemplate(folder);
+        QVERIFY(writeServerPath(folder));
+        const QByteArray remembered = testfiles::readFile(f->home() + "/serverpath.net");
+
+        const QString away = QDir(f->env.root()).filePath("away");
+        if (how == "mount point gone")
+            QVERIFY(QDir().rename(stick, away));
+        else if (how == "mount point empty")
+            QVERIFY(QDir().rename(folder, away));
+        else
+            QVERIFY(disk->disconnect());
+        if (another)
+            f->ui.yes().folder(QString());
+        else
+            f->ui.no();
+
+        f->window.show();
+        told.replace("<folder>", folder);
+        const auto& q = f->ui.shown().first();
+        QCOMPARE(q.text, "Il catalogo non può essere aperto: " + told
+                             + ".\nRicollegare il supporto che contiene la cartella e controllare "
+                               "che funzioni, poi aprire di nuovo il catalogo.\n"
+                               "Si desidera aprire un altro catalogo?");
+        QCOMPARE(q.icon, orv::sys::Messaggi::Icon::Critical);
+        QCOMPARE(f->ui.shown().size(), another ? 2 : 1);
+        QCOMPARE(f->window.loadAnswers, QList<int>{0});
+        QCOMPARE(f->window.unloads, 1);
+        QCOMPARE(testfiles::readFile(f->home() + "/serverpath.net"), remembered);
+        if (disk)
+            return;
+
+        // The stick is back: the next start opens the catalogue without a question.
+        QVERIFY(QDir().rename(away, how == "mount point gone" ? stick : folder));
+        f->ui.clear();
+        f->window.show();
+        QCOMPARE(f->window.loadAnswers, (QList<int>{0, 1}));
+        QCOMPARE(catalogState().CartellaCatalogo, folder);
+        QVERIFY(catalogState().dbCatalogo);
+        QCOMPARE(f->ui.texts(), QStringList{});
     }
 
     void anotherCatalogueChosenAtStart()

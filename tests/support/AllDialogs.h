@@ -27,6 +27,7 @@
 #include "upload/frmImpostaFTP.h"
 
 #include <QDialog>
+#include <QtTest>
 
 #include <functional>
 #include <memory>
@@ -62,4 +63,19 @@ inline std::vector<std::pair<const char*, DialogMaker>> allDialogs()
         {"frmImportaQXProg", [](frmMain& w) { return std::make_unique<frmImportaQXProg>(true, &w); }},
         {"frmQXChoose", [](frmMain& w) { return std::make_unique<frmQXChoose>(&w); }},
     };
+}
+
+// A data row a dialog, named after it: the column "index" is its place in allDialogs().
+inline void addDialogRows()
+{
+    QTest::addColumn<int>("index");
+    int i = 0;
+    for (const auto& [name, make] : allDialogs())
+        QTest::newRow(name) << i++;
+}
+
+// The dialog at index of allDialogs(), made on the window.
+inline std::unique_ptr<QDialog> makeDialog(int index, frmMain& window)
+{
+    return allDialogs().at(size_t(index)).second(window);
 }

@@ -112,18 +112,12 @@ private slots:
         }
     }
 
-    void everyControlOfEveryDialogHasAName_data()
-    {
-        QTest::addColumn<int>("index");
-        int i = 0;
-        for (const auto& [name, make] : allDialogs())
-            QTest::newRow(name) << i++;
-    }
+    void everyControlOfEveryDialogHasAName_data() { addDialogRows(); }
     void everyControlOfEveryDialogHasAName()
     {
         QFETCH(int, index);
         FirstStart app;
-        std::unique_ptr<QDialog> dialog = allDialogs().at(size_t(index)).second(*app.window);
+        std::unique_ptr<QDialog> dialog = makeDialog(index, *app.window);
         // As it shows: a dialog with nothing to work on closes itself at once.
         dialog->show();
         QCoreApplication::sendPostedEvents();

@@ -96,20 +96,14 @@ private slots:
         }
     }
 
-    void everyDialogFits_data()
-    {
-        QTest::addColumn<int>("index");
-        int i = 0;
-        for (const auto& [name, make] : allDialogs())
-            QTest::newRow(name) << i++;
-    }
+    void everyDialogFits_data() { addDialogRows(); }
 
     void everyDialogFits()
     {
         QFETCH(int, index);
         FirstStart app;
         app.window->showMaximized();
-        std::unique_ptr<QDialog> dialog = allDialogs().at(size_t(index)).second(*app.window);
+        std::unique_ptr<QDialog> dialog = makeDialog(index, *app.window);
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const auto check = [&](const QString& when) {
             const QRect frame = dialog->frameGeometry();

@@ -184,6 +184,53 @@ private slots:
         QVERIFY(!catalogState().dbCatalogo);
     }
 
+    // The remembered catalogue lies on a stick not plugged in: the start tells to reconnect it and
+    // ends, keeping it remembered; the start with the stick back opens it.
+    void aCatalogueOnAStickNotPluggedInOpensOnceItIsBack()
+    {
+        TestEnv env;
+        ScriptedMessaggi messaggi;
+        const QString home = env.home();
+        const QString stick = env.root() + "/chiavetta";
+        const QString away = env.root() + "/altrove";
+        const QString folder = stick + "/negozio";
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(catalogue_folder::make(home, folder));
+        testfiles::writeFile(home + "/template/T1/modello1.htm", "<html></html>");
+        catalogue_folder::sql(folder + "/catalog.mdb", "UPDATE generale SET template='T1'");
+        testfiles::writeFile(home + "/serverpath.net", (folder + "\r\n").toUtf8());
+        QVERIFY(QDir().rename(stick, away));
+        messaggi.no();
+        {
+            Desktop desktop({});
+            QCOMPARE(avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR)), ExitNoCatalogue);
+            QVERIFY(!desktop.hung);
+        }
+        QCOMPARE(messaggi.texts(),
+                 QStringList{"Il catalogo non può essere aperto: la cartella '" + folder
+                             + "' non esiste più.\nRicollegare il supporto che contiene la cartella e "
+                               "controllare che funzioni, poi aprire di nuovo il catalogo.\n"
+                               "Si desidera aprire un altro catalogo?"});
+        QCOMPARE(testfiles::readFile(home + "/serverpath.net"), (folder + "\r\n").toUtf8());
+        QVERIFY(shownWindows().isEmpty());
+
+        QVERIFY(QDir().rename(away, stick));
+        messaggi.clear();
+        catalogState().AvvioCompletato = false;
+        QString opened;
+        Desktop desktop([&](frmMain& main) {
+            main.setAttribute(Qt::WA_DontShowOnScreen);
+            whenLoaded(main, [&] {
+                opened = catalogState().dbCatalogo ? catalogState().CartellaCatalogo : QString();
+                main.close();
+            });
+        });
+        QCOMPARE(avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR)), ExitNormal);
+        QVERIFY(!desktop.hung);
+        QCOMPARE(opened, folder);
+        QCOMPARE(messaggi.texts(), QStringList{});
+    }
+
     // The program folder's catalogue left by a compaction as catalog.tmp only: the first start
     // puts it back instead of making the demo shop there, and never plants the demo over a copy.
     void aCatalogueLeftByACompactionIsNotCoveredByTheDemo_data()

@@ -29,20 +29,14 @@ QString Error::mediumReason() const
     if (engineCode_ != 0 && primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN
         && primary != SQLITE_READONLY)
         return {};
+    if (orv::fs::mediumGone(systemError_))
+        return orv::fs::failureReason(systemError_);
     switch (systemError_) {
     case ENOSPC:
     case EDQUOT:
     case EROFS:
     case ENOENT:
     case ENOTDIR:
-    case ENODEV:
-    case ENXIO:
-    case ESTALE:
-    case ENOTCONN:
-    case ECONNABORTED:
-    case EHOSTDOWN:
-    case ETIMEDOUT:
-    case EIO:
     case EINVAL:
     case EILSEQ:
     case ENAMETOOLONG:

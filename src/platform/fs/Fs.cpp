@@ -480,8 +480,30 @@ QString failure(const QString& path, const QFileDevice& file)
     }
 }
 
+namespace {
+
+// The medium itself unplugged or cut off: a stick pulled out, a share or a network disk dropped.
+bool mediumCutOff(int systemError)
+{
+    switch (systemError) {
+    case ENODEV:
+    case ENXIO:
+    case ESTALE:
+    case ENOTCONN:
+    case ECONNABORTED:
+    case EHOSTDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 QString failureReason(int systemError)
 {
+    if (mediumCutOff(systemError))
+        return QStringLiteral("il supporto è stato rimosso o scollegato");
     switch (systemError) {
     case ENOSPC:
         return QStringLiteral("spazio esaurito sul disco");
@@ -494,13 +516,6 @@ QString failureReason(int systemError)
     case ENOENT:
     case ENOTDIR:
         return QStringLiteral("il file o la sua cartella non esistono più");
-    case ENODEV:
-    case ENXIO:
-    case ESTALE:
-    case ENOTCONN:
-    case ECONNABORTED:
-    case EHOSTDOWN:
-        return QStringLiteral("il supporto è stato rimosso o scollegato");
     case EIO:
         return QStringLiteral("errore di lettura o scrittura sul supporto (rimosso o danneggiato?)");
     case EINVAL:
@@ -561,19 +576,7 @@ QString writeTrouble(const QStringList& folders)
 
 bool mediumGone(int systemError)
 {
-    switch (systemError) {
-    case ENODEV:
-    case ENXIO:
-    case ESTALE:
-    case ENOTCONN:
-    case ECONNABORTED:
-    case EHOSTDOWN:
-    case ETIMEDOUT:
-    case EIO:
-        return true;
-    default:
-        return false;
-    }
+    return mediumCutOff(systemError) || systemError == ETIMEDOUT || systemError == EIO;
 }
 
 QString goneFolder(const QString& folder, int systemError)

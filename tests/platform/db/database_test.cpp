@@ -740,6 +740,29 @@ private slots:
         db.close();
     }
 
+    // A failure of the file tells the medium's cause only where the person can act on it.
+    void mediumReasonByErrno_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("stick cut off") << int(ENXIO) << "il supporto è stato rimosso o scollegato";
+        QTest::newRow("not answering") << int(ETIMEDOUT) << "il supporto non risponde";
+        QTest::newRow("failing")
+            << int(EIO) << "errore di lettura o scrittura sul supporto (rimosso o danneggiato?)";
+        QTest::newRow("folder gone") << int(ENOENT) << "il file o la sua cartella non esistono più";
+        QTest::newRow("name too long") << int(ENAMETOOLONG) << "nome di file troppo lungo per il supporto";
+        QTest::newRow("permission") << int(EACCES) << QString();
+        QTest::newRow("in use") << int(EBUSY) << QString();
+    }
+    void mediumReasonByErrno()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QCOMPARE(Error(ErrorKind::Other, "disk I/O error", SQLITE_IOERR_WRITE, error).mediumReason(), reason);
+        // A failed statement's number is an earlier call's: it says nothing of the medium.
+        QCOMPARE(Error(ErrorKind::Other, "no such table", SQLITE_ERROR, error).mediumReason(), QString());
+    }
+
     void createFromScript()
     {
         Database::createFromScript(path_, kSchema);

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 using namespace orv::fs;
@@ -289,6 +290,10 @@ private slots:
         QTest::addColumn<QString>("words");
         QTest::newRow("medium disconnected") << int(ENOTCONN) << "rimosso o scollegato";
         QTest::newRow("medium gone") << int(ENODEV) << "rimosso o scollegato";
+        QTest::newRow("share gone stale") << int(ESTALE) << "rimosso o scollegato";
+        QTest::newRow("medium not answering") << int(ETIMEDOUT) << "il supporto non risponde";
+        QTest::newRow("medium failing") << int(EIO) << "errore di lettura o scrittura sul supporto";
+        QTest::newRow("folder gone") << int(ENOENT) << "non esistono più";
         QTest::newRow("name refused") << int(EINVAL) << "non accetta questo nome";
         QTest::newRow("name not encodable") << int(EILSEQ) << "non accetta questo nome";
         QTest::newRow("name too long") << int(ENAMETOOLONG) << "nome di file troppo lungo";
@@ -305,6 +310,24 @@ private slots:
         const QString text = failure("/media/chiavetta/foto.jpg", error);
         QVERIFY2(text.startsWith("/media/chiavetta/foto.jpg: ") && text.contains(words), qPrintable(text));
         QVERIFY2(!text.contains(QString::number(error)), qPrintable(text));
+    }
+
+    // Only the medium's own failures: a stick pulled out or failing, a share cut off. A missing
+    // file, a full disk or a refused permission are no sign of it.
+    void mediumGoneByErrno_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("gone");
+        for (const int e : {ENODEV, ENXIO, ESTALE, ENOTCONN, ECONNABORTED, EHOSTDOWN, ETIMEDOUT, EIO})
+            QTest::addRow("%s", strerror(e)) << e << true;
+        for (const int e : {0, ENOENT, ENOTDIR, ENOSPC, EROFS, EACCES, EINVAL, EBUSY})
+            QTest::addRow("%s", strerror(e)) << e << false;
+    }
+    void mediumGoneByErrno()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, gone);
+        QCOMPARE(mediumGone(error), gone);
     }
 };
 
