@@ -192,7 +192,8 @@ void frmImmagine::buildWindow()
     all->addLayout(selected);
     all->addLayout(buttons);
     showPage(0);
-    resize(640, 420);
+    // At least what its contents would like, which the scrolling part bounds by the screen.
+    resize(sizeHint().expandedTo(QSize(640, 420)));
 
     connect(tabSelezione, &QTabBar::currentChanged, this, &frmImmagine::showPage);
     connect(Unita, &QComboBox::activated, this, [this](int i) { setFolder(Unita->itemText(i)); });

@@ -102,7 +102,8 @@ frmPulisciImmagini::frmPulisciImmagini(QWidget* parent) : QDialog(parent)
     auto* all = new QVBoxLayout(this);
     all->addWidget(screenfit::scrolling(body, this), 1);
     all->addLayout(buttons);
-    resize(460, 440);
+    // At least what its contents would like, which the scrolling part bounds by the screen.
+    resize(sizeHint().expandedTo(QSize(460, 440)));
     setListEnabled(false);
 
     connect(lstFiles, &QListWidget::currentItemChanged, this, &frmPulisciImmagini::showPreview);

@@ -87,7 +87,8 @@ frmTags::frmTags(QWidget* parent) : QDialog(parent)
     cmdOK = buttons.ok;
     cmdAnnulla = buttons.cancel;
     all->addLayout(bottom);
-    resize(640, 420);
+    // At least what its contents would like, which the scrolling part bounds by the screen.
+    resize(sizeHint().expandedTo(QSize(640, 420)));
 
     orv::generator::TagTable loaded;
     orv::generator::CaricaPersonalTags(loaded, orv::sys::programFolder());

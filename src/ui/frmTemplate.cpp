@@ -78,7 +78,8 @@ frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
     connect(lstTemplate, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { accept(); });
     connect(cmdAnnulla, &QPushButton::clicked, this, [this] { reject(); });
-    resize(620, 560);
+    // At least what its contents would like, which the scrolling part bounds by the screen.
+    resize(sizeHint().expandedTo(QSize(620, 560)));
 }
 
 void frmTemplate::setCurrent(const QString& name)
