@@ -71,7 +71,10 @@ void frmSearch::setUp()
     // Until the person picks another, the search looks in the titles.
     CampoScelto = searchFieldTag(SearchField::Titolo);
 
-    auto* fraRicerca = new QGroupBox(QStringLiteral("Ricerca"), this);
+    // The search and its results scroll where the screen is short of room; the buttons stay in sight.
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("frmSearchBody"));
+    auto* fraRicerca = new QGroupBox(QStringLiteral("Ricerca"), body);
     fraRicerca->setObjectName(QStringLiteral("fraRicerca"));
     auto* lblTesto = new QLabel(QStringLiteral("&Testo:"), fraRicerca);
     txtCerca = new QLineEdit(fraRicerca);
@@ -110,7 +113,7 @@ void frmSearch::setUp()
     searchLayout->addWidget(fraCampo);
     searchLayout->addWidget(chkParola, 0, Qt::AlignLeft);
 
-    auto* fraRisultati = new QGroupBox(QStringLiteral("Risultati"), this);
+    auto* fraRisultati = new QGroupBox(QStringLiteral("Risultati"), body);
     fraRisultati->setObjectName(QStringLiteral("fraRisultati"));
     gridResult = new QTableWidget(0, 3, fraRisultati);
     gridResult->setObjectName(QStringLiteral("gridResult"));
@@ -148,9 +151,12 @@ void frmSearch::setUp()
     buttons->addStretch();
     buttons->addWidget(cmdChiudi);
     buttons->addWidget(cmdHelp);
+    auto* frames = new QVBoxLayout(body);
+    frames->setContentsMargins(0, 0, 0, 0);
+    frames->addWidget(fraRicerca);
+    frames->addWidget(fraRisultati, 1);
     auto* all = new QVBoxLayout(this);
-    all->addWidget(fraRicerca);
-    all->addWidget(fraRisultati, 1);
+    all->addWidget(screenfit::scrolling(body, this), 1);
     all->addLayout(buttons);
     resize(sizeHint().expandedTo(QSize(em * 36, em * 30)).boundedTo(screenfit::availableArea(this).size() * 9 / 10));
 

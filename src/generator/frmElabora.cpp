@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -42,26 +43,37 @@ void frmElabora::setUp()
     setObjectName(QStringLiteral("frmElabora"));
     setWindowTitle(QStringLiteral("Brenvalo - Costruzione sito"));
     setModal(true);
-    setFixedSize(305, 134);
 
     Label1 = new QLabel(QStringLiteral("Elaborazione in corso..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(16, 24, 273, 17);
 
     lblProg = new QLabel(this);
     lblProg->setObjectName(QStringLiteral("lblProg"));
-    lblProg->setGeometry(16, 48, 273, 17);
+    // A long step name is cut at the window's edge: the window does not grow while it runs.
+    lblProg->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lblProg->setMinimumHeight(lblProg->fontMetrics().height());
 
     barElaborazione = new QProgressBar(this);
     barElaborazione->setObjectName(QStringLiteral("barElaborazione"));
-    barElaborazione->setGeometry(16, 64, 273, 17);
     barElaborazione->setTextVisible(false);
     barElaborazione->setRange(0, kBarSteps);
     barElaborazione->setValue(0);
 
     cmdAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
     cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
-    cmdAnnulla->setGeometry(112, 96, 81, 25);
+    cmdAnnulla->setMinimumWidth(81);
+
+    // Laid out, so that a large font gives the texts and the button the room they need; the
+    // window keeps its size at least, and does not change while it runs.
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(16, 20, 16, 12);
+    v->addWidget(Label1);
+    v->addWidget(lblProg);
+    v->addWidget(barElaborazione);
+    v->addSpacing(6);
+    v->addWidget(cmdAnnulla, 0, Qt::AlignHCenter);
+    v->addStretch();
+    setFixedSize(v->sizeHint().expandedTo(QSize(305, 134)));
     connect(cmdAnnulla, &QPushButton::clicked, this, &frmElabora::cmdAnnulla_Click);
 
     Timer1 = new QTimer(this);

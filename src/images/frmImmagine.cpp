@@ -11,6 +11,7 @@
 #include "store/Ports.h"
 #include "widgets/AccessibleNames.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,7 +75,10 @@ frmImmagine::frmImmagine(QWidget* parent) : QDialog(parent)
 
 void frmImmagine::buildWindow()
 {
-    tabSelezione = new QTabBar(this);
+    // The pages and the preview scroll where the screen is short of room; the buttons stay in sight.
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("frmImmagineBody"));
+    tabSelezione = new QTabBar(body);
     tabSelezione->setObjectName(QStringLiteral("tabSelezione"));
     tabSelezione->addTab(QStringLiteral("Immagine esterna"));
     tabSelezione->addTab(QStringLiteral("Immagine interna"));
@@ -82,7 +86,7 @@ void frmImmagine::buildWindow()
     tabSelezione->setTabData(1, QStringLiteral("interna"));
 
     // External page.
-    auto* ext = new QWidget(this);
+    auto* ext = new QWidget(body);
     ext->setObjectName(QStringLiteral("picSelezione_0"));
     Unita = new QComboBox(ext);
     Unita->setObjectName(QStringLiteral("Unita"));
@@ -134,7 +138,7 @@ void frmImmagine::buildWindow()
     }
 
     // Internal page.
-    auto* in = new QWidget(this);
+    auto* in = new QWidget(body);
     in->setObjectName(QStringLiteral("picSelezione_1"));
     Sito = fileList(QStringLiteral("Sito"), in);
     auto* inLayout = new QVBoxLayout(in);
@@ -148,7 +152,7 @@ void frmImmagine::buildWindow()
     picSelezione = {ext, in};
 
     // Preview, seen from both pages.
-    picImmagine = new QFrame(this);
+    picImmagine = new QFrame(body);
     picImmagine->setObjectName(QStringLiteral("picImmagine"));
     picImmagine->setFixedSize(kFrame, kFrame);
     picImmagine->setAutoFillBackground(true);
@@ -170,7 +174,8 @@ void frmImmagine::buildWindow()
     left->addWidget(tabSelezione);
     left->addWidget(ext);
     left->addWidget(in);
-    auto* top = new QHBoxLayout;
+    auto* top = new QHBoxLayout(body);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addLayout(left, 1);
     top->addWidget(picImmagine, 0, Qt::AlignTop);
     auto* selected = new QHBoxLayout;
@@ -183,11 +188,12 @@ void frmImmagine::buildWindow()
     cmdAnnulla = b.cancel;
     cmdHelp = b.help;
     auto* all = new QVBoxLayout(this);
-    all->addLayout(top);
+    all->addWidget(screenfit::scrolling(body, this), 1);
     all->addLayout(selected);
     all->addLayout(buttons);
     showPage(0);
-    resize(640, 420);
+    // At least what its contents would like, which the scrolling part bounds by the screen.
+    resize(sizeHint().expandedTo(QSize(640, 420)));
 
     connect(tabSelezione, &QTabBar::currentChanged, this, &frmImmagine::showPage);
     connect(Unita, &QComboBox::activated, this, [this](int i) { setFolder(Unita->itemText(i)); });

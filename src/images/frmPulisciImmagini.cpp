@@ -8,6 +8,7 @@
 #include "store/CatalogState.h"
 #include "store/Ports.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +38,11 @@ frmPulisciImmagini::frmPulisciImmagini(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Brenvalo - Eliminazione immagini non più utilizzate"));
     setModal(true);
 
-    auto* search = new QGroupBox(QStringLiteral("Ricerca immagini non più utilizzate"), this);
+    // The search and the pictures found scroll where the screen is short of room; the buttons
+    // stay in sight.
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("frmPulisciImmaginiBody"));
+    auto* search = new QGroupBox(QStringLiteral("Ricerca immagini non più utilizzate"), body);
     ProgressBar1 = new QProgressBar(search);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setTextVisible(false);
@@ -50,7 +55,7 @@ frmPulisciImmagini::frmPulisciImmagini(QWidget* parent) : QDialog(parent)
     searchLayout->addWidget(ProgressBar1);
     searchLayout->addWidget(lblProg);
 
-    auto* found = new QGroupBox(QStringLiteral("Immagini non più utilizzate"), this);
+    auto* found = new QGroupBox(QStringLiteral("Immagini non più utilizzate"), body);
     lstFiles = new QListWidget(found);
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
     lstFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -90,11 +95,15 @@ frmPulisciImmagini::frmPulisciImmagini(QWidget* parent) : QDialog(parent)
     buttons->addWidget(cmdElimina);
     buttons->addWidget(cmdAnnulla);
     buttons->addWidget(cmdHelp);
+    auto* frames = new QVBoxLayout(body);
+    frames->setContentsMargins(0, 0, 0, 0);
+    frames->addWidget(search);
+    frames->addWidget(found, 1);
     auto* all = new QVBoxLayout(this);
-    all->addWidget(search);
-    all->addWidget(found, 1);
+    all->addWidget(screenfit::scrolling(body, this), 1);
     all->addLayout(buttons);
-    resize(460, 440);
+    // At least what its contents would like, which the scrolling part bounds by the screen.
+    resize(sizeHint().expandedTo(QSize(460, 440)));
     setListEnabled(false);
 
     connect(lstFiles, &QListWidget::currentItemChanged, this, &frmPulisciImmagini::showPreview);

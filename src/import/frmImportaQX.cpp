@@ -153,8 +153,8 @@ frmImportaQX::frmImportaQX(bool edition3, const QString& recorded, QWidget* pare
         }
         body->addWidget(vista);
     }
+    // Not of a fixed size: on a narrow screen the window keeps to it and the options scroll.
     auto* all = new QHBoxLayout(this);
-    all->setSizeConstraint(QLayout::SetFixedSize);
     all->addWidget(screenfit::scrolling(bodyWidget, this), 1);
     const DialogButtons buttons = addButtonColumn(this, all, QStringLiteral("pagine\\importa.htm"));
 

@@ -4,6 +4,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "store/Ports.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/ScreenFit.h"
 #include "ui/PersonalTags.h"
 #include "ui/SettingsRow.h"
 
@@ -33,15 +34,20 @@ frmTags::frmTags(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmTags"));
     setWindowTitle(QStringLiteral("Brenvalo - Tag personalizzati"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* v = new QVBoxLayout(this);
+    // The text, the tags and the switch scroll where the screen is short of room; the buttons stay
+    // in sight.
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("frmTagsBody"));
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
     auto* intro = new QLabel(QStringLiteral(
         "E' possibile definire alcuni tag personalizzati da utilizzare nel codice HTML dei template "
         "e che saranno sostituiti con il relativo contenuto quando il catalogo verrà costruito (se "
-        "l'interpretazione è abilitata)."), this);
+        "l'interpretazione è abilitata)."), body);
     intro->setWordWrap(true);
     v->addWidget(intro);
     auto* frames = new QHBoxLayout;
-    auto* listBox = new QGroupBox(QStringLiteral("Elenco tag personalizzati"), this);
+    auto* listBox = new QGroupBox(QStringLiteral("Elenco tag personalizzati"), body);
     auto* lv = new QVBoxLayout(listBox);
     lstTags = new QListWidget(listBox);
     lstTags->setObjectName(QStringLiteral("lstTags"));
@@ -55,7 +61,7 @@ frmTags::frmTags(QWidget* parent) : QDialog(parent)
     lb->addWidget(cmdElimina);
     lv->addLayout(lb);
     frames->addWidget(listBox, 1);
-    auto* detail = new QGroupBox(QStringLiteral("Dettaglio tag selezionato"), this);
+    auto* detail = new QGroupBox(QStringLiteral("Dettaglio tag selezionato"), body);
     auto* dg = new QGridLayout(detail);
     dg->addWidget(new QLabel(QStringLiteral("Nome del tag:"), detail), 0, 0, 1, 3);
     dg->addWidget(new QLabel(QStringLiteral("<<5-"), detail), 1, 0);
@@ -70,15 +76,19 @@ frmTags::frmTags(QWidget* parent) : QDialog(parent)
     dg->addWidget(txtContenuto, 3, 0, 1, 3);
     frames->addWidget(detail, 2);
     v->addLayout(frames, 1);
-    auto* bottom = new QHBoxLayout;
-    chkInterpreta = new QCheckBox(QStringLiteral("Abilita l'interpretazione dei tag personalizzati"), this);
+    chkInterpreta = new QCheckBox(QStringLiteral("Abilita l'interpretazione dei tag personalizzati"), body);
     chkInterpreta->setObjectName(QStringLiteral("chkInterpreta"));
-    bottom->addWidget(chkInterpreta, 1);
+    v->addWidget(chkInterpreta);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(screenfit::scrolling(body, this), 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
     const DialogButtons buttons = addDialogButtons(this, bottom, QStringLiteral("pagine\\tag.htm"));
     cmdOK = buttons.ok;
     cmdAnnulla = buttons.cancel;
-    v->addLayout(bottom);
-    resize(640, 420);
+    all->addLayout(bottom);
+    // At least what its contents would like, which the scrolling part bounds by the screen.
+    resize(sizeHint().expandedTo(QSize(640, 420)));
 
     orv::generator::TagTable loaded;
     orv::generator::CaricaPersonalTags(loaded, orv::sys::programFolder());

@@ -7,6 +7,7 @@
 #include "store/Ports.h"
 #include "store/TemplateChoice.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/ScreenFit.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -34,7 +35,11 @@ frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmTemplate"));
     setWindowTitle(QStringLiteral("Brenvalo - Scelta del template"));
     auto* row = new QHBoxLayout(this);
-    auto* frame = new QGroupBox(QStringLiteral("Template"), this);
+    // The list, the preview and the notes scroll where the screen is short of room; the buttons
+    // stay in sight.
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("frmTemplateBody"));
+    auto* frame = new QGroupBox(QStringLiteral("Template"), body);
     auto* v = new QVBoxLayout(frame);
     v->addWidget(new QLabel(QStringLiteral("Template disponibili:"), frame));
     lstTemplate = new QListWidget(frame);
@@ -55,7 +60,10 @@ frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
     txtNote->setReadOnly(true);
     txtNote->setMaximumHeight(txtNote->fontMetrics().lineSpacing() * 4 + 12);
     v->addWidget(txtNote);
-    row->addWidget(frame, 1);
+    auto* bv = new QVBoxLayout(body);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->addWidget(frame);
+    row->addWidget(screenfit::scrolling(body, this), 1);
 
     const DialogButtons b = addButtonColumn(this, row, QStringLiteral("pagine\\template.htm"));
     cmdOK = b.ok;
@@ -70,7 +78,8 @@ frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
     connect(lstTemplate, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { accept(); });
     connect(cmdAnnulla, &QPushButton::clicked, this, [this] { reject(); });
-    resize(620, 560);
+    // At least what its contents would like, which the scrolling part bounds by the screen.
+    resize(sizeHint().expandedTo(QSize(620, 560)));
 }
 
 void frmTemplate::setCurrent(const QString& name)

@@ -141,6 +141,32 @@ FittingScroll::FittingScroll(QWidget* body, QWidget* parent) : QScrollArea(paren
     setWidget(body);
     setVisible(!body->isHidden());
     body->installEventFilter(this);
+    // The area follows the focus, whether it comes by Tab, from the buttons outside or by a
+    // field's shortcut. A click lands on what is on show already, and a jump then would move the
+    // field under the mouse.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && widget() && widget()->isAncestorOf(now) && QGuiApplication::mouseButtons() == Qt::NoButton)
+            follow(now);
+    });
+}
+
+bool FittingScroll::focusNextPrevChild(bool next)
+{
+    // Past QScrollArea's own following, which centres a field larger than the view.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void FittingScroll::follow(QWidget* field)
+{
+    const QRect at(field->mapTo(widget(), QPoint(0, 0)), field->size());
+    if (QRect(-widget()->pos(), viewport()->size()).contains(at))
+        return;
+    // Its far corner as far as the view holds, then its start: a field larger than the view
+    // shows its beginning (where a label or the cursor is), not its middle.
+    const int margin = 4;
+    ensureVisible(qMin(at.right(), at.left() + viewport()->width() - 2 * margin),
+                  qMin(at.bottom(), at.top() + viewport()->height() - 2 * margin), margin, margin);
+    ensureVisible(at.left(), at.top(), margin, margin);
 }
 
 QSize FittingScroll::sizeHint() const

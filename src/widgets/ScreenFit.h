@@ -17,6 +17,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // Scrolls so that field, inside the body, is on show.
+    void follow(QWidget* field);
 };
 
 // Puts body into a FittingScroll parented to parent; answers the scroll area.

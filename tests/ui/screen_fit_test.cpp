@@ -15,11 +15,15 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QButtonGroup>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 // Every window on a small screen with a large font: the offscreen platform is given one 960x540
 // screen (see main; 1920x1080 at 200 % scaling is the same room), or 683x384 (1366x768 at 200 %),
@@ -48,6 +52,13 @@ QStringList squeezed(QWidget* window, bool buttons = false)
             if (!qobject_cast<QTabBar*>(b->parentWidget()))
                 check(b);
     return found;
+}
+
+// A control that Tab stops at in window.
+bool takesTab(QWidget* w, QWidget* window)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window) && !w->focusProxy()
+           && w->window() == window;
 }
 
 void grab(QWidget* window, const QString& name)
@@ -111,7 +122,7 @@ private slots:
             if (!(dialog->windowFlags() & Qt::FramelessWindowHint))
                 QVERIFY2(frame != dialog->geometry(), "the platform drew no frame to check");
             QVERIFY2(area.contains(frame), qPrintable(when + ": frame " + text(frame) + " on " + text(area)));
-            const QStringList small = squeezed(dialog.get());
+            const QStringList small = squeezed(dialog.get(), true);
             QVERIFY2(small.isEmpty(), qPrintable(when + ": " + small.join(", ")));
             // What the dialog needs at the least is there: where it is short of room, it scrolls.
             const QSize need = dialog->minimumSizeHint();
@@ -134,6 +145,79 @@ private slots:
             check("exposed");
         }
         grab(dialog.get(), QString::fromLatin1(QTest::currentDataTag()));
+        dialog->hide();
+    }
+
+    // Tab goes round every control of the dialog, those scrolled out of sight too: the one with
+    // the focus is always on show, inside the screen and inside the scrolling part that holds it.
+    void everyControlByTab_data() { everyDialogFits_data(); }
+
+    void everyControlByTab()
+    {
+        QFETCH(int, index);
+        FirstStart app;
+        app.window->showMaximized();
+        std::unique_ptr<QDialog> dialog = allDialogs().at(size_t(index)).second(*app.window);
+        dialog->show();
+        QApplication::processEvents();
+        if (!dialog->isVisible())
+            return;
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QList<QWidget*> controls;
+        for (QWidget* w : dialog->findChildren<QWidget*>())
+            if (takesTab(w, dialog.get()))
+                controls << w;
+        if (controls.isEmpty())
+            return;
+        dialog->activateWindow();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog.get());
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QSet<QWidget*> reached;
+        for (qsizetype i = 0; i < 2 * controls.size() + 4; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            reached.insert(focus);
+            const QString name = focus->objectName().isEmpty() ? focus->metaObject()->className() : focus->objectName();
+            const QRect own(focus->mapToGlobal(QPoint(0, 0)), focus->size());
+            QVERIFY2(area.intersects(own), qPrintable(name + " off the screen: " + text(own)));
+            for (QWidget* p = focus->parentWidget(); p && p != dialog.get(); p = p->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(p); scroll && scroll->widget()
+                    && scroll->widget()->isAncestorOf(focus)) {
+                    const QRect seen(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+                    // All of it where the view can hold it, else its beginning.
+                    const bool whole = own.width() <= seen.width() && own.height() <= seen.height();
+                    QVERIFY2(whole ? seen.contains(own) : seen.contains(own.topLeft()),
+                             qPrintable(name + " " + text(own) + " out of the view " + text(seen)));
+                }
+            // A text field that keeps Tab for itself is left as Qt's focus chain goes on from it.
+            auto* editor = qobject_cast<QPlainTextEdit*>(focus);
+            auto* rich = qobject_cast<QTextEdit*>(focus);
+            if ((editor && !editor->tabChangesFocus()) || (rich && !rich->tabChangesFocus())) {
+                QWidget* next = focus->nextInFocusChain();
+                while (next != focus && !takesTab(next, dialog.get()))
+                    next = next->nextInFocusChain();
+                next->setFocus(Qt::TabFocusReason);
+            } else {
+                QTest::keyClick(focus, Qt::Key_Tab);
+            }
+        }
+        // Of a group of exclusive choices, Tab stops at the one chosen; arrows move within it.
+        const auto groupOf = [](QWidget* w) -> QObject* {
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if (button && button->group() && button->group()->exclusive())
+                return button->group();
+            return button && button->autoExclusive() ? button->parent() : nullptr;
+        };
+        QSet<QObject*> groupsReached;
+        for (QWidget* w : reached)
+            if (QObject* group = groupOf(w))
+                groupsReached.insert(group);
+        QStringList missed;
+        for (QWidget* w : controls)
+            if (!reached.contains(w) && !groupsReached.contains(groupOf(w)))
+                missed << (w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName());
+        QVERIFY2(missed.isEmpty(), qPrintable("not reached by Tab: " + missed.join(", ")));
+        grab(dialog.get(), QString::fromLatin1(QTest::currentDataTag()) + "-tab");
         dialog->hide();
     }
 
