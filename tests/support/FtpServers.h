@@ -208,12 +208,23 @@ private:
 // root and the proftpd binary; the test skips without them.
 class ProFtpServer {
 public:
-    static constexpr const char* kBinary = "/usr/sbin/proftpd";
+    // The installed one, or else the one scripts/unpack-ftp-servers unpacked from the same
+    // Debian package (ORV_FTP_SERVERS, or its default).
+    static QString binary()
+    {
+        const QString installed = QStringLiteral("/usr/sbin/proftpd");
+        if (QFileInfo::exists(installed))
+            return installed;
+        const QString given = qEnvironmentVariable("ORV_FTP_SERVERS");
+        return (given.isEmpty() ? QStringLiteral("/usr/local/lib/orvanta-ftpd") : given)
+            + QStringLiteral("/usr/sbin/proftpd");
+    }
     // Why it cannot run here; empty when it can.
     static QString unavailable()
     {
-        if (!QFileInfo::exists(QLatin1String(kBinary)))
-            return QStringLiteral("proftpd is not installed (Debian package proftpd-core)");
+        if (!QFileInfo::exists(binary()))
+            return QStringLiteral("proftpd is neither installed (Debian package proftpd-core) nor unpacked "
+                                  "by scripts/unpack-ftp-servers");
         if (::geteuid() != 0)
             return QStringLiteral("proftpd needs root to serve as the user ftp");
         if (!::getpwnam("ftp"))
@@ -255,7 +266,7 @@ public:
                       .toUtf8());
         out.close();
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QLatin1String(kBinary), {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-c"), conf});
+        process_.start(binary(), {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-c"), conf});
         return process_.waitForStarted(60000) && serving(process_, port_);
     }
     ~ProFtpServer()
