@@ -98,10 +98,8 @@ class FtpServer {
 public:
     quint16 start(const QString& root)
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port_ = probe.serverPort();
-        probe.close();
+        // Probed below until it answers: not a port the system may give another server meanwhile.
+        port_ = freeLoopbackPort();
         const QString script = QStringLiteral(
             "import logging, sys\n"
             "from pyftpdlib.authorizers import DummyAuthorizer\n"
@@ -436,11 +434,8 @@ void serverFigures(const QString& dir, const QString& home, const QString& uploa
                                     "ORVANTA_TRUST_CERT_SHA256=" + certificate.fingerprint.toLatin1()};
         const QByteArray require = c.tls ? "TLSR: 1\r\n" : "";
         // One port for every proxy of this server: the account, and what it holds, stays the same.
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const QStringList same{QStringLiteral("--port"), QString::number(probe.serverPort()),
+        const QStringList same{QStringLiteral("--port"), QString::number(freeLoopbackPort()),
                                QStringLiteral("--target-host"), QStringLiteral("127.0.0.2")};
-        probe.close();
         const QStringList packets =
             same + QStringList{QStringLiteral("--packets"), QStringLiteral("--data-ports"), ports};
         // The upload of catalogue at the delay, into the server's emptied folders or not; every

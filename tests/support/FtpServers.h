@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,7 +18,10 @@
 
 #include <functional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,8 +33,36 @@ inline QMap<QString, QByteArray> withoutAspScripts(QMap<QString, QByteArray> fil
     return files;
 }
 
+// A port of 127.0.0.1 that nothing holds, for a server a test starts or for a connection meant
+// to be refused. Not one the system hands out (its range for outgoing connections and for
+// listeners on any port): until its server listens the test keeps connecting to the port, and
+// one from that range may meanwhile have become another server's passive data port, or a
+// client's active one, whose data connection such a probe would take: that upload then finds
+// its own refused. Below 20000 too, where upload-benchmarks --servers puts its passive ports.
 inline quint16 freeLoopbackPort()
 {
+    constexpr int kFirst = 10000, kLast = 19999;
+    int systemLow = 0;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+        systemLow = QString::fromLatin1(range.readAll()).simplified().section(QLatin1Char(' '), 0, 0).toInt();
+    if (systemLow > kLast) {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const int port = kFirst + int(QRandomGenerator::global()->bounded(kLast - kFirst + 1));
+            // Without SO_REUSEADDR: a port still held by a closing connection is passed over too.
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(quint16(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+            ::close(fd);
+            if (free)
+                return quint16(port);
+        }
+    }
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
@@ -176,12 +208,23 @@ private:
 // root and the proftpd binary; the test skips without them.
 class ProFtpServer {
 public:
-    static constexpr const char* kBinary = "/usr/sbin/proftpd";
+    // The installed one, or else the one scripts/unpack-ftp-servers unpacked from the same
+    // Debian package (ORV_FTP_SERVERS, or its default).
+    static QString binary()
+    {
+        const QString installed = QStringLiteral("/usr/sbin/proftpd");
+        if (QFileInfo::exists(installed))
+            return installed;
+        const QString given = qEnvironmentVariable("ORV_FTP_SERVERS");
+        return (given.isEmpty() ? QStringLiteral("/usr/local/lib/orvanta-ftpd") : given)
+            + QStringLiteral("/usr/sbin/proftpd");
+    }
     // Why it cannot run here; empty when it can.
     static QString unavailable()
     {
-        if (!QFileInfo::exists(QLatin1String(kBinary)))
-            return QStringLiteral("proftpd is not installed (Debian package proftpd-core)");
+        if (!QFileInfo::exists(binary()))
+            return QStringLiteral("proftpd is neither installed (Debian package proftpd-core) nor unpacked "
+                                  "by scripts/unpack-ftp-servers");
         if (::geteuid() != 0)
             return QStringLiteral("proftpd needs root to serve as the user ftp");
         if (!::getpwnam("ftp"))
@@ -223,7 +266,7 @@ public:
                       .toUtf8());
         out.close();
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QLatin1String(kBinary), {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-c"), conf});
+        process_.start(binary(), {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-c"), conf});
         return process_.waitForStarted(60000) && serving(process_, port_);
     }
     ~ProFtpServer()

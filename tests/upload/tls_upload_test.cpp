@@ -56,6 +56,16 @@ void accountFor(const BuildFixture& f, quint16 port, const QString& user, const 
                                        .arg(user));
 }
 
+// The exchange as the upload logged it (scripts, then shop), for a failing test's message.
+QString uploadLogs(const BuildFixture& f)
+{
+    QString text;
+    for (const char* log : {"bvftp2.log", "bvftp1.log"})
+        text += QStringLiteral("\n--- %1\n").arg(QLatin1String(log))
+                + QString::fromUtf8(testfiles::readFile(f.catalogue + '/' + QLatin1String(log))).right(6000);
+    return text;
+}
+
 } // namespace
 
 class TlsUploadTest : public QObject {
@@ -195,7 +205,10 @@ private slots:
         run.env.insert("ORVANTA_FTP_PASSWORD", server.password);
         run.env.insert("ORVANTA_TRUST_CERT_SHA256", certificate.fingerprint);
         QCOMPARE(run(ORV_BUILD_TOOL, f), 0);
-        QVERIFY2(run(ORV_UPLOAD_TOOL, f) == exitCode, qPrintable(run.output + server.output()));
+        const int code = run(ORV_UPLOAD_TOOL, f);
+        if (code != exitCode) // whole, where a failing check's message is cut short
+            qWarning().noquote() << run.output << server.output() << uploadLogs(f);
+        QCOMPARE(code, exitCode);
         QVERIFY(wire.sent.startsWith("AUTH TLS\r\n"));
         QVERIFY2(!wire.sent.contains("PASS") && !wire.sent.contains("USER")
                      && !wire.sent.contains(server.password.toUtf8()),
