@@ -951,6 +951,7 @@ private slots:
         // On the server: both pages as sent before, nuovo.htm deleted; once stored, as the server
         // makes them. The server changes what SITE chmod asks.
         s.server.listing = "-rw-r--r-- 1 u g 11 Dec 13 10:00 index.htm\r\n-rw-r--r-- 1 u g 8 Dec 13 10:00 prodotti.htm\r\n";
+        s.server.forget("nuovo.htm");
         const QByteArray again = madeAnew ? "-rw-------" : "-rw-r--r--";
         const QByteArray afterStore = again + " 1 u g 28 Dec 13 10:01 index.htm\r\n" + again
                                       + " 1 u g 25 Dec 13 10:01 prodotti.htm\r\n-rw------- 1 u g 12 Dec 13 10:01 nuovo.htm\r\n";
