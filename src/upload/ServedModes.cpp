@@ -52,7 +52,8 @@ void UploadRun::makeReadable(const QString& name, bool stored, const QString& sh
         } else if (before == -1) {
             set = false; // a listing without permissions: a server without them
         } else {
-            AfterStore& kind = before >= 0 ? replacedFiles_ : newFiles_;
+            // Stored over a file the server held: one listed, or one past the listing's end.
+            AfterStore& kind = before >= 0 || askedSizes_.value(name, -1) >= 0 ? replacedFiles_ : newFiles_;
             if (kind == AfterStore::Unknown)
                 kind = lookedUp(name);
             set = kind != AfterStore::Readable;

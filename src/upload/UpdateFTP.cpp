@@ -404,6 +404,8 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
         const std::vector<Candidate> candidates = compareWithServer(cartellaOnline, files);
         if (going())
             confirmListing(candidates, files);
+        if (going())
+            askUnlisted(candidates, files);
         sendChanged(cartellaOnline, files, candidates);
         checkStoredSizes();
         if (going() && cartellaOnline == scripts_)
@@ -422,6 +424,7 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
 bool UploadRun::startPass(const QString& logFileName, const QString& folder, qsizetype files)
 {
     listed_.reset();
+    askedSizes_.clear();
     newFiles_ = replacedFiles_ = AfterStore::Unknown;
     host_ = normalisedHost(account_.host.trimmed());
     folder_ = normalisedFolder(folder.trimmed());
@@ -566,7 +569,7 @@ bool UploadRun::sameAsSent(const QString& name, const QString& path, const Local
 {
     if (!sentDigest.isEmpty() && !local.state.isEmpty() && local.state == sentState)
         return true;
-    if (sentDigest.isEmpty() && !(listed_ && listed_->value(name, {-1, -1}).size == local.size))
+    if (sentDigest.isEmpty() && !(listed_ && shownSize(name) == local.size))
         return false;
     const QByteArray digest = orv::ftp::FileDigest(path);
     if (digest.isEmpty() || (!sentDigest.isEmpty() && digest != sentDigest))
@@ -582,10 +585,20 @@ bool UploadRun::onServerAsRecorded(const QString& name, qint64 size) const
 {
     if (!listed_)
         return true;
-    const qint64 listed = listed_->value(name, {-1, -1}).size;
-    if (listed < 0)
+    const qint64 shown = shownSize(name);
+    if (shown == -2)
         return !listingWhole_;
-    return isScriptData(name) || listed == size;
+    return shown >= 0 && (isScriptData(name) || shown == size);
+}
+
+qint64 UploadRun::shownSize(const QString& name) const
+{
+    if (listed_) {
+        const auto it = listed_->constFind(name);
+        if (it != listed_->cend() && it->size >= 0)
+            return it->size;
+    }
+    return askedSizes_.value(name, -2);
 }
 
 // LIST of the pass folder, left running.
@@ -635,8 +648,8 @@ void UploadRun::endListing()
         listingWhole_ = !o.message.contains(QLatin1String("truncat"), Qt::CaseInsensitive);
         if (!listingWhole_)
             note(QStringLiteral("Elenco dei file della cartella ") + folder_
-                 + QStringLiteral(" sul server incompleto: per i file che non vi compaiono decide il "
-                                  "registro dei file inviati."));
+                 + QStringLiteral(" sul server incompleto: i file inviati che non vi compaiono sono "
+                                  "chiesti al server uno per uno."));
         return;
     }
     listing_.reset();
@@ -647,6 +660,76 @@ void UploadRun::endListing()
                                     : QStringLiteral("elenco dei file rifiutato, ") + serverReply(o));
     note(QStringLiteral("Elenco dei file della cartella ") + folder_ + QStringLiteral(" sul server non leggibile")
          + why + QStringLiteral(": i file da inviare sono decisi solo dal registro dei file inviati."));
+}
+
+// A file the rows say was sent and the listing leaves out is not yet gone: some servers list only
+// so many entries of a folder (told, or not), and the files past them would go again at every
+// upload. Each is asked about on its own, many in one wait; only one the server lacks, or holds
+// at another size, goes. Where many are left out, a few spread among them are asked first: none
+// there, the folder lost them all (emptied by its owner, a host restored), and nothing more is
+// asked. A file whose row already differs goes anyway and is not asked about.
+void UploadRun::askUnlisted(const std::vector<Candidate>& candidates, const QStringList& files)
+{
+    if (!listed_ || inviaTutti_ || makeErr_ || annullato_)
+        return;
+    QStringList unlisted;
+    for (const Candidate& c : candidates) {
+        const QString& name = files.at(c.index);
+        if (c.recorded && shownSize(name) == -2 && c.recorded->peso == c.local.size
+            && (!c.recorded->impronta.isEmpty() || c.recorded->data == c.local.mtime))
+            unlisted << name;
+    }
+    if (unlisted.isEmpty())
+        return;
+    emit stepChanged(QStringLiteral("Controllo dei file non elencati dal server"));
+    const auto ask = [this](const QStringList& names) {
+        ftp_.askSizes(names);
+        const Outcome o = wait();
+        if (!o.ok()) {
+            if (!ftp_.connected() && !annullato_)
+                failure(Cartella, o, QStringLiteral("nel controllo dei file della cartella ") + folder_);
+            return false;
+        }
+        askedSizes_.insert(ftp_.askedSizes());
+        return !annullato_;
+    };
+    const auto count = [this](const QStringList& names, auto which) {
+        return std::count_if(names.cbegin(), names.cend(),
+                             [&](const QString& n) { return which(askedSizes_.value(n, -2)); });
+    };
+    const auto there = [](qint64 size) { return size >= 0; };
+    const auto gone = [](qint64 size) { return size == -1; };
+    const QString head = QStringLiteral("File inviati che l'elenco della cartella ") + folder_
+                         + QStringLiteral(" sul server non mostra: %1").arg(unlisted.size());
+    constexpr qsizetype kSample = 16;
+    QStringList rest = unlisted;
+    if (unlisted.size() > kSample) {
+        QStringList sample;
+        for (qsizetype i = 0; i < kSample; ++i)
+            sample << unlisted.at(i * unlisted.size() / kSample);
+        if (!ask(sample))
+            return;
+        if (count(sample, there) == 0) {
+            if (count(sample, gone) == sample.size()) {
+                for (const QString& name : std::as_const(unlisted))
+                    askedSizes_.insert(name, -1);
+                note(head + QStringLiteral("; nessuno dei %1 chiesti al server è presente: sono inviati "
+                                           "di nuovo tutti.").arg(sample.size()));
+            } else {
+                note(head + QStringLiteral("; il server non dice se ci sono."));
+            }
+            return;
+        }
+        const QSet<QString> asked(sample.cbegin(), sample.cend());
+        rest.removeIf([&asked](const QString& name) { return asked.contains(name); });
+    }
+    if (!ask(rest))
+        return;
+    const qsizetype present = count(unlisted, there), missing = count(unlisted, gone);
+    note(head + QStringLiteral("; chiesti al server: %1 presenti, %2 mancanti").arg(present).arg(missing)
+         + (present + missing < unlisted.size()
+                ? QStringLiteral(", %1 senza risposta.").arg(unlisted.size() - present - missing)
+                : QStringLiteral(".")));
 }
 
 void UploadRun::sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime,

@@ -136,6 +136,12 @@ private:
     // A listing that shows none of the files the rows say were sent there: trusted only when the
     // server confirms one of them is gone (see ServedModes.cpp).
     void confirmListing(const std::vector<Candidate>& candidates, const QStringList& files);
+    // The files the rows say were sent and the listing leaves out, asked about on their own: some
+    // servers list only so many entries of a folder, saying so or not.
+    void askUnlisted(const std::vector<Candidate>& candidates, const QStringList& files);
+    // A file's size on the server as the listing or the asking showed it; -1 where the server
+    // said it holds none, -2 where nothing tells.
+    qint64 shownSize(const QString& name) const;
     // What a store leaves for the web server to read, as far as the pass has seen.
     enum class AfterStore { Unknown, Readable, Unreadable };
     // shownName: the name the file will have, for one stored under a temporary name.
@@ -206,6 +212,9 @@ private:
     std::optional<QHash<QString, OnServer>> listed_, listing_;
     QHash<QString, int> listedFolders_; // the folders of the listing coming in, with their permissions
     bool listingWhole_ = true; // every file of the folder is in listed_
+    // The files of the pass folder the listing left out, as the server told of them when asked:
+    // their size, or -1 for one it does not hold.
+    QHash<QString, qint64> askedSizes_;
     int unreadLines_ = 0;
     QMetaObject::Connection listConnection_;
     // Learnt from the first file of each kind the pass stores: a new one, and one stored over a

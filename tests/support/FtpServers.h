@@ -100,7 +100,10 @@ public:
     // "numeric-group": lines list the owner "www" and the group "33";
     // "empty-list": LIST answers 226 with no line;
     // "rename-no-replace": RNTO over an existing file is refused (553);
-    // "rename-refused": every RNTO is refused (550).
+    // "rename-refused": every RNTO is refused (550);
+    // "list-limit=N": a listing shows the first N entries by name and no more, "list-cut-told"
+    // with it says so at its end, as pure-ftpd does ("226 Output truncated to N matches");
+    // "no-size": SIZE is not known (502); "no-mlst": nor MLST.
     QStringList quirks;
 
     // Starts the server on a free port with root as its folder; false when it did not come up.
@@ -164,7 +167,16 @@ private:
         "from pyftpdlib.handlers import FTPHandler\n"
         "from pyftpdlib.servers import FTPServer\n"
         "quirks = set(filter(None, os.environ.get('ORV_TEST_FTP_QUIRKS', '').split(',')))\n"
+        "limits = [int(q.split('=', 1)[1]) for q in quirks if q.startswith('list-limit=')]\n"
         "class Fs(AbstractedFS):\n"
+        "    cut = False\n"
+        "    def listdir(self, path):\n"
+        "        names = AbstractedFS.listdir(self, path)\n"
+        "        if limits:\n"
+        "            names = sorted(names)\n"
+        "            self.cut = len(names) > limits[0]\n"
+        "            names = names[:limits[0]]\n"
+        "        return names\n"
         "    def get_user_by_uid(self, uid):\n"
         "        return 'www' if 'numeric-group' in quirks else AbstractedFS.get_user_by_uid(self, uid)\n"
         "    def get_group_by_gid(self, gid):\n"
@@ -174,6 +186,20 @@ private:
         "            return iter([])\n"
         "        return AbstractedFS.format_list(self, basedir, listing, ignore_err)\n"
         "class Handler(FTPHandler):\n"
+        "    def respond(self, resp, *args, **kwargs):\n"
+        "        if 'list-cut-told' in quirks and self.fs is not None and self.fs.cut \\\n"
+        "                and resp.startswith('226 Transfer complete'):\n"
+        "            self.fs.cut = False\n"
+        "            resp = '226-Options: -l \\r\\n226 Output truncated to %d matches' % limits[0]\n"
+        "        return FTPHandler.respond(self, resp, *args, **kwargs)\n"
+        "    def ftp_SIZE(self, path):\n"
+        "        if 'no-size' in quirks:\n"
+        "            return self.respond('502 Command SIZE not implemented.')\n"
+        "        return FTPHandler.ftp_SIZE(self, path)\n"
+        "    def ftp_MLST(self, path):\n"
+        "        if 'no-mlst' in quirks:\n"
+        "            return self.respond('502 Command MLST not implemented.')\n"
+        "        return FTPHandler.ftp_MLST(self, path)\n"
         "    def ftp_STOR(self, file, mode='w'):\n"
         "        if 'store-new' in quirks and 'a' not in mode and os.path.isfile(file):\n"
         "            os.remove(file)\n"
@@ -316,6 +342,13 @@ public:
     QByteArray stored;       // what the last STOR received
     qint64 dropStoreAfter = -1; // close both connections after this many stored bytes
     bool needsAllocation = false; // a STOR without an ALLO before it is refused for room (452)
+    // A file deleted there behind the client's back: SIZE answers 550 until it is stored again.
+    void forget(const QByteArray& name)
+    {
+        sizes_.remove(name);
+        if (storingName_ == name)
+            storingName_.clear();
+    }
 
 private:
     void reply(const QByteArray& line)

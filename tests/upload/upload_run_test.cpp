@@ -128,6 +128,17 @@ QSet<QString> orderScripts(const QString& folder, const QString& code)
     return names;
 }
 
+// The files directly in folder whose time differs from the one in before (as times() gave it).
+QSet<QString> rewrittenSince(const QMap<QString, QDateTime>& before, const QString& folder)
+{
+    QSet<QString> rewritten;
+    const auto now = BuildFixture::times(folder);
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (!it.key().contains('/') && !it.key().startsWith('.') && before.value(it.key()) != it.value())
+            rewritten.insert(it.key());
+    return rewritten;
+}
+
 // Puts other bytes in a file and gives it the time wanted (copies keep their source's time).
 void replaceFile(const QString& path, const QByteArray& bytes, const QDateTime& time)
 {
@@ -517,6 +528,83 @@ private slots:
         QCOMPARE(s.rows("nome LIKE 'ftp.altrove.it/%'"), QStringLiteral("0"));
     }
 
+    // Some servers list only so many entries of a folder, saying so at the end or not ("226
+    // Output truncated to 8 matches"): a file past the cut is asked about before it is taken for
+    // lost. After one price changed only what the build rewrote goes; a page deleted or cut there
+    // past the cut goes again; with every file past the cut gone, a few are asked about and then
+    // all of them go.
+    void listingCutShort_data()
+    {
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<QString>("change"); // on the server, behind the program's back
+        QTest::newRow("cut silently") << false << "";
+        QTest::newRow("cut, told") << true << "";
+        QTest::newRow("page deleted past the cut") << false << "deleted";
+        QTest::newRow("told, page deleted past the cut") << true << "deleted";
+        QTest::newRow("page cut there past the cut") << false << "cut";
+        QTest::newRow("every file past the cut deleted") << false << "all deleted";
+    }
+    void listingCutShort()
+    {
+        QFETCH(bool, told);
+        QFETCH(QString, change);
+        constexpr int kListed = 8;
+        QStringList quirks{QStringLiteral("list-limit=%1").arg(kListed)};
+        if (told)
+            quirks << QStringLiteral("list-cut-told");
+        Setup s(-1, quirks);
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
+        QStringList site = sentNames(s.f.site).values();
+        site.sort(); // as the server lists them
+        const QStringList past = site.mid(kListed);
+        QVERIFY(past.size() > 16); // more than are asked about first
+
+        // One price changed and the site built again, a second later so times differ.
+        QTest::qWait(1100);
+        const auto siteBefore = BuildFixture::times(s.f.site), scriptsBefore = BuildFixture::times(s.f.scripts);
+        s.f.sql("UPDATE articoli SET titolo = 'Maglia di lana' WHERE codice = 'A1'");
+        QVERIFY(s.build());
+        QSet<QString> expectedSite = rewrittenSince(siteBefore, s.f.site);
+        const QSet<QString> expectedScripts = rewrittenSince(scriptsBefore, s.f.scripts);
+        QVERIFY2(!expectedSite.isEmpty() && !expectedScripts.isEmpty(), qPrintable(QStringList(expectedSite.values()).join(",") + " | " + QStringList(expectedScripts.values()).join(",")));
+        QVERIFY(expectedSite.size() < 5);
+        if (change == "deleted" || change == "cut") {
+            const auto page = std::find_if(past.cbegin(), past.cend(), [&](const QString& name) {
+                return name.endsWith(".htm") && !expectedSite.contains(name);
+            });
+            QVERIFY(page != past.cend());
+            const QString path = s.remote("negozio/" + *page);
+            if (change == "cut")
+                writeFile(path, testfiles::readFile(path).chopped(7));
+            else
+                QVERIFY(QFile::remove(path));
+            expectedSite << *page;
+        } else if (change == "all deleted") {
+            for (const QString& name : past)
+                QVERIFY(QFile::remove(s.remote("negozio/" + name)));
+            expectedSite += QSet<QString>(past.cbegin(), past.cend());
+        }
+        QVERIFY(s.upload());
+        QCOMPARE(storedNames(s.log(1)), expectedSite);
+        QCOMPARE(storedNames(s.log(2)), expectedScripts);
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
+        QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        if (change == "all deleted") {
+            // Not one question a file: a few, then every one of them goes.
+            const QString log = BuildFixture::read(s.log(1));
+            const qsizetype asked = log.left(log.indexOf("\r\nSTOR ")).count("\r\nSIZE ");
+            QVERIFY2(asked > 0 && asked <= 16, qPrintable(log.left(log.indexOf("\r\nSTOR "))));
+        }
+
+        // Nothing changed: nothing goes.
+        QVERIFY(s.upload());
+        QCOMPARE(storedNames(s.log(1)), QSet<QString>());
+        QCOMPARE(storedNames(s.log(2)), QSet<QString>());
+    }
+
     // What the server holds counts beside the rows: a file it lacks or holds with another size
     // goes again, whatever the rows say (a host restored or reinstalled, a page cut, a script an
     // older upload sent with CR LF); the rest stays.
@@ -650,6 +738,9 @@ private slots:
             listing += line(site[name].size(), name);
         listing += line(site["tagliata.htm"].size() - 3, "tagliata.htm");
         s.server.listing = listing;
+        // Asked about on their own, the server holds neither.
+        for (const char* name : {"index.htm", "persa.htm"})
+            s.server.forget(name);
         QVERIFY(s.upload());
         QStringList stored = s.sent("STOR");
         stored.sort();
@@ -860,6 +951,7 @@ private slots:
         // On the server: both pages as sent before, nuovo.htm deleted; once stored, as the server
         // makes them. The server changes what SITE chmod asks.
         s.server.listing = "-rw-r--r-- 1 u g 11 Dec 13 10:00 index.htm\r\n-rw-r--r-- 1 u g 8 Dec 13 10:00 prodotti.htm\r\n";
+        s.server.forget("nuovo.htm");
         const QByteArray again = madeAnew ? "-rw-------" : "-rw-r--r--";
         const QByteArray afterStore = again + " 1 u g 28 Dec 13 10:01 index.htm\r\n" + again
                                       + " 1 u g 25 Dec 13 10:01 prodotti.htm\r\n-rw------- 1 u g 12 Dec 13 10:01 nuovo.htm\r\n";

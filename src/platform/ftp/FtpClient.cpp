@@ -465,7 +465,7 @@ bool FtpClient::checkArgument(int op, const QString& text)
     return false;
 }
 
-void FtpClient::finish(int result, const QString& message)
+void FtpClient::finish(int result, QString message)
 {
     if (op_ == OpConnect && relogin_) {
         const auto done = std::move(relogin_);
@@ -701,7 +701,7 @@ void FtpClient::closeControl()
     queued_.clear();
     skipReplies_ = 0;
     type_ = -1;
-    allocationNeeded_ = noSize_ = false;
+    allocationNeeded_ = noSize_ = noMlst_ = false;
     unchecked_.clear();
 }
 
@@ -1847,6 +1847,78 @@ void FtpClient::checkedByListing()
     verifying_ = false;
     verifyLines_.clear();
     checkNextSizes();
+}
+
+void FtpClient::askSizes(const QStringList& names)
+{
+    if (!start(OpAskSizes))
+        return;
+    askedSizes_.clear();
+    toAsk_.clear();
+    // A name that cannot go on a command line is not asked about: nothing is told of it.
+    for (const QString& name : names)
+        if (!name.isEmpty() && !name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n'))
+            && !name.contains(QChar(0)))
+            toAsk_ << name;
+    if (!connected()) {
+        failLater(OpAskSizes, ResultNotConnected, tr("Non connesso al server"));
+        return;
+    }
+    if (toAsk_.isEmpty()) {
+        failLater(OpAskSizes, ResultOk, QString());
+        return;
+    }
+    // In binary: some servers give no size in ASCII.
+    withType(Binary, [this] { askNextSizes(); });
+}
+
+// Up to a hundred questions at once, the replies in order. A server without SIZE is asked by
+// MLST; one without either tells nothing more.
+void FtpClient::askNextSizes()
+{
+    if (toAsk_.isEmpty() || (noSize_ && noMlst_)) {
+        toAsk_.clear();
+        return finish(ResultOk, QString());
+    }
+    const bool mlst = noSize_;
+    const QStringList batch = toAsk_.mid(0, 100);
+    toAsk_.remove(0, batch.size());
+    auto left = std::make_shared<qsizetype>(batch.size());
+    for (const QString& name : batch)
+        send((mlst ? QStringLiteral("MLST ") : QStringLiteral("SIZE ")) + name,
+             [this, name, mlst, left](int code, const QString& text) {
+                 if (!mlst && code == 213) {
+                     bool number = false;
+                     const qint64 size = text.mid(4).trimmed().toLongLong(&number);
+                     if (number && size >= 0)
+                         askedSizes_.insert(name, size);
+                 } else if (mlst && code == 250) {
+                     // The facts: the line that starts with a blank, up to the blank before the name.
+                     QString type;
+                     qint64 size = -1;
+                     for (const QString& line : text.split(QLatin1Char('\n')))
+                         if (line.startsWith(QLatin1Char(' ')))
+                             for (const QString& fact : line.mid(1).section(QLatin1Char(' '), 0, 0).split(QLatin1Char(';'))) {
+                                 const QString key = fact.section(QLatin1Char('='), 0, 0).toLower();
+                                 if (key == QLatin1String("type"))
+                                     type = fact.section(QLatin1Char('='), 1).toLower();
+                                 else if (key == QLatin1String("size"))
+                                     size = fact.section(QLatin1Char('='), 1).toLongLong();
+                             }
+                     // Another kind of entry under that name: the file is not there.
+                     if (!type.isEmpty() && type != QLatin1String("file"))
+                         askedSizes_.insert(name, -1);
+                     else if (size >= 0)
+                         askedSizes_.insert(name, size);
+                 } else if (code == 550) {
+                     askedSizes_.insert(name, -1);
+                 } else if (code == 500 || code == 502 || code == 504) {
+                     (mlst ? noMlst_ : noSize_) = true;
+                     toAsk_.append(name);
+                 }
+                 if (--*left == 0)
+                     askNextSizes();
+             });
 }
 
 void FtpClient::storedAtSize(qint64 size, const QString& reply)

@@ -10,6 +10,7 @@
 #include "platform/ftp/FtpTls.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,7 @@ enum Operation : int {
     OpAllocate = 16,
     OpSendCommand = 17,
     OpCheckStored = 18,
+    OpAskSizes = 19,
 };
 
 // Results of failures without a server reply.
@@ -163,6 +165,12 @@ public:
     // given by notWhole().
     void checkStored();
     QStringList notWhole() const { return notWhole_; }
+    // What the server holds of each file named, in the current folder, whatever its listing
+    // shows: SIZE of many at once (one wait for a hundred), MLST where the server has no SIZE.
+    // askedSizes() then gives each name's size, or -1 for one the server says it does not hold;
+    // a name it could not tell of is left out.
+    void askSizes(const QStringList& names);
+    QHash<QString, qint64> askedSizes() const { return askedSizes_; }
     // The size of the next file for ALLO, sent only once a server has shown it needs one: it
     // refused a store for room (452, 552) or out of sequence (503) without it. On a connection
     // where no server asked, it succeeds without a word to the server.
@@ -203,7 +211,8 @@ private:
 
     bool start(int op);
     bool checkArgument(int op, const QString& text);
-    void finish(int result, const QString& message);
+    // message by value: it may be a reply text the ending clears (finalText_).
+    void finish(int result, QString message);
     bool retryOverTls12(int result, const QString& message);
     void failLater(int op, int result, const QString& message);
     // A command whose reply goes to handler; sent at once also while an earlier one waits for
@@ -236,6 +245,7 @@ private:
     void verifyStored();
     void checkNextSizes();
     void checkedByListing();
+    void askNextSizes();
     void storedAtSize(qint64 size, const QString& reply);
     void dropDataConnection();
     void closeData();
@@ -260,7 +270,7 @@ private:
     QList<LoginStage> login_;
     // what the server of this connection has told
     int type_ = -1; // the TYPE in force: Ascii, Binary, -1 unknown
-    bool allocationNeeded_ = false, noSize_ = false;
+    bool allocationNeeded_ = false, noSize_ = false, noMlst_ = false;
     qint64 allocation_ = -1; // the size given to allocate for the next store
     struct Unchecked {
         QString name;
@@ -268,6 +278,8 @@ private:
     };
     QList<Unchecked> unchecked_; // stored with deferSizeCheck, size not yet looked at
     QStringList notWhole_;
+    QStringList toAsk_; // of askSizes, not yet asked
+    QHash<QString, qint64> askedSizes_;
     // transfer state
     QString remoteName_;
     qint64 produced_ = 0; // bytes given to the data connection

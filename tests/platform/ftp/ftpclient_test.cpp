@@ -6,6 +6,7 @@
 #include "support/SocksServers.h"
 #include "support/TlsFtpServers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -156,6 +157,10 @@ private slots:
     void commandsOfStores();
     void storesCheckedTogether_data();
     void storesCheckedTogether();
+    void sizesAskedOneByOne_data();
+    void sizesAskedOneByOne();
+    void listingEndsWithTheServersWord_data();
+    void listingEndsWithTheServersWord();
 };
 
 void FtpClientTest::realServer_data()
@@ -1406,6 +1411,95 @@ void FtpClientTest::storesCheckedTogether()
     if (!withSize)
         QCOMPARE(withoutSize.commands.filter(QRegularExpression("^(LIST|SIZE)")),
                  (QStringList{"LIST", "SIZE a.htm", "SIZE b.jpg", "SIZE c.css", "LIST"}));
+}
+
+void FtpClientTest::sizesAskedOneByOne_data()
+{
+    QTest::addColumn<QStringList>("quirks");
+    QTest::addColumn<QString>("asked"); // the command the sizes are asked by; empty: none tells
+    QTest::newRow("SIZE") << QStringList{} << "SIZE";
+    QTest::newRow("no SIZE: MLST") << QStringList{"no-size"} << "MLST";
+    QTest::newRow("neither") << QStringList{"no-size", "no-mlst"} << "";
+}
+
+// Each file named is asked about on its own, whatever the folder's listing shows: its size, or
+// -1 where the server holds none (or holds a folder by that name); a server that can tell of none
+// tells nothing. The questions go a hundred at a time, each hundred in one wait.
+void FtpClientTest::sizesAskedOneByOne()
+{
+    QFETCH(QStringList, quirks);
+    QFETCH(QString, asked);
+    QTemporaryDir root;
+    QHash<QString, qint64> expected;
+    QStringList names;
+    for (int i = 0; i < 150; ++i) {
+        const QString name = QStringLiteral("p%1.htm").arg(i, 3, 10, QLatin1Char('0'));
+        names << name;
+        if (i % 3 == 0) {
+            expected.insert(name, -1);
+            continue;
+        }
+        writeFile(root.filePath(name), QByteArray(i, 'x'));
+        expected.insert(name, i);
+    }
+    QVERIFY(QDir(root.path()).mkdir("cartella"));
+    names << "cartella";
+    expected.insert("cartella", -1);
+    PyFtpServer server;
+    server.quirks = quirks + QStringList{"list-limit=10"};
+    QVERIFY2(server.start(root.path()), "pyftpdlib did not start");
+    Client c(server.port());
+    QVERIFY(c.login().ok());
+    c.ftp.askSizes(names);
+    const auto outcome = c.ftp.waitForOperation();
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    using Sizes = QHash<QString, qint64>;
+    const Sizes got = c.ftp.askedSizes();
+    for (auto it = expected.cbegin(); it != expected.cend() && !asked.isEmpty(); ++it)
+        QVERIFY2(got.value(it.key(), -2) == it.value(),
+                 qPrintable(it.key() + ": " + QString::number(got.value(it.key(), -2))));
+    QCOMPARE(got, asked.isEmpty() ? Sizes() : expected);
+    if (asked.isEmpty())
+        return;
+    // The first hundred questions all go before the first answer is read.
+    const QStringList trace = c.trace;
+    const auto first = std::find_if(trace.cbegin(), trace.cend(),
+                                    [&](const QString& line) { return line.startsWith(asked + ' '); })
+                       - trace.cbegin();
+    QVERIFY(first + 100 <= trace.size());
+    for (qsizetype i = first; i < first + 100; ++i)
+        QVERIFY2(trace.at(i).startsWith(asked + ' '), qPrintable(trace.mid(first, 102).join(QString())));
+}
+
+void FtpClientTest::listingEndsWithTheServersWord_data()
+{
+    QTest::addColumn<QStringList>("quirks");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("whole") << QStringList{} << 5 << "226 Transfer complete.";
+    QTest::newRow("cut, told") << QStringList{"list-limit=3", "list-cut-told"} << 3
+                               << "226-Options: -l \n226 Output truncated to 3 matches";
+}
+
+// A listing's outcome holds the server's last reply, which may tell that the listing was cut.
+void FtpClientTest::listingEndsWithTheServersWord()
+{
+    QFETCH(QStringList, quirks);
+    QFETCH(int, lines);
+    QFETCH(QString, word);
+    QTemporaryDir root;
+    for (const char* name : {"a.htm", "b.htm", "c.htm", "d.htm", "e.htm"})
+        writeFile(root.filePath(name), "x");
+    PyFtpServer server;
+    server.quirks = quirks;
+    QVERIFY2(server.start(root.path()), "pyftpdlib did not start");
+    Client c(server.port());
+    QVERIFY(c.login().ok());
+    c.ftp.listFolder();
+    const auto outcome = c.ftp.waitForOperation();
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    QCOMPARE(c.list.size(), lines);
+    QCOMPARE(outcome.message, word);
 }
 
 QTEST_MAIN(FtpClientTest)
