@@ -6,7 +6,7 @@
 // in both languages and an article without a code reach the shop at the cart's total, unmarked.
 // tests/e2e/browser.py drives the browser over a loopback HTTP server; the test skips only when
 // Chromium is not installed.
-#include "e2e/DemoSite.h"
+#include "e2e/DemoAccount.h"
 
 #include "store/SiteAddress.h"
 #include "support/FtpServers.h"
@@ -236,6 +236,67 @@ private:
             return QStringLiteral("perl does not end");
         return QString::fromUtf8(perl.readAllStandardOutput() + perl.readAllStandardError());
     }
+
+    // The host of a test that uploads as the owner does: an FTP server on root, whose folders www
+    // (the pages) and cgi-bin (the scripts) browser.py serves as the web server (driver).
+    struct FtpHost {
+        QTemporaryDir root;
+        PyFtpServer ftp;
+        orv::upload::AccountFTP account;
+        QProcess driver;
+
+        ~FtpHost()
+        {
+            if (driver.state() != QProcess::NotRunning) {
+                driver.kill();
+                driver.waitForFinished(kProcessWait);
+            }
+        }
+        // Starts the server and points the program of s at it; false when it does not start.
+        bool start(DemoSite& s)
+        {
+            if (!root.isValid() || !QDir(root.path()).mkpath("www") || !QDir(root.path()).mkpath("cgi-bin")
+                || !ftp.start(root.path()))
+                return false;
+            account = accountOn(s, ftp);
+            return !account.host.isEmpty();
+        }
+        // Uploads the site of s as the window does; prepare sees the run before it starts.
+        bool upload(DemoSite& s, const std::function<void(orv::upload::UploadRun&)>& prepare = {})
+        {
+            s.ui.clear();
+            s.ui.no(); // no look at the shop
+            orv::upload::UploadRun run(s.ui, s.program, s.site, s.scripts, account);
+            if (prepare)
+                prepare(run);
+            return run.run();
+        }
+        // Starts the web server (with extra arguments to browser.py), its steps to be written to
+        // its input later. *first gets its first line ("serving ADDRESS ..."). 77 when Chromium
+        // is missing, 0 when it serves, 1 otherwise (the reason in *first).
+        int serve(const QStringList& extra, QByteArray* first)
+        {
+            driver.setProcessChannelMode(QProcess::MergedChannels);
+            driver.start(QStringLiteral("/usr/bin/python3"),
+                         QStringList{kDriver, "--site", root.filePath("www"), "--cgi",
+                                     "/cgi-bin/=" + root.filePath("cgi-bin")}
+                             + extra + QStringList{"--steps", "-", "--timeout", QString::number(kDriverSeconds)});
+            if (!driver.waitForStarted(kProcessWait)) {
+                *first = "python3 does not start";
+                return 1;
+            }
+            const QDeadlineTimer deadline(kProcessWait);
+            while (!first->contains('\n') && !deadline.hasExpired() && driver.state() == QProcess::Running)
+                if (driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                    *first += driver.readAll();
+            if (driver.state() != QProcess::Running) {
+                driver.waitForFinished(kProcessWait);
+                *first += driver.readAll();
+                return driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77 ? 77 : 1;
+            }
+            return first->startsWith("serving ") ? 0 : 1;
+        }
+    };
 
     // Runs the steps in Chromium on the site; fails the test with the driver's report.
     void drive(DemoSite& s, const QJsonArray& steps)
@@ -1688,65 +1749,32 @@ private slots:
         DemoSite s{QString()};
         QVERIFY(s.ready());
         const QString mails = mailFolder(s);
-        QTemporaryDir tls, root;
+        QTemporaryDir tls;
         QProcess req;
         req.setProcessChannelMode(QProcess::MergedChannels);
         req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                             "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
                             "-keyout", tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
         QVERIFY2(req.waitForFinished(kProcessWait) && req.exitCode() == 0, req.readAll().constData());
-        QVERIFY(QDir(root.path()).mkpath("www") && QDir(root.path()).mkpath("cgi-bin"));
-        PyFtpServer ftp;
-        QVERIFY(ftp.start(root.path()));
-        QString error;
-        QVERIFY(orv::upload::writeKeyValueFile(s.program + "/firewall.net",
-                                               {{"MODE:", "1"}, {"FPRT:", QString::number(ftp.port())}}, &error));
-        orv::upload::AccountFTP account;
-        account.host = "127.0.0.1";
-        account.user = PyFtpServer::kUser;
-        account.password = PyFtpServer::kPassword;
-        account.folderFTP = "www";
-        account.folderCGI = "cgi-bin";
+        FtpHost host;
+        QVERIFY(host.start(s));
+        const QDir root(host.root.path());
 
         // The web server: the server's folders as the host serves them.
-        QProcess driver;
-        driver.setProcessChannelMode(QProcess::MergedChannels);
-        driver.start(QStringLiteral("/usr/bin/python3"),
-                     {kDriver, "--site", root.filePath("www"), "--cgi", "/cgi-bin/=" + root.filePath("cgi-bin"),
-                      "--cert", tls.filePath("cert.pem"), "--key", tls.filePath("key.pem"), "--steps", "-",
-                      "--timeout", QString::number(kDriverSeconds)});
-        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
-        const auto stop = qScopeGuard([&] {
-            if (driver.state() != QProcess::NotRunning) {
-                driver.kill();
-                driver.waitForFinished(kProcessWait);
-            }
-        });
+        QProcess& driver = host.driver;
         QByteArray first;
-        const QDeadlineTimer deadline(kProcessWait);
-        while (!first.contains('\n') && !deadline.hasExpired() && driver.state() == QProcess::Running)
-            if (driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-                first += driver.readAll();
-        if (driver.state() != QProcess::Running)
-            driver.waitForFinished(kProcessWait);
-        if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77)
-            QSKIP(qPrintable(QString::fromUtf8(first + driver.readAll())));
+        const int served = host.serve({"--cert", tls.filePath("cert.pem"), "--key", tls.filePath("key.pem")}, &first);
+        if (served == 77)
+            QSKIP(first.constData());
         const QRegularExpressionMatch serving =
             QRegularExpression("^serving https://127\\.0\\.0\\.1:(\\d+)/").match(QString::fromUtf8(first));
-        QVERIFY2(serving.hasMatch(), first.constData());
+        QVERIFY2(served == 0 && serving.hasMatch(), first.constData());
         const QString before = "https://127.0.0.1:" + serving.captured(1);
         const QString after = "https://localhost:" + serving.captured(1);
 
-        const auto upload = [&](const std::function<void(orv::upload::UploadRun&)>& prepare) {
-            s.ui.clear();
-            s.ui.no(); // no look at the shop
-            orv::upload::UploadRun run(s.ui, s.program, s.site, s.scripts, account);
-            prepare(run);
-            return run.run();
-        };
         s.setAddress(before, QString(), "cgi-bin");
         QVERIFY(s.build());
-        QVERIFY(upload([](orv::upload::UploadRun&) {}));
+        QVERIFY(host.upload(s));
         // The pages of before, as a browser kept them.
         QVERIFY(QDir(root.path()).mkpath("www/prima"));
         for (const QString& name : QDir(root.filePath("www")).entryList(QDir::Files))
@@ -1779,7 +1807,7 @@ private slots:
         // During: the scripts of the new address are on the server, the pages not yet; the
         // browser's run takes longer than a server keeps a data connection waiting, so it goes
         // between the passes.
-        QVERIFY(upload([&](orv::upload::UploadRun& run) {
+        QVERIFY(host.upload(s, [&](orv::upload::UploadRun& run) {
             QObject::connect(&run, &orv::upload::UploadRun::captionChanged, &run, [&](const QString& caption) {
                 if (duringTheUpload && report.isEmpty() && caption.endsWith("Aggiornamento cartella del catalogo"))
                     order();
@@ -1805,39 +1833,15 @@ private slots:
     {
         DemoSite s{QString()};
         QVERIFY(s.ready());
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkpath("www") && QDir(root.path()).mkpath("cgi-bin"));
-        PyFtpServer ftp;
-        QVERIFY(ftp.start(root.path()));
-        QString error;
-        QVERIFY(orv::upload::writeKeyValueFile(s.program + "/firewall.net",
-                                               {{"MODE:", "1"}, {"FPRT:", QString::number(ftp.port())}}, &error));
-        orv::upload::AccountFTP account;
-        account.host = "127.0.0.1";
-        account.user = PyFtpServer::kUser;
-        account.password = PyFtpServer::kPassword;
-        account.folderFTP = "www";
-        account.folderCGI = "cgi-bin";
-        const auto upload = [&] {
-            s.ui.clear();
-            s.ui.no(); // no look at the shop
-            orv::upload::UploadRun run(s.ui, s.program, s.site, s.scripts, account);
-            return run.run();
-        };
-
-        QProcess driver;
-        driver.setProcessChannelMode(QProcess::MergedChannels);
-        driver.start(QStringLiteral("/usr/bin/python3"),
-                     {kDriver, "--site", root.filePath("www"), "--cgi", "/cgi-bin/=" + root.filePath("cgi-bin"),
-                      "--steps", "-", "--timeout", QString::number(kDriverSeconds)});
-        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
-        const auto stop = qScopeGuard([&] {
-            if (driver.state() != QProcess::NotRunning) {
-                driver.kill();
-                driver.waitForFinished(kProcessWait);
-            }
-        });
+        FtpHost host;
+        QVERIFY(host.start(s));
+        const QDir root(host.root.path());
+        QProcess& driver = host.driver;
         QByteArray report;
+        const int served = host.serve({}, &report);
+        if (served == 77)
+            QSKIP(report.constData());
+        QVERIFY2(served == 0, report.constData());
         // Reads the driver's report until it holds text (or the driver ended).
         const auto readUntil = [&](const QByteArray& text) {
             const QDeadlineTimer deadline((kDriverSeconds + 60) * 1000);
@@ -1847,18 +1851,13 @@ private slots:
             report += driver.readAll();
             return report.contains(text);
         };
-        if (!readUntil("\n")) {
-            driver.waitForFinished(kProcessWait);
-            if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77)
-                QSKIP(qPrintable(QString::fromUtf8(report)));
-        }
         const QRegularExpressionMatch serving =
             QRegularExpression("^serving (http://127\\.0\\.0\\.1:\\d+)/").match(QString::fromUtf8(report));
         QVERIFY2(serving.hasMatch(), report.constData());
         const QString shop = serving.captured(1);
         s.setAddress(shop, QString(), "cgi-bin");
         QVERIFY(s.build());
-        QVERIFY(upload());
+        QVERIFY(host.upload(s));
         // Uploaded yesterday, as the pages of a shop that is not changed every hour are.
         const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
         for (const QString& name : QDir(root.filePath("www")).entryList(QDir::Files)) {
@@ -1881,7 +1880,7 @@ private slots:
         QVERIFY2(readUntil("\nok 3 "), report.constData());
         s.sql("UPDATE articoli SET prezzo = prezzo * 2 WHERE codice = 'TE-TOV-01'");
         QVERIFY(s.build());
-        QVERIFY(upload());
+        QVERIFY(host.upload(s));
         QFile(go).open(QIODevice::WriteOnly);
         QVERIFY2(driver.waitForFinished((kDriverSeconds + 60) * 1000), "the browser run did not end");
         report += driver.readAll();

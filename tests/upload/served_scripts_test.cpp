@@ -1,7 +1,7 @@
 // The demo shop uploaded to a server that stores a text upload's bytes as received (vsftpd's
 // default), then its scripts run from the server's folder as a web server runs a CGI program:
 // each by its own "#!" line, the request in the environment and on the standard input.
-#include "../e2e/DemoSite.h"
+#include "../e2e/DemoAccount.h"
 
 #include "platform/ftp/FtpClient.h"
 #include "store/SiteAddress.h"
@@ -85,22 +85,6 @@ bool startServer(PyFtpServer& server, const QString& root, const QString& python
     return started;
 }
 
-// The demo shop's account on the server: shop folder www, scripts cgi-bin; the host is empty
-// when firewall.net (the port) could not be written.
-orv::upload::AccountFTP accountOn(const DemoSite& s, const PyFtpServer& server)
-{
-    orv::upload::AccountFTP account;
-    QString error;
-    if (!orv::upload::writeKeyValueFile(s.program + "/firewall.net",
-                                        {{"MODE:", "1"}, {"FPRT:", QString::number(server.port())}}, &error))
-        return account;
-    account.host = "127.0.0.1";
-    account.user = PyFtpServer::kUser;
-    account.password = PyFtpServer::kPassword;
-    account.folderFTP = "www";
-    account.folderCGI = "cgi-bin";
-    return account;
-}
 
 // The files of the folder named with a site code, by code.
 QMultiMap<QString, QString> siteCodeFiles(const QString& folder)
