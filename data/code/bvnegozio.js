@@ -335,7 +335,7 @@
   // the browser took from its own store asks the server once whether it still serves that page
   // (a conditional request: a few hundred bytes when nothing changed) and, when the server has
   // another one, shows that in its place: once per served version, so never a loop, and not
-  // over what the visitor has begun to type.
+  // over what the visitor has begun to type or a form on its way.
   function chiediSeCambiata() {
     if (!/^https?:$/.test(location.protocol) || typeof fetch !== "function" || !window.performance ||
         typeof performance.getEntriesByType !== "function") return;
@@ -343,7 +343,9 @@
     if (!arrivo || arrivo.type !== "navigate" || arrivo.transferSize !== 0) return;
     var s = sessione(), tenuta = new Date(document.lastModified).getTime(), scritto = false;
     if (!s || isNaN(tenuta)) return;
-    document.addEventListener("input", function () { scritto = true; }, true);
+    var tocca = function () { scritto = true; };
+    document.addEventListener("input", tocca, true);
+    document.addEventListener("submit", tocca, true);
     fetch(location.href.split("#")[0], { cache: "no-cache", credentials: "same-origin" }).then(function (r) {
       var servita = Date.parse(r.headers.get("Last-Modified") || "");
       if (!r.ok || isNaN(servita) || Math.abs(servita - tenuta) < 1000 || scritto) return;
