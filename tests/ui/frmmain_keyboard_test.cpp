@@ -189,6 +189,20 @@ void newCatalogue(FirstStart& app, const QString& folder)
     QCOMPARE(catalogState().CartellaCatalogo, folder);
 }
 
+// The program's own modal boxes shown over window as well as scripted, for the tests that answer
+// them with real keys; none is shown any more once the test ends (the window closes without one).
+struct ShownBoxes {
+    MessaggiQt boxes;
+    ScriptedMessaggi& messaggi;
+    ShownBoxes(QWidget* window, ScriptedMessaggi& scripted) : boxes(window), messaggi(scripted)
+    {
+        messaggi.alsoShowIn(&boxes);
+    }
+    ~ShownBoxes() { messaggi.alsoShowIn(nullptr); }
+    ShownBoxes(const ShownBoxes&) = delete;
+    ShownBoxes& operator=(const ShownBoxes&) = delete;
+};
+
 } // namespace
 
 class FrmMainKeyboardTest : public QObject {
@@ -408,12 +422,7 @@ private slots:
         QFETCH(int, answer);
         FirstStart app;
         frmMain& w = *app.window;
-        MessaggiQt boxes(&w);
-        app.messaggi.alsoShowIn(&boxes);
-        const struct Scripted {  // the window closes at the end without a box to answer
-            ScriptedMessaggi& messaggi;
-            ~Scripted() { messaggi.alsoShowIn(nullptr); }
-        } scripted{app.messaggi};
+        const ShownBoxes shown(&w, app.messaggi);
         w.tabGestione->setCurrentIndex(1);
         const QString department = app.clickDepartmentWithArticles();
         QVERIFY(w.gridArticoli->model()->rowCount() >= 2);
@@ -574,12 +583,7 @@ private slots:
     {
         FirstStart app;
         frmMain& w = *app.window;
-        MessaggiQt boxes(&w);
-        app.messaggi.alsoShowIn(&boxes);
-        const struct Scripted {
-            ScriptedMessaggi& messaggi;
-            ~Scripted() { messaggi.alsoShowIn(nullptr); }
-        } scripted{app.messaggi};
+        const ShownBoxes shown(&w, app.messaggi);
         w.tabGestione->setCurrentIndex(2);
         const QVariant before = app.stored("SELECT cambio FROM generale");
         paste(w.txtCambio, "-25");
@@ -892,12 +896,7 @@ private slots:
         QFETCH(QString, way);
         FirstStart app;
         frmMain& w = *app.window;
-        MessaggiQt boxes(&w);
-        app.messaggi.alsoShowIn(&boxes);
-        const struct Scripted {
-            ScriptedMessaggi& messaggi;
-            ~Scripted() { messaggi.alsoShowIn(nullptr); }
-        } scripted{app.messaggi};
+        const ShownBoxes shown(&w, app.messaggi);
         w.tabGestione->setCurrentIndex(1);
         app.clickDepartmentWithArticles();
         QTableView* grid = w.gridArticoli;
