@@ -423,14 +423,15 @@ bool Run::sourceIsWhole()
     return true;
 }
 
-// The columns the import reads must hold what it reads them as: a text column of another type
-// (a Memo for Descrizione) would be read as nothing, a key that is no whole number as no key.
-// Looked at before any row is read; a column that is missing is told at the row that needs it.
+// The columns the import reads must hold what it reads them as: a text may be Text or Memo (the
+// reader then checks that each memo's bytes are one), a key that is no whole number would read as
+// no key. Looked at before any row is read; a column that is missing is told at the row that
+// needs it.
 void checkColumnTypes(const Table& categories, const Table& articles)
 {
     using T = orv::access::ColumnType;
     const std::initializer_list<T> whole{T::Long, T::Integer, T::Byte};
-    const std::initializer_list<T> text{T::Text};
+    const std::initializer_list<T> text{T::Text, T::Memo};
     const std::initializer_list<T> number{T::Double, T::Single, T::Currency, T::Decimal,
                                           T::Long,   T::Integer, T::Byte};
     const std::initializer_list<T> price{T::Currency, T::Double, T::Single, T::Decimal,

@@ -165,6 +165,36 @@ class ImporterTest : public QObject {
         QVERIFY(orv::sys::saveSetting(key, "pathRete", "pathRete", path));
     }
 
+    // Runs the File menu's command on a damaged source: refused naming the file and the damage,
+    // before the option file, the backup or the catalogue is touched.
+    void refusedAsDamaged(int edition, const QString& path, const QString& detail)
+    {
+        openShop(true);
+        f->select(f->B);
+        const auto files = testfiles::tree(f->folder);
+        const QString before = f->dump();
+        const qint32 count = f->state().NumArticoli;
+        setSource(editionByCode(edition)->key, path);
+        port.edition = edition;
+        port.options = edition >= 3 ? "1110111111" : "111011";
+        port.company = 1;
+        ImportaQX();
+        QCOMPARE(f->ui().texts().size(), 1);
+        const QString text = f->ui().last().text;
+        QVERIFY2(text.startsWith("Non è stato possibile importare i dati:\nil database " + path
+                                 + " è danneggiato o incompleto ("),
+                 qPrintable(text));
+        QCOMPARE(text, "Non è stato possibile importare i dati:\nil database " + path
+                           + " è danneggiato o incompleto (" + detail + ")");
+        QCOMPARE(f->ui().last().icon, orv::sys::Messaggi::Icon::Warning);
+        QCOMPARE(f->dump(), before);
+        QCOMPARE(f->state().NumArticoli, count);
+        QCOMPARE(orv::editing::currentDepartment(), f->B);
+        QCOMPARE(testfiles::tree(f->folder), files);
+        QVERIFY(!port.events.contains("show"));
+        QVERIFY(!port.events.contains("choose"));
+    }
+
     // The 22 articles of qx2.mdb with every row taken (fe-vit-m6 rewrites FE-VIT-M6), in the
     // order they are made; price with and without VAT.
     static QList<Article> qx2Articles(bool vat, bool withDuplicate = true)
@@ -585,30 +615,71 @@ private slots:
         QTemporaryDir dir;
         const QString path = testaccess::damagedCopy(dir, source, cut, zeroed);
         QVERIFY(!path.isEmpty());
+        refusedAsDamaged(edition, path, detail);
+    }
+
+    // Structures libmdb follows unchecked: a usage map pointer sent to page 0 (the table's, or the
+    // file's list of tables) killed the import; a memo pointing past the end.
+    void damagedStructureRefused_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray toPageZero = QByteArray::fromHex("ff000000");
+        QTest::newRow("catalogue's usage map") << "az1.mdb" << qint64(2 * 4096 + 55)
+                                               << "il suo indice delle tabelle non è leggibile"
+                                               << toPageZero;
+        QTest::newRow("departments' usage map")
+            << "az1.mdb" << qint64(24 * 4096 + 55)
+            << "tabella Categoria: l'elenco delle sue pagine non è valido" << toPageZero;
+        QTest::newRow("articles' usage map")
+            << "az1.mdb" << qint64(27 * 4096 + 55)
+            << "tabella Articoli: l'elenco delle sue pagine non è valido" << toPageZero;
+        QTest::newRow("memo past the end")
+            << "az1_memo.mdb" << qint64(135008 + 4)
+            << "tabella Articoli, riga 2: il Memo della colonna Descrizione non è leggibile"
+            << QByteArray::fromHex("00ff0000");
+    }
+
+    void damagedStructureRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(qint64, offset);
+        QFETCH(QString, detail);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = testaccess::patchedAt(dir, source, offset, bytes);
+        QVERIFY(!path.isEmpty());
+        refusedAsDamaged(0, path, detail);
+    }
+
+    // A Memo Descrizione, as some editions write it, is imported as a Text one: the title its
+    // first 199 characters (the first text is 12,000 long), the rest whole.
+    void memoTitles()
+    {
         openShop(true);
-        f->select(f->B);
-        const auto files = testfiles::tree(f->folder);
-        const QString before = f->dump();
-        const qint32 count = f->state().NumArticoli;
-        setSource(editionByCode(edition)->key, path);
-        port.edition = edition;
-        port.options = edition >= 3 ? "1110111111" : "111011";
-        port.company = 1;
+        setSource(editionByCode(0)->key, sourceFile("az1_memo.mdb"));
+        port.edition = 0;
+        port.options = "111010";
         ImportaQX();
-        QCOMPARE(f->ui().texts().size(), 1);
-        const QString text = f->ui().last().text;
-        QVERIFY2(text.startsWith("Non è stato possibile importare i dati:\nil database " + path
-                                 + " è danneggiato o incompleto ("),
-                 qPrintable(text));
-        QCOMPARE(text, "Non è stato possibile importare i dati:\nil database " + path
-                           + " è danneggiato o incompleto (" + detail + ")");
-        QCOMPARE(f->ui().last().icon, orv::sys::Messaggi::Icon::Warning);
-        QCOMPARE(f->dump(), before);
-        QCOMPARE(f->state().NumArticoli, count);
-        QCOMPARE(orv::editing::currentDepartment(), f->B);
-        QCOMPARE(testfiles::tree(f->folder), files);
-        QVERIFY(!port.events.contains("show"));
-        QVERIFY(!port.events.contains("choose"));
+        QCOMPARE(f->ui().texts(), QStringList{testaccess::kAz1Done});
+        compareArticles(articles().mid(articles().size() - 6), {
+            {"R-PINZA-180", "pqf1", 199, "11.90"},
+            {"R-CACC-SET6", "pqf1", 35, "15.50"},
+            {"R-BULL-M8", "pqf2", 35, "4.20"},
+            {"QX00004", "pqf2", 31, "2.10"},
+            {"R-NAST-ISO", "pqf3", 37, "1.35"},
+            {"R-LAMP-E27", "pqf3", 33, "3.99"},
+        });
+        QString title =
+            f->db().scalar("SELECT titolo FROM articoli WHERE codice='R-PINZA-180'").toString();
+        if (title.startsWith('*'))
+            title.remove(0, 1);
+        const QString sentence = QString::fromUtf8(
+            "Pinza universale 180 mm, acciaio al cromo-vanadio, impugnatura bicomponente; è adatta a "
+            "tagliare e piegare fili fino a 2,5 mm. ");
+        QCOMPARE(title, (sentence + sentence).left(199));
     }
 
     // What the passes would fail on is found before the option file, the backup or the catalogue

@@ -51,6 +51,25 @@ inline QString damagedCopy(const QTemporaryDir& dir, const QString& name, qint64
     return path;
 }
 
+// A copy of the named file in dir with bytes written over it at the byte offset given; empty when
+// it cannot be made or the offset lies outside the file.
+inline QString patchedAt(const QTemporaryDir& dir, const QString& name, qint64 offset,
+                         const QByteArray& bytes, const QString& copyName = QStringLiteral("damaged.mdb"))
+{
+    QFile in(file(name));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = in.readAll();
+    if (offset < 0 || offset + bytes.size() > data.size())
+        return {};
+    data.replace(qsizetype(offset), bytes.size(), bytes);
+    const QString path = dir.filePath(copyName);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
+        return {};
+    return path;
+}
+
 // The closing messages of the imports of qx2.mdb and qx3.mdb (every Vista class taken) and of
 // az1.mdb: the articles whose department is missing or unknown are counted and named.
 inline const QString kQx2Done = QString::fromUtf8(
@@ -68,7 +87,8 @@ inline const QStringList& all()
         QStringLiteral("qxma_main.mdb"), QStringLiteral("az1.mdb"),      QStringLiteral("az2.mdb"),
         QStringLiteral("az3v3.mdb"),     QStringLiteral("empty_tables.mdb"), QStringLiteral("qx2_large.mdb"),
         QStringLiteral("az1_damaged_tdef.mdb"), QStringLiteral("az1_damaged_rows.mdb"),
-        QStringLiteral("az1_edge_values.mdb")};
+        QStringLiteral("az1_edge_values.mdb"),
+        QStringLiteral("az1_memo.mdb")};
     return names;
 }
 

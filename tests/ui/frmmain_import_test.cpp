@@ -416,7 +416,7 @@ private slots:
         QVERIFY(app.window->isVisible());
     }
 
-    // A file that keeps its row counts but not its table definition, a pipe or a link to nothing
+    // A file that keeps its row counts but not its table definition (a column or its usage map), a pipe or a link to nothing
     // named as the database, and an edition-2 database chosen as edition 3, chosen in the window
     // with the backup ticked: refused and named, and the catalogue folder (rows, option file,
     // backup) and the tree stay as they were.
@@ -429,6 +429,11 @@ private slots:
             << 0 << "az1_damaged_tdef.mdb"
             << "il database {path} è danneggiato o incompleto (tabella Articoli: la definizione "
                "della colonna IdCategoria non è valida)";
+        // The usage map pointer sent to page 0: libmdb read far past its buffers.
+        QTest::newRow("az1, articles' usage map")
+            << 0 << "usage map"
+            << "il database {path} è danneggiato o incompleto (tabella Articoli: l'elenco delle sue "
+               "pagine non è valido)";
         QTest::newRow("pipe") << 3 << "pipe"
                               << "{path} non è un database Access di Ordalis 3 (non è un file "
                                  "ordinario)";
@@ -452,6 +457,10 @@ private slots:
             QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         else if (kind == "link")
             QVERIFY(QFile::link(dir.filePath("spostato.mdb"), path));
+        else if (kind == "usage map")
+            QCOMPARE(testaccess::patchedAt(dir, "az1.mdb", 27 * 4096 + 55,
+                                           QByteArray::fromHex("ff000000"), "gestionale.mdb"),
+                     path);
         else
             QVERIFY(QFile::copy(testaccess::file(kind), path));
         FirstStart app;

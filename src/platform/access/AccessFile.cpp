@@ -19,6 +19,7 @@ Error::Error(const QString& message, bool damaged)
 
 struct Handle {
     MdbHandle* mdb = nullptr;
+    qint64 pages = 0;  // the file's length in pages
     ~Handle()
     {
         if (mdb)
@@ -37,6 +38,8 @@ struct TableData {
         if (table)
             mdb_free_tabledef(table);
     }
+    // Throws naming the table and the column when a Memo of the current row is no memo.
+    void checkMemo(const MdbColumn* c) const;
     MdbColumn* col(int i) const
     {
         if (i < 0 || i >= names.size())
@@ -108,6 +111,76 @@ size_t memoBytes(const MdbHandle* mdb, const MdbColumn* c)
     return size_t(raw<quint32>(mdb, c) & 0x3fffffffu);
 }
 
+// A long value's row (page and row number in one integer, as libmdb takes it) must lie on a data
+// page of the file and within that page's rows; its bytes go to *len.
+bool longValueRow(MdbHandle* mdb, qint64 pages, quint32 pgRow, size_t* len, quint32* next)
+{
+    const qint64 pg = pgRow >> 8;
+    const int row = int(pgRow & 0xff);
+    if (pg <= 0 || pg >= pages)
+        return false;
+    void* buf = nullptr;
+    int start = 0;
+    if (mdb_find_pg_row(mdb, int(pgRow), &buf, &start, len) != 0 || !buf)
+        return false;
+    const auto* page = static_cast<const unsigned char*>(buf);
+    if (page[0] != MDB_PAGE_DATA
+        || row >= mdb_get_int16(const_cast<unsigned char*>(page), mdb->fmt->row_count_offset))
+        return false;
+    if (next) {
+        if (*len < 4)
+            return false;
+        *next = quint32(mdb_get_int32(const_cast<unsigned char*>(page), start));
+    }
+    return true;
+}
+
+// Whether a Memo value's bytes are a memo: a 12-byte header with its length, followed by the text
+// (inline) or pointing at one long-value row or a chain of them. libmdb follows the header as it
+// finds it, so a header that is something else (a text's own bytes) would send it to any page.
+bool memoReadable(MdbHandle* mdb, qint64 pages, const MdbColumn* c)
+{
+    if (!fits(c, MDB_MEMO_OVERHEAD) || c->cur_value_start + c->cur_value_len > MDB_PGSIZE)
+        return false;
+    const quint32 head = raw<quint32>(mdb, c);
+    const quint32 length = head & 0x3fffffffu;
+    const auto pointer = quint32(mdb_get_int32(mdb->pg_buf, c->cur_value_start + 4));
+    if (head & 0x80000000u)
+        return (head & 0x40000000u) == 0 && qint64(length) == c->cur_value_len - MDB_MEMO_OVERHEAD;
+    if (c->cur_value_len != MDB_MEMO_OVERHEAD)
+        return false;
+    size_t len = 0;
+    if (head & 0x40000000u)
+        return longValueRow(mdb, pages, pointer, &len, nullptr) && len == length;
+    if (head & 0xff000000u)
+        return false;
+    // A chain: each row starts with the next one's place; together they hold the length.
+    quint64 total = 0;
+    quint32 at = pointer;
+    for (qint64 steps = 0; at != 0; ++steps) {
+        quint32 next = 0;
+        if (steps >= pages * 256 || !longValueRow(mdb, pages, at, &len, &next))
+            return false;
+        total += len - 4;
+        if (total > length)
+            return false;
+        at = next;
+    }
+    return total == length;
+}
+
+// Whether libmdb can walk a table's usage map (the list of its data pages): it trusts the map's
+// size, and a bitmap map shorter than its 5-byte header has it read far past its buffer. A map of
+// no known kind is damage too. Pages named past the end of the file are read as missing, so the
+// row count tells them.
+bool usageMapSound(const MdbTableDef* table)
+{
+    const unsigned char* map = table->usage_map;
+    if (!map || table->map_sz < 1)
+        return false;
+    return (map[0] == 0 && table->map_sz >= 5) || map[0] == 1;
+}
+
 QString convertedText(MdbHandle* mdb, const MdbColumn* c)
 {
     const size_t saved = mdb->bind_size;
@@ -128,6 +201,27 @@ QString convertedText(MdbHandle* mdb, const MdbColumn* c)
 }
 
 }  // namespace
+
+void TableData::checkMemo(const MdbColumn* c) const
+{
+    if (c->col_type != MDB_MEMO || c->cur_value_len <= 0
+        || memoReadable(handle->mdb, handle->pages, c))
+        return;
+    const QString column = QString::fromUtf8(c->name);
+    const QString tableName = QString::fromUtf8(table->name);
+    // A text's own bytes (Access starts a compressed text with FF FE) under a Memo definition.
+    const unsigned char* v = handle->mdb->pg_buf + c->cur_value_start;
+    if (fits(c, 2) && v[0] == 0xff && v[1] == 0xfe)
+        throw Error(QStringLiteral("la colonna %1 della tabella %2 è di tipo %3, mentre deve essere "
+                                   "di tipo %4")
+                        .arg(column, tableName, typeName(ColumnType::Memo),
+                             typeName(ColumnType::Text)));
+    throw damagedFile(path, QStringLiteral("tabella %1, riga %2: il Memo della colonna %3 non è "
+                                           "leggibile")
+                                .arg(tableName)
+                                .arg(fetched)
+                                .arg(column));
+}
 
 QString typeName(ColumnType type)
 {
@@ -243,6 +337,8 @@ void Table::checkRows(const QString& key, const std::function<void(qint64 row)>&
     qint64 n = 0;
     while (next()) {
         ++n;
+        for (guint i = 0; i < d_->table->num_cols; ++i)
+            d_->checkMemo(static_cast<const MdbColumn*>(g_ptr_array_index(d_->table->columns, i)));
         // A key is any whole number, 0 and negatives included: a row read without one is a page
         // read wrong.
         if (k >= 0) {
@@ -294,6 +390,7 @@ QVariant Table::value(int column) const
     case MDB_DOUBLE:
         return fits(c, 8) ? QVariant(rawDouble(mdb, c)) : QVariant();
     default: {
+        d_->checkMemo(c);
         const QString s = convertedText(mdb, c);
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
@@ -335,6 +432,21 @@ std::optional<orv::vb::Currency> Table::currency(int column) const
 }
 
 namespace {
+
+// The file's own list of objects (the table whose definition is page 2) must have a usage map
+// libmdb can walk before it reads the list through it.
+void checkCatalogueMap(MdbHandle* mdb, const QString& path)
+{
+    MdbCatalogEntry entry {};
+    entry.mdb = mdb;
+    entry.object_type = MDB_TABLE;
+    entry.table_pg = 2;
+    qstrncpy(entry.object_name, "MSysObjects", sizeof entry.object_name);
+    const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> t(mdb_read_table(&entry),
+                                                                  mdb_free_tabledef);
+    if (!t || !usageMapSound(t.get()))
+        throw damagedFile(path, QStringLiteral("il suo indice delle tabelle non è leggibile"));
+}
 
 // The file's own list of objects must be whole, or a table cut away would pass for missing.
 void checkCatalogue(MdbHandle* mdb, const QString& path)
@@ -385,6 +497,8 @@ void AccessFile::open(const QString& path)
                                                "pagina di %2 byte")
                                     .arg(qint64(st.st_size))
                                     .arg(page));
+    handle->pages = st.st_size / page;
+    checkCatalogueMap(mdb, path);
     if (!mdb_read_catalog(mdb, MDB_TABLE))
         throw damagedFile(path, QStringLiteral("il suo indice delle tabelle non è leggibile"));
     checkCatalogue(mdb, path);
@@ -489,6 +603,9 @@ Table AccessFile::table(const QString& name) const
     if (!mdb_read_columns(d->table))
         throw damagedFile(path_, QStringLiteral("tabella %1 non leggibile").arg(name));
     checkColumnNumbers(d->table, numbers, path_);
+    if (!usageMapSound(d->table))
+        throw damagedFile(path_, QStringLiteral("tabella %1: l'elenco delle sue pagine non è valido")
+                                     .arg(QString::fromUtf8(d->table->name)));
     for (guint i = 0; i < d->table->num_cols; ++i) {
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(d->table->columns, i));
         d->names << QString::fromUtf8(c->name);

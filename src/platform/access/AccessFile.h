@@ -6,7 +6,9 @@
 // Every failure throws orv::access::Error. A file whose size is no whole number of pages, or a
 // table that yields another number of rows than it records, is damaged: libmdb would only stop
 // reading at the first page it cannot read. A table whose definition gives a column a number
-// outside its own count is damaged too: its values would read as Null in every row.
+// outside its own count is damaged too: its values would read as Null in every row. A Memo value
+// whose bytes are no memo (a text's, under a changed definition) is refused naming the column
+// before libmdb follows it.
 #include "platform/vb/Currency.h"
 
 #include <QString>
@@ -68,7 +70,8 @@ public:
     // False after the last row; throws a damaged Error when the rows read are more or fewer
     // than rowCount().
     bool next();
-    // Reads every row once (damage throws as in next()) and rewinds. With a key column, a row
+    // Reads every row once (damage throws as in next(), a Memo that is no memo as in value()) and
+    // rewinds. With a key column, a row
     // whose key is Null or no whole number is damage too. each, when given, is called on every
     // row (numbered from 1) once its key passed, the table standing on that row.
     void checkRows(const QString& key = {}, const std::function<void(qint64 row)>& each = {});

@@ -184,6 +184,35 @@ private slots:
         QCOMPARE(sizes.mid(15, 3), (QList<int>{247, 199, 200}));
     }
 
+    // Descrizione as Access keeps a Memo: each text on a long-value page, the first one 12,000
+    // characters over a chain of six; read as the same texts as the Text column of az1.mdb.
+    void memoReadWhole()
+    {
+        AccessFile text, memo;
+        text.open(fixture("az1.mdb"));
+        memo.open(fixture("az1_memo.mdb"));
+        Table a = text.table("Articoli"), b = memo.table("Articoli");
+        const int d = b.requireColumn("Descrizione");
+        QCOMPARE(b.columnType(d), orv::access::ColumnType::Memo);
+        QCOMPARE(a.columnType(d), orv::access::ColumnType::Text);
+        int rows = 0;
+        while (a.next()) {
+            QVERIFY(b.next());
+            const QString want = a.text(d), got = b.text(d);
+            if (++rows == 1) {
+                QCOMPARE(got.size(), 12000);
+                QVERIFY(got.startsWith("Pinza universale 180 mm, acciaio al cromo-vanadio"));
+                QVERIFY(got.contains(QString::fromUtf8("è adatta")));
+            } else {
+                QCOMPARE(got, want);
+            }
+        }
+        QVERIFY(!b.next());
+        QCOMPARE(rows, 7);
+        b.checkRows("Id");
+        QCOMPARE(readEverything(fixture("az1_memo.mdb")), QString("Categoria 3,Articoli 7"));
+    }
+
     void largeTableCounts()
     {
         AccessFile f;
@@ -246,6 +275,52 @@ private slots:
         QTest::newRow("column outside its definition") << "az1_damaged_tdef.mdb" << qint64(-1) << -1
                                                        << "tabella Articoli: la definizione della "
                                                           "colonna IdCategoria non è valida";
+    }
+
+    // Structures libmdb follows without a check, damaged: a table's usage map pointer sent to
+    // page 0 (it read far past its buffers), a memo's long-value pointer or chain sent outside
+    // the file, cut short or round in a loop, its length not the one stored. Refused as damaged,
+    // the table (and row) named.
+    void damagedStructureRefused_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("detail");
+        const QByteArray toPageZero = QByteArray::fromHex("ff000000");
+        QTest::newRow("catalogue's usage map") << "az1.mdb" << qint64(2 * 4096 + 55) << toPageZero
+                                               << "il suo indice delle tabelle non è leggibile";
+        QTest::newRow("departments' usage map")
+            << "az1.mdb" << qint64(24 * 4096 + 55) << toPageZero
+            << "tabella Categoria: l'elenco delle sue pagine non è valido";
+        QTest::newRow("articles' usage map")
+            << "az1.mdb" << qint64(27 * 4096 + 55) << toPageZero
+            << "tabella Articoli: l'elenco delle sue pagine non è valido";
+        const QString second = "tabella Articoli, riga 2: il Memo della colonna Descrizione non è leggibile";
+        const QString first = "tabella Articoli, riga 1: il Memo della colonna Descrizione non è leggibile";
+        QTest::newRow("memo past the end") << "az1_memo.mdb" << qint64(135008 + 4)
+                                           << QByteArray::fromHex("00ff0000") << second;
+        QTest::newRow("memo length not stored") << "az1_memo.mdb" << qint64(135008)
+                                                << QByteArray::fromHex("26000040") << second;
+        QTest::newRow("memo chain cut short") << "az1_memo.mdb" << qint64(147548)
+                                              << QByteArray::fromHex("00000000") << first;
+        QTest::newRow("memo chain in a loop") << "az1_memo.mdb" << qint64(147548)
+                                              << QByteArray::fromHex("00230000") << first;
+        QTest::newRow("memo chain into page 0") << "az1_memo.mdb" << qint64(147548) << toPageZero
+                                                << first;
+    }
+
+    void damagedStructureRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(qint64, offset);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, detail);
+        QTemporaryDir dir;
+        const QString path = testaccess::patchedAt(dir, source, offset, bytes);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(readEverything(path), "refused as damaged: il database " + path
+                                           + " è danneggiato o incompleto (" + detail + ")");
     }
 
     // The rows' key checked: a row read with no key is a page read wrong (0 is a key).
