@@ -138,13 +138,18 @@ void DepartmentSnapshot::assign(std::vector<Record> rows)
     rows_ = std::move(rows);
     byId_.clear();
     byParent_.clear();
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        const Record& r = rows_[std::size_t(i)];
-        byParent_[r.text(QStringLiteral("genitore")).toLower()].push_back(i);
-    }
     // The first row of an ID wins, as a find-first would.
     for (int i = int(rows_.size()) - 1; i >= 0; --i)
         byId_.insert(rows_[std::size_t(i)].text(QStringLiteral("ID")).toLower(), i);
+    // A row whose genitore names no department is under the root, where the opening shows it.
+    const QString root = QStringLiteral("###");
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        const Record& r = rows_[std::size_t(i)];
+        QString parent = r.text(QStringLiteral("genitore")).toLower();
+        if (!r.isNull(QStringLiteral("genitore")) && parent != root && !byId_.contains(parent))
+            parent = root;
+        byParent_[parent].push_back(i);
+    }
 }
 
 int DepartmentSnapshot::find(const QString& id) const

@@ -344,7 +344,10 @@ std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>*
     const DepartmentSnapshot& deps = ctx.departments;
     const Record& dep = deps.at(row);
     const QString id = dep.text(QStringLiteral("ID"));
-    const QString parent = dep.text(QStringLiteral("genitore"));
+    // A genitore that names no department is the root, as the opening shows it.
+    QString parent = dep.text(QStringLiteral("genitore"));
+    if (!dep.isNull(QStringLiteral("genitore")) && parent != kRoot && deps.find(parent) < 0)
+        parent = kRoot;
     const int levels = ctx.settings.livelliAperti;
 
     QString visibili;
@@ -382,7 +385,7 @@ std::optional<QString> visibleSet(BuildContext& ctx, int row, std::vector<char>*
     for (int steps = 0; k != kRoot; ++steps) {
         const int a = deps.find(k);
         if (a < 0)
-            throw BuildError(3021, QStringLiteral("Nessun record corrente."));
+            break;  // an ancestor whose genitore names no department stands under the root
         if (steps > deps.size())
             break;  // a loop of parents
         add(a);

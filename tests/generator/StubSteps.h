@@ -11,9 +11,13 @@
 #include "platform/fs/Fs.h"
 #include "platform/text/Like.h"
 
+#include <functional>
+
 class StubSteps : public orv::generator::LanguageSteps {
 public:
     QStringList calls;
+    // Called at every article row when set: a test's way to fail the run where nothing else would.
+    std::function<void()> atArticleRow;
 
     bool isTemplateCD(const QString& folder) override
     {
@@ -42,6 +46,8 @@ public:
     void articleRow(orv::generator::BuildContext& ctx, orv::generator::DepartmentPage& page,
                     const orv::generator::Record& article) override
     {
+        if (atArticleRow)
+            atArticleRow();
         orv::generator::PageTable& t = ctx.scratch->articoli;
         const int row = t.addRow();
         t.set(row, QStringLiteral("codice"), article.text(QStringLiteral("codice")));

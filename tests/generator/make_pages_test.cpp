@@ -495,9 +495,11 @@ private slots:
     void runtimeError()
     {
         BuildFixture f;
-        // An ancestor without a row.
-        f.sql("UPDATE categorie SET genitore = 'Z' WHERE ID = 'C'");
         StubSteps steps;
+        // The engine's failure where no catalogue leads to one.
+        steps.atArticleRow = [] {
+            throw orv::generator::BuildError(3021, QStringLiteral("Nessun record corrente."));
+        };
         RecordingPort port;
         QCOMPARE(f.build(steps, port, false), BuildExit::RuntimeError);
         QCOMPARE(f.ui.texts(),
@@ -507,6 +509,25 @@ private slots:
                              + kMergeFailure.arg(f.site)});
         QVERIFY(!f.uploadList().endsWith('#'));
         QVERIFY(port.hidden);
+    }
+
+    // A department whose genitore names no department: the opening puts it under the root and
+    // says so, and the build makes its pages there, with the department below it, and finishes.
+    void parentWithoutARowBuiltUnderTheRoot()
+    {
+        BuildFixture f;
+        f.sql("UPDATE categorie SET genitore = 'Z' WHERE ID = 'C'");
+        QCOMPARE(f.ui.texts().filter("messi sotto la radice del catalogo").size(), 1);
+        QVERIFY2(f.ui.texts().join('\n').contains("\"Cucina\" (C)"), qPrintable(f.ui.texts().join('\n')));
+        StubSteps steps;
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port), BuildExit::Finished);
+        QVERIFY2(f.ui.texts().filter("errore").isEmpty(), qPrintable(f.ui.texts().join('\n')));
+        for (const char* page : {"cat001.htm", "cat003.htm", "cat004.htm"})
+            QVERIFY2(QFileInfo::exists(f.site + "/" + page), page);
+        QVERIFY(f.uploadList().endsWith('#'));
+        // Its path is the root's: the department below it names it as its one ancestor.
+        QVERIFY(BuildFixture::read(f.site + "/cat004.htm").contains("cat003.htm"));
     }
 
     // A run that ends with an error before its first page: the previous list has given way to

@@ -476,11 +476,12 @@ private slots:
         QTest::newRow("article 270 without a price") << "" << 270 << BuildExit::Refused << "Lungo 299";
         QTest::newRow("path in the titles")
             << "UPDATE generale SET vis_percrep = 1" << -1 << BuildExit::Finished << "cat003";
+        // A department whose genitore has no row stands under the root, as the opening shows it.
         QTest::newRow("missing ancestor")
-            << "UPDATE categorie SET genitore = 'Z' WHERE ID = 'C'" << -1 << BuildExit::RuntimeError << "cat003";
+            << "UPDATE categorie SET genitore = 'Z' WHERE ID = 'C'" << -1 << BuildExit::Finished << "cat003";
         QTest::newRow("missing ancestor, path in the titles")
             << "UPDATE categorie SET genitore = 'Z' WHERE ID = 'C'; UPDATE generale SET vis_percrep = 1"
-            << -1 << BuildExit::RuntimeError << "cat003";
+            << -1 << BuildExit::Finished << "cat003";
     }
     void threadsGiveTheSameBuild()
     {
