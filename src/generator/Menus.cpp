@@ -90,6 +90,18 @@ QString sizeText(const Record& r, const QString& column)
     return vb::format(std::int64_t(r.number(column)), QStringLiteral("#####"));
 }
 
+}  // namespace
+
+int departmentLevel(double stored)
+{
+    // Compared before the cast: a number beyond int (or none) has no int to become.
+    if (!(stored > 0))
+        return 0;
+    return stored >= kLargestLevel ? kLargestLevel : int(stored);
+}
+
+namespace {
+
 QString indent(int level)
 {
     return QStringLiteral("&nbsp;").repeated(std::max(0, 2 * level - 1)) + QLatin1Char(' ');
@@ -97,7 +109,7 @@ QString indent(int level)
 
 QString makeLink(const BuildContext& ctx, const Record& r, bool selected)
 {
-    const int level = int(r.number(QStringLiteral("livello")));
+    const int level = departmentLevel(r.number(QStringLiteral("livello")));
     const QString link = pageLink(ctx, r);
     const QString title = r.text(QStringLiteral("titolo"));
     const QString image = r.text(QStringLiteral("immagine1"));
@@ -147,7 +159,7 @@ QString makeLink(const BuildContext& ctx, const Record& r, bool selected)
 
 QString makeOption(const BuildContext& ctx, const Record& r, bool selected)
 {
-    const int level = int(r.number(QStringLiteral("livello")));
+    const int level = departmentLevel(r.number(QStringLiteral("livello")));
     const QString lead = level == 1 ? QString() : indent(level);
     return MettiVirgolette((selected ? QStringLiteral("<option selected value=|")
                                      : QStringLiteral("<option value=|"))
@@ -410,6 +422,9 @@ QString MakePercorsoTitolo(const BuildContext& ctx, const QString& nID)
     // At most one step per department: a loop of parents ends with the empty path.
     for (int steps = 0; !current.isEmpty() && current != kRoot; ++steps) {
         const int row = ctx.departments.find(current);
+        // An ancestor's genitore that names no department is the root, as the opening shows it.
+        if (row < 0 && steps > 0)
+            return result;
         if (row < 0 || steps > ctx.departments.size())
             return {};
         const Record& r = ctx.departments.at(row);

@@ -37,4 +37,9 @@ QString MakePercorsoTitolo(const BuildContext& ctx, const QString& nID);
 // The links to the sub-departments of nID; empty when it has none.
 QString MakeSottoreparti(const BuildContext& ctx, const QString& nID);
 
+// A department's stored livello (any number, infinite or none) as the whole level its menu entries
+// are indented by: cut to its whole part, below 0 or no number 0, beyond kLargestLevel that.
+constexpr int kLargestLevel = 1 << 16;
+int departmentLevel(double stored);
+
 }  // namespace orv::generator

@@ -1,5 +1,7 @@
 #include "generator/TreeOutput.h"
 
+#include "generator/Menus.h"
+
 #include "platform/db/Database.h"
 #include "platform/db/LanguageColumns.h"
 
@@ -175,7 +177,7 @@ TreeOutputEstimate estimateTreeOutput(db::Database& db, int livelliAperti,
     for (int r = 0; r < n; ++r) {
         const QVariantList& row = rows.rows[r];
         Department& d = deps[std::size_t(r)];
-        d.level = row.at(2).toLongLong();
+        d.level = departmentLevel(row.at(2).toDouble());
         d.levelKnown = !row.at(2).isNull();
         d.pagina = row.at(3).toString();
         d.titolo = row.at(4).toString();

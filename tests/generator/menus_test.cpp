@@ -145,6 +145,36 @@ private slots:
         QVERIFY(CatLink(m.ctx, "A", false).startsWith("<B>\u2022 </B>"));
     }
 
+    // A stored level is any number: none, infinite or beyond any tree is read as a level of 0 to
+    // 65536, whole, for the fixed entries, the drop-down and the template's tab alike.
+    void levelsOfAnyNumber_data()
+    {
+        QTest::addColumn<double>("livello");
+        QTest::addColumn<int>("level");
+        QTest::newRow("minus infinity") << -qInf() << 0;
+        QTest::newRow("no number") << qQNaN() << 0;
+        QTest::newRow("below the int") << -1e300 << 0;
+        QTest::newRow("negative") << -5.0 << 0;
+        QTest::newRow("a fraction") << 2.9 << 2;
+        QTest::newRow("the largest") << 65536.0 << 65536;
+        QTest::newRow("beyond the int") << 1e300 << 65536;
+        QTest::newRow("infinity") << qInf() << 65536;
+    }
+
+    void levelsOfAnyNumber()
+    {
+        QFETCH(double, livello);
+        QFETCH(int, level);
+        Menus m;
+        m.departments({{"X", "###", livello, "cat009", "Xilofoni"}});
+        const QString lead = QString("&nbsp;").repeated(std::max(0, 2 * level - 1)) + ' ';
+        QCOMPARE(CatMenu(m.ctx, "X", false),
+                 "<option value=\"cat009.htm\">" + lead + "Xilofoni</option>\r\n");
+        QCOMPARE(CatLink(m.ctx, "X", false), lead + "<a href=\"cat009.htm\">Xilofoni</a><BR>\r\n");
+        m.fragments("[titles]\r\n<li>%title</li>\r\n[tab]\r\n-\r\n");
+        QCOMPARE(CatLink(m.ctx, "X", false), QString("-").repeated(std::max(0, level - 1)) + "<li>Xilofoni</li>");
+    }
+
     void fragmentPlaceholders()
     {
         Menus m;

@@ -210,6 +210,38 @@ private slots:
         QCOMPARE(after.value("p1.htm"), before.value("p1.htm"));
     }
 
+    // A stored level of any number is weighed as the menus write it: none or below 0 as no
+    // indent, infinite or beyond any tree as the largest level (too deep for a page).
+    void levelsOfAnyNumber_data()
+    {
+        QTest::addColumn<double>("livello");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("minus infinity") << -qInf() << true;
+        QTest::newRow("below the int") << -1e300 << true;
+        QTest::newRow("beyond the int") << 1e300 << false;
+        QTest::newRow("infinity") << qInf() << false;
+    }
+
+    void levelsOfAnyNumber()
+    {
+        QFETCH(double, livello);
+        QFETCH(bool, fits);
+        BuildFixture f;
+        f.sql("UPDATE categorie SET livello = 0 WHERE ID = 'D'");
+        const TreeOutputEstimate level0 = estimateTreeOutput(*f.state.dbCatalogo, 1, f.state.NumLingue);
+        f.sql(QStringLiteral("UPDATE categorie SET livello = %1 WHERE ID = 'D'")
+                  .arg(std::isinf(livello) ? QString(livello > 0 ? "9e999" : "-9e999")
+                                           : QString::number(livello, 'g', 17)));
+        QCOMPARE(f.state.dbCatalogo->scalar("SELECT livello FROM categorie WHERE ID = 'D'").toDouble(),
+                 livello);
+        const TreeOutputEstimate e = estimateTreeOutput(*f.state.dbCatalogo, 1, f.state.NumLingue);
+        if (fits)
+            QCOMPARE(e.largestPage, level0.largestPage);
+        else
+            QVERIFY2(e.largestPage > level0.largestPage + 6 * 2 * (kLargestLevel - 1),
+                     qPrintable(QString::number(e.largestPage)));
+    }
+
     void tooDeepForAPage()
     {
         BuildFixture f;
