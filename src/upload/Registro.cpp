@@ -82,7 +82,10 @@ void Registro::bindToFolder(const QString& catalogueFolder, const QStringList& c
             id = was;
         } else if (!was.isEmpty()) {
             db_.exec(QStringLiteral("UPDATE file SET catalogo = ?1 WHERE catalogo IS NULL"), {was});
-            origine_ = origineDa(row.value(2).toString(), was);
+            // Asked about only where the folder sent something.
+            const bool sent = db_.query(QStringLiteral("SELECT 1 FROM file WHERE catalogo = ?1 LIMIT 1"), {was})
+                                  .rows.size() > 0;
+            origine_ = sent ? origineDa(row.value(2).toString(), was) : Origine::Copia;
             if (origine_ == Origine::Spostata) {
                 id = was;
             } else if (origine_ == Origine::Incerta) {

@@ -81,6 +81,7 @@ UploadRun::HttpAnswer UploadRun::httpGet(const QUrl& url)
     if (!reply->isFinished())
         loop.exec();
     httpReply_ = nullptr;
+    reply->disconnect();
     if (reply->error() == QNetworkReply::NoError || cut
         || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

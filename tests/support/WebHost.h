@@ -8,7 +8,8 @@
 // folder, the CGI folder below the prefix. A file there answers GET; an order script of the CGI
 // folder answers the order scripts' check ("?bvverifica=1") with the limit given, standing in for
 // the script itself; anything else of the CGI folder answers as a script that ran. Outside the
-// CGI folder a script is served as it is, as a folder that does not run scripts serves it.
+// CGI folder a script is served as it is, as a folder that does not run scripts serves it. The
+// folder "prima" is sent on to "negozio" of the same host.
 inline const char* const kWebServer = R"(
 import http.server, os, sys, urllib.parse
 root, prefix, cgi, limit = sys.argv[1:5]
@@ -24,6 +25,11 @@ class Host(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         path = urllib.parse.unquote(url.path)
+        if path.startswith('/prima/'):
+            self.send_response(301)
+            self.send_header('Location', 'http://%s/negozio/%s' % (self.headers['Host'], path[7:]))
+            self.send_header('Content-Length', '0')
+            return self.end_headers()
         if path.startswith(prefix):
             name = os.path.join(cgi, path[len(prefix):])
             if not os.path.isfile(name):

@@ -1389,15 +1389,19 @@ private slots:
         QTest::addColumn<QString>("cgi");    // the scripts folder in the address, then on the server
         QTest::addColumn<QString>("scripts");
         QTest::addColumn<QString>("limit");  // the order script's answer
+        QTest::addColumn<bool>("sentOn");    // the address written with a folder the host sends on
         QTest::addColumn<QString>("told");   // in the end question; empty: "terminato"
         QTest::newRow("pages folder set to the login folder")
-            << "/" << "cgi-bin" << "" << "ok" << "(/) ma la cartella /www/negozio del server.";
+            << "/" << "cgi-bin" << "" << "ok" << false << "(/) ma la cartella /www/negozio del server.";
+        QTest::newRow("pages folder set to the login folder, the address sent on within its host")
+            << "/" << "cgi-bin" << "" << "ok" << true << "(/) ma la cartella /www/negozio del server.";
         QTest::newRow("scripts folder that does not run scripts")
-            << "" << "script" << "/www/script" << "ok" << "gli script non vengono eseguiti";
+            << "" << "script" << "/www/script" << "ok" << false << "gli script non vengono eseguiti";
         QTest::newRow("scripts folder the address does not show")
-            << "" << "cgi-bin" << "/cgi-bin" << "ok" << "il server web non trova lo script degli ordini (risposta 404)";
-        QTest::newRow("served, the limit kept") << "" << "cgi-bin" << "" << "ok" << "";
-        QTest::newRow("served, no limit") << "" << "cgi-bin" << "" << "non disponibile"
+            << "" << "cgi-bin" << "/cgi-bin" << "ok" << false
+            << "il server web non trova lo script degli ordini (risposta 404)";
+        QTest::newRow("served, the limit kept") << "" << "cgi-bin" << "" << "ok" << false << "";
+        QTest::newRow("served, no limit") << "" << "cgi-bin" << "" << "non disponibile" << false
                                          << "Il server non può tenere il limite di ordini al minuto";
     }
     void addressServesWhatIsSet()
@@ -1406,6 +1410,7 @@ private slots:
         QFETCH(QString, cgi);
         QFETCH(QString, scripts);
         QFETCH(QString, limit);
+        QFETCH(bool, sentOn);
         QFETCH(QString, told);
         Setup s;
         WebHost web;
@@ -1431,6 +1436,9 @@ private slots:
             QVERIFY(setAddress(QStringLiteral("http://localhost:%1").arg(web.port), cgi) != first);
         else
             s.account.folderFTP = pages;
+        // The address as the owner wrote it, which the host sends on to the folder it serves.
+        if (sentOn)
+            s.account.urlNegozio.replace("/negozio/", "/prima/");
         if (!scripts.isEmpty())
             s.account.folderCGI = scripts;
         QVERIFY(s.build());
