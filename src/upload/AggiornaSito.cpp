@@ -25,6 +25,7 @@ AccountFTP accountOfCatalogue()
         a.folderFTP = text("folderFTP");
         a.folderCGI = text("folderCGI");
         a.serverNT = orv::db::toBool(state.dataGenerale->value(QStringLiteral("serverNT")));
+        a.urlOrdine = orv::store::webAddress(text("CGIordine"));
     }
     if (!state.siteSettings().url.isEmpty())
         a.urlNegozio = orv::store::URLSito() + QStringLiteral("/index.htm");

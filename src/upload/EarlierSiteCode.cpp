@@ -101,8 +101,8 @@ UploadRun::Sameness UploadRun::sameFolder(const QString& at, const QString& set,
     const auto known = sameness_.constFind(cacheKey);
     if (known != sameness_.cend())
         return *known;
-    if (markers_.isEmpty() && !placeMarkers(scriptsHere, pagesHere))
-        return Sameness::Unknown; // told again once the folders may take one
+    if (!markerTried_.contains(set) && !placeMarkers(scriptsHere, pagesHere))
+        return Sameness::Unknown;
     Sameness same = Sameness::Unknown;
     if (markers_.contains(set) && !annullato_ && !makeErr_) {
         ftp_.sendCommand(QStringLiteral("MDTM ") + (at.endsWith(QLatin1Char('/')) ? at : at + QLatin1Char('/'))
@@ -130,28 +130,39 @@ UploadRun::Sameness UploadRun::sameFolder(const QString& at, const QString& set,
 // One marker in each folder now set that takes it; false when none did.
 bool UploadRun::placeMarkers(const QString& scriptsHere, const QString& pagesHere)
 {
+    for (const QString& folder : {pagesHere, scriptsHere})
+        placeMarker(folder);
+    return !markers_.isEmpty() && !annullato_ && !makeErr_;
+}
+
+// A marker file of its own in the folder (the one of the pages folder must not pass for the
+// other's); tried once per folder until the markers are removed.
+bool UploadRun::placeMarker(const QString& folder)
+{
+    if (markers_.contains(folder))
+        return true;
+    if (markerTried_.contains(folder) || annullato_ || makeErr_)
+        return false;
+    markerTried_.insert(folder);
     QTemporaryFile local;
     if (!local.open() || local.write("orvanta\n") < 0 || !local.flush())
         return false;
-    for (const QString& folder : {pagesHere, scriptsHere}) {
-        if (markers_.contains(folder) || annullato_ || makeErr_)
-            continue;
-        // Each folder its own: the one of the pages folder must not pass for the other's.
-        const QString name = QStringLiteral("orvtmp-cartella-%1.txt")
-                                 .arg(QString::number(QRandomGenerator::system()->generate64(), 16));
-        const QString path = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name;
-        // Recorded first: one a cancel leaves on the server goes at the next upload.
-        if (!registro_->registra(host_ + QLatin1Char('/') + path, 0, 8, {}, kMarkerState))
-            continue;
-        ftp_.transferType = orv::ftp::Binary;
-        ftp_.storeFile(path, local.fileName());
-        const Outcome o = wait();
-        if (o.ok())
-            markers_.insert(folder, name);
-        else if (!ftp_.connected() && !annullato_)
-            failure(Cartella, o, QStringLiteral("nell'invio del file ") + path);
+    const QString name = QStringLiteral("orvtmp-cartella-%1.txt")
+                             .arg(QString::number(QRandomGenerator::system()->generate64(), 16));
+    const QString path = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name;
+    // Recorded first: one a cancel leaves on the server goes at the next upload.
+    if (!registro_->registra(host_ + QLatin1Char('/') + path, 0, 8, {}, kMarkerState))
+        return false;
+    ftp_.transferType = orv::ftp::Binary;
+    ftp_.storeFile(path, local.fileName());
+    const Outcome o = wait();
+    if (o.ok()) {
+        markers_.insert(folder, name);
+        return !annullato_ && !makeErr_;
     }
-    return !markers_.isEmpty() && !annullato_ && !makeErr_;
+    if (!ftp_.connected() && !annullato_)
+        failure(Cartella, o, QStringLiteral("nell'invio del file ") + path);
+    return false;
 }
 
 void UploadRun::removeMarkers()
@@ -161,6 +172,7 @@ void UploadRun::removeMarkers()
         removeRemote(host_ + QLatin1Char('/') + path, path);
     }
     markers_.clear();
+    markerTried_.clear();
 }
 
 // Every row of the account is looked at, whatever host, folder or code it names:
@@ -272,6 +284,11 @@ void UploadRun::removeEarlierSiteCode()
         const QString path = (at.endsWith(QLatin1Char('/')) ? at : at + QLatin1Char('/')) + name;
         (code.isEmpty() && !isScript(name) && !isAspScript(name) ? pages : scripts).push_back({recorded, path});
     }
+    // Nothing goes while the shop's address does not serve what is set now.
+    if ((!pages.empty() || !scripts.empty()) && !addressServes(scriptsHere, pagesHere)) {
+        pages.clear();
+        scripts.clear();
+    }
     removeMarkers();
     if (annullato_ || makeErr_)
         return;
@@ -351,8 +368,16 @@ bool UploadRun::removeRemote(const QString& recorded, const QString& remotePath)
 QString UploadRun::notRemovedText() const
 {
     QString text;
+    if (!notServed_.isEmpty())
+        text = QStringLiteral("Il sito è stato aggiornato, ma i file inviati per un precedente indirizzo del "
+                              "negozio o una precedente cartella delle pagine o degli script non sono stati "
+                              "eliminati né gli ordini inoltrati, perché l'indirizzo del negozio non mostra "
+                              "le cartelle ora impostate:\r\n")
+               + notServed_.join(QStringLiteral("\r\n"))
+               + QStringLiteral("\r\nFinché le cartelle non sono corrette, gli script di prima ricevono ancora gli "
+                                "ordini delle pagine aperte prima del cambio, con i prezzi di allora.");
     if (!notRemoved_.isEmpty())
-        text = QStringLiteral("Il sito è stato aggiornato, ma non è stato possibile eliminare dal server "
+        text += (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) + QStringLiteral("Il sito è stato aggiornato, ma non è stato possibile eliminare dal server "
                               "questi file che vi aveva inviato per un precedente indirizzo del negozio o "
                               "una precedente cartella delle pagine o degli script:\r\n")
                + notRemoved_.join(QStringLiteral("\r\n"))

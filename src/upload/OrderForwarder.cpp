@@ -186,6 +186,9 @@ void UploadRun::placeForwarders()
         if (current.contains(m.captured(1))
             && sameFolder(at, scriptsHere, scriptsHere, pagesHere) != Sameness::Different)
             continue;
+        // Orders go on only to a script the shop's address runs.
+        if (!addressServes(scriptsHere, pagesHere))
+            break;
         QTemporaryFile local;
         if (!local.open() || local.write(bytes) != bytes.size() || !local.flush())
             continue;

@@ -8,7 +8,10 @@
 
 #include <limits>
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::upload {
 
@@ -70,25 +73,102 @@ void Registro::bindToFolder(const QString& catalogueFolder, const QStringList& c
     db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cartella (id TEXT, nodo TEXT, percorso TEXT)"));
     const auto bound = db_.query(QStringLiteral("SELECT id, nodo, percorso FROM cartella ORDER BY rowid LIMIT 1"));
     QString id;
+    bool bind = true;
     if (!bound.rows.empty()) {
         const QVariantList& row = bound.rows.front();
         const QString was = row.value(0).toString();
         const bool same = (!node.isEmpty() && row.value(1).toString() == node) || row.value(2).toString() == path;
-        if (same && !was.isEmpty())
+        if (same && !was.isEmpty()) {
             id = was;
-        else if (!was.isEmpty())
+        } else if (!was.isEmpty()) {
             db_.exec(QStringLiteral("UPDATE file SET catalogo = ?1 WHERE catalogo IS NULL"), {was});
+            // Asked about only where the folder sent something.
+            const bool sent = db_.query(QStringLiteral("SELECT 1 FROM file WHERE catalogo = ?1 LIMIT 1"), {was})
+                                  .rows.size() > 0;
+            origine_ = sent ? origineDa(row.value(2).toString(), was) : Origine::Copia;
+            if (origine_ == Origine::Spostata) {
+                id = was;
+            } else if (origine_ == Origine::Incerta) {
+                // Taken for a copy until the owner says otherwise; bound once answered.
+                bind = false;
+                unbound_ = Binding{was, node, path};
+            }
+            origineDi_ = row.value(2).toString();
+        }
     }
-    if (id.isEmpty()) {
-        const quint64 random[2] = {QRandomGenerator::system()->generate64(),
-                                   QRandomGenerator::system()->generate64()};
-        id = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
-    }
+    if (id.isEmpty())
+        id = newId();
+    if (bind)
+        bindRow(id, node, path);
+    t.commit();
+    id_ = id;
+}
+
+QString Registro::newId()
+{
+    const quint64 random[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
+}
+
+void Registro::bindRow(const QString& id, const QString& node, const QString& path)
+{
     db_.exec(QStringLiteral("DELETE FROM cartella"));
     db_.exec(QStringLiteral("INSERT INTO cartella (id, nodo, percorso) VALUES (?1, ?2, ?3)"), {id, node, path});
     db_.exec(QStringLiteral("UPDATE file SET catalogo = ?1 WHERE catalogo IS NULL"), {id});
+}
+
+// What became of the folder the rows were bound to, as far as the disk shows it: still there and
+// still bound to the same id, it is the original and this folder its copy; there but bound to
+// another id, or gone from a folder that is still there, this folder is the original moved. A
+// medium not mounted, a folder that cannot be read or one holding no bookkeeping shows neither.
+Registro::Origine Registro::origineDa(const QString& before, const QString& id)
+{
+    if (before.isEmpty() || !before.startsWith(QLatin1Char('/')))
+        return Origine::Incerta;
+    struct stat st {};
+    if (::stat(QFile::encodeName(before).constData(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return Origine::Incerta;
+        // The parent there, the folder gone from it: moved. The parent gone as well may be a
+        // medium not plugged in (or mounted elsewhere).
+        struct stat parent {};
+        const QString up = QFileInfo(before).path();
+        return ::stat(QFile::encodeName(up).constData(), &parent) == 0 && S_ISDIR(parent.st_mode)
+                       && up != QLatin1String("/") && ::access(QFile::encodeName(up).constData(), R_OK | X_OK) == 0
+                   ? Origine::Spostata
+                   : Origine::Incerta;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return Origine::Spostata;
+    const QString mdb = before + QStringLiteral("/bvftp.mdb");
+    if (!QFileInfo::exists(mdb))
+        return Origine::Incerta;
+    try {
+        orv::db::Database other;
+        other.open(mdb, orv::db::OpenMode::ReadOnly);
+        const auto r = other.query(QStringLiteral("SELECT id FROM cartella ORDER BY rowid LIMIT 1"));
+        if (r.rows.empty())
+            return Origine::Incerta;
+        return r.rows.front().value(0).toString() == id ? Origine::Copia : Origine::Spostata;
+    } catch (const orv::db::Error&) {
+        return Origine::Incerta;
+    }
+}
+
+// The owner's word on a folder the disk did not show to be a copy or a move.
+void Registro::decidiOrigine(bool spostata)
+{
+    if (!unbound_)
+        return;
+    salva();
+    orv::db::Transaction t(db_);
+    const QString id = spostata ? unbound_->was : newId();
+    bindRow(id, unbound_->node, unbound_->path);
     t.commit();
+    rows_.reset();
     id_ = id;
+    origine_ = spostata ? Origine::Spostata : Origine::Copia;
+    unbound_.reset();
 }
 
 // The rows of an older bookkeeping name no account. They were made by the account the catalogue

@@ -51,6 +51,16 @@ public:
 
     bool recreated() const { return recreated_; }
 
+    // The catalogue folder against the one the rows were bound to: the same one (Questa), a copy
+    // of it that still lives where it was (Copia: its rows are the other folder's), the same
+    // catalogue moved (Spostata: its rows stay its own), or a folder the disk shows as neither
+    // (Incerta: taken for a copy until decidiOrigine, and asked again at the next opening).
+    enum class Origine { Questa, Copia, Spostata, Incerta };
+    Origine origine() const { return origine_; }
+    // Where the rows' folder was, when it is not this one.
+    QString origineDi() const { return origineDi_; }
+    void decidiOrigine(bool spostata);
+
     // The account's row of the key: nullopt without one; a time that is no number reads as
     // the earliest time (so the file is sent again).
     std::optional<Inviato> inviato(const QString& key);
@@ -86,12 +96,21 @@ private:
     void adoptOlderRows();
     void bindToFolder(const QString& catalogueFolder, const QStringList& columns);
     void beginPending();
+    void bindRow(const QString& id, const QString& node, const QString& path);
+    static QString newId();
+    static Origine origineDa(const QString& before, const QString& id);
     static QString folded(const QString& key);
 
     orv::db::Database db_;
     AccountKey account_;
     QString id_; // of this catalogue folder
     bool recreated_ = false;
+    Origine origine_ = Origine::Questa;
+    QString origineDi_;
+    struct Binding {
+        QString was, node, path;
+    };
+    std::optional<Binding> unbound_;
     std::optional<QHash<QString, Inviato>> rows_; // the account's rows by folded key, once read
     std::unique_ptr<orv::db::Transaction> pending_;
     QElapsedTimer sincePending_;

@@ -16,7 +16,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -235,6 +238,8 @@ QString UploadRun::closingQuestion() const
     const QString own = orv::generator::ownScriptsUploadNotice(orv::sys::programFolder(), catalogue_);
     if (!own.isEmpty())
         see = own + QStringLiteral("\r\n\r\n") + see;
+    if (!limitText_.isEmpty())
+        see = limitText_ + QStringLiteral("\r\n\r\n") + see;
     // The site sent is the last build's, never "terminato" alone while the catalogue has changed.
     const QString changed = changed_ ? QStringLiteral("Sul server c'è il sito dell'ultima costruzione, ma il "
                                                       "catalogo è stato modificato dopo l'ultima costruzione: "
@@ -243,7 +248,7 @@ QString UploadRun::closingQuestion() const
                                      : QString();
     if (siteChecked() && allRemoved() && changed.isEmpty())
         return QStringLiteral("Aggiornamento del catalogo terminato.")
-               + (own.isEmpty() ? QStringLiteral(" ") : QStringLiteral("\r\n\r\n")) + see;
+               + (own.isEmpty() && limitText_.isEmpty() ? QStringLiteral(" ") : QStringLiteral("\r\n\r\n")) + see;
     if (siteChecked() && allRemoved())
         return changed + see;
     if (siteChecked())
@@ -279,6 +284,8 @@ void UploadRun::cancel()
 {
     annullato_ = true;
     ftp_.abort();
+    if (httpReply_)
+        httpReply_->abort();
     hideForm();
 }
 
@@ -912,6 +919,20 @@ bool UploadRun::openRegistro()
         scriviErr_ = makeErr_ = true;
         log_.close();
         return false;
+    }
+    if (registro_->origine() == Registro::Origine::Incerta && !annullato_) {
+        const QString where = QDir::toNativeSeparators(registro_->origineDi());
+        const bool moved = messaggi_.askYesNo(
+            QStringLiteral("I file sul server sono stati inviati dalla cartella del catalogo ") + where
+                + QStringLiteral(", che ora non si trova o non si può leggere (per esempio un supporto non collegato "
+                                 "o collegato in un altro punto).\r\n\r\nLa cartella del catalogo è stata "
+                                 "spostata qui da lì?\r\n\r\nSì: è lo stesso negozio; gli script e le pagine "
+                                 "inviati per un indirizzo o una cartella precedente saranno inoltrati o eliminati "
+                                 "come sempre.\r\nNo: è una copia che serve un altro negozio; i file inviati da "
+                                 "quella cartella restano sul server e non saranno toccati."),
+            orv::sys::Messaggi::Button::No);
+        if (!annullato_)
+            registro_->decidiOrigine(moved);
     }
     if (registro_->recreated() && !annullato_)
         warning(QStringLiteral("Il registro dei file inviati (") + path

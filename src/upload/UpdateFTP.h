@@ -16,6 +16,10 @@
 #include <optional>
 #include <vector>
 
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
 namespace orv::sys {
 class Messaggi;
 }
@@ -29,6 +33,7 @@ struct AccountFTP {
     QString folderFTP, folderCGI;
     QString urlNegozio;
     bool serverNT = false;       // chkNT: no permission commands
+    QString urlOrdine;           // the order script's address, where the pages name none
 };
 
 // "E' necessario costruire il catalogo prima di aggiornare il sito": no upload list fits the site.
@@ -84,7 +89,7 @@ public:
     bool allRemoved() const
     {
         return notRemoved_.isEmpty() && unreachable_.isEmpty() && unknownFolder_.isEmpty()
-               && otherCatalogue_.isEmpty();
+               && otherCatalogue_.isEmpty() && notServed_.isEmpty();
     }
 
     orv::ftp::FtpClient& client() { return ftp_; }
@@ -175,7 +180,20 @@ private:
     Sameness sameFolder(const QString& at, const QString& set, const QString& scriptsHere,
                         const QString& pagesHere);
     bool placeMarkers(const QString& scriptsHere, const QString& pagesHere);
+    bool placeMarker(const QString& folder);
     void removeMarkers();
+    // Whether the shop's address serves the pages folder and runs the scripts of the scripts
+    // folder now set, asked over HTTP once per upload (see ServedAddress.cpp): false when it
+    // shows it does not, and then nothing of the earlier settings is deleted or forwarded.
+    bool addressServes(const QString& scriptsHere, const QString& pagesHere);
+    QStringList servedCandidates(const QString& pagesHere);
+    struct HttpAnswer {
+        int status = 0; // 0: no answer
+        QByteArray body; // its first bytes
+        QString error;
+    };
+    HttpAnswer httpGet(const QUrl& url);
+    QString servedFolder(const QStringList& candidates);
     static QString shortList(const QStringList& names);
     // Earlier order scripts turned into forwarders (see OrderForwarder.cpp).
     static constexpr int kForwarderDays = 30;
@@ -252,6 +270,14 @@ private:
     QStringList unknownFolder_, otherCatalogue_;
     QHash<QString, Sameness> sameness_; // by absolute folder, "\n" and the folder now set
     QHash<QString, QString> markers_;        // the marker's name by the folder it was stored into
+    QSet<QString> markerTried_;              // the folders a marker was tried in
+    // What the shop's address was shown to serve: unasked, yes, no, or not known (no answer).
+    enum class Served { Unasked, Yes, No, Unknown };
+    Served pagesServed_ = Served::Unasked, scriptsServed_ = Served::Unasked;
+    QStringList notServed_; // why nothing of the earlier settings went
+    QString limitText_;     // the order script cannot keep its limit
+    std::unique_ptr<QNetworkAccessManager> net_;
+    QNetworkReply* httpReply_ = nullptr;
 };
 
 } // namespace orv::upload

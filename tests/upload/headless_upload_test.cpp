@@ -7,6 +7,7 @@
 
 #include "platform/sys/ProgramFolder.h"
 #include "support/FtpServers.h"
+#include "support/WebHost.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 #include "upload/KeyValueFile.h"
@@ -303,6 +304,49 @@ private slots:
         QCOMPARE(tree(s.root.path() + "/cgi"), tree(s.f.scripts));
         QCOMPARE(tree(s.root.path() + "/shop"), servedByUnix(s.f.site));
         QVERIFY(BuildFixture::read(s.root.path() + "/shop/index.htm").contains("/cgi/bvsearch" + now + ".pl"));
+#endif
+    }
+
+    // The shop's address answered by a web server; then the address and the scripts folder
+    // changed, to a folder whose scripts the server shows as text: the commands forward and
+    // delete nothing of the earlier address and say that the scripts are not run there.
+    void toolHoldsBackWhereScriptsAreNotRun()
+    {
+#if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
+        QSKIP("the headless commands are not part of this build");
+#else
+        Served s;
+        QVERIFY(s.ready);
+        QTemporaryDir web;
+        QVERIFY(QDir(s.root.path()).mkpath("script"));
+        QVERIFY(QFile::link(s.root.path() + "/shop", web.filePath("negozio")));
+        QVERIFY(QFile::link(s.root.path() + "/script", web.filePath("script")));
+        WebHost host;
+        QVERIFY(host.start(web.path(), s.root.path() + "/cgi-bin", QStringLiteral("ok")));
+        const auto address = [&](const QString& url, const QString& cgi) {
+            const orv::store::SiteSettings site{url, QStringLiteral("negozio"), cgi};
+            const QString code = orv::store::CodiceSito(site, QString());
+            catalogue_folder::sql(s.f.mdb(), QStringLiteral("UPDATE generale SET URL = '%1', cartellaCGI = '%2', "
+                                                            "folderCGI = '%2', CGIsearch = '%3/bvsearch%4.pl', "
+                                                            "CGIordine = '%3/bvorder%4.pl'")
+                                                 .arg(url, cgi, orv::store::URLCgi(site), code));
+            return code;
+        };
+        Commands run;
+        const auto command = [&](const char* tool) { return run(tool, s.f.catalogue, s.f.program); };
+        const QString first = address(QStringLiteral("http://127.0.0.1:%1").arg(host.port), QStringLiteral("cgi-bin"));
+        QCOMPARE(command(ORV_BUILD_TOOL), QString());
+        QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
+        const QMap<QString, QByteArray> before = tree(s.root.path() + "/cgi-bin");
+        QVERIFY(before.contains("prezzi" + first + ".csv"));
+
+        QVERIFY(address(QStringLiteral("http://localhost:%1").arg(host.port), QStringLiteral("script")) != first);
+        QCOMPARE(command(ORV_BUILD_TOOL), QString());
+        QVERIFY(!command(ORV_UPLOAD_TOOL).isEmpty());
+        QVERIFY2(outcome(run.output).startsWith("named, ") && run.output.contains("gli script non vengono eseguiti"),
+                 qPrintable(run.output));
+        QCOMPARE(tree(s.root.path() + "/cgi-bin"), before);
+        QCOMPARE(tree(s.root.path() + "/script"), tree(s.f.scripts));
 #endif
     }
 

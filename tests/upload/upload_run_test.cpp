@@ -5,6 +5,7 @@
 #include "generator/SiteSteps.h"
 #include "support/FtpProxy.h"
 #include "support/FtpServers.h"
+#include "support/WebHost.h"
 #include "support/SocksServers.h"
 #include "support/TestFiles.h"
 #include "upload/KeyValueFile.h"
@@ -16,6 +17,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -1285,6 +1287,188 @@ private slots:
         QVERIFY(s.upload());
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
         QCOMPARE(contents(s.remote("negozio")), shopA);
+    }
+
+    // A catalogue folder moved (to another disk: the original gone from its folder; a stick
+    // mounted at another place: the original's medium gone too, so the owner is asked once),
+    // then the shop's address changed: the earlier order scripts forward their orders and the
+    // earlier price lists go, as for a folder never moved; the owner's "another shop" leaves them.
+    void movedCatalogueKeepsItsShop_data()
+    {
+        QTest::addColumn<bool>("stick");
+        QTest::addColumn<int>("answer"); // to the question; -1: none asked
+        QTest::newRow("moved to another disk") << false << -1;
+        QTest::newRow("stick mounted elsewhere, moved") << true << 1;
+        QTest::newRow("stick mounted elsewhere, another shop") << true << 0;
+    }
+    void movedCatalogueKeepsItsShop()
+    {
+        QFETCH(bool, stick);
+        QFETCH(int, answer);
+        Setup s;
+        const QString root = s.f.env.root();
+        const auto moveTo = [&s](const QString& to, bool keepInode) {
+            s.f.close();
+            QVERIFY(QDir().mkpath(QFileInfo(to).path()));
+            if (keepInode) {
+                QVERIFY(QDir().rename(s.f.catalogue, to));
+            } else {
+                QDirIterator it(s.f.catalogue, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    const QString path = it.next();
+                    const QString copy = to + '/' + QDir(s.f.catalogue).relativeFilePath(path);
+                    QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+                    QVERIFY(QFile::copy(path, copy));
+                }
+            }
+            s.f.catalogue = to;
+            orv::generator::acceptOutputFolder(to, s.f.site);
+            orv::generator::acceptOutputFolder(to, s.f.scripts);
+            QVERIFY(orv::store::writeServerPath(to));
+            s.f.open();
+        };
+        if (stick)
+            moveTo(root + "/chiavetta-1/negozio", true);
+        const QString before = s.f.catalogue;
+        const QString first = s.address(QStringLiteral("www.esempio.it"), QStringLiteral("cgi-bin"));
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        const QSet<QString> orders = orderScripts(s.f.scripts, first);
+        QVERIFY(!orders.isEmpty());
+        const QMap<QString, QByteArray> scriptsBefore = contents(s.remote("cgi-bin"));
+
+        // Copied to the new place, the original gone (with its stick).
+        moveTo(root + (stick ? "/chiavetta-2/negozio" : "/altro-disco/negozio"), false);
+        QVERIFY(QDir(stick ? root + "/chiavetta-1" : before).removeRecursively());
+        const QString code = s.address(QStringLiteral("https://www.esempio.it"), QStringLiteral("cgi-bin"));
+        QVERIFY(code != first);
+        QVERIFY(s.build());
+        s.f.ui.clear();
+        if (answer == 1)
+            s.f.ui.yes();
+        else if (answer == 0)
+            s.f.ui.no();
+        s.f.ui.no();
+        const bool done = s.uploadAsScripted();
+        const QStringList texts = s.f.ui.texts();
+        QCOMPARE(texts.size(), answer < 0 ? 1 : 2);
+        if (answer >= 0)
+            QVERIFY2(texts.first().contains(before) && texts.first().contains("è stata spostata qui da lì?"),
+                     qPrintable(texts.first()));
+        for (const QString& name : namesIn(s.f.scripts))
+            QCOMPARE(testfiles::readFile(s.remote("cgi-bin/" + name)), testfiles::readFile(s.f.scripts + '/' + name));
+        if (answer == 0) {
+            QVERIFY(!done);
+            QVERIFY2(texts.last().contains("inviati dalla cartella del catalogo da cui questa è stata copiata"),
+                     qPrintable(texts.last()));
+            for (auto it = scriptsBefore.cbegin(); it != scriptsBefore.cend(); ++it)
+                QCOMPARE(testfiles::readFile(s.remote("cgi-bin/" + it.key())), it.value());
+        } else {
+            QVERIFY2(done, qPrintable(texts.join("\n")));
+            QCOMPARE(texts.last(), kEnd);
+            for (const QString& name : orders)
+                QVERIFY(BuildFixture::read(s.remote("cgi-bin/" + name)).contains("Status: 307 Temporary Redirect"));
+            QVERIFY(!QFileInfo::exists(s.remote("cgi-bin/prezzi" + first + ".csv")));
+            QCOMPARE(scriptsMissing(s.root.path()), QStringList());
+        }
+
+        // Asked once: the next upload is a plain one.
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QCOMPARE(QFileInfo::exists(s.remote("cgi-bin/prezzi" + first + ".csv")), answer == 0);
+    }
+
+    // Before anything of an earlier setting is deleted or forwarded, the shop's address is asked
+    // what it serves: a pages folder it does not show (the login folder set instead of the one it
+    // serves), a scripts folder whose scripts it shows as text or does not find: nothing goes,
+    // and the end says which folder the address shows or that the scripts are not run. A
+    // server that cannot keep the order limit is told.
+    void addressServesWhatIsSet_data()
+    {
+        QTest::addColumn<QString>("pages");  // the pages folder set for the second upload
+        QTest::addColumn<QString>("cgi");    // the scripts folder in the address, then on the server
+        QTest::addColumn<QString>("scripts");
+        QTest::addColumn<QString>("limit");  // the order script's answer
+        QTest::addColumn<bool>("sentOn");    // the address written with a folder the host sends on
+        QTest::addColumn<QString>("told");   // in the end question; empty: "terminato"
+        QTest::newRow("pages folder set to the login folder")
+            << "/" << "cgi-bin" << "" << "ok" << false << "(/) ma la cartella /www/negozio del server.";
+        QTest::newRow("pages folder set to the login folder, the address sent on within its host")
+            << "/" << "cgi-bin" << "" << "ok" << true << "(/) ma la cartella /www/negozio del server.";
+        QTest::newRow("scripts folder that does not run scripts")
+            << "" << "script" << "/www/script" << "ok" << false << "gli script non vengono eseguiti";
+        QTest::newRow("scripts folder the address does not show")
+            << "" << "cgi-bin" << "/cgi-bin" << "ok" << false
+            << "il server web non trova lo script degli ordini (risposta 404)";
+        QTest::newRow("served, the limit kept") << "" << "cgi-bin" << "" << "ok" << false << "";
+        QTest::newRow("served, no limit") << "" << "cgi-bin" << "" << "non disponibile" << false
+                                         << "Il server non può tenere il limite di ordini al minuto";
+    }
+    void addressServesWhatIsSet()
+    {
+        QFETCH(QString, pages);
+        QFETCH(QString, cgi);
+        QFETCH(QString, scripts);
+        QFETCH(QString, limit);
+        QFETCH(bool, sentOn);
+        QFETCH(QString, told);
+        Setup s;
+        WebHost web;
+        QVERIFY(web.start(s.root.path() + "/www", s.root.path() + "/www/cgi-bin", limit));
+        const auto setAddress = [&s](const QString& url, const QString& cgiFolder) {
+            const QString code = s.address(url, cgiFolder);
+            const orv::store::SiteSettings site{url, QStringLiteral("negozio"), cgiFolder};
+            s.account.urlNegozio = orv::store::URLSito(site) + "/index.htm";
+            s.account.urlOrdine = orv::store::URLCgi(site) + "/bvorder" + code + ".pl";
+            return code;
+        };
+        const QString first = setAddress(QStringLiteral("http://127.0.0.1:%1").arg(web.port), QStringLiteral("cgi-bin"));
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        const QMap<QString, QByteArray> shop = contents(s.remote("negozio"));
+        const QMap<QString, QByteArray> scriptsBefore = contents(s.remote("cgi-bin"));
+        QCOMPARE(shop, sentContents(s.f.site));
+
+        // The pages folder alone, or the address with the scripts folder.
+        const bool addressChanged = pages.isEmpty();
+        if (addressChanged)
+            QVERIFY(setAddress(QStringLiteral("http://localhost:%1").arg(web.port), cgi) != first);
+        else
+            s.account.folderFTP = pages;
+        // The address as the owner wrote it, which the host sends on to the folder it serves.
+        if (sentOn)
+            s.account.urlNegozio.replace("/negozio/", "/prima/");
+        if (!scripts.isEmpty())
+            s.account.folderCGI = scripts;
+        QVERIFY(s.build());
+        s.f.ui.clear();
+        if (!scripts.isEmpty())
+            s.f.ui.yes(); // the new scripts folder is made
+        s.f.ui.no();
+        const bool done = s.uploadAsScripted();
+        const QString end = s.f.ui.texts().last();
+        const bool held = told.contains("cartella") || told.contains("script");
+        if (told.isEmpty()) {
+            QVERIFY2(done, qPrintable(end));
+            QCOMPARE(end, kEnd);
+        } else {
+            QVERIFY2(end.contains(told), qPrintable(end));
+            QCOMPARE(done, !held);
+        }
+        if (held) {
+            // Nothing deleted, nothing forwarded (the pages sent again for the new address).
+            QCOMPARE(contents(s.remote("negozio")), addressChanged ? sentContents(s.f.site) : shop);
+            for (auto it = scriptsBefore.cbegin(); it != scriptsBefore.cend(); ++it)
+                QCOMPARE(testfiles::readFile(s.remote("cgi-bin/" + it.key())), it.value());
+        } else {
+            for (const QString& name : orderScripts(s.f.scripts, first))
+                QVERIFY(BuildFixture::read(s.remote("cgi-bin/" + name)).contains("Status: 307 Temporary Redirect"));
+            QVERIFY(!QFileInfo::exists(s.remote("cgi-bin/prezzi" + first + ".csv")));
+        }
+        // The markers went.
+        for (const QString& file : filesBelow(s.root.path()))
+            QVERIFY2(!file.contains("orvtmp-"), qPrintable(file));
     }
 
     // The upload stopped anywhere after the address and the scripts folder changed (the new
