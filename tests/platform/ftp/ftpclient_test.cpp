@@ -123,6 +123,10 @@ private slots:
     void gatewaySilentOrClosingIsTheFirewall_data();
     void gatewaySilentOrClosingIsTheFirewall();
     void refusedPasvFallsBackToEpsv();
+    void endlessListingStopped_data();
+    void unendedGreetingIsNoSilence();
+    void unreadableSizeAskedByListing();
+    void endlessListingStopped();
     void bracketedIpv6Accepted_data();
     void bracketedIpv6Accepted();
     void gatewayRefusalsNameWhoRefused_data();
@@ -588,6 +592,80 @@ void FtpClientTest::refusedPasvFallsBackToEpsv()
     QCOMPARE(c.list.size(), 2);
     QCOMPARE(server.commands.count("PASV"), 1);
     QCOMPARE(server.commands.count("EPSV"), 2);
+}
+
+void FtpClientTest::endlessListingStopped_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("many short lines") << QByteArray("-rw-r--r-- 1 u g 5 Jan 1 10:00 a.htm\r\n");
+    QTest::newRow("few long lines") << QByteArray("-rw-r--r-- 1 u g 5 Jan 1 10:00 ") + QByteArray(4000, 'a')
+                                           + QByteArray(".htm\r\n");
+}
+
+// A listing that never ends, its data coming as fast as it is taken, is stopped past what any
+// folder holds (in lines or in bytes), naming the server, and the server is left.
+void FtpClientTest::endlessListingStopped()
+{
+    QFETCH(QByteArray, line);
+    Flood flood(line.repeated(qMax<qsizetype>(1, 64 * 1024 / line.size())), 8LL * 1024 * 1024 * 1024);
+    FakeFtpServer server;
+    const quint16 p = flood.port();
+    server.replies["PASV"] = "227 Entering Passive Mode (127,0,0,1," + QByteArray::number(p >> 8) + ","
+                             + QByteArray::number(p & 0xff) + ")";
+    server.replies["LIST"] = "150 Here it comes";
+    Client c(server.port(), "u", "p");
+    QObject::disconnect(&c.ftp, &FtpClient::listLine, nullptr, nullptr);
+    qint64 lines = 0;
+    QObject::connect(&c.ftp, &FtpClient::listLine, [&lines](const QString&) { ++lines; });
+    QVERIFY(c.login().ok());
+    c.ftp.listFolder();
+    const auto outcome = c.ftp.waitForOperation();
+    QCOMPARE(outcome.result, int(ResultListTooLong));
+    QCOMPARE(outcome.message, QStringLiteral("Il server 127.0.0.1 invia un elenco dei file che non finisce "
+                                             "(oltre 1000000 righe o 256 MB): elenco interrotto, connessione chiusa"));
+    QVERIFY2(lines <= 1000000 + 64 * 1024, qPrintable(QString::number(lines)));
+    QCOMPARE(c.ftp.connected(), 0);
+}
+
+// A greeting begun and never ended is told as such: the server was reached and answered.
+void FtpClientTest::unendedGreetingIsNoSilence()
+{
+    FakeFtpServer server;
+    server.greeting = "220-Benvenuto";
+    Client c(server.port(), "u", "p");
+    c.ftp.controlTimeoutMs = 2000;
+    const auto outcome = c.login();
+    QCOMPARE(outcome.result, int(ResultBadReply));
+    QCOMPARE(outcome.message, QStringLiteral("Il server 127.0.0.1 ha cominciato il messaggio di benvenuto senza "
+                                             "concluderlo entro 2 secondi: connessione chiusa"));
+    QVERIFY(server.commands.isEmpty());
+}
+
+// A SIZE reply whose size cannot be read tells nothing: the file is looked up in the listing,
+// and the owner is told once, in words, what the server answered.
+void FtpClientTest::unreadableSizeAskedByListing()
+{
+    QTemporaryDir local;
+    FakeFtpServer server;
+    server.replies["SIZE"] = "213 dimensione sconosciuta";
+    Client c(server.port(), "u", "p");
+    QStringList notices;
+    QObject::connect(&c.ftp, &FtpClient::notice, [&notices](const QString& n) { notices << n; });
+    QVERIFY(c.login().ok());
+    writeFile(local.filePath("a.htm"), "ciao\n"); // the fake lists a.htm at 5 bytes
+    c.ftp.storeFile(QStringLiteral("a.htm"), local.filePath("a.htm"));
+    const auto stored = c.ftp.waitForOperation();
+    QVERIFY2(stored.ok(), qPrintable(stored.message));
+    QVERIFY(server.commands.contains(QStringLiteral("LIST a.htm")));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains("213 dimensione sconosciuta") && !notices.first().contains("-1"),
+             qPrintable(notices.first()));
+    // Cut, the listing shows it so.
+    writeFile(local.filePath("b.htm"), "ciao, mondo\n");
+    c.ftp.storeFile(QStringLiteral("a.htm"), local.filePath("b.htm"));
+    const auto cut = c.ftp.waitForOperation();
+    QCOMPARE(cut.result, int(ResultIncomplete));
+    QVERIFY2(!cut.message.contains("-1"), qPrintable(cut.message));
 }
 
 void FtpClientTest::bracketedIpv6Accepted_data()
@@ -1349,9 +1427,11 @@ void FtpClientTest::commandsOfStores()
     // The fake server answers SIZE with the last store's size, which all three share.
     QVERIFY2(checked.ok(), qPrintable(checked.message));
     QCOMPARE(server.commands.mid(3), due);
-    // STOR goes with PASV, before its reply: one round trip for both; the sizes go together.
+    // The first STOR waits for the server's offer of a data connection; from then on STOR goes
+    // with PASV, before its reply: one round trip for both; the sizes go together.
     const QString trace = c.trace.join(QString());
-    QVERIFY2(trace.contains(QStringLiteral("PASV\r\nSTOR a.htm\r\n")), qPrintable(trace));
+    QVERIFY2(trace.contains(QStringLiteral("PASV\r\n227 ")), qPrintable(trace));
+    QVERIFY2(trace.contains(QStringLiteral("PASV\r\nSTOR b.htm\r\n")), qPrintable(trace));
     if (deferred)
         QVERIFY2(trace.contains(QStringLiteral("SIZE a.htm\r\nSIZE b.htm\r\nSIZE c.htm\r\n")), qPrintable(trace));
 }
