@@ -763,7 +763,7 @@ bool FtpClient::retryOverTls12(int result, const QString& message)
 {
     const int op = op_;
     const bool tlsFailure = (result == ResultDataConnection && dataTlsFailed_)
-        || (result >= 20400 && result < 20600
+        || (result >= 20400 && result < 20600 && result != ResultDataConnection
             && (message.contains(QLatin1String("SSL"), Qt::CaseInsensitive)
                 || message.contains(QLatin1String("TLS"), Qt::CaseInsensitive)));
     if ((op != OpStoreFile && op != OpListFolder) || !tlsFailure || !connected() || !tls_.dataProtected()
@@ -1585,8 +1585,10 @@ void FtpClient::openData(const QString& command)
              const auto type = FirewallType(firewallType);
              data_->setProxy(QNetworkProxy::NoProxy);
              // Wired once open: through SOCKS the first bytes are the firewall's answer.
+             // A failed negotiation is the TLS layer's to tell (a certificate refused, or TLS itself).
              connect(data_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-                 if (!dataOpen_ && e != QAbstractSocket::RemoteHostClosedError)
+                 if (!dataOpen_ && e != QAbstractSocket::RemoteHostClosedError
+                     && e != QAbstractSocket::SslHandshakeFailedError)
                      finish(ResultDataConnection, tr("Impossibile aprire la connessione dati: %1").arg(socketReason(e)));
              });
              connect(data_, &QTcpSocket::connected, this, [this, secured, type, dataPort] {
