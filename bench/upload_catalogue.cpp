@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -100,8 +101,8 @@ int main(int argc, char** argv)
             if (verb == QLatin1String("STOR")) {
                 // The order and search files go under a temporary name before taking their own.
                 QString name = line.mid(5).trimmed();
-                if (name.startsWith(QLatin1String("orvtmp-")))
-                    name = name.mid(7);
+                static const QRegularExpression temporary(QStringLiteral("^orvtmp-[0-9a-f]{16}-"));
+                name.remove(temporary);
                 storing = folder + QLatin1Char('/') + name;
             }
         });

@@ -203,7 +203,7 @@ void UploadRun::placeForwarders()
         note(QStringLiteral("Lo script ") + at + QLatin1Char('/') + name
              + QStringLiteral(" diventa un inoltro degli ordini a ")
              + (order.isEmpty() ? QStringLiteral("nessuno script (pagina che riporta al carrello)") : order));
-        QString temporary = QStringLiteral("orvtmp-") + name;
+        QString temporary = temporaryName(name);
         ftp_.transferType = orv::ftp::Binary;
         ftp_.storeFile(temporary, local.fileName());
         o = wait();

@@ -29,7 +29,8 @@ QString whereToCorrect(const FtpClient& client, const FtpClient::Outcome& o)
     const QString internet = QStringLiteral("scheda \"Internet\", riquadro \"Parametri FTP\"");
     const QString advanced = QStringLiteral("scheda \"Internet\", pulsante \"Avanzate...\"");
     const bool viaFirewall = client.firewallType != 0 && o.message.contains(QStringLiteral("firewall"));
-    if (o.result == 20530 || o.result == 20332) {
+    // Refused before any user went (a 530 greeting): no user or password to correct.
+    if ((o.result == 20530 || o.result == 20332) && client.loginSent()) {
         if (o.message.contains(QStringLiteral("password del firewall")))
             return QStringLiteral("Correggere Username e Password del firewall (%1).").arg(advanced);
         return QStringLiteral("Correggere Username e Password (%1).").arg(internet);

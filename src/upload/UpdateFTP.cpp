@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -110,6 +111,13 @@ bool answersOrders(const QString& name)
 }
 
 const QString kTemporaryPrefix = QStringLiteral("orvtmp-");
+
+// A page read by a visitor while it is written would come out empty or cut.
+bool isPage(const QString& name)
+{
+    return name.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+}
 
 bool startsWithNoCase(const QString& s, const char* prefix)
 {
@@ -415,6 +423,8 @@ bool UploadRun::pass(const QString& titolo, const QString& cartellaOnline, const
             askUnlisted(candidates, files);
         sendChanged(cartellaOnline, files, candidates);
         checkStoredSizes();
+        if (going())
+            removeLeftTemporaries();
         if (going() && cartellaOnline == scripts_)
             placeForwarders();
         if (going() && cartellaOnline == site_)
@@ -796,19 +806,29 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
     } else {
         // Binary: a script goes as built with LF line ends (a server that keeps a text upload's
         // bytes as received would hold CR LF, and "#!/usr/bin/perl\r" runs nowhere).
-        // A half order script or price list would answer orders while the rest is on its way:
-        // such a file goes under another name and takes its own once whole.
-        if (!answersOrders(name)) {
+        // A half order script or price list would answer orders while the rest is on its way,
+        // a half page would be shown to a visitor: such a file goes under another name and takes
+        // its own once whole. Pages go straight to a server that renames nothing.
+        const auto pagesGoStraight = [this, &name] {
+            if (isPage(name) && renamesNothing_ && !pagesStraightTold_) {
+                pagesStraightTold_ = true;
+                note(QStringLiteral("Il server non rinomina i file: le pagine sono inviate direttamente con "
+                                    "il loro nome."));
+            }
+        };
+        if (!answersOrders(name) && (!isPage(name) || renamesNothing_)) {
+            pagesGoStraight();
             store(orv::ftp::Binary, name);
             if (done)
                 makeReadable(name, true);
         } else {
-            QString temporary = kTemporaryPrefix + name;
+            QString temporary = temporaryName(name);
             store(orv::ftp::Binary, temporary);
             if (done)
                 makeReadable(temporary, true, name);
             if (done && !annullato_ && !makeErr_ && !moveIntoPlace(temporary, name) && !annullato_
                 && !makeErr_) {
+                pagesGoStraight();
                 // The server renames nothing: the file goes as before, under its own name.
                 store(orv::ftp::Binary, name);
                 if (done)
@@ -885,15 +905,27 @@ bool UploadRun::moveIntoPlace(QString& temporary, const QString& name)
         return o;
     };
     Outcome o = rename(temporary, name);
+    QString inTheWay;
     if (!o.ok() && from && ftp_.connected() && !annullato_) {
-        const QString free = kTemporaryPrefix + temporary;
+        const QString free = temporaryName(name);
         if (rename(temporary, free).ok()) {
             temporary = free;
             ftp_.sendCommand(QStringLiteral("DELE ") + name);
             const Outcome d = wait();
             if (d.ok() || d.result == 20550)
                 o = rename(temporary, name);
+            // The server renames, and what holds the name is a folder of the listing.
+            if (!o.ok() && ftp_.connected() && !annullato_ && listedFolders_.contains(name))
+                inTheWay = QStringLiteral("nella cartella ") + folder_ + QStringLiteral(" del server c'è una "
+                                                                                      "cartella di nome ")
+                           + name + QStringLiteral(" al posto del file (") + serverReply(o)
+                           + QStringLiteral("): eliminarla o rinominarla, con il pannello di controllo dello "
+                                            "spazio web o con un altro programma FTP, e ripetere l'aggiornamento.");
+        } else if (ftp_.connected()) {
+            renamesNothing_ = true;
         }
+    } else if (!o.ok() && !from && ftp_.connected()) {
+        renamesNothing_ = true;
     }
     if (o.ok() || annullato_)
         return o.ok();
@@ -901,9 +933,42 @@ bool UploadRun::moveIntoPlace(QString& temporary, const QString& name)
         failure(Aggiornato, o, QStringLiteral("nel dare al file ") + temporary + QStringLiteral(" il nome ") + name);
         return false;
     }
+    if (!inTheWay.isEmpty()) {
+        // Nothing is sent under the name while that holds it.
+        ftp_.sendCommand(QStringLiteral("DELE ") + temporary);
+        wait();
+        if (!annullato_)
+            warning(QStringLiteral("Errore nell'invio del file ") + name + QStringLiteral(": ") + inTheWay);
+        scriviErr_ = makeErr_ = true;
+        return false;
+    }
     note(QStringLiteral("Il server non ha rinominato ") + temporary + QStringLiteral(" in ") + name
          + QStringLiteral(" (") + serverReply(o) + QStringLiteral("): il file è inviato con il suo nome."));
     return false;
+}
+
+QString UploadRun::temporaryName(const QString& name)
+{
+    // Unforeseeable, so nothing can be planted under it beforehand.
+    return kTemporaryPrefix
+        + QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+        + QLatin1Char('-') + name;
+}
+
+// Files an earlier upload, cut short, left under a temporary name in the pass folder.
+void UploadRun::removeLeftTemporaries()
+{
+    if (!listed_)
+        return;
+    static const QRegularExpression left(QStringLiteral("^orvtmp-[0-9a-f]{16}-"));
+    for (auto it = listed_->cbegin(); it != listed_->cend() && !makeErr_ && !annullato_; ++it) {
+        if (!left.match(it.key()).hasMatch())
+            continue;
+        ftp_.sendCommand(QStringLiteral("DELE ") + it.key());
+        const Outcome o = wait();
+        if (!o.ok() && !ftp_.connected() && !annullato_)
+            failure(Aggiornato, o, QStringLiteral("nella cancellazione del file ") + it.key());
+    }
 }
 
 // The bookkeeping of the account, before anything is sent; false (with the message) when it

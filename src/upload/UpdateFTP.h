@@ -167,6 +167,8 @@ private:
     void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size,
                   const QByteArray& stato);
     bool moveIntoPlace(QString& temporary, const QString& name);
+    static QString temporaryName(const QString& name);
+    void removeLeftTemporaries();
     void checkStoredSizes();
     void onTrace(const QString& line);
     // After every page went: deletes what this account sent for an earlier setting and no page
@@ -265,6 +267,8 @@ private:
     };
     std::vector<StoredUnchecked> storedUnchecked_;
     bool checkAtOnce_ = false; // a file sent again after its size was wrong
+    // The server renamed no file: pages go under their own names (told once).
+    bool renamesNothing_ = false, pagesStraightTold_ = false;
     // "cartella folder: names" of the files left in a folder the server did not show to be
     // another one, and of those another catalogue folder sent.
     QStringList unknownFolder_, otherCatalogue_;

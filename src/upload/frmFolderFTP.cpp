@@ -30,10 +30,22 @@ using orv::ftp::FtpClient;
 namespace {
 
 const QString kHelp = QStringLiteral("pagine/cartelleftp.htm");
-const QString kFailure = QStringLiteral("Impossibile comunicare con l'host specificato:\r\n"
-                                        "ricontrollare il nome dell'host, lo username, la password "
-                                        "e riprovare\r\n"
-                                        "(oppure modificare le impostazioni FTP avanzate).");
+// What the failure was, before the client's own words: the host not reached, the login refused,
+// or something later on a connection that stood.
+QString failureHead(const FtpClient& client, const FtpClient::Outcome& o)
+{
+    if (o.operation == orv::ftp::OpConnect
+        && (o.result == orv::ftp::ResultConnectFailed || o.result == orv::ftp::ResultTimeout))
+        return QStringLiteral("Impossibile comunicare con l'host specificato:\r\n"
+                              "ricontrollare il nome dell'host e riprovare\r\n"
+                              "(oppure modificare le impostazioni FTP avanzate).");
+    if (o.operation == orv::ftp::OpConnect && (o.result == 20530 || o.result == 20332) && client.loginSent())
+        return QStringLiteral("Accesso al server non riuscito:\r\nricontrollare lo username e la password "
+                              "e riprovare.");
+    if (o.operation == orv::ftp::OpConnect)
+        return QStringLiteral("Impossibile collegarsi al server:");
+    return QStringLiteral("Errore nella comunicazione con il server:");
+}
 
 QLineEdit* readOnly(const char* name, QWidget* parent)
 {
@@ -192,19 +204,19 @@ frmFolderFTP::Esito frmFolderFTP::esito(const FtpClient::Outcome& o)
         orv::store::messaggi().warning(QStringLiteral("Accesso negato"));
         return Esito::Negato;
     }
-    fail(o.message);
+    fail(o);
     return Esito::Fallito;
 }
 
-void frmFolderFTP::fail(const QString& detail)
+void frmFolderFTP::fail(const FtpClient::Outcome& o)
 {
     if (closed_)
         return;
     failed_ = true;
     unsetCursor();
-    // A time-out or a refused login also says what the client saw.
-    orv::store::messaggi().warning(detail.isEmpty() ? kFailure
-                                                    : kFailure + QStringLiteral("\r\n\r\n") + detail);
+    // What kind of failure, then what the client saw.
+    const QString head = failureHead(*Ftp1, o);
+    orv::store::messaggi().warning(o.message.isEmpty() ? head : head + QStringLiteral("\r\n\r\n") + o.message);
     closeBrowser(QDialog::Rejected);
 }
 
@@ -250,7 +262,7 @@ void frmFolderFTP::ConnettiFTP()
     if (closed_)
         return;
     if (!o.ok()) {
-        fail(o.message);
+        fail(o);
         return;
     }
     login_ = Ftp1->currentFolder();

@@ -50,7 +50,7 @@ private:
     enum class Esito { Ok, Negato, Fallito };
     orv::ftp::FtpClient::Outcome waitFTP();
     Esito esito(const orv::ftp::FtpClient::Outcome& o);
-    void fail(const QString& detail = QString());
+    void fail(const orv::ftp::FtpClient::Outcome& o);
     void closeBrowser(int result);
     void setBusy(bool busy);
     void ConnettiFTP();

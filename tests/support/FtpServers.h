@@ -103,7 +103,10 @@ public:
     // "rename-refused": every RNTO is refused (550);
     // "list-limit=N": a listing shows the first N entries by name and no more, "list-cut-told"
     // with it says so at its end, as pure-ftpd does ("226 Output truncated to N matches");
-    // "no-size": SIZE is not known (502); "no-mlst": nor MLST.
+    // "no-size": SIZE is not known (502); "no-mlst": nor MLST;
+    // "room-once=5/20/60": the stores counted so (over all connections) are refused once for room
+    // when no ALLO came before them: the data connection is closed, then 452;
+    // "epsv-only": PASV and PORT are not understood (500), EPSV is.
     QStringList quirks;
 
     // Starts the server on a free port with root as its folder; false when it did not come up.
@@ -168,6 +171,8 @@ private:
         "from pyftpdlib.servers import FTPServer\n"
         "quirks = set(filter(None, os.environ.get('ORV_TEST_FTP_QUIRKS', '').split(',')))\n"
         "limits = [int(q.split('=', 1)[1]) for q in quirks if q.startswith('list-limit=')]\n"
+        "rooms = set(int(n) for q in quirks if q.startswith('room-once=') for n in q.split('=', 1)[1].split('/'))\n"
+        "stores = [0]\n"
         "class Fs(AbstractedFS):\n"
         "    cut = False\n"
         "    def listdir(self, path):\n"
@@ -200,7 +205,37 @@ private:
         "        if 'no-mlst' in quirks:\n"
         "            return self.respond('502 Command MLST not implemented.')\n"
         "        return FTPHandler.ftp_MLST(self, path)\n"
+        "    allo = False\n"
+        "    refusing = False\n"
+        "    def ftp_ALLO(self, line):\n"
+        "        self.allo = True\n"
+        "        return FTPHandler.ftp_ALLO(self, line)\n"
+        "    def refuse_for_room(self):\n"
+        "        self.refusing = False\n"
+        "        self.data_channel.close()\n"
+        "        # the close reaches the client before the refusal, as from a busy server\n"
+        "        self.ioloop.call_later(0.3, lambda: self.respond('452 Spazio su disco insufficiente.'))\n"
+        "    def _on_dtp_connection(self):\n"
+        "        FTPHandler._on_dtp_connection(self)\n"
+        "        if self.refusing and self.data_channel is not None:\n"
+        "            self.refuse_for_room()\n"
+        "    def ftp_PASV(self, line):\n"
+        "        if 'epsv-only' in quirks:\n"
+        "            return self.respond('500 Command \"PASV\" not understood.')\n"
+        "        return FTPHandler.ftp_PASV(self, line)\n"
+        "    def ftp_PORT(self, line):\n"
+        "        if 'epsv-only' in quirks:\n"
+        "            return self.respond('500 Command \"PORT\" not understood.')\n"
+        "        return FTPHandler.ftp_PORT(self, line)\n"
         "    def ftp_STOR(self, file, mode='w'):\n"
+        "        allo, self.allo = self.allo, False\n"
+        "        if rooms:\n"
+        "            stores[0] += 1\n"
+        "            if stores[0] in rooms and not allo:\n"
+        "                self.refusing = True\n"
+        "                if self.data_channel is not None:\n"
+        "                    self.refuse_for_room()\n"
+        "                return\n"
         "        if 'store-new' in quirks and 'a' not in mode and os.path.isfile(file):\n"
         "            os.remove(file)\n"
         "        return FTPHandler.ftp_STOR(self, file, mode)\n"
@@ -324,7 +359,7 @@ public:
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
             control_ = server_.nextPendingConnection();
-            control_->write("220 Fake server ready\r\n");
+            control_->write(greeting + "\r\n");
             QObject::connect(control_, &QTcpSocket::readyRead, this, [this] { onCommand(); });
         });
         replies = {{"USER", "331 Password required"}, {"PASS", "230 Logged in"},
@@ -338,6 +373,7 @@ public:
     quint16 port() const { return server_.serverPort(); }
 
     QHash<QByteArray, QByteArray> replies;
+    QByteArray greeting = "220 Fake server ready"; // sent as it stands (without its line end)
     QStringList commands;    // every line received, in order
     QByteArray stored;       // what the last STOR received
     qint64 dropStoreAfter = -1; // close both connections after this many stored bytes
@@ -377,6 +413,24 @@ private:
             allocated_ = verb == "ALLO";
             if (verb == "STOR" && !replies.contains("STOR")) {
                 startStore(line.mid(5));
+                continue;
+            }
+            if (verb == "RNFR" && !replies.contains("RNFR")) {
+                renameFrom_ = line.mid(5);
+                reply("350 Ready for RNTO");
+                continue;
+            }
+            if (verb == "RNTO" && !replies.contains("RNTO")) { // a file it stored, by its new name
+                const QByteArray to = line.mid(5);
+                if (!sizes_.contains(renameFrom_) && storingName_ != renameFrom_) {
+                    reply("550 No such file");
+                    continue;
+                }
+                if (sizes_.contains(renameFrom_))
+                    sizes_.insert(to, sizes_.take(renameFrom_));
+                if (storingName_ == renameFrom_)
+                    storingName_ = to;
+                reply("250 Renamed");
                 continue;
             }
             if (verb == "SIZE" && !replies.contains("SIZE")) { // of what the file's last store received
@@ -457,6 +511,6 @@ private:
     bool storing_ = false;
     bool pendingList_ = false;
     bool allocated_ = false; // the last command was ALLO
-    QByteArray storingName_;
+    QByteArray storingName_, renameFrom_;
     QHash<QByteArray, qint64> sizes_; // of each file by its last store
 };

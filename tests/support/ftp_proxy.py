@@ -6,6 +6,8 @@
 #   --reset-on TEXT   the control connection is reset (RST, both sides) at the first command
 #                     starting with TEXT, instead of passing it
 #   --file NAME       the data modes below apply to the STOR of NAME only (default: every STOR)
+# A name under the upload's temporary form ("orvtmp-" and 16 hex digits before it) counts as the
+# name itself for both.
 #   --cut-after N     after N bytes of the file the data connection is closed cleanly (FIN) both
 #                     ways, the rest discarded, as a router dropping a connection does
 #   --stall-after N   after N bytes nothing more is read: the data stands still
@@ -42,6 +44,11 @@ p.add_argument('--target-host', default='127.0.0.1')
 p.add_argument('--data-ports', default=None)
 p.add_argument('--port', type=int, default=0)
 args = p.parse_args()
+
+
+def untemporary(command):
+    """The command with a temporary name as the name it stands for."""
+    return re.sub(r'^(\S+ )orvtmp-[0-9a-f]{16}-', r'\1', command)
 
 HOST = '127.0.0.1'
 SMALL_WINDOW = 16 * 1024
@@ -124,7 +131,7 @@ class Session:
                     half_close(self.server)
                     return
                 text = line.decode('utf-8', 'replace').strip()
-                if args.reset_on and text.startswith(args.reset_on):
+                if args.reset_on and untemporary(text).startswith(args.reset_on):
                     self.kill()
                     return
                 verb = text.split(' ')[0].upper()
@@ -227,7 +234,7 @@ class DataUp:
                     return
                 if modes is None:
                     command = self.session.transfer(self.index)
-                    target = command.startswith('STOR ') and (args.file is None or command[5:] == args.file)
+                    target = command.startswith('STOR ') and (args.file is None or untemporary(command)[5:] == args.file)
                     modes = target
                 if modes and args.cut_after >= 0 and passed + len(chunk) >= args.cut_after:
                     s.sendall(chunk[:args.cut_after - passed])

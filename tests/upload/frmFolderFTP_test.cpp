@@ -379,7 +379,7 @@ private slots:
         } else {
             QCOMPARE(s.app.messaggi.texts(),
                      QStringList{"Impossibile comunicare con l'host specificato:\r\nricontrollare il nome "
-                                 "dell'host, lo username, la password e riprovare\r\n(oppure modificare le "
+                                 "dell'host e riprovare\r\n(oppure modificare le "
                                  "impostazioni FTP avanzate).\r\n\r\nIl firewall ha rifiutato la connessione "
                                  "con 127.0.0.1 (porta " + QString::number(s.server.port()) + ")"});
             QCOMPARE(catalogState().CartellaFTPScelta, "");
@@ -402,10 +402,9 @@ private slots:
         QVERIFY(opened);
         QCOMPARE(s.app.messaggi.shown().size(), 1);
         QCOMPARE(s.app.messaggi.last().icon, orv::sys::Messaggi::Icon::Warning);
-        QVERIFY(s.app.messaggi.last().text.startsWith(
-            "Impossibile comunicare con l'host specificato:\r\n"
-            "ricontrollare il nome dell'host, lo username, la password e riprovare\r\n"
-            "(oppure modificare le impostazioni FTP avanzate)."));
+        QVERIFY2(s.app.messaggi.last().text.startsWith(
+                     "Accesso al server non riuscito:\r\nricontrollare lo username e la password e riprovare."),
+                 qPrintable(s.app.messaggi.last().text));
         QCOMPARE(catalogState().CartellaFTPScelta, "");
         QCOMPARE(w.txtFolderFTP->text(), "shop");
     }
@@ -428,6 +427,49 @@ private slots:
         QVERIFY(app.messaggi.last().text.startsWith("Impossibile comunicare con l'host specificato:"));
         QVERIFY(app.messaggi.last().text.contains("non ha risposto"));
         QCOMPARE(catalogState().CartellaFTPScelta, "");
+    }
+
+    // Each failure is told as what happened: a server that turns away before any login is no
+    // wrong password, a connection lost while listing is no wrong host name.
+    void failuresToldAsWhatHappened_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("530 greeting") << QByteArray("greeting") << QByteArray("530 Non sei il benvenuto")
+                                      << "Impossibile collegarsi al server:"
+                                      << "utente e password non sono stati inviati): 530 Non sei il benvenuto";
+        QTest::newRow("wrong password") << QByteArray("PASS") << QByteArray("530 Login incorrect")
+                                        << "Accesso al server non riuscito:" << "530 Login incorrect";
+        QTest::newRow("listing cut") << QByteArray("LIST") << QByteArray("close")
+                                     << "Errore nella comunicazione con il server:"
+                                     << "La connessione con il server si è interrotta";
+    }
+    void failuresToldAsWhatHappened()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, head);
+        QFETCH(QString, detail);
+        FirstStart app;
+        FakeFtpServer server;
+        if (verb == "greeting")
+            server.greeting = reply;
+        else
+            server.replies[verb] = reply;
+        const auto browser = browserOn(server.port());
+        QVERIFY(browser);
+        frmFolderFTP& b = *browser;
+        b.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!b.isVisible(), 60000);
+        QCOMPARE(app.messaggi.shown().size(), 1);
+        const QString text = app.messaggi.last().text;
+        QVERIFY2(text.startsWith(head) && text.contains(detail), qPrintable(text));
+        if (verb != "PASS")
+            QVERIFY2(!text.contains("password e riprovare") && !text.contains("Username e Password"), qPrintable(text));
+        if (verb == "LIST" || verb == "PASS")
+            QVERIFY2(!text.contains("nome dell'host"), qPrintable(text));
     }
 
     void longListingsShownInPart_data()

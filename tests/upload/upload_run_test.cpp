@@ -31,6 +31,9 @@ using namespace orv::upload;
 
 namespace {
 
+// A temporary name as the upload gives it: the prefix, 16 random hex digits, a hyphen.
+const QRegularExpression kTemporary(QStringLiteral("orvtmp-[0-9a-f]{16}-"));
+
 // The names stored by a pass, read from its log; a file stored under a temporary name by the
 // name it takes.
 QSet<QString> storedNames(const QString& log)
@@ -38,8 +41,28 @@ QSet<QString> storedNames(const QString& log)
     QSet<QString> names;
     for (const QString& line : BuildFixture::read(log).split(QStringLiteral("\r\n")))
         if (line.startsWith(QLatin1String("STOR ")))
-            names.insert(line.mid(line.startsWith(QLatin1String("STOR orvtmp-")) ? 12 : 5));
+            names.insert(line.mid(5).remove(QRegularExpression(QLatin1Char('^') + kTemporary.pattern())));
     return names;
+}
+
+// The lines of a log with each temporary name numbered in the order it first appears
+// ("orvtmp-1-a.csv"), so two different ones stay told apart.
+QStringList numberedTemporaries(const QString& log)
+{
+    QStringList lines = BuildFixture::read(log).split(QStringLiteral("\r\n"));
+    QHash<QString, int> seen;
+    for (QString& line : lines) {
+        QString out;
+        qsizetype from = 0;
+        for (const QRegularExpressionMatch& m : kTemporary.globalMatch(line)) {
+            const int n = seen.contains(m.captured()) ? seen.value(m.captured()) : seen.size() + 1;
+            seen.insert(m.captured(), n);
+            out += line.mid(from, m.capturedStart() - from) + QStringLiteral("orvtmp-%1-").arg(n);
+            from = m.capturedEnd();
+        }
+        line = out + line.mid(from);
+    }
+    return lines;
 }
 
 // The LIST commands of a pass, in order, read from its log.
@@ -221,9 +244,13 @@ struct FakeServed : ServedCatalogue {
         server.commands.clear();
         return ServedCatalogue::upload(prepare);
     }
+    // The commands of the verb, a name stored under a temporary one by the name it takes.
     QStringList sent(const char* verb) const
     {
-        return server.commands.filter(QRegularExpression(QLatin1Char('^') + QLatin1String(verb) + ' '));
+        QStringList lines = server.commands.filter(QRegularExpression(QLatin1Char('^') + QLatin1String(verb) + ' '));
+        for (QString& line : lines)
+            line.remove(QRegularExpression(QStringLiteral("(?<= )orvtmp-[0-9a-f]{16}-")));
+        return lines;
     }
 };
 
@@ -356,7 +383,7 @@ private slots:
         QCOMPARE(BuildFixture::read(s.remote("negozio/index.htm")),
                  BuildFixture::read(s.f.site + "/index.htm"));
         QVERIFY(QFileInfo(s.remote("cgi-bin/bvsearch647C.pl")).permissions() & QFileDevice::ExeOther);
-        QVERIFY(BuildFixture::read(s.log(2)).contains("SITE chmod 755 orvtmp-bvsearch647C.pl\r\n"));
+        QVERIFY(numberedTemporaries(s.log(2)).filter(QRegularExpression("^SITE chmod 755 orvtmp-\\d+-bvsearch647C.pl$")).size() == 1);
         // The order script's price list goes beside it, as it is.
         QVERIFY(BuildFixture::read(s.f.scripts + "/prezzi647C.csv").startsWith("prezzi\t3\t2\r\n"));
         QCOMPARE(BuildFixture::read(s.remote("cgi-bin/prezzi647C.csv")),
@@ -807,16 +834,21 @@ private slots:
         QVERIFY(QFileInfo(shop + "/cat001.htm").permissions() & QFileDevice::ReadOther);
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
 
-        // A page stored again keeps its permissions here: one look at it tells, and no command.
-        // The folders on the way are looked up in their parents' listings, once per upload.
+        // A page stored again goes as a new file under its temporary name: one look at it tells,
+        // and only the server's default that keeps the web server out costs a command (whose
+        // effect is looked at once). The folders on the way are looked up in their parents'
+        // listings, once per upload.
         const QString page = s.f.site + "/cat001.htm";
         replaceFile(page, testfiles::readFile(page) + "<!-- ancora -->", QFileInfo(page).lastModified().addSecs(5));
         QVERIFY(s.upload());
         QCOMPARE(storedNames(s.log(1)), QSet<QString>{"cat001.htm"});
         // The scripts pass, first, looked up the folders they share.
         QCOMPARE(listings(s.log(2)).mid(0, 2), (QStringList{"LIST /", "LIST /www"}));
-        QCOMPARE(listings(s.log(1)), (QStringList{"LIST /www/nuovo", "LIST", "LIST cat001.htm"}));
-        QCOMPARE(BuildFixture::read(s.log(1)).count("SITE chmod"), 0);
+        QStringList looks{"LIST /www/nuovo", "LIST", "LIST orvtmp-1-cat001.htm"};
+        if (umask != 022)
+            looks << "LIST orvtmp-1-cat001.htm";
+        QCOMPARE(numberedTemporaries(s.log(1)).filter(QRegularExpression("^LIST( |$)")), looks);
+        QCOMPARE(BuildFixture::read(s.log(1)).count("SITE chmod"), umask == 022 ? 0 : 1);
         QVERIFY(QFileInfo(shop + "/cat001.htm").permissions() & QFileDevice::ReadOther);
     }
 
@@ -934,7 +966,8 @@ private slots:
 
     // The first file a pass stores over one the server held is looked at, as the first new one
     // is: made anew by the server with its default, it and the next ones stored again get the
-    // permissions; kept as it was, none does. The first permission change is looked at too.
+    // permissions; kept as it was, none does. The first permission change is looked at too. (Files
+    // stored in place: a page goes under a temporary name, always a new file.)
     void storedAgainLookedAtOncePerPass_data()
     {
         QTest::addColumn<bool>("madeAnew");
@@ -944,19 +977,19 @@ private slots:
     void storedAgainLookedAtOncePerPass()
     {
         QFETCH(bool, madeAnew);
-        FakeServed s({{"index.htm", "<p>ciao</p>"}, {"nuovo.htm", "<p>nuovo</p>"}, {"prodotti.htm", "<p>x</p>"}}, {});
+        FakeServed s({{"index.css", "<p>ciao</p>"}, {"nuovo.css", "<p>nuovo</p>"}, {"prodotti.css", "<p>x</p>"}}, {});
         QVERIFY(s.upload());
-        for (const char* name : {"index.htm", "prodotti.htm"}) {
+        for (const char* name : {"index.css", "prodotti.css"}) {
             const QString path = s.site + "/" + name;
             replaceFile(path, testfiles::readFile(path) + "<!-- di nuovo -->", QFileInfo(path).lastModified().addSecs(5));
         }
-        // On the server: both pages as sent before, nuovo.htm deleted; once stored, as the server
+        // On the server: both pages as sent before, nuovo.css deleted; once stored, as the server
         // makes them. The server changes what SITE chmod asks.
-        s.server.listing = "-rw-r--r-- 1 u g 11 Dec 13 10:00 index.htm\r\n-rw-r--r-- 1 u g 8 Dec 13 10:00 prodotti.htm\r\n";
-        s.server.forget("nuovo.htm");
+        s.server.listing = "-rw-r--r-- 1 u g 11 Dec 13 10:00 index.css\r\n-rw-r--r-- 1 u g 8 Dec 13 10:00 prodotti.css\r\n";
+        s.server.forget("nuovo.css");
         const QByteArray again = madeAnew ? "-rw-------" : "-rw-r--r--";
-        const QByteArray afterStore = again + " 1 u g 28 Dec 13 10:01 index.htm\r\n" + again
-                                      + " 1 u g 25 Dec 13 10:01 prodotti.htm\r\n-rw------- 1 u g 12 Dec 13 10:01 nuovo.htm\r\n";
+        const QByteArray afterStore = again + " 1 u g 28 Dec 13 10:01 index.css\r\n" + again
+                                      + " 1 u g 25 Dec 13 10:01 prodotti.css\r\n-rw------- 1 u g 12 Dec 13 10:01 nuovo.css\r\n";
         QVERIFY(s.upload([&s, afterStore](UploadRun& run) {
             QObject::connect(&run, &UploadRun::logLine, &run, [&s, afterStore](const QString& line) {
                 if (line.startsWith("STOR ") && !s.server.listing.contains("10:01"))
@@ -971,13 +1004,13 @@ private slots:
                 }
             });
         }));
-        QCOMPARE(s.sent("STOR"), (QStringList{"STOR index.htm", "STOR nuovo.htm", "STOR prodotti.htm"}));
-        const QStringList looks = madeAnew ? QStringList{"LIST /home/shop", "LIST index.htm", "LIST index.htm", "LIST nuovo.htm"}
-                                           : QStringList{"LIST /home/shop", "LIST index.htm", "LIST nuovo.htm", "LIST nuovo.htm"};
+        QCOMPARE(s.sent("STOR"), (QStringList{"STOR index.css", "STOR nuovo.css", "STOR prodotti.css"}));
+        const QStringList looks = madeAnew ? QStringList{"LIST /home/shop", "LIST index.css", "LIST index.css", "LIST nuovo.css"}
+                                           : QStringList{"LIST /home/shop", "LIST index.css", "LIST nuovo.css", "LIST nuovo.css"};
         QCOMPARE(s.sent("LIST"), looks);
-        const QStringList permissions = madeAnew ? QStringList{"SITE chmod 644 index.htm", "SITE chmod 644 nuovo.htm",
-                                                               "SITE chmod 644 prodotti.htm"}
-                                                 : QStringList{"SITE chmod 644 nuovo.htm"};
+        const QStringList permissions = madeAnew ? QStringList{"SITE chmod 644 index.css", "SITE chmod 644 nuovo.css",
+                                                               "SITE chmod 644 prodotti.css"}
+                                                 : QStringList{"SITE chmod 644 nuovo.css"};
         QCOMPARE(s.sent("SITE"), permissions);
         QCOMPARE(s.ui.texts(), QStringList{kEnd});
     }
@@ -1514,7 +1547,7 @@ private slots:
                     // The page after the one that posts to the search script.
                     if (line.startsWith("STOR ") && indexSent && ++seen == at)
                         stop == "broken" ? s.server.stop() : run.cancel();
-                    indexSent = indexSent || line.startsWith("STOR index.htm");
+                    indexSent = indexSent || QRegularExpression("^STOR (orvtmp-[0-9a-f]{16}-)?index\\.htm").match(line).hasMatch();
                 } else if (stop != "declined" && line.startsWith(stop) && ++seen == at) {
                     run.cancel();
                 }
@@ -1542,9 +1575,10 @@ private slots:
         }
     }
 
-    // The order and search scripts, their lists and data go under a temporary name and take
-    // their own once whole; pages go straight. A server that renames over no existing file gets
-    // the earlier one deleted first; one that renames nothing gets the file under its name.
+    // The order and search scripts, their lists and data, and the pages go under a temporary name
+    // and take their own once whole; pictures and the rest go straight. A server that renames over
+    // no existing file gets the earlier one deleted first; one that renames nothing gets the file
+    // under its name, and the pages from then on go straight, told once.
     void orderFilesTakeTheirNameWhole_data()
     {
         QTest::addColumn<QString>("quirk");
@@ -1565,26 +1599,134 @@ private slots:
         QVERIFY(s.upload());
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
         QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
-        QCOMPARE(namesIn(s.remote("negozio")), sentNames(s.f.site));
-        const QString log = BuildFixture::read(s.log(2));
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
         const QString list = QStringLiteral("prezzi647C.csv");
         QStringList expected;
         if (quirk == "rename-refused")
-            expected = {"STOR orvtmp-" + list, "RNFR orvtmp-" + list, "RNTO " + list, "RNFR orvtmp-" + list,
-                        "RNTO orvtmp-orvtmp-" + list, "STOR " + list, "DELE orvtmp-" + list};
+            expected = {"STOR orvtmp-1-" + list, "RNFR orvtmp-1-" + list, "RNTO " + list, "RNFR orvtmp-1-" + list,
+                        "RNTO orvtmp-2-" + list, "STOR " + list, "DELE orvtmp-1-" + list};
         else if (quirk == "rename-no-replace")
-            expected = {"STOR orvtmp-" + list, "RNFR orvtmp-" + list, "RNTO " + list, "RNFR orvtmp-" + list,
-                        "RNTO orvtmp-orvtmp-" + list, "DELE " + list, "RNFR orvtmp-orvtmp-" + list, "RNTO " + list};
+            expected = {"STOR orvtmp-1-" + list, "RNFR orvtmp-1-" + list, "RNTO " + list, "RNFR orvtmp-1-" + list,
+                        "RNTO orvtmp-2-" + list, "DELE " + list, "RNFR orvtmp-2-" + list, "RNTO " + list};
         else
-            expected = {"STOR orvtmp-" + list, "RNFR orvtmp-" + list, "RNTO " + list};
+            expected = {"STOR orvtmp-1-" + list, "RNFR orvtmp-1-" + list, "RNTO " + list};
         QStringList seen;
-        for (const QString& line : log.split(QStringLiteral("\r\n")))
+        for (const QString& line : numberedTemporaries(s.log(2)))
             if (line.endsWith(list) && !line.startsWith("SITE") && !line.startsWith("LIST")
                 && !line.startsWith("SIZE"))
                 seen << line;
         QCOMPARE(seen, expected);
-        QVERIFY(BuildFixture::read(s.log(1)).contains("STOR index.htm\r\n"));
-        QVERIFY(!BuildFixture::read(s.log(1)).contains("orvtmp-"));
+
+        // The pages: each stored under a name of its own and renamed, or straight once the
+        // server renamed nothing (here learnt in the scripts pass), told once.
+        const QStringList pages = numberedTemporaries(s.log(1));
+        const QStringList straight = pages.filter(QRegularExpression("^STOR (?!orvtmp-)[^/]*\\.htm$"));
+        const QStringList temporary = pages.filter(QRegularExpression("^STOR orvtmp-\\d+-.*\\.htm$"));
+        QSet<QString> renamed;
+        for (const QString& line : pages.filter(QRegularExpression("^RNTO (?!orvtmp-)[^/]*\\.htm$")))
+            renamed.insert(line.mid(5));
+        const QString told = "Il server non rinomina i file: le pagine sono inviate direttamente con il loro nome.";
+        if (quirk == "rename-refused") {
+            QCOMPARE(temporary.size(), 0);
+            QVERIFY(straight.size() > 1);
+            QCOMPARE(pages.count(told), 1);
+        } else {
+            QCOMPARE(straight, QStringList());
+            QVERIFY(temporary.size() > 1);
+            QCOMPARE(renamed.size(), temporary.size());
+            QCOMPARE(pages.count(told), 0);
+        }
+        QVERIFY(renamed.contains("cat001.htm") || straight.contains("STOR cat001.htm"));
+        // No temporary name left on the server.
+        for (const char* folder : {"negozio", "cgi-bin"})
+            for (const QString& name : namesIn(s.remote(folder)))
+                QVERIFY2(!name.startsWith("orvtmp-"), qPrintable(name));
+    }
+
+    // A visitor who asks for a page while the upload writes its new version gets the earlier one
+    // whole: the server, which empties a file as its store begins, is asked at each page's start.
+    void pageAskedDuringItsStoreIsWhole()
+    {
+        Setup s;
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        QTest::qWait(1100);
+        s.f.sql("UPDATE articoli SET prezzo = prezzo * 2");
+        QVERIFY(s.build());
+        const QMap<QString, QByteArray> before = contents(s.remote("negozio"));
+        QString storing;
+        int asked = 0;
+        QStringList notWhole;
+        s.f.ui.clear();
+        s.f.ui.no();
+        QVERIFY(s.uploadAsScripted([&](UploadRun& run) {
+            QObject::connect(&run, &UploadRun::logLine, &run, [&](const QString& line) {
+                if (line.startsWith("STOR ")) {
+                    storing = line.mid(5).trimmed().remove(QRegularExpression('^' + kTemporary.pattern()));
+                } else if ((line.startsWith("150 ") || line.startsWith("125 ")) && storing.endsWith(".htm")
+                           && before.contains(storing)) {
+                    ++asked;
+                    if (testfiles::readFile(s.remote("negozio/" + storing)) != before.value(storing))
+                        notWhole << storing;
+                }
+            });
+        }));
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QVERIFY(asked > 0);
+        QCOMPARE(notWhole, QStringList());
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
+    }
+
+    // Something planted on the server under a page's name (a folder) is named, and the page is
+    // sent nowhere else; one planted under the temporary name of an earlier version is no matter.
+    void whatIsInTheWayIsNamed()
+    {
+        Setup s;
+        QVERIFY(s.build());
+        QVERIFY(QDir().mkpath(s.remote("negozio/orvtmp-bvorder647C.pl")));
+        QVERIFY(QDir().mkpath(s.remote("cgi-bin/orvtmp-bvorder647C.pl")));
+        QVERIFY(QDir().mkpath(s.remote("negozio/cat001.htm")));
+        QVERIFY(!s.upload());
+        const QStringList texts = s.f.ui.texts();
+        QVERIFY2(texts.size() == 1 && texts.first().contains("c'è una cartella di nome cat001.htm al posto del file"),
+                 qPrintable(texts.join('|')));
+        QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
+        QVERIFY(QFileInfo(s.remote("negozio/cat001.htm")).isDir());
+        for (const QString& name : namesIn(s.remote("negozio")))
+            QVERIFY2(!name.startsWith("orvtmp-"), qPrintable(name));
+    }
+
+    // Servers that take a store or a data connection only their own way: a store refused once for
+    // room and taken after ALLO (wherever in the run), a host that opens data connections only by
+    // EPSV. The upload finishes and the server holds every file as built.
+    void hostsWithTheirOwnWays_data()
+    {
+        QTest::addColumn<QString>("quirk");
+        QTest::newRow("room refused at the 5th store") << "room-once=5";
+        QTest::newRow("room refused at the 20th store") << "room-once=20";
+        QTest::newRow("room refused at the 60th store") << "room-once=60";
+        QTest::newRow("EPSV only") << "epsv-only";
+    }
+    void hostsWithTheirOwnWays()
+    {
+        QFETCH(QString, quirk);
+        Setup s(-1, {quirk});
+        // A shop of some more pages, for a store far into the run.
+        s.f.sql("INSERT INTO articoli (catID, ordinamento, codice, titolo, titolo_l2, prezzo, offertaprezzo, offerta, "
+                "novita, opzione1, inelenco, fuoricatalogo) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                "FROM n WHERE i < 80) SELECT 'A', 10 + i, 'X' || i, 'Articolo ' || i, 'Item ' || i, i, 0, 0, 0, 1, 0, 0 "
+                "FROM n");
+        QVERIFY(s.build());
+        QVERIFY2(sentNames(s.f.site).size() + namesIn(s.f.scripts).size() > 60,
+                 qPrintable(QString::number(sentNames(s.f.site).size() + namesIn(s.f.scripts).size())));
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
+        QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
+        if (quirk.startsWith("room-once"))
+            QVERIFY((BuildFixture::read(s.log(1)) + BuildFixture::read(s.log(2))).contains("452 "));
+        else
+            QVERIFY(BuildFixture::read(s.log(2)).contains("\r\nEPSV\r\n229 "));
     }
 
     // The ASP scripts go only to a Windows server; those sent to it before go once it is set as
@@ -1846,10 +1988,11 @@ private slots:
         const QStringList cutter{"--file", "cat005.htm", "--cut-after", "15925"};
         QTest::newRow("cut (FIN) in a page") << cutter << false << cut << "cat005.htm";
         QTest::newRow("cut (FIN) in a page, proftpd") << cutter << true << cut << "cat005.htm";
-        // The stores' sizes are looked at together after them: none is recorded before.
+        // The stores' sizes are looked at together after them (a page's at once, before it takes
+        // its name): none is recorded before.
         QTest::newRow("reset at the size check")
             << QStringList{"--reset-on", "SIZE"} << false
-            << QStringLiteral("Errore nel controllo dei file inviati: La connessione con il server si è interrotta")
+            << QStringLiteral("Errore nell'invio del file cat005.htm: La connessione con il server si è interrotta")
             << "big.jpg";
         QTest::newRow("reset at the store")
             << QStringList{"--reset-on", "STOR cat005.htm"} << false
@@ -1914,7 +2057,11 @@ private slots:
             return;
         }
         QVERIFY(!c.upload(shortTimeouts));
-        QCOMPARE(c.ui.texts(), QStringList{message});
+        // A page's store names the page also by the temporary name it went under.
+        QStringList texts = c.ui.texts();
+        for (QString& text : texts)
+            text.remove(kTemporary);
+        QCOMPARE(texts, QStringList{message});
         const QString failed = file;
         QCOMPARE(catalogue_folder::value(rows, "SELECT count(*) FROM file WHERE nome LIKE '%/" + failed + "'"),
                  QStringLiteral("0"));

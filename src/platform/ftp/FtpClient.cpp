@@ -34,6 +34,10 @@ constexpr qsizetype kMaxReply = 64 * 1024;
 // Commands the server has not taken yet: one command waits for its reply, so a server that reads
 // keeps this near nothing; one that never reads must not make it, and the memory, grow.
 constexpr qint64 kMaxUnsent = 64 * 1024;
+// A listing past these is no folder's: a broken or hostile server that never ends one must not
+// fill the memory, nor keep the upload waiting while its data keeps coming.
+constexpr qint64 kMaxListEntries = 1'000'000;
+constexpr qint64 kMaxListBytes = 256LL * 1024 * 1024;
 // What the upload's bookkeeping compares a file's content by: fast, and far from any chance match.
 constexpr auto kDigest = QCryptographicHash::Blake2b_256;
 
@@ -669,9 +673,14 @@ void FtpClient::onTimeout()
         && ((!controlUp_ && firewallType != int(FirewallType::None))
             || (awaitingGreeting_ && isGateway(FirewallType(firewallType))));
     const bool stalled = dataWait_;
+    // The greeting began and never ended: the server was reached, its greeting is what is wrong.
+    const bool greetingUnended = op_ == OpConnect && awaitingGreeting_ && (multiCode_ != 0 || !inbuf_.isEmpty());
     closeControl();
     if (op_ == OpQuit)
         finish(ResultOk, QString());
+    else if (greetingUnended)
+        finish(ResultBadReply, tr("Il server %1 ha cominciato il messaggio di benvenuto senza concluderlo entro %2 "
+                                  "secondi: connessione chiusa").arg(bareHost(hostName)).arg(seconds));
     else if (stalled)
         finish(ResultTimeout, tr("L'invio si è fermato: per %1 secondi la connessione dati non ha "
                                  "trasmesso nulla (linea interrotta o bloccata)").arg(seconds));
@@ -745,17 +754,19 @@ void FtpClient::closeData()
     remoteName_.clear();
 }
 
-// Over TLS 1.3 some servers fail every data connection of the resumed session (vsftpd 3.0.3
-// answers "426 Failure reading network stream"). The first protected store or listing that
-// fails there goes once more, on a new connection over TLS 1.2 in the same folder; TLS 1.2 then
-// holds for that server as long as this client lives, and it is told once.
+// Over TLS 1.3 some servers fail the data connections of the resumed session. The first
+// protected store or listing that fails there for TLS itself (its data connection's negotiation
+// failed, or the server's refusal names SSL or TLS) goes once more, on a new connection over TLS
+// 1.2 in the same folder; TLS 1.2 then holds for that server as long as this client lives, and it
+// is told once. A data connection cut, or any other failure, is told as what it is.
 bool FtpClient::retryOverTls12(int result, const QString& message)
 {
     const int op = op_;
-    const bool dataFailure = result == ResultDataConnection || result == ResultIncomplete
-        || result == ResultConnectionLost || (result >= 20400 && result < 20600 && result != 20550
-                                               && result != 20553 && result != 20552 && result != 20530);
-    if ((op != OpStoreFile && op != OpListFolder) || !dataFailure || !connected() || !tls_.dataProtected()
+    const bool tlsFailure = (result == ResultDataConnection && dataTlsFailed_)
+        || (result >= 20400 && result < 20600 && result != ResultDataConnection
+            && (message.contains(QLatin1String("SSL"), Qt::CaseInsensitive)
+                || message.contains(QLatin1String("TLS"), Qt::CaseInsensitive)));
+    if ((op != OpStoreFile && op != OpListFolder) || !tlsFailure || !connected() || !tls_.dataProtected()
         || !tls_.controlOverTls13() || tls_.tls12Only() || (op == OpStoreFile ? storeWorked_ : listWorked_))
         return false;
     const QString remote = remoteName_, local = file_ ? file_->fileName() : QString(), listed = listName_;
@@ -836,7 +847,7 @@ void FtpClient::connectToServer()
     }
     closeControl();
     currentFolder_.clear();
-    extendedPassive_ = false;
+    extendedPassive_ = passiveWorked_ = loginSent_ = false;
     storeWorked_ = listWorked_ = false;
 
     const QString host = bareHost(hostName);
@@ -905,7 +916,8 @@ void FtpClient::connectToServer()
             else {
                 closeControl();
                 finish(20000 + code, gateway ? tr("Il firewall ha rifiutato la connessione: %1").arg(text)
-                                             : tr("Il server ha rifiutato la connessione: %1").arg(text));
+                                             : tr("Il server ha rifiutato la connessione prima dell'accesso "
+                                                  "(utente e password non sono stati inviati): %1").arg(text));
             }
         };
         armTimer(controlTimeoutMs);
@@ -1027,6 +1039,7 @@ void FtpClient::runLogin(int stage)
             fail(code, text);
         }
     };
+    loginSent_ = true;
     send(QStringLiteral("USER ") + s.user, [next](int code, const QString& text) {
         (*next)(code, text);
     });
@@ -1404,11 +1417,16 @@ void FtpClient::storeFile(const QString& remoteName, const QString& localPath)
     });
 }
 
-// PASV (or PORT) and the transfer command. Passive, the command follows PASV at once: the server
-// waits for the data connection it has offered, and a transfer costs one round trip less. Active,
-// it waits for PORT's reply, which a server may give only once it has connected to us.
+// PASV (or PORT) and the transfer command. Passive, once the server has offered a data connection
+// on this connection, the command follows PASV at once: the server waits for the data connection
+// it has offered, and a transfer costs one round trip less. Before, it waits for the offer: a
+// server that does not understand PASV may hold the command until a data connection comes, and
+// would never answer it. Active, it waits for PORT's reply, which a server may give only once it
+// has connected to us.
 void FtpClient::openData(const QString& command)
 {
+    listEntries_ = listBytes_ = 0;
+    dataTlsFailed_ = false;
     auto wire = [this] {
         connect(data_, &QTcpSocket::readyRead, this, [this] {
             armTimer(dataTimeoutMs);
@@ -1416,18 +1434,33 @@ void FtpClient::openData(const QString& command)
             if (upload_ && !verifying_)
                 return;
             listBuf_ += chunk;
+            listBytes_ += chunk.size();
             // The lines are taken from the front in one go: removing each one as it went moved
             // the rest of a large listing once per line.
             qsizetype from = 0, nl;
             while ((nl = listBuf_.indexOf('\n', from)) >= 0) {
                 const QString line = QString::fromUtf8(listBuf_.constData() + from, nl + 1 - from);
+                ++listEntries_;
                 if (verifying_)
                     verifyLines_ << line;
                 else
                     emit listLine(line);
+                if (!data_)
+                    return; // the operation ended with the line
                 from = nl + 1;
             }
             listBuf_.remove(0, from);
+            // The server would go on: its connection is left, what it said of the folder is
+            // not taken.
+            if (listEntries_ > kMaxListEntries || listBytes_ > kMaxListBytes) {
+                closeControl();
+                return finish(ResultListTooLong,
+                              tr("Il server %1 invia un elenco dei file che non finisce (oltre %2 righe o %3 MB): "
+                                 "elenco interrotto, connessione chiusa")
+                                  .arg(bareHost(hostName))
+                                  .arg(kMaxListEntries)
+                                  .arg(kMaxListBytes / (1024 * 1024)));
+            }
             if (listBuf_.size() > kMaxLine)
                 finish(ResultBadReply, tr("Il server ha inviato una riga dell'elenco troppo lunga "
                                           "(oltre 8 KB)"));
@@ -1462,8 +1495,11 @@ void FtpClient::openData(const QString& command)
 
     // The data connection in use once secured (at once where the data go in clear).
     auto secured = [this, wire](int result, const QString& message) {
-        if (result > 0)
+        if (result > 0) {
+            // The negotiation itself failed (a certificate refused has its own result).
+            dataTlsFailed_ = result == ResultDataConnection;
             return finish(result, message);
+        }
         wire();
         dataOpen_ = true;
         dataReady();
@@ -1511,12 +1547,15 @@ void FtpClient::openData(const QString& command)
         || (viaSocks_ ? FirewallType(firewallType) == FirewallType::Socks5
                             && QHostAddress(bareHost(hostName)).protocol() == QAbstractSocket::IPv6Protocol
                       : control_->peerAddress().protocol() == QAbstractSocket::IPv6Protocol);
+    const bool pipelined = passiveWorked_;
     send(ipv6 ? QStringLiteral("EPSV") : QStringLiteral("PASV"),
-         [this, command, secured, ipv6](int code, const QString& text) {
+         [this, command, secured, ipv6, pipelined](int code, const QString& text) {
              // Not understood or not for this network (500, 501, 502, 522); a refusal for
              // another reason (503, 530) stands.
              if (!ipv6 && (code == 500 || code == 501 || code == 502 || code == 522)) {
                  extendedPassive_ = true;
+                 if (!pipelined)
+                     return openData(command);
                  // The transfer command went behind the PASV and fails as well: once its reply
                  // is in, both go again by EPSV.
                  handler_ = [this, command](int code, const QString&) {
@@ -1546,8 +1585,10 @@ void FtpClient::openData(const QString& command)
              const auto type = FirewallType(firewallType);
              data_->setProxy(QNetworkProxy::NoProxy);
              // Wired once open: through SOCKS the first bytes are the firewall's answer.
+             // A failed negotiation is the TLS layer's to tell (a certificate refused, or TLS itself).
              connect(data_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-                 if (!dataOpen_ && e != QAbstractSocket::RemoteHostClosedError)
+                 if (!dataOpen_ && e != QAbstractSocket::RemoteHostClosedError
+                     && e != QAbstractSocket::SslHandshakeFailedError)
                      finish(ResultDataConnection, tr("Impossibile aprire la connessione dati: %1").arg(socketReason(e)));
              });
              connect(data_, &QTcpSocket::connected, this, [this, secured, type, dataPort] {
@@ -1570,8 +1611,13 @@ void FtpClient::openData(const QString& command)
              else
                  data_->connectToHost(control_->peerAddress(), quint16(dataPort));
              armTimer(dataTimeoutMs);
+             if (!pipelined) {
+                 passiveWorked_ = true;
+                 startTransfer(command);
+             }
          });
-    startTransfer(command);
+    if (pipelined)
+        startTransfer(command);
 }
 
 void FtpClient::startTransfer(const QString& command)
@@ -1587,6 +1633,15 @@ void FtpClient::startTransfer(const QString& command)
             && (code == 452 || code == 552 || code == 503)) {
             allocationNeeded_ = true;
             dropDataConnection();
+            // The store starts anew: a data connection the server closed with its refusal cut
+            // nothing, as no byte went.
+            dataBroken_ = finSent_ = fileDone_ = lastWasCr_ = false;
+            produced_ = 0;
+            unsent_ = -1;
+            if (file_)
+                file_->seek(0);
+            if (digest_)
+                digest_->reset();
             send(QStringLiteral("ALLO ") + QString::number(allocation_),
                  [this, command](int code, const QString& text) {
                      if (code >= 400 && code != 500 && code != 502 && code != 504)
@@ -1762,7 +1817,14 @@ void FtpClient::verifyStored()
             if (code == 213) {
                 bool number = false;
                 const qint64 size = text.mid(4).trimmed().toLongLong(&number);
-                return storedAtSize(number ? size : -1, stored);
+                if (number && size >= 0)
+                    return storedAtSize(size, stored);
+                // A size that cannot be read tells nothing: the listing is asked instead.
+                emit notice(tr("Il server %1 risponde a SIZE in una forma non leggibile (%2): le dimensioni dei "
+                               "file inviati sono controllate con l'elenco della cartella.")
+                                .arg(bareHost(hostName), text));
+                noSize_ = true;
+                return verifyStored();
             }
             if (code != 500 && code != 502 && code != 504)
                 return finish(ResultIncomplete,
@@ -1816,10 +1878,20 @@ void FtpClient::checkNextSizes()
     auto left = std::make_shared<qsizetype>(batch.size());
     for (const Unchecked& u : batch)
         send(QStringLiteral("SIZE ") + u.name, [this, u, left](int code, const QString& text) {
-            if (code == 213) {
-                bool number = false;
-                if (text.mid(4).trimmed().toLongLong(&number) != u.size || !number)
+            bool number = false;
+            const qint64 size = code == 213 ? text.mid(4).trimmed().toLongLong(&number) : -1;
+            if (code == 213 && number && size >= 0) {
+                if (size != u.size)
                     notWhole_ << u.name;
+            } else if (code == 213 && !noSize_) {
+                // Unreadable: the listing tells instead.
+                emit notice(tr("Il server %1 risponde a SIZE in una forma non leggibile (%2): le dimensioni dei "
+                               "file inviati sono controllate con l'elenco della cartella.")
+                                .arg(bareHost(hostName), text));
+                noSize_ = true;
+                unchecked_.append(u);
+            } else if (code == 213) {
+                unchecked_.append(u);
             } else if (code == 500 || code == 502 || code == 504) {
                 noSize_ = true;
                 unchecked_.append(u);

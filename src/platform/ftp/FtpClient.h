@@ -65,6 +65,7 @@ enum LocalResult : int {
     ResultTlsFailed = 10014,      // the TLS negotiation failed
     ResultIncomplete = 10015,     // after the store the server holds the file at another size, or
                                   // cannot show its size
+    ResultListTooLong = 10016,    // a listing past any folder's size (entries or bytes): stopped
     ResultDataConnection = 20425, // the data connection could not be opened (as the reply 425)
 };
 
@@ -143,6 +144,8 @@ public:
     bool dataEncrypted() const { return connected() && tls_.dataProtected(); }
     // The SHA-256 fingerprint of the certificate the server showed last (also one refused).
     QByteArray serverCertificate() const { return tls_.peerFingerprint(); }
+    // Whether a user name (USER) went to the server or firewall on the last connection.
+    bool loginSent() const { return loginSent_; }
 
     void connectToServer();
     void quit();
@@ -295,11 +298,15 @@ private:
     int finalCode_ = 0;
     QString finalText_;
     QByteArray listBuf_;
+    qint64 listEntries_ = 0, listBytes_ = 0; // of the listing coming in
     bool viaSocks_ = false;
     bool controlUp_ = false;
     bool socksPending_ = false; // the SOCKS 4 firewall has not answered on the control connection
     bool awaitingGreeting_ = false; // connected, and the first reply has not come yet
     bool extendedPassive_ = false;  // EPSV for this connection: PASV was refused
+    bool passiveWorked_ = false;    // the server has offered a passive data connection
+    bool dataTlsFailed_ = false;    // the last data connection's TLS negotiation failed
+    bool loginSent_ = false;        // a USER went on this connection
     bool storeWorked_ = false, listWorked_ = false; // on this connection
     QString listName_;              // of the listing in progress
     QString tls12Server_;           // the server TLS 1.2 alone is kept for

@@ -223,9 +223,13 @@ void TlsLayer::secure(QSslSocket* socket, bool data, QObject* context, const Don
             return;
         }
         if (data) {
-            *refusal = {ResultDataConnection,
-                        FtpClient::tr("Impossibile aprire la connessione dati: il server ha presentato un "
-                                     "certificato diverso da quello della connessione di controllo")};
+            *refusal = {ResultCertificateChanged,
+                        FtpClient::tr("Il server %1 ha presentato sulla connessione dati un certificato diverso da "
+                                     "quello della connessione di controllo: la connessione dati è stata "
+                                     "rifiutata e nulla è stato inviato su di essa. Qualcuno potrebbe "
+                                     "trovarsi tra questo computer e il server.\r\nImpronta SHA-256 della "
+                                     "connessione di controllo: %2\r\nImpronta SHA-256 ricevuta: %3")
+                            .arg(host_, FingerprintText(fingerprint_), FingerprintText(seen))};
         } else if (!trusted_.isEmpty()) {
             *refusal = {ResultCertificateChanged,
                         FtpClient::tr("Il certificato del server %1 è cambiato: non è quello accettato in "

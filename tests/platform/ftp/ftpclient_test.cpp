@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -101,6 +104,101 @@ private:
     qint64 left_;
 };
 
+// A listener whose connections can turn encrypted.
+class SslListener : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* s = new QSslSocket(this);
+        s->setSocketDescriptor(descriptor);
+        addPendingConnection(s);
+    }
+};
+
+// An FTP server over explicit TLS (AUTH TLS, PROT P) that takes a store's first bytes and then
+// drops its data connection with 426, or shows another certificate on the data connection.
+class TroubledTlsServer : public QObject {
+public:
+    QStringList commands;
+    qint64 cutAfter = 1000;
+    const TestCertificate* dataCertificate = nullptr; // another than the control connection's
+
+    explicit TroubledTlsServer(const TestCertificate& c) : certificate_(c)
+    {
+        control_.listen(QHostAddress::LocalHost, 0);
+        connect(&control_, &QTcpServer::newConnection, this, [this] {
+            auto* s = static_cast<QSslSocket*>(control_.nextPendingConnection());
+            configure(s, certificate_);
+            s->write("220 Pronto\r\n");
+            connect(s, &QSslSocket::readyRead, this, [this, s] { onCommands(s); });
+        });
+    }
+    quint16 port() const { return control_.serverPort(); }
+
+private:
+    static void configure(QSslSocket* s, const TestCertificate& c)
+    {
+        QFile cert(c.cert), key(c.key);
+        cert.open(QIODevice::ReadOnly);
+        key.open(QIODevice::ReadOnly);
+        s->setLocalCertificate(QSslCertificate(cert.readAll()));
+        s->setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+    }
+    void onCommands(QSslSocket* s)
+    {
+        while (s->canReadLine()) {
+            const QByteArray line = s->readLine().trimmed();
+            commands << QString::fromUtf8(line);
+            const QByteArray verb = line.split(' ').value(0).toUpper();
+            if (verb == "AUTH") {
+                s->write("234 AUTH TLS ok\r\n");
+                s->flush();
+                s->startServerEncryption();
+            } else if (verb == "USER") {
+                s->write("331 Password\r\n");
+            } else if (verb == "PASS") {
+                s->write("230 Dentro\r\n");
+            } else if (verb == "PWD") {
+                s->write("257 \"/\"\r\n");
+            } else if (verb == "PASV") {
+                passive(s);
+            } else if (verb == "STOR") {
+                s->write("150 Invia\r\n");
+            } else if (verb == "QUIT") {
+                s->write("221 Ciao\r\n");
+            } else {
+                s->write("200 Ok\r\n");
+            }
+        }
+    }
+    void passive(QSslSocket* control)
+    {
+        auto* data = new SslListener;
+        data->setParent(this);
+        data->listen(QHostAddress::LocalHost, 0);
+        connect(data, &QTcpServer::newConnection, this, [this, data, control] {
+            auto* s = static_cast<QSslSocket*>(data->nextPendingConnection());
+            configure(s, dataCertificate ? *dataCertificate : certificate_);
+            auto received = std::make_shared<qint64>(0);
+            connect(s, &QSslSocket::readyRead, this, [s, control, received, this] {
+                *received += s->readAll().size();
+                if (*received >= cutAfter && s->state() == QAbstractSocket::ConnectedState) {
+                    s->abort();
+                    control->write("426 Failure reading network stream.\r\n");
+                }
+            });
+            s->startServerEncryption();
+            data->close();
+        });
+        const quint16 p = data->serverPort();
+        control->write("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(p >> 8) + ","
+                       + QByteArray::number(p & 0xff) + ")\r\n");
+    }
+
+    const TestCertificate& certificate_;
+    SslListener control_;
+};
+
 } // namespace
 
 class FtpClientTest : public QObject {
@@ -123,6 +221,12 @@ private slots:
     void gatewaySilentOrClosingIsTheFirewall_data();
     void gatewaySilentOrClosingIsTheFirewall();
     void refusedPasvFallsBackToEpsv();
+    void endlessListingStopped_data();
+    void unendedGreetingIsNoSilence();
+    void tlsDataFailuresNamed_data();
+    void tlsDataFailuresNamed();
+    void unreadableSizeAskedByListing();
+    void endlessListingStopped();
     void bracketedIpv6Accepted_data();
     void bracketedIpv6Accepted();
     void gatewayRefusalsNameWhoRefused_data();
@@ -588,6 +692,119 @@ void FtpClientTest::refusedPasvFallsBackToEpsv()
     QCOMPARE(c.list.size(), 2);
     QCOMPARE(server.commands.count("PASV"), 1);
     QCOMPARE(server.commands.count("EPSV"), 2);
+}
+
+void FtpClientTest::endlessListingStopped_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("many short lines") << QByteArray("-rw-r--r-- 1 u g 5 Jan 1 10:00 a.htm\r\n");
+    QTest::newRow("few long lines") << QByteArray("-rw-r--r-- 1 u g 5 Jan 1 10:00 ") + QByteArray(4000, 'a')
+                                           + QByteArray(".htm\r\n");
+}
+
+// A listing that never ends, its data coming as fast as it is taken, is stopped past what any
+// folder holds (in lines or in bytes), naming the server, and the server is left.
+void FtpClientTest::endlessListingStopped()
+{
+    QFETCH(QByteArray, line);
+    Flood flood(line.repeated(qMax<qsizetype>(1, 64 * 1024 / line.size())), 8LL * 1024 * 1024 * 1024);
+    FakeFtpServer server;
+    const quint16 p = flood.port();
+    server.replies["PASV"] = "227 Entering Passive Mode (127,0,0,1," + QByteArray::number(p >> 8) + ","
+                             + QByteArray::number(p & 0xff) + ")";
+    server.replies["LIST"] = "150 Here it comes";
+    Client c(server.port(), "u", "p");
+    QObject::disconnect(&c.ftp, &FtpClient::listLine, nullptr, nullptr);
+    qint64 lines = 0;
+    QObject::connect(&c.ftp, &FtpClient::listLine, [&lines](const QString&) { ++lines; });
+    QVERIFY(c.login().ok());
+    c.ftp.listFolder();
+    const auto outcome = c.ftp.waitForOperation();
+    QCOMPARE(outcome.result, int(ResultListTooLong));
+    QCOMPARE(outcome.message, QStringLiteral("Il server 127.0.0.1 invia un elenco dei file che non finisce "
+                                             "(oltre 1000000 righe o 256 MB): elenco interrotto, connessione chiusa"));
+    QVERIFY2(lines <= 1000000 + 64 * 1024, qPrintable(QString::number(lines)));
+    QCOMPARE(c.ftp.connected(), 0);
+}
+
+void FtpClientTest::tlsDataFailuresNamed_data()
+{
+    QTest::addColumn<bool>("otherCertificate");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("data connection cut") << false << 20426 << "426 Failure reading network stream.";
+    QTest::newRow("certificate changed on the data connection") << true << int(ResultCertificateChanged)
+                                                                << "un certificato diverso";
+}
+
+// Over TLS 1.3, a protected data connection cut, or showing another certificate than the control
+// connection, is told as what happened: no fall back to TLS 1.2, no word of TLS versions.
+void FtpClientTest::tlsDataFailuresNamed()
+{
+    QFETCH(bool, otherCertificate);
+    QFETCH(int, result);
+    QFETCH(QString, said);
+    TestCertificate certificate, other;
+    QVERIFY(certificate.make() && other.make());
+    TroubledTlsServer server(certificate);
+    if (otherCertificate)
+        server.dataCertificate = &other;
+    QTemporaryDir local;
+    writeFile(local.filePath("a.jpg"), QByteArray(200 * 1024, 'x'));
+    Client c(server.port(), "u", "p");
+    c.ftp.trustedCertificate = ParseFingerprint(certificate.fingerprint);
+    QStringList notices;
+    QObject::connect(&c.ftp, &FtpClient::notice, [&notices](const QString& n) { notices << n; });
+    const auto login = c.login();
+    QVERIFY2(login.ok(), qPrintable(login.message));
+    QVERIFY(c.ftp.encrypted() && c.ftp.dataEncrypted());
+    c.ftp.storeFile(QStringLiteral("a.jpg"), local.filePath("a.jpg"));
+    const auto stored = c.ftp.waitForOperation();
+    QVERIFY2(stored.result == result, qPrintable(c.trace.join(QString()) + stored.message));
+    QVERIFY2(stored.message.contains(said) && !stored.message.contains("TLS 1.3"), qPrintable(stored.message));
+    QCOMPARE(notices, QStringList());
+    QCOMPARE(server.commands.count(QStringLiteral("AUTH TLS")), 1);
+}
+
+// A greeting begun and never ended is told as such: the server was reached and answered.
+void FtpClientTest::unendedGreetingIsNoSilence()
+{
+    FakeFtpServer server;
+    server.greeting = "220-Benvenuto";
+    Client c(server.port(), "u", "p");
+    c.ftp.controlTimeoutMs = 2000;
+    const auto outcome = c.login();
+    QCOMPARE(outcome.result, int(ResultBadReply));
+    QCOMPARE(outcome.message, QStringLiteral("Il server 127.0.0.1 ha cominciato il messaggio di benvenuto senza "
+                                             "concluderlo entro 2 secondi: connessione chiusa"));
+    QVERIFY(server.commands.isEmpty());
+}
+
+// A SIZE reply whose size cannot be read tells nothing: the file is looked up in the listing,
+// and the owner is told once, in words, what the server answered.
+void FtpClientTest::unreadableSizeAskedByListing()
+{
+    QTemporaryDir local;
+    FakeFtpServer server;
+    server.replies["SIZE"] = "213 dimensione sconosciuta";
+    Client c(server.port(), "u", "p");
+    QStringList notices;
+    QObject::connect(&c.ftp, &FtpClient::notice, [&notices](const QString& n) { notices << n; });
+    QVERIFY(c.login().ok());
+    writeFile(local.filePath("a.htm"), "ciao\n"); // the fake lists a.htm at 5 bytes
+    c.ftp.storeFile(QStringLiteral("a.htm"), local.filePath("a.htm"));
+    const auto stored = c.ftp.waitForOperation();
+    QVERIFY2(stored.ok(), qPrintable(stored.message));
+    QVERIFY(server.commands.contains(QStringLiteral("LIST a.htm")));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains("213 dimensione sconosciuta") && !notices.first().contains("-1"),
+             qPrintable(notices.first()));
+    // Cut, the listing shows it so.
+    writeFile(local.filePath("b.htm"), "ciao, mondo\n");
+    c.ftp.storeFile(QStringLiteral("a.htm"), local.filePath("b.htm"));
+    const auto cut = c.ftp.waitForOperation();
+    QCOMPARE(cut.result, int(ResultIncomplete));
+    QVERIFY2(!cut.message.contains("-1"), qPrintable(cut.message));
 }
 
 void FtpClientTest::bracketedIpv6Accepted_data()
@@ -1349,9 +1566,11 @@ void FtpClientTest::commandsOfStores()
     // The fake server answers SIZE with the last store's size, which all three share.
     QVERIFY2(checked.ok(), qPrintable(checked.message));
     QCOMPARE(server.commands.mid(3), due);
-    // STOR goes with PASV, before its reply: one round trip for both; the sizes go together.
+    // The first STOR waits for the server's offer of a data connection; from then on STOR goes
+    // with PASV, before its reply: one round trip for both; the sizes go together.
     const QString trace = c.trace.join(QString());
-    QVERIFY2(trace.contains(QStringLiteral("PASV\r\nSTOR a.htm\r\n")), qPrintable(trace));
+    QVERIFY2(trace.contains(QStringLiteral("PASV\r\n227 ")), qPrintable(trace));
+    QVERIFY2(trace.contains(QStringLiteral("PASV\r\nSTOR b.htm\r\n")), qPrintable(trace));
     if (deferred)
         QVERIFY2(trace.contains(QStringLiteral("SIZE a.htm\r\nSIZE b.htm\r\nSIZE c.htm\r\n")), qPrintable(trace));
 }
