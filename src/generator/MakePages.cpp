@@ -209,6 +209,66 @@ QString writeFailureText(const QString& cause, int number, const QString& descri
            + QStringLiteral(", poi costruire di nuovo il catalogo.\r\n\r\n") + mergeFailureLines(site);
 }
 
+// How many texts of a later language the pages show in language 1's words, because the
+// language's own is empty (as selectColumnListFilled reads them): on-site articles, departments,
+// the variant sets those articles use and the settings row. One query per table.
+qint64 textsStandingIn(db::Database& db, int language)
+{
+    struct Source {
+        const char* table;
+        const char* where;
+    };
+    static const Source sources[] = {
+        {"articoli", " WHERE COALESCE(fuoricatalogo, 0) = 0"},
+        {"categorie", ""},
+        {"opzioni", " WHERE ID IN (SELECT opzione1 FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"
+                    " UNION SELECT opzione2 FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"
+                    " UNION SELECT opzione3 FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0)"},
+        {"generale", " WHERE rowid = (SELECT MIN(rowid) FROM generale)"}};
+    qint64 count = 0;
+    for (const Source& source : sources) {
+        const QString table = QString::fromLatin1(source.table);
+        QStringList terms;
+        for (const QString& column : db::filledColumns(table))
+            if (db.hasColumn(table, column) && db.hasColumn(table, db::physicalColumn(table, column, language)))
+                terms << db::standsInCondition(table, column, language);
+        if (terms.isEmpty())
+            continue;
+        count += db.scalar(QStringLiteral("SELECT TOTAL(") + terms.join(QStringLiteral(" + "))
+                           + QStringLiteral(") FROM ") + table + QString::fromLatin1(source.where))
+                     .toLongLong();
+    }
+    return count;
+}
+
+// The lines of the build's end on the texts that stood in, per language; empty when none did.
+QString standInNotice(db::Database& db, const store::CatalogState& state)
+{
+    QStringList lines;
+    try {
+        for (int n = 2; n <= std::min(int(state.NumLingue), db::MaxLanguages); ++n) {
+            const qint64 count = textsStandingIn(db, n);
+            if (count == 0)
+                continue;
+            const QString name = state.NomiLingue[std::size_t(n)].trimmed();
+            lines << (name.isEmpty() ? QStringLiteral("Lingua %1").arg(n) : name) + QStringLiteral(": ")
+                         + QString::number(count)
+                         + (count == 1 ? QStringLiteral(" testo vuoto") : QStringLiteral(" testi vuoti"));
+        }
+    } catch (const std::exception&) {
+        return {};  // only a notice: the pages are built either way
+    }
+    if (lines.isEmpty())
+        return {};
+    const QString first = state.NomiLingue[1].trimmed();
+    return QStringLiteral("Nelle pagine di queste lingue i testi vuoti (titoli, descrizioni, varianti, "
+                          "reparti...) sono stati sostituiti con quelli in ")
+           + (first.isEmpty() ? QStringLiteral("lingua 1") : first) + QStringLiteral(":\r\n")
+           + lines.join(kCrLf)
+           + QStringLiteral("\r\n\"Replica lingue...\" (menu File, modalità \"Aggiorna solo i campi "
+                            "vuoti\") li riempie, per poi tradurli.\r\n\r\n");
+}
+
 // A check made beside the build refused it: nothing of the site was put in place yet.
 struct ChecksRefused {
     QString text;
@@ -465,12 +525,12 @@ BuildExit Run::makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lin
     c.scratch = &scratch;
 
     c.departments.assign(recordsOf(c.db->query(
-        QStringLiteral("SELECT ") + db::selectColumnList(QStringLiteral("categorie"), n)
+        QStringLiteral("SELECT ") + db::selectColumnListFilled(QStringLiteral("categorie"), n)
         + QStringLiteral(" FROM categorie ORDER BY livello, ordinamento, categorie.rowid"))));
     c.menuCache.reset();
     {
         std::vector<Record> texts = recordsOf(c.db->query(
-            QStringLiteral("SELECT ") + db::selectColumnList(QStringLiteral("generale"), n)
+            QStringLiteral("SELECT ") + db::selectColumnListFilled(QStringLiteral("generale"), n)
             + QStringLiteral(" FROM generale ORDER BY generale.rowid LIMIT 1")));
         c.lang.texts = texts.empty() ? Record() : texts.front();
     }
@@ -871,9 +931,13 @@ BuildExit Run::endOfRun()
                              "eliminarli a mano, e al prossimo aggiornamento del sito saranno "
                              "eliminati anche dal server."));
 
+    const QString standIn = standInNotice(*ctx_.db, ctx_.state);
     openResult_ = ctx_.messaggi.askYesNo(
-        QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"
-                       "(aggiornare la pagina del browser se necessario)"),
+        standIn.isEmpty()
+            ? QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"
+                             "(aggiornare la pagina del browser se necessario)")
+            : QStringLiteral("Creazione del catalogo terminata.\r\n\r\n") + standIn
+                  + QStringLiteral("Vuoi vedere il risultato?\r\n(aggiornare la pagina del browser se necessario)"),
         sys::Messaggi::Button::Yes, sys::Messaggi::Icon::Question);
     return BuildExit::Finished;
 }
