@@ -209,10 +209,11 @@ QString writeFailureText(const QString& cause, int number, const QString& descri
            + QStringLiteral(", poi costruire di nuovo il catalogo.\r\n\r\n") + mergeFailureLines(site);
 }
 
-// How many texts of a later language the pages show in language 1's words, because the
+// How many texts of each later language the pages show in language 1's words, because the
 // language's own is empty (as selectColumnListFilled reads them): on-site articles, departments,
-// the variant sets those articles use and the settings row. One query per table.
-qint64 textsStandingIn(db::Database& db, int language)
+// the variant sets those articles use and the settings row. One pass over each table for all the
+// languages. Index 0 is language 2.
+std::vector<qint64> textsStandingIn(db::Database& db, int languages)
 {
     struct Source {
         const char* table;
@@ -225,38 +226,97 @@ qint64 textsStandingIn(db::Database& db, int language)
                     " UNION SELECT opzione2 FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"
                     " UNION SELECT opzione3 FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0)"},
         {"generale", " WHERE rowid = (SELECT MIN(rowid) FROM generale)"}};
-    qint64 count = 0;
+    std::vector<qint64> counts(size_t(std::max(0, languages - 1)), 0);
     for (const Source& source : sources) {
         const QString table = QString::fromLatin1(source.table);
-        QStringList terms;
-        for (const QString& column : db::filledColumns(table))
-            if (db.hasColumn(table, column) && db.hasColumn(table, db::physicalColumn(table, column, language)))
-                terms << db::standsInCondition(table, column, language);
-        if (terms.isEmpty())
+        QStringList sums;
+        for (int n = 2; n <= languages; ++n) {
+            QStringList terms;
+            for (const QString& column : db::filledColumns(table))
+                if (db.hasColumn(table, column) && db.hasColumn(table, db::physicalColumn(table, column, n)))
+                    terms << db::standsInCondition(table, column, n);
+            sums << (terms.isEmpty() ? QStringLiteral("0")
+                                     : QStringLiteral("TOTAL(") + terms.join(QStringLiteral(" + ")) + u')');
+        }
+        if (sums.isEmpty())
             continue;
-        count += db.scalar(QStringLiteral("SELECT TOTAL(") + terms.join(QStringLiteral(" + "))
-                           + QStringLiteral(") FROM ") + table + QString::fromLatin1(source.where))
-                     .toLongLong();
+        const db::QueryResult r = db.query(QStringLiteral("SELECT ") + sums.join(QStringLiteral(", "))
+                                           + QStringLiteral(" FROM ") + table + QString::fromLatin1(source.where));
+        if (r.rows.isEmpty())
+            continue;
+        for (size_t i = 0; i < counts.size() && int(i) < r.rows.first().size(); ++i)
+            counts[i] += r.rows.first().at(int(i)).toLongLong();
     }
-    return count;
+    return counts;
 }
 
+// The count of textsStandingIn, on a thread and a read connection of its own beside the build
+// (it reads every article): asked for at the build's end.
+class StandInCount {
+public:
+    StandInCount(db::Database& db, int languages) : db_(db), languages_(languages)
+    {
+        if (languages_ < 2)
+            return;
+        try {
+            reader_.openReaderBeside(db);
+        } catch (const std::exception&) {
+            return;  // a transaction is open: counted when asked for
+        }
+        thread_ = std::thread([this] {
+            try {
+                counts_ = textsStandingIn(reader_, languages_);
+                done_ = true;
+            } catch (...) {
+            }
+        });
+    }
+    ~StandInCount()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    StandInCount(const StandInCount&) = delete;
+    StandInCount& operator=(const StandInCount&) = delete;
+
+    // Index 0 is language 2; empty when they could not be counted.
+    std::vector<qint64> counts()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (!done_ && languages_ >= 2) {
+            try {
+                counts_ = textsStandingIn(db_, languages_);
+            } catch (const std::exception&) {
+                counts_.clear();
+            }
+            done_ = true;
+        }
+        return counts_;
+    }
+
+private:
+    db::Database& db_;
+    int languages_;
+    db::Database reader_;
+    std::thread thread_;
+    std::vector<qint64> counts_;
+    bool done_ = false;
+};
+
 // The lines of the build's end on the texts that stood in, per language; empty when none did.
-QString standInNotice(db::Database& db, const store::CatalogState& state)
+QString standInNotice(const std::vector<qint64>& counts, const store::CatalogState& state)
 {
     QStringList lines;
-    try {
-        for (int n = 2; n <= std::min(int(state.NumLingue), db::MaxLanguages); ++n) {
-            const qint64 count = textsStandingIn(db, n);
-            if (count == 0)
-                continue;
-            const QString name = state.NomiLingue[std::size_t(n)].trimmed();
-            lines << (name.isEmpty() ? QStringLiteral("Lingua %1").arg(n) : name) + QStringLiteral(": ")
-                         + QString::number(count)
-                         + (count == 1 ? QStringLiteral(" testo vuoto") : QStringLiteral(" testi vuoti"));
-        }
-    } catch (const std::exception&) {
-        return {};  // only a notice: the pages are built either way
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const qint64 count = counts[i];
+        if (count == 0)
+            continue;
+        const int n = int(i) + 2;
+        const QString name = state.NomiLingue[std::size_t(n)].trimmed();
+        lines << (name.isEmpty() ? QStringLiteral("Lingua %1").arg(n) : name) + QStringLiteral(": ")
+                     + QString::number(count)
+                     + (count == 1 ? QStringLiteral(" testo vuoto") : QStringLiteral(" testi vuoti"));
     }
     if (lines.isEmpty())
         return {};
@@ -345,6 +405,7 @@ private:
     float barMax_ = 1;
     // The articles' check, made beside the first steps, and the articles it counted.
     std::optional<ArticleChecksBeside> articleChecks_;
+    std::optional<StandInCount> standIns_;
     std::optional<qint32> articlesCounted_;
     std::optional<store::DataIdentity> identity_;  // the data's, as the run found it
     const PageFingerprints::Articles* articlesBefore_ = nullptr;  // as read at that identity
@@ -931,7 +992,7 @@ BuildExit Run::endOfRun()
                              "eliminarli a mano, e al prossimo aggiornamento del sito saranno "
                              "eliminati anche dal server."));
 
-    const QString standIn = standInNotice(*ctx_.db, ctx_.state);
+    const QString standIn = standIns_ ? standInNotice(standIns_->counts(), ctx_.state) : QString();
     openResult_ = ctx_.messaggi.askYesNo(
         standIn.isEmpty()
             ? QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"
@@ -970,6 +1031,7 @@ BuildExit Run::exec()
                             articlesBefore_ ? std::optional<qint32>(articlesBefore_->onSite) : std::nullopt)
             || !sourcesAccepted(exit))
             return exit;
+        standIns_.emplace(*ctx_.db, std::min(int(state.NumLingue), db::MaxLanguages));
     } catch (const std::exception&) {
         refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
                               "l'operazione."));

@@ -218,9 +218,14 @@ QString standsInCondition(const QString& table, const QString& column, int langu
     const int n = languageNumber(language);
     if (n == 1 || !filledColumns(table).contains(column, Qt::CaseInsensitive))
         return QStringLiteral("0");
+    // As blank(), made for a whole table's rows: a pattern test that stops at the first letter,
+    // with no text made per row.
+    const auto empty = [](const QString& value) {
+        return QStringLiteral("(%1 IS NULL OR %1 NOT GLOB '*[^ \t\r\n]*')").arg(value);
+    };
     const QString first = table + QLatin1Char('.') + column;
-    return QStringLiteral("(") + blank(first + languageSuffix(n)) + QStringLiteral(" AND NOT ")
-           + blank(first) + QStringLiteral(")");
+    return QStringLiteral("(") + empty(first + languageSuffix(n)) + QStringLiteral(" AND NOT ")
+           + empty(first) + QStringLiteral(")");
 }
 
 } // namespace orv::db
