@@ -254,8 +254,15 @@ std::vector<qint64> textsStandingIn(db::Database& db, int languages)
 // (it reads every article): asked for at the build's end.
 class StandInCount {
 public:
-    StandInCount(db::Database& db, int languages) : db_(db), languages_(languages)
+    // known: the counts of the data as it is, when recorded: nothing to read.
+    StandInCount(db::Database& db, int languages, std::optional<std::vector<qint64>> known = std::nullopt)
+        : db_(db), languages_(languages)
     {
+        if (known) {
+            counts_ = std::move(*known);
+            done_ = true;
+            return;
+        }
         if (languages_ < 2)
             return;
         try {
@@ -921,10 +928,12 @@ BuildExit Run::endOfRun()
         ctx_.uploads.add(index);
     removeOtherLanguagesPrices();
     ctx_.uploads.finish();
+    const std::vector<qint64> standInCounts = standIns_ ? standIns_->counts() : std::vector<qint64>();
     if (identity_ && articlesCounted_) {
         if (auto digested = articleDigests_->all())
-            fingerprints_->recordArticles(
-                {identity_->number, identity_->drawn, *articlesCounted_, std::move(*digested)});
+            fingerprints_->recordArticles({identity_->number, identity_->drawn, *articlesCounted_,
+                                           std::move(*digested),
+                                           QList<qint64>(standInCounts.begin(), standInCounts.end())});
     }
     // Only a finished run tells which pages are current.
     fingerprints_->save();
@@ -992,7 +1001,7 @@ BuildExit Run::endOfRun()
                              "eliminarli a mano, e al prossimo aggiornamento del sito saranno "
                              "eliminati anche dal server."));
 
-    const QString standIn = standIns_ ? standInNotice(standIns_->counts(), ctx_.state) : QString();
+    const QString standIn = standInNotice(standInCounts, ctx_.state);
     openResult_ = ctx_.messaggi.askYesNo(
         standIn.isEmpty()
             ? QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"
@@ -1031,7 +1040,12 @@ BuildExit Run::exec()
                             articlesBefore_ ? std::optional<qint32>(articlesBefore_->onSite) : std::nullopt)
             || !sourcesAccepted(exit))
             return exit;
-        standIns_.emplace(*ctx_.db, std::min(int(state.NumLingue), db::MaxLanguages));
+        const int languages = std::min(int(state.NumLingue), db::MaxLanguages);
+        // Counted by the last finished build at the data's identity now: nothing to read.
+        std::optional<std::vector<qint64>> known;
+        if (articlesBefore_ && articlesBefore_->standIns.size() == std::max(0, languages - 1))
+            known.emplace(articlesBefore_->standIns.begin(), articlesBefore_->standIns.end());
+        standIns_.emplace(*ctx_.db, languages, std::move(known));
     } catch (const std::exception&) {
         refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
                               "l'operazione."));
