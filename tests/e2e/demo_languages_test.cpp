@@ -155,6 +155,20 @@ private slots:
         QCOMPARE(s.messages.size(), 1);
         QVERIFY2(s.messages.first().contains("\r\nInglese: 1 testo vuoto\r\n"), qPrintable(s.messages.first()));
         QVERIFY(departmentPages(s, "cat021", true).contains("Padella in ferro"));
+        // Built again unchanged, the same count; after another text was emptied, the new one.
+        QVERIFY(s.build());
+        QCOMPARE(s.messages.size(), 1);
+        QVERIFY2(s.messages.first().contains("\r\nInglese: 1 testo vuoto\r\n"), qPrintable(s.messages.first()));
+        s.sql("UPDATE categorie SET titolo_l2 = NULL WHERE ID = 'cat021'");
+        QVERIFY(s.build());
+        QCOMPARE(s.messages.size(), 1);
+        QVERIFY2(s.messages.first().contains("\r\nInglese: 2 testi vuoti\r\n"), qPrintable(s.messages.first()));
+        s.sql("UPDATE articoli SET titolo_l2 = 'Carbon steel pan' WHERE codice = 'CU-PAD-02';"
+              "UPDATE categorie SET titolo_l2 = 'Frying pans' WHERE ID = 'cat021'");
+        QVERIFY(s.build());
+        QCOMPARE(s.messages.size(), 1);
+        QVERIFY2(!s.messages.first().contains("testo vuoto") && !s.messages.first().contains("testi vuoti"),
+                 qPrintable(s.messages.first()));
     }
 };
 
