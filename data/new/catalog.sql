@@ -322,9 +322,9 @@ CREATE TABLE clipcategorie (
 );
 
 -- The rows every catalogue starts with. A new shop has one currency until a second is set up.
-INSERT INTO generale (versione, testo_email, usa_cambio)
+INSERT INTO generale (versione, testo_email, usa_cambio, ivacompresa)
 VALUES (206, 'Grazie per la vostra richiesta di informazioni!' || char(13, 10) ||
-             'Sarete ricontattati al più presto dal nostro staff.' || char(13, 10, 13, 10), 0);
+             'Sarete ricontattati al più presto dal nostro staff.' || char(13, 10, 13, 10), 0, 1);
 
 INSERT INTO pagamento (ivaspese) VALUES ('0');
 

@@ -147,7 +147,7 @@ void VariantSets::load(db::Database& db, int language)
 {
     clear();
     const db::QueryResult r = db.query(QStringLiteral("SELECT ")
-                                       + db::selectColumnList(QStringLiteral("opzioni"), language)
+                                       + db::selectColumnListFilled(QStringLiteral("opzioni"), language)
                                        + QStringLiteral(" FROM opzioni"));
     const int idCol = r.columnIndex(QStringLiteral("ID"));
     const int nomeCol = r.columnIndex(QStringLiteral("nome"));

@@ -42,12 +42,13 @@ namespace {
 const QString kRoot = QStringLiteral("###");
 
 // The columns of the article query: in language 1 the table's own columns without the copies of
-// the other languages (fewer values to read), in 2 to 4 the language's list.
+// the other languages (fewer values to read), in 2 to 4 the language's list,
+// an empty text read as language 1's.
 QString articleColumns(db::Database& db, int language)
 {
     const QString table = QStringLiteral("articoli");
     if (language != 1)
-        return db::selectColumnList(table, language);
+        return db::selectColumnListFilled(table, language);
     QStringList columns;
     for (const db::ColumnInfo& c : db.columns(table)) {
         bool copy = false;

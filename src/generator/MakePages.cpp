@@ -209,6 +209,133 @@ QString writeFailureText(const QString& cause, int number, const QString& descri
            + QStringLiteral(", poi costruire di nuovo il catalogo.\r\n\r\n") + mergeFailureLines(site);
 }
 
+// How many texts of each later language the pages show in language 1's words, because the
+// language's own is empty (as selectColumnListFilled reads them): on-site articles, departments,
+// the variant sets those articles use and the settings row. One pass over each table for all the
+// languages. Index 0 is language 2.
+std::vector<qint64> textsStandingIn(db::Database& db, int languages)
+{
+    struct Source {
+        const char* table;
+        const char* where;
+    };
+    static const Source sources[] = {
+        {"articoli", " WHERE COALESCE(fuoricatalogo, 0) = 0"},
+        {"categorie", ""},
+        {"opzioni", " WHERE ID IN (SELECT opzione1 FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"
+                    " UNION SELECT opzione2 FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0"
+                    " UNION SELECT opzione3 FROM articoli WHERE COALESCE(fuoricatalogo, 0) = 0)"},
+        {"generale", " WHERE rowid = (SELECT MIN(rowid) FROM generale)"}};
+    std::vector<qint64> counts(size_t(std::max(0, languages - 1)), 0);
+    for (const Source& source : sources) {
+        const QString table = QString::fromLatin1(source.table);
+        QStringList sums;
+        for (int n = 2; n <= languages; ++n) {
+            QStringList terms;
+            for (const QString& column : db::filledColumns(table))
+                if (db.hasColumn(table, column) && db.hasColumn(table, db::physicalColumn(table, column, n)))
+                    terms << db::standsInCondition(table, column, n);
+            sums << (terms.isEmpty() ? QStringLiteral("0")
+                                     : QStringLiteral("TOTAL(") + terms.join(QStringLiteral(" + ")) + u')');
+        }
+        if (sums.isEmpty())
+            continue;
+        const db::QueryResult r = db.query(QStringLiteral("SELECT ") + sums.join(QStringLiteral(", "))
+                                           + QStringLiteral(" FROM ") + table + QString::fromLatin1(source.where));
+        if (r.rows.isEmpty())
+            continue;
+        for (size_t i = 0; i < counts.size() && int(i) < r.rows.first().size(); ++i)
+            counts[i] += r.rows.first().at(int(i)).toLongLong();
+    }
+    return counts;
+}
+
+// The count of textsStandingIn, on a thread and a read connection of its own beside the build
+// (it reads every article): asked for at the build's end.
+class StandInCount {
+public:
+    // known: the counts of the data as it is, when recorded: nothing to read.
+    StandInCount(db::Database& db, int languages, std::optional<std::vector<qint64>> known = std::nullopt)
+        : db_(db), languages_(languages)
+    {
+        if (known) {
+            counts_ = std::move(*known);
+            done_ = true;
+            return;
+        }
+        if (languages_ < 2)
+            return;
+        try {
+            reader_.openReaderBeside(db);
+        } catch (const std::exception&) {
+            return;  // a transaction is open: counted when asked for
+        }
+        thread_ = std::thread([this] {
+            try {
+                counts_ = textsStandingIn(reader_, languages_);
+                done_ = true;
+            } catch (...) {
+            }
+        });
+    }
+    ~StandInCount()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    StandInCount(const StandInCount&) = delete;
+    StandInCount& operator=(const StandInCount&) = delete;
+
+    // Index 0 is language 2; empty when they could not be counted.
+    std::vector<qint64> counts()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (!done_ && languages_ >= 2) {
+            try {
+                counts_ = textsStandingIn(db_, languages_);
+            } catch (const std::exception&) {
+                counts_.clear();
+            }
+            done_ = true;
+        }
+        return counts_;
+    }
+
+private:
+    db::Database& db_;
+    int languages_;
+    db::Database reader_;
+    std::thread thread_;
+    std::vector<qint64> counts_;
+    bool done_ = false;
+};
+
+// The lines of the build's end on the texts that stood in, per language; empty when none did.
+QString standInNotice(const std::vector<qint64>& counts, const store::CatalogState& state)
+{
+    QStringList lines;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const qint64 count = counts[i];
+        if (count == 0)
+            continue;
+        const int n = int(i) + 2;
+        const QString name = state.NomiLingue[std::size_t(n)].trimmed();
+        lines << (name.isEmpty() ? QStringLiteral("Lingua %1").arg(n) : name) + QStringLiteral(": ")
+                     + QString::number(count)
+                     + (count == 1 ? QStringLiteral(" testo vuoto") : QStringLiteral(" testi vuoti"));
+    }
+    if (lines.isEmpty())
+        return {};
+    const QString first = state.NomiLingue[1].trimmed();
+    return QStringLiteral("Nelle pagine di queste lingue i testi vuoti (titoli, descrizioni, varianti, "
+                          "reparti...) sono stati sostituiti con quelli in ")
+           + (first.isEmpty() ? QStringLiteral("lingua 1") : first) + QStringLiteral(":\r\n")
+           + lines.join(kCrLf)
+           + QStringLiteral("\r\n\"Replica lingue...\" (menu File, modalità \"Aggiorna solo i campi "
+                            "vuoti\") li riempie, per poi tradurli.\r\n\r\n");
+}
+
 // A check made beside the build refused it: nothing of the site was put in place yet.
 struct ChecksRefused {
     QString text;
@@ -285,6 +412,7 @@ private:
     float barMax_ = 1;
     // The articles' check, made beside the first steps, and the articles it counted.
     std::optional<ArticleChecksBeside> articleChecks_;
+    std::optional<StandInCount> standIns_;
     std::optional<qint32> articlesCounted_;
     std::optional<store::DataIdentity> identity_;  // the data's, as the run found it
     const PageFingerprints::Articles* articlesBefore_ = nullptr;  // as read at that identity
@@ -465,12 +593,12 @@ BuildExit Run::makeLanguage(BuildContext& c, LanguageSteps& steps, TagTable& lin
     c.scratch = &scratch;
 
     c.departments.assign(recordsOf(c.db->query(
-        QStringLiteral("SELECT ") + db::selectColumnList(QStringLiteral("categorie"), n)
+        QStringLiteral("SELECT ") + db::selectColumnListFilled(QStringLiteral("categorie"), n)
         + QStringLiteral(" FROM categorie ORDER BY livello, ordinamento, categorie.rowid"))));
     c.menuCache.reset();
     {
         std::vector<Record> texts = recordsOf(c.db->query(
-            QStringLiteral("SELECT ") + db::selectColumnList(QStringLiteral("generale"), n)
+            QStringLiteral("SELECT ") + db::selectColumnListFilled(QStringLiteral("generale"), n)
             + QStringLiteral(" FROM generale ORDER BY generale.rowid LIMIT 1")));
         c.lang.texts = texts.empty() ? Record() : texts.front();
     }
@@ -800,10 +928,12 @@ BuildExit Run::endOfRun()
         ctx_.uploads.add(index);
     removeOtherLanguagesPrices();
     ctx_.uploads.finish();
+    const std::vector<qint64> standInCounts = standIns_ ? standIns_->counts() : std::vector<qint64>();
     if (identity_ && articlesCounted_) {
         if (auto digested = articleDigests_->all())
-            fingerprints_->recordArticles(
-                {identity_->number, identity_->drawn, *articlesCounted_, std::move(*digested)});
+            fingerprints_->recordArticles({identity_->number, identity_->drawn, *articlesCounted_,
+                                           std::move(*digested),
+                                           QList<qint64>(standInCounts.begin(), standInCounts.end())});
     }
     // Only a finished run tells which pages are current.
     fingerprints_->save();
@@ -871,9 +1001,13 @@ BuildExit Run::endOfRun()
                              "eliminarli a mano, e al prossimo aggiornamento del sito saranno "
                              "eliminati anche dal server."));
 
+    const QString standIn = standInNotice(standInCounts, ctx_.state);
     openResult_ = ctx_.messaggi.askYesNo(
-        QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"
-                       "(aggiornare la pagina del browser se necessario)"),
+        standIn.isEmpty()
+            ? QStringLiteral("Creazione del catalogo terminata. Vuoi vedere il risultato?\r\n"
+                             "(aggiornare la pagina del browser se necessario)")
+            : QStringLiteral("Creazione del catalogo terminata.\r\n\r\n") + standIn
+                  + QStringLiteral("Vuoi vedere il risultato?\r\n(aggiornare la pagina del browser se necessario)"),
         sys::Messaggi::Button::Yes, sys::Messaggi::Icon::Question);
     return BuildExit::Finished;
 }
@@ -906,6 +1040,12 @@ BuildExit Run::exec()
                             articlesBefore_ ? std::optional<qint32>(articlesBefore_->onSite) : std::nullopt)
             || !sourcesAccepted(exit))
             return exit;
+        const int languages = std::min(int(state.NumLingue), db::MaxLanguages);
+        // Counted by the last finished build at the data's identity now: nothing to read.
+        std::optional<std::vector<qint64>> known;
+        if (articlesBefore_ && articlesBefore_->standIns.size() == std::max(0, languages - 1))
+            known.emplace(articlesBefore_->standIns.begin(), articlesBefore_->standIns.end());
+        standIns_.emplace(*ctx_.db, languages, std::move(known));
     } catch (const std::exception&) {
         refuse(QStringLiteral("Il catalogo non può essere letto: riaprire il catalogo e ripetere "
                               "l'operazione."));

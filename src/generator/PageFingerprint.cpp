@@ -203,7 +203,7 @@ PageFingerprints::PageFingerprints(const QString& catalogueFolder)
     in >> hasArticles;
     if (hasArticles) {
         Articles a;
-        in >> a.dataNumber >> a.dataDrawn >> a.onSite >> count;
+        in >> a.dataNumber >> a.dataDrawn >> a.onSite >> a.standIns >> count;
         for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
             QString id;
             DepartmentArticles d;
@@ -326,7 +326,7 @@ bool PageFingerprints::save()
         out << madeArticles_.has_value();
         if (madeArticles_) {
             const Articles& a = *madeArticles_;
-            out << a.dataNumber << a.dataDrawn << a.onSite << quint32(a.departments.size());
+            out << a.dataNumber << a.dataDrawn << a.onSite << a.standIns << quint32(a.departments.size());
             for (auto it = a.departments.cbegin(); it != a.departments.cend(); ++it)
                 out << it.key() << it->digest.a << it->digest.b << it->count;
         }

@@ -118,6 +118,8 @@ public:
         qint64 dataNumber = 0, dataDrawn = 0;
         qint32 onSite = 0;
         QHash<QString, DepartmentArticles> departments;
+        // Per later language (from language 2), the texts that stood in for empty ones.
+        QList<qint64> standIns;
     };
     const std::optional<Articles>& previousArticles() const { return previousArticles_; }
     void recordArticles(Articles articles);

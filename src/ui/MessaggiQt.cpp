@@ -143,6 +143,33 @@ QMessageBox::StandardButton ask(QWidget* parent, orv::sys::Messaggi::Icon icon, 
     return static_cast<QMessageBox::StandardButton>(result);
 }
 
+// The folder chooser: a name typed that is no folder yet, in a folder that is there, is made and
+// chosen, as the dialog's own new-folder button would make it (the dialog alone refuses it).
+class FolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1) {
+            const QString path = QDir::cleanPath(chosen.constFirst());
+            const QFileInfo info(path);
+            if (!info.exists() && !info.isSymLink() && !info.fileName().isEmpty()
+                && QFileInfo(info.absolutePath()).isDir() && !QDir().mkdir(path)) {
+                ask(this, orv::sys::Messaggi::Icon::Warning,
+                    QStringLiteral("Impossibile creare la cartella '") + QDir::toNativeSeparators(path)
+                        + QStringLiteral("'.\nControllare il nome e che la cartella '")
+                        + QDir::toNativeSeparators(info.absolutePath())
+                        + QStringLiteral("' si possa scrivere."),
+                    QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 MessaggiQt::MessaggiQt(QWidget* parent) : parent_(parent) {}
@@ -176,7 +203,7 @@ bool MessaggiQt::askOkCancel(const QString& text, Button defaultButton, Icon ico
 // in the person's home folder when there is no folder to start from.
 QString MessaggiQt::chooseFolder(const QString& prompt, const QString& initialFolder)
 {
-    QFileDialog dialog(parent_, kTitle + QStringLiteral(" - Scelta della cartella"),
+    FolderDialog dialog(parent_, kTitle + QStringLiteral(" - Scelta della cartella"),
                        initialFolder.isEmpty() || !QFileInfo(initialFolder).isDir() ? QDir::homePath()
                                                                                      : initialFolder);
     dialog.setObjectName(QStringLiteral("chooseFolder"));

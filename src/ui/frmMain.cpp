@@ -4,6 +4,7 @@
 #include "import/ImportCommands.h"
 #include "editing/Pictures.h"
 #include "generator/MakePages.h"
+#include "generator/PriceTexts.h"
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
 #include "platform/db/RecordCursor.h"
@@ -13,6 +14,8 @@
 #include "platform/sys/Secrets.h"
 #include "platform/sys/Settings.h"
 #include "platform/sys/SystemServices.h"
+#include "platform/vb/Currency.h"
+#include "platform/vb/Vb.h"
 #include "store/CatalogState.h"
 #include "store/ChooseCatalog.h"
 #include "store/CopiaCartella.h"
@@ -295,6 +298,38 @@ QLabel* labelFor(const QString& text, QWidget* field)
 
 QLineEdit* asLine(QWidget* w) { return qobject_cast<QLineEdit*>(w); }
 QPlainTextEdit* asText(QWidget* w) { return qobject_cast<QPlainTextEdit*>(w); }
+
+// What the customer pays for a typed price, as the shop's pages work it out: the department's VAT
+// added and the department's and the shop's discounts applied. Empty when the text is no price or
+// no department is shown.
+QString customerPriceText(const QString& typed)
+{
+    store::CatalogState& s = catalogState();
+    QVariant number;
+    if (typed.trimmed().isEmpty() || !FieldBinder::parseNumber(typed, &number) || !s.dataCategorie
+        || !s.dataCategorie->hasRecord())
+        return {};
+    const auto optional = [](const QVariant& v) -> std::optional<double> {
+        if (v.isNull() || v.toString().trimmed().isEmpty())
+            return std::nullopt;
+        return v.toDouble();
+    };
+    generator::PriceSettings prices;
+    prices.simboloValuta1 = s.SimboloValuta1;
+    prices.separatoreMigliaia = s.SeparatoreMigliaia;
+    prices.separatoreDecimali = s.SeparatoreDecimali;
+    prices.formatoPrezzo1 = s.FormatoPrezzo1;
+    generator::ArticlePriceInput in;
+    in.prezzo = vb::Currency::fromDouble(number.toDouble());
+    in.vatFactor = generator::vatFactor(optional(s.dataCategorie->value(QStringLiteral("iva"))));
+    in.discountFactor = generator::discountFactor(optional(s.dataCategorie->value(QStringLiteral("sconto"))),
+                                                  generator::readRunSettings(s).scontoNegozio);
+    in.ivaCompresa = true;
+    QString text = QStringLiteral("Prezzo al cliente: ") + generator::articlePrices(in, prices).prezzo;
+    if (in.vatFactor > 0)
+        text += QStringLiteral(" (IVA ") + vb::str(in.vatFactor * 100.0f).trimmed() + QStringLiteral("% inclusa)");
+    return text;
+}
 
 struct Blocked {
     bool& flag;
@@ -869,7 +904,13 @@ QWidget* frmMain::buildArticleFieldsPane()
     prices->addWidget(txtArticoli[6]);
     chkArticoli[1] = checkBox(indexed("chkArticoli", 1), QStringLiteral("Novità"), pane);
     prices->addWidget(chkArticoli[1]);
-    form->addRow(QStringLiteral("Prezzo:"), prices);
+    form->addRow(QStringLiteral("Prezzo (IVA esclusa):"), prices);
+    // Prices are kept without VAT: right under the field, what the customer pays for it (a row of
+    // its own, so that no font or window size cuts it).
+    auto* customerPrice = new QLabel(pane);
+    customerPrice->setObjectName(QStringLiteral("lblPrezzoCliente"));
+    customerPrice->setAccessibleName(QStringLiteral("Prezzo al cliente"));
+    form->addRow(QString(), customerPrice);
     form->addRow(QStringLiteral("Note:"), txtArticoli[5]);
     auto* link = new QHBoxLayout;
     link->addWidget(txtArticoli[7], 1);
@@ -1523,6 +1564,22 @@ void frmMain::bindFields()
     g.bind(txtFolderFTP, QStringLiteral("folderFTP"), QStringLiteral("Cartella FTP del catalogo"));
     g.bind(txtFolderCGI, QStringLiteral("folderCGI"), QStringLiteral("Cartella script CGI"));
     g.bind(chkNT, QStringLiteral("serverNT"), chkNT->text());
+    {
+        // The customer's price follows the typed price, the article and department shown, the
+        // department's VAT and discount, the shop's discount and its currency.
+        auto* label = findChild<QLabel*>(QStringLiteral("lblPrezzoCliente"));
+        const auto refresh = [this, label] {
+            if (label)
+                label->setText(customerPriceText(asLine(txtArticoli[4])->text()));
+        };
+        store::CatalogState& s = catalogState();
+        for (db::RecordCursor* c : {s.dataCategorie.get(), s.dataArticoli.get(), s.dataGenerale.get()})
+            connect(c, &db::RecordCursor::repositioned, session_, refresh);
+        for (QLineEdit* f : {asLine(txtArticoli[4]), asLine(txtCategorie[0]), txtScontoNegozio, txtValuta[0]})
+            connect(f, &QLineEdit::textChanged, session_, refresh);
+        connect(cboIva, &QComboBox::currentTextChanged, session_, refresh);
+        refresh();
+    }
 }
 
 // ---- the cursors' handlers -------------------------------------------------------------------

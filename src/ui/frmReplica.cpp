@@ -191,15 +191,20 @@ void frmReplica::replicate()
     destination_ = cboDestinazione->currentData().toInt();
     if (!s.dbCatalogo || source < 1 || destination_ < 1)
         return;
+    // Only "Aggiorna tutti i campi" overwrites what the destination language already has.
+    const bool overwrite = optCopy[1]->isChecked();
     if (!orv::store::messaggi().askYesNo(
-            QStringLiteral("Verranno sovrascritti tutti i dati della lingua di destinazione.\n"
-                           "Procedere con la replica?"),
+            overwrite ? QStringLiteral("Verranno sovrascritti tutti i dati della lingua di destinazione.\n"
+                                       "Procedere con la replica?")
+                      : QStringLiteral("Verranno riempiti solo i campi vuoti della lingua di destinazione; "
+                                       "quelli già compilati restano come sono.\n"
+                                       "Procedere con la replica?"),
             orv::sys::Messaggi::Button::No)) {
         reject();
         return;
     }
-    copy_ = std::make_unique<LanguageReplication>(*s.dbCatalogo, source, destination_,
-                                                  optCopy[1]->isChecked(), tables);
+    copy_ = std::make_unique<LanguageReplication>(*s.dbCatalogo, source, destination_, overwrite,
+                                                  tables);
     try {
         copy_->begin();
     } catch (const orv::db::Error& e) {

@@ -398,6 +398,7 @@ private slots:
             {"template", ""},         {"sconto", "0.0"},        {"cambio", "0.0"},
             {"siteonline", ""},       {"sitescript", ""},       {"operatorericerca", "0"},
             {"cartellaCGI", "cgi-bin"}, {"URL", ""},            {"cartella", ""},
+            {"ivacompresa", "1"},
         };
         for (const auto& [column, value] : expected)
             QTest::newRow(column) << column << value;

@@ -52,6 +52,8 @@ private slots:
         QVERIFY(w.isLoaded());
         QCOMPARE(catalogState().CartellaCatalogo, dir.path());
         QCOMPARE(app.stored("SELECT usa_cambio FROM generale").toInt(), 0);
+        // Customers see the prices they pay: VAT included.
+        QCOMPARE(app.stored("SELECT ivacompresa FROM generale").toInt(), 1);
         QVERIFY(!w.chkCambio->isChecked());
         QVERIFY(!w.txtValuta[1]->isEnabled());
 
@@ -70,19 +72,22 @@ private slots:
         QVERIFY(!w.fraPrimoReparto->isVisible());
         w.grab().save(QDir::temp().filePath("frmMain-primo-reparto.png"));
 
-        // A department at 0 % where prices include VAT is said on the Sito tab, as is the title.
+        // A department at 0 % where prices include VAT (as a new catalogue shows them) is said on
+        // the Sito tab, as is the title.
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         FirstStart::type(w.cboIva->lineEdit(), "0");
         w.txtCategorie[14]->setFocus();
         QCOMPARE(app.stored("SELECT iva FROM categorie").toDouble(), 0.0);
         w.tabGestione->setCurrentIndex(2);
-        QVERIFY(!w.shopWarning->text().contains("IVA a 0 %"));  // prices without VAT: nothing to say
-        QTest::mouseClick(w.chkIvaCompresa, Qt::LeftButton);
         QVERIFY(w.chkIvaCompresa->isChecked());
         QVERIFY2(w.shopWarning->text().contains("un reparto ha l'IVA a 0 %"), qPrintable(w.shopWarning->text()));
         QVERIFY(w.shopWarning->text().contains("Manca il titolo del catalogo"));
         w.grab().save(QDir::temp().filePath("frmMain-avvisi-sito.png"));
+        QTest::mouseClick(w.chkIvaCompresa, Qt::LeftButton);
+        QVERIFY(!w.chkIvaCompresa->isChecked());
+        QVERIFY(!w.shopWarning->text().contains("IVA a 0 %"));  // prices without VAT: nothing to say
+        QVERIFY(w.shopWarning->text().contains("Manca il titolo del catalogo"));
     }
 
     // The folder chooser: a short title, the instruction inside, the home folder to start from.

@@ -123,8 +123,12 @@ private slots:
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         QVERIFY(!app.messaggi.shown().isEmpty());
         const auto& question = app.messaggi.last();
-        QCOMPARE(question.text, "Verranno sovrascritti tutti i dati della lingua di destinazione.\n"
-                                "Procedere con la replica?");
+        // Only the mode that overwrites says so.
+        QCOMPARE(question.text, all ? QStringLiteral("Verranno sovrascritti tutti i dati della lingua di "
+                                                     "destinazione.\nProcedere con la replica?")
+                                    : QStringLiteral("Verranno riempiti solo i campi vuoti della lingua di "
+                                                     "destinazione; quelli già compilati restano come "
+                                                     "sono.\nProcedere con la replica?"));
         QCOMPARE(question.defaultButton, orv::sys::Messaggi::Button::No);
         QVERIFY(d.running());
         QVERIFY(!d.cmdOK->isEnabled() && !d.chkCopy[0]->isEnabled() && !d.optCopy[0]->isEnabled());

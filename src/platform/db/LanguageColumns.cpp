@@ -147,7 +147,23 @@ QString physicalColumn(const QString& table, const QString& column, int language
     return column + languageSuffix(n);
 }
 
-QString selectColumnList(const QString& table, int language)
+namespace {
+
+bool isPictureColumn(const QString& column)
+{
+    return column.startsWith(QLatin1String("immagine"), Qt::CaseInsensitive)
+           || column.startsWith(QLatin1String("imgX"), Qt::CaseInsensitive)
+           || column.startsWith(QLatin1String("imgY"), Qt::CaseInsensitive);
+}
+
+// Blank: NULL, or nothing but spaces, tabs and line ends. Written without ", " (the lists are
+// joined with it).
+QString blank(const QString& value)
+{
+    return QStringLiteral("TRIM(COALESCE(%1,''),' '||char(9)||char(10)||char(13)) = ''").arg(value);
+}
+
+QString columnList(const QString& table, int language, bool filled)
 {
     const int n = languageNumber(language);
     if (n == 1)
@@ -163,11 +179,53 @@ QString selectColumnList(const QString& table, int language)
         if (isLanguageColumn(table, c)) {
             // "note" is written in brackets as the old queries did.
             const QString alias = c == QLatin1String("note") ? QStringLiteral("[note]") : c;
-            item += languageSuffix(n) + QStringLiteral(" AS ") + alias;
+            const QString own = item + languageSuffix(n);
+            if (filled && !isPictureColumn(c))
+                item = QStringLiteral("CASE WHEN ") + blank(own) + QStringLiteral(" THEN ") + item
+                       + QStringLiteral(" ELSE ") + own + QStringLiteral(" END");
+            else
+                item = own;
+            item += QStringLiteral(" AS ") + alias;
         }
         items << item;
     }
     return items.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString selectColumnList(const QString& table, int language)
+{
+    return columnList(table, language, false);
+}
+
+QString selectColumnListFilled(const QString& table, int language)
+{
+    return columnList(table, language, true);
+}
+
+QStringList filledColumns(const QString& table)
+{
+    QStringList l;
+    for (const QString& c : languageColumns(table))
+        if (!isPictureColumn(c))
+            l << c;
+    return l;
+}
+
+QString standsInCondition(const QString& table, const QString& column, int language)
+{
+    const int n = languageNumber(language);
+    if (n == 1 || !filledColumns(table).contains(column, Qt::CaseInsensitive))
+        return QStringLiteral("0");
+    // As blank(), made for a whole table's rows: a pattern test that stops at the first letter,
+    // with no text made per row.
+    const auto empty = [](const QString& value) {
+        return QStringLiteral("(%1 IS NULL OR %1 NOT GLOB '*[^ \t\r\n]*')").arg(value);
+    };
+    const QString first = table + QLatin1Char('.') + column;
+    return QStringLiteral("(") + empty(first + languageSuffix(n)) + QStringLiteral(" AND NOT ")
+           + empty(first) + QStringLiteral(")");
 }
 
 } // namespace orv::db

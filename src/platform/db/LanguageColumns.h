@@ -28,4 +28,14 @@ QString physicalColumn(const QString& table, const QString& column, int language
 // "articoli.note_l2 AS [note]"); empty for a table without a list.
 QString selectColumnList(const QString& table, int language);
 
+// As selectColumnList, but a text of languages 2 to 4 that is empty (NULL, or only blanks and line
+// ends) reads as language 1's ("CASE WHEN ... THEN articoli.titolo ELSE articoli.titolo_l2 END AS
+// titolo"): what the published pages show. Pictures and their sizes stay the language's own.
+QString selectColumnListFilled(const QString& table, int language);
+// The per-language texts of a table that selectColumnListFilled fills from language 1.
+QStringList filledColumns(const QString& table);
+// An SQL test, over the row of table, that column's text in language is empty where language 1's
+// is not: it stands in when filled ("0" in language 1 and for other columns).
+QString standsInCondition(const QString& table, const QString& column, int language);
+
 } // namespace orv::db

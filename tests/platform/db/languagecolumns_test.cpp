@@ -1,6 +1,8 @@
+#include "platform/db/Database.h"
 #include "platform/db/Error.h"
 #include "platform/db/LanguageColumns.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace orv::db;
@@ -188,6 +190,60 @@ private slots:
             names << (item.contains(" AS ") ? item.section(" AS ", 1).remove('[').remove(']')
                                             : item.section('.', 1));
         QCOMPARE(names.join(' '), plainNames);
+    }
+
+    // The published pages' reading: an empty text of language 2 reads as language 1's, any other
+    // stays its own; pictures and their sizes are never taken from language 1.
+    void filledListTakesTheFirstLanguageWhereEmpty_data()
+    {
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<QVariant>("own");
+        QTest::addColumn<QVariant>("read");
+        QTest::addColumn<bool>("standsIn");
+        QTest::newRow("own text") << QVariant("Tazza") << QVariant("Mug") << QVariant("Mug") << false;
+        QTest::newRow("null") << QVariant("Tazza") << QVariant() << QVariant("Tazza") << true;
+        QTest::newRow("empty") << QVariant("Tazza") << QVariant("") << QVariant("Tazza") << true;
+        QTest::newRow("blanks and line ends") << QVariant("Tazza") << QVariant(" \r\n\t")
+                                              << QVariant("Tazza") << true;
+        QTest::newRow("both empty") << QVariant("") << QVariant() << QVariant("") << false;
+        QTest::newRow("own text, first empty") << QVariant() << QVariant("Mug") << QVariant("Mug") << false;
+    }
+    void filledListTakesTheFirstLanguageWhereEmpty()
+    {
+        QFETCH(QVariant, first);
+        QFETCH(QVariant, own);
+        QFETCH(QVariant, read);
+        QFETCH(bool, standsIn);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("c.mdb");
+        Database::createFromScript(path, "CREATE TABLE categorie (ID TEXT, titolo TEXT, titolo_l2 TEXT, "
+                                         "descrizione TEXT, descrizione_l2 TEXT, immagine1 TEXT, "
+                                         "immagine1_l2 TEXT, imgX1 INTEGER, imgX1_l2 INTEGER, pagina TEXT)");
+        Database db;
+        db.open(path, OpenMode::Shared);
+        db.exec("INSERT INTO categorie (ID, titolo, titolo_l2, descrizione, descrizione_l2, immagine1, imgX1) "
+                "VALUES ('cat001', ?, ?, ?, ?, 'tasto.gif', 80)",
+                {first, own, first, own});
+        QStringList columns;
+        for (const QString& c : {"ID", "titolo", "descrizione", "immagine1", "imgX1", "pagina"})
+            columns << selectColumnListFilled("categorie", 2).split(", ").filter(QRegularExpression(
+                           "(^categorie\\." + QString(c) + "$)|( AS " + QString(c) + "$)")).value(0);
+        const QueryResult r = db.query("SELECT " + columns.join(", ") + " FROM categorie");
+        QCOMPARE(r.rows.size(), 1);
+        QCOMPARE(r.rows[0][1].toString(), read.toString());
+        QCOMPARE(r.rows[0][1].isNull(), read.isNull());
+        QCOMPARE(r.rows[0][2].toString(), read.toString());
+        // The picture of language 2 is its own, however empty.
+        QVERIFY(r.rows[0][3].isNull());
+        QVERIFY(r.rows[0][4].isNull());
+        // The count of the texts standing in, over the same columns.
+        QCOMPARE(db.scalar("SELECT " + standsInCondition("categorie", "titolo", 2) + " + "
+                           + standsInCondition("categorie", "descrizione", 2) + " + "
+                           + standsInCondition("categorie", "immagine1", 2) + " FROM categorie").toInt(),
+                 standsIn ? 2 : 0);
+        QCOMPARE(standsInCondition("categorie", "titolo", 1), "0");
+        // Language 1 reads every column as it is.
+        QCOMPARE(selectColumnListFilled("categorie", 1), "*");
     }
 };
 
