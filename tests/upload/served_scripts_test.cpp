@@ -518,6 +518,16 @@ private slots:
                                 + " " + refused.err));
         }
         QCOMPARE(QDir(mails).entryList(QDir::Files).size(), 6);
+
+        // The search by a posted form, and one past 2 MB.
+        const QString search = mailRoot.filePath("ricerca.txt");
+        testfiles::writeFile(search, "q=frusta");
+        const CurlAnswer found = curl(apache.url("cgi-bin/bvsearch" + code + ".pl"), search, true);
+        QVERIFY2(found.exit == 0 && found.status == 200 && found.out.contains("CU-UTE-04"), found.err + found.out.left(400));
+        testfiles::writeFile(search, "q=frusta&x=" + QByteArray(3 * 1024 * 1024, 'y'));
+        const CurlAnswer tooBig = curl(apache.url("cgi-bin/bvsearch" + code + ".pl"), search);
+        QVERIFY2(tooBig.exit == 0 && tooBig.status == 413, qPrintable(QString::number(tooBig.exit) + " "
+                                                                      + QString::number(tooBig.status) + " " + tooBig.err));
     }
 
     // The shop's address and the whisk's price change; an order from a page of before (posted
