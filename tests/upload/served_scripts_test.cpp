@@ -459,7 +459,12 @@ private slots:
         ApacheServer apache;
         // The scripts' clock stands still, so that the orders of the count's check fall in one
         // minute however slow the machine.
-        const QString fixedTime = QDir(QStringLiteral(ORV_SOURCE_DATA_DIR "/../tests/scripts/lib")).absolutePath();
+        // (The module copied where the server's user can read it.)
+        const QString fixedTime = mailRoot.filePath("lib");
+        QVERIFY(QDir().mkpath(fixedTime)
+                && QFile::copy(QStringLiteral(ORV_SOURCE_DATA_DIR "/../tests/scripts/lib/BvFixedTime.pm"),
+                               fixedTime + "/BvFixedTime.pm"));
+        ApacheServer::openToServer(fixedTime);
         apache.more = QStringLiteral("LoadModule env_module %1/mod_env.so\nSetEnv PERL5LIB \"%2\"\n"
                                      "SetEnv PERL5OPT -MBvFixedTime\nSetEnv BV_FIXED_TIME %3\n")
                           .arg(ApacheServer::modules(), fixedTime)
