@@ -21,6 +21,9 @@ Const MAX_CODICE = 1000
 Const MAX_TITOLO = 2000
 Const MAX_VARIANTI = 4000
 Const MAX_NOTE = 4000
+' Bytes of a refused body still read (and thrown away) before the answer, so that the server
+' delivers the answer rather than dropping a connection whose body was left unread.
+Const MAX_SCARTO = 33554432
 
 Dim NEGOZIO_EMAIL, NEGOZIO_NOME, VALUTA, IVA_COMPRESA
 NEGOZIO_EMAIL = Trim("<<1-email_ordini>>")
@@ -78,14 +81,17 @@ Principale
 
 Sub Principale()
     If UCase(Request.ServerVariables("REQUEST_METHOD")) <> "POST" Then
+        ScartaCorpo
         Errore "405 Method Not Allowed", T("metodo")
         Exit Sub
     End If
     If Not EmailValida(NEGOZIO_EMAIL) Then
+        ScartaCorpo
         Errore "500 Internal Server Error", T("configurazione")
         Exit Sub
     End If
     If Request.TotalBytes > MAX_CORPO Then
+        ScartaCorpo
         Errore "413 Payload Too Large", T("grande")
         Exit Sub
     End If
@@ -101,7 +107,7 @@ Sub Principale()
     For i = 0 To UBound(CAMPI)
         nome = CAMPI(i)(0)
         maxLen = CAMPI(i)(1)
-        v = Request.Form(nome) & ""
+        v = SenzaBidi(Request.Form(nome) & "")
         If HaControlli(v) Then
             Errore "400 Bad Request", T("caratteri")
             Exit Sub
@@ -122,12 +128,19 @@ Sub Principale()
         Exit Sub
     End If
     Dim note
-    note = Replace(Replace(Request.Form("note") & "", vbCrLf, vbLf), vbCr, vbLf)
+    note = Replace(Replace(SenzaBidi(Request.Form("note") & ""), vbCrLf, vbLf), vbCr, vbLf)
     note = Replace(Replace(Replace(note, ChrW(&H85), vbLf), ChrW(&H2028), vbLf), ChrW(&H2029), vbLf)
     If Len(note) > MAX_NOTE Then
         Errore "400 Bad Request", T("lungo")
         Exit Sub
     End If
+    ' A run of blanks would push what follows it onto a line of its own in a mail program that
+    ' wraps long lines, out of the note's quote.
+    Dim bianchi
+    Set bianchi = New RegExp
+    bianchi.Global = True
+    bianchi.Pattern = "[ \t\u00A0\u1680\u2000-\u200A\u202F\u205F\u3000]+"
+    note = bianchi.Replace(note, " ")
     v = LCase(Request.Form("privacy") & "")
     If v <> "1" And v <> "on" And v <> "si" And v <> "yes" Then
         Errore "400 Bad Request", T("privacy")
@@ -154,6 +167,49 @@ Sub Principale()
     End If
     Response.Redirect "thankyou.htm"
 End Sub
+
+' Text without the controls of writing direction, which would let a customer's text show itself
+' (and what follows it in a line of the mail) reordered.
+Function SenzaBidi(s)
+    Dim re
+    Set re = New RegExp
+    re.Global = True
+    re.Pattern = "[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]"
+    SenzaBidi = re.Replace(s, "")
+End Function
+
+' The body read and thrown away (up to MAX_SCARTO) before a refusal that reads no form.
+Sub ScartaCorpo()
+    Dim resto, n, blocco
+    resto = Request.TotalBytes
+    If resto > MAX_SCARTO Then resto = MAX_SCARTO
+    Do While resto > 0
+        n = 65536
+        If n > resto Then n = resto
+        blocco = Request.BinaryRead(n)
+        If n <= 0 Then Exit Do
+        resto = resto - n
+    Loop
+End Sub
+
+' A line of the note in lines short enough for a mail program not to wrap them (70 characters
+' and the quote), broken at a blank where there is one.
+Function ACapo(riga)
+    Dim resto, taglio, s
+    resto = riga
+    s = ""
+    Do While Len(resto) > 70
+        taglio = InStrRev(resto, " ", 71)
+        If taglio > 1 Then
+            s = s & "> " & Left(resto, taglio - 1) & vbCrLf
+            resto = Mid(resto, taglio + 1)
+        Else
+            s = s & "> " & Left(resto, 70) & vbCrLf
+            resto = Mid(resto, 71)
+        End If
+    Loop
+    If Len(resto) > 0 Then ACapo = s & "> " & resto & vbCrLf Else ACapo = s
+End Function
 
 ' True when the text holds a line break (those a mail program shows as one too) or another
 ' control character.
@@ -187,7 +243,7 @@ Function LeggiRighe(ByRef righe)
     For i = 1 To n
         Set r = Server.CreateObject("Scripting.Dictionary")
         For k = 0 To UBound(chiavi)
-            v = Request.Form("art_" & chiavi(k) & "_" & i) & ""
+            v = SenzaBidi(Request.Form("art_" & chiavi(k) & "_" & i) & "")
             If HaControlli(v) Then
                 LeggiRighe = T("caratteri")
                 Exit Function
@@ -253,7 +309,7 @@ Function ComponiCorpo(c, note, righe)
         righeNota = Split(testoNota, vbLf)
         s = s & vbCrLf & "== " & T("note") & " ==" & vbCrLf
         For j = 0 To UBound(righeNota)
-            If Len(righeNota(j)) > 0 Then s = s & "> " & righeNota(j) & vbCrLf Else s = s & ">" & vbCrLf
+            If Len(righeNota(j)) > 0 Then s = s & ACapo(righeNota(j)) Else s = s & ">" & vbCrLf
         Next
     End If
     If UBound(righe) >= 0 Then

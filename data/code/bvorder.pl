@@ -174,6 +174,13 @@ use constant {
 };
 # Bytes of the longest pair of the form a field can take (a value and its name).
 use constant MAX_COPPIA => 12 * MAX_VARIANTI + 8192;
+# Bytes of a refused body still read (and thrown away) before the answer: a web server that
+# passes the body on as the script reads it (Apache's mod_cgid) resets the connection of one
+# left unread, and the customer sees no answer at all. Past them the server is left to cope.
+use constant MAX_SCARTO => 16 * MAX_CORPO;
+
+# Bytes of the body not read yet, up to MAX_SCARTO.
+my $DA_LEGGERE = 0;
 
 # Customer fields: name => [maximum length, required]. All are one line
 # except the note.
@@ -198,6 +205,9 @@ exit 0;
 
 sub main {
     my $metodo = uc($ENV{REQUEST_METHOD} // '');
+    my $len = $ENV{CONTENT_LENGTH} // '';
+    $DA_LEGGERE = $len =~ /\A[0-9]+\z/ ? (length($len) > 9 || $len > MAX_SCARTO ? MAX_SCARTO : $len) : 0;
+    return verifica() if $metodo eq 'GET' && ($ENV{QUERY_STRING} // '') =~ /(?:\A|&)bvverifica=1(?:&|\z)/;
     return errore('405 Method Not Allowed', $T{metodo}) unless $metodo eq 'POST';
 
     my $negozio_email = $CONF{email} // '';
@@ -207,7 +217,6 @@ sub main {
         unless email_valida($negozio_email)
             && $sendmail =~ m{\A/[A-Za-z0-9_./+-]+\z} && -x $sendmail;
 
-    my $len = $ENV{CONTENT_LENGTH} // '';
     return errore('411 Length Required', testo('lunghezza_assente')) unless length $len;
     return errore('400 Bad Request', testo('lunghezza_errata')) unless $len =~ /\A[0-9]+\z/;
     return errore('413 Payload Too Large', $T{grande}) if length($len) > 9 || $len > MAX_CORPO;
@@ -235,6 +244,9 @@ sub main {
     $note =~ s/\r\n?|[\x{85}\x{2028}\x{2029}]/\n/g;
     $note =~ s/[\x00-\x08\x0B\x0C\x0E-\x1F\x7F]//g;
     return errore('400 Bad Request', $T{lungo}) if length($note) > $MAX_NOTE;
+    # A run of blanks would push what follows it onto a line of its own in a mail program that
+    # wraps long lines, out of the note's quote.
+    $note =~ s/\h+/ /g;
     return errore('400 Bad Request', $T{privacy}) unless ($f->{privacy} // '') =~ /\A(?:1|on|si|yes)\z/i;
 
     my $righe;
@@ -278,7 +290,7 @@ sub leggi_modulo {
         if ($grezzo > $max) {
             $err //= $T{lungo};
         } elsif (!exists $dove->{$nome}) {
-            $dove->{$nome} = $uguale < 0 ? '' : decodifica(url_decode(substr($testo, $uguale + 1)));
+            $dove->{$nome} = $uguale < 0 ? '' : senza_bidi(decodifica(url_decode(substr($testo, $uguale + 1))));
         }
         return 1;
     };
@@ -290,6 +302,7 @@ sub leggi_modulo {
         my $letti = sysread(STDIN, my $blocco, $resto < 65536 ? $resto : 65536);
         return (undef, undef, $T{righe}) unless $letti;
         $resto -= $letti;
+        $DA_LEGGERE -= $letti;
         my @pezzi = split /&/, $blocco, -1;
         my $ultimo = pop @pezzi;
         for my $p (@pezzi) {
@@ -401,7 +414,8 @@ sub corpo_mail {
     # The customer's note comes before the cart and its totals, every line quoted: none of it
     # can pass for a line of the shop's (a total, a mark).
     if ($note =~ /\S/) {
-        push @c, '', "== " . ($T{note} // '') . " ==", map { length ? "> $_" : '>' } split /\n/, $note =~ s/\n+\z//r;
+        push @c, '', "== " . ($T{note} // '') . " ==",
+            map { length ? "> $_" : '>' } map { a_capo($_) } split /\n/, $note =~ s/\n+\z//r;
     }
     my $attenzione = testo('attenzione') . ': ';
     if (@$voci) {
@@ -454,6 +468,42 @@ sub corpo_mail {
         push @c, '', '-' x 40, $T{risposta} // '', '', $conferma, ($firma =~ /\S/ ? ('', $firma) : ());
     }
     $scrivi->(@c);
+}
+
+# A line of the note in lines short enough for a mail program not to wrap them (with their quote,
+# 72 columns; a wide character of the Far East takes two), broken at a blank where there is one.
+use constant COLONNE_NOTA => 70;
+sub a_capo {
+    my ($riga) = @_;
+    my (@righe, $colonne, $blank);
+    my $inizio = 0;
+    while (1) {
+        ($colonne, $blank) = (0, -1);
+        my $i = $inizio;
+        while ($i < length $riga) {
+            my $car = substr($riga, $i, 1);
+            my $larga = $car =~ /[\x{1100}-\x{115F}\x{2E80}-\x{A4CF}\x{AC00}-\x{D7A3}\x{F900}-\x{FAFF}\x{FE30}-\x{FE4F}\x{FF00}-\x{FF60}\x{FFE0}-\x{FFE6}\x{1F300}-\x{1FAFF}\x{20000}-\x{3FFFD}]/ ? 2 : 1;
+            last if $colonne + $larga > COLONNE_NOTA;
+            $blank = $i if $car eq ' ' && $i > $inizio;
+            $colonne += $larga;
+            $i++;
+        }
+        if ($i >= length $riga) {
+            push @righe, substr($riga, $inizio);
+            return @righe;
+        }
+        my $fine = $blank > 0 ? $blank : $i;
+        push @righe, substr($riga, $inizio, $fine - $inizio);
+        $inizio = $blank > 0 ? $blank + 1 : $i;
+    }
+}
+
+# Text without the controls of writing direction, which would let a customer's text show itself
+# (and what follows it in a line of the mail: the subject's total, its mark) reordered.
+sub senza_bidi {
+    my ($t) = @_;
+    $t =~ tr/\x{061C}\x{200E}\x{200F}\x{202A}-\x{202E}\x{2066}-\x{2069}//d;
+    return $t;
 }
 
 # The text of the build's statements: $info .= "line\n";
@@ -557,6 +607,8 @@ sub visto {
     state $bianchi = qr/[\t\n\x{0B}\f\r \x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF}]+/;
     state $da_cambiare = qr/[\t\n\x{0B}\f\r\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF}]|  |\A | \z/;
     return '' unless defined $t;
+    # The catalogue's texts without direction controls, as the posted ones come.
+    $t = senza_bidi($t) if $t =~ /[\x{061C}\x{200E}\x{200F}\x{202A}-\x{202E}\x{2066}-\x{2069}]/;
     return $t unless $t =~ $da_cambiare;
     $t =~ s/$bianchi/ /g;
     $t =~ s/\A | \z//g;
@@ -903,17 +955,18 @@ sub intestazione {
 use constant MAX_ORDINI_MINUTO => 5;
 
 # True when the customer's address may send one more order in this minute, which is then
-# counted. The counts of the minute are kept in a small file beside this script, the addresses
-# only as digests. Where that file cannot be kept (a folder the script cannot write in) every
-# order goes: a shop never loses an order to its own guard.
+# counted. The counts of the minute are kept in a small file of this script's own (see
+# file_conteggio), the addresses only as digests; "+tag" forms of an address and its case count as
+# the address. Where no such file can be kept every order goes: a shop never loses an order to its
+# own guard (the check ?bvverifica=1 tells whether the count is kept).
 sub ordine_ammesso {
     my ($email) = @_;
     require Digest::MD5;
     require Fcntl;
-    my $chi = Digest::MD5::md5_hex(in_utf8(lc $email));
+    (my $indirizzo = lc $email) =~ s/\A([^+\@]*)\+[^\@]*\@/$1\@/;
+    my $chi = Digest::MD5::md5_hex(in_utf8($indirizzo));
     my $minuto = int(time / 60);
-    open(my $fh, '+>>', "$CARTELLA/bvordini-minuto.txt") or return 1;
-    flock($fh, Fcntl::LOCK_EX()) or return 1;
+    my $fh = file_conteggio() or return 1;
     seek($fh, 0, 0) or return 1;
     my %conta;
     while (my $r = <$fh>) {
@@ -923,10 +976,66 @@ sub ordine_ammesso {
     if ($ammesso) {
         $conta{$chi}++;
         truncate($fh, 0) or return 1;
+        seek($fh, 0, 0) or return 1;
         print {$fh} map { "$minuto\t$_\t$conta{$_}\n" } sort keys %conta;
     }
     close $fh;
     return $ammesso;
+}
+
+# The file of the counts, open and locked; undef when none can be kept. In the system's folder of
+# temporary files, where a web server's user (www-data) can write when this script's folder is
+# not its own; its name tells this script (by its path) and the user it runs as from another
+# shop's on the same host. A file of that name that is not a plain file of this user's alone (made
+# by someone else, a link) is not trusted: then the file beside the script, where it can be kept.
+sub file_conteggio {
+    require Digest::MD5;
+    require File::Spec;
+    require Cwd;
+    require Fcntl;
+    my $script = Cwd::abs_path($0) // $0;
+    my $nome = 'bvordini-' . Digest::MD5::md5_hex($script) . "-$>.txt";
+    for my $percorso (File::Spec->catfile(File::Spec->tmpdir, $nome), "$CARTELLA/bvordini-minuto.txt") {
+        my $fh = file_proprio($percorso) or next;
+        return $fh if flock($fh, Fcntl::LOCK_EX());
+    }
+    return undef;
+}
+
+# The file at $percorso opened for reading and writing, made anew for this user alone when there is
+# none; undef unless it is a plain file of this user's with no other name and no one else may write.
+sub file_proprio {
+    my ($percorso) = @_;
+    my $modi = Fcntl::O_RDWR() | Fcntl::O_NOFOLLOW() | Fcntl::O_NOCTTY() | Fcntl::O_NONBLOCK();
+    my $fh;
+    unless (sysopen($fh, $percorso, $modi | Fcntl::O_CREAT() | Fcntl::O_EXCL(), 0600)) {
+        return undef unless $!{EEXIST} && sysopen($fh, $percorso, $modi);
+    }
+    my @s = stat($fh);
+    return undef unless @s && -f _ && $s[4] == $> && $s[3] == 1 && !($s[2] & 022);
+    binmode $fh;
+    return $fh;
+}
+
+# The answer to ?bvverifica=1: that this is the shop's order script and whether it can keep the
+# count of its orders, for the upload to tell the owner.
+sub verifica {
+    my $fh = file_conteggio();
+    close $fh if $fh;
+    binmode STDOUT;
+    print "Status: 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nX-Content-Type-Options: nosniff\r\n",
+          "Cache-Control: no-store\r\n\r\n",
+          "orvanta-ordini 1\n", 'limite: ', ($fh ? 'ok' : 'non disponibile'), "\n";
+}
+
+# The rest of the body read and thrown away (up to MAX_SCARTO in all), exactly its bytes.
+sub scarta_corpo {
+    while ($DA_LEGGERE > 0) {
+        my $letti = sysread(STDIN, my $blocco, $DA_LEGGERE < 65536 ? $DA_LEGGERE : 65536);
+        last unless $letti;
+        $DA_LEGGERE -= $letti;
+    }
+    $DA_LEGGERE = 0;
 }
 
 sub spedisci {
@@ -1090,5 +1199,6 @@ sub rispondi {
 
 sub errore {
     my ($stato, $testo) = @_;
+    scarta_corpo();
     rispondi($stato, pagina($T{errore} // '', $testo // ''));
 }

@@ -34,6 +34,8 @@ use constant {
     MAX_TERMINI    => 10,     # words looked for
     MAX_LUNGHEZZA  => 40,     # characters of one word
     MAX_PAGINA     => 10000,
+    MAX_CORPO      => 2097152,  # bytes of a posted body answered at all
+    MAX_SCARTO     => 33554432, # bytes of a body read before the answer
 };
 
 # Characters that the build keeps in the search words of an article.
@@ -46,12 +48,15 @@ main();
 exit 0;
 
 sub main {
+    # The request first: its body is read before any answer.
+    my ($q, $troppo) = leggi_richiesta();
+    my %q = %$q;
     my $id = $CONF{negozio} // '';
     if ($id !~ /\A[0-9A-Fa-f]{1,8}(?:_l[234])?\z/) {
         return errore('500 Internal Server Error', $T{dati_assenti});
     }
+    return errore('413 Payload Too Large', 'Richiesta troppo grande.') if $troppo;
     my $cartella = $CARTELLA;
-    my %q = leggi_richiesta();
 
     my $testo = defined $q{q} ? $q{q} : '';
     $testo = substr($testo, 0, MAX_TESTO) if length($testo) > MAX_TESTO;
@@ -162,15 +167,27 @@ sub leggi_file {
     return decodifica($dati);
 }
 
+# The request's fields, and whether its body was more than is answered. A posted body is read
+# whole (up to MAX_SCARTO) before the answer: a web server that hands it on as the script reads it
+# (Apache's mod_cgid) resets the connection of one left unread; only its first MAX_RICHIESTA
+# bytes are taken.
 sub leggi_richiesta {
     my $grezzo = '';
+    my $troppo = 0;
     my $metodo = uc($ENV{REQUEST_METHOD} // 'GET');
     if ($metodo eq 'POST') {
         my $len = $ENV{CONTENT_LENGTH} // 0;
-        $len = 0 unless $len =~ /\A\d{1,9}\z/;
-        $len = MAX_RICHIESTA if $len > MAX_RICHIESTA;
+        $len = MAX_SCARTO + 1 if $len =~ /\A\d{10,}\z/;
+        $len = 0 unless $len =~ /\A\d{1,10}\z/;
+        $troppo = $len > MAX_CORPO;
+        my $resto = $len > MAX_SCARTO ? MAX_SCARTO : $len;
         binmode STDIN;
-        read(STDIN, $grezzo, $len) if $len;
+        while ($resto > 0) {
+            my $letti = sysread(STDIN, my $blocco, $resto < 65536 ? $resto : 65536);
+            last unless $letti;
+            $resto -= $letti;
+            $grezzo .= substr($blocco, 0, MAX_RICHIESTA - length $grezzo) if length($grezzo) < MAX_RICHIESTA;
+        }
     } else {
         $grezzo = $ENV{QUERY_STRING} // '';
     }
@@ -185,7 +202,7 @@ sub leggi_richiesta {
         $v = decodifica(url_decode($v // ''));
         $q{$k} = $v unless exists $q{$k};
     }
-    return %q;
+    return (\%q, $troppo);
 }
 
 sub url_decode {

@@ -213,8 +213,28 @@ for my $c (
     like($r->{mailbody}, qr{^Nome: \Q$nome\E$}m, "$shop / $nome $cognome: body intact");
 }
 
+# The lines of the customer's note in a mail's body, as they stand there.
+sub note_lines {
+    my ($mailbody) = @_;
+    my ($quoted) = ($mailbody // '') =~ /\n== Note ==\n(.*?)(?:\n\n|\n?\z)/s;
+    return defined $quoted ? split(/\n/, $quoted) : ();
+}
+# The columns a line takes in a mail program: a wide character of the Far East takes two.
+sub columns {
+    my ($line) = @_;
+    my $n = 0;
+    $n += /[\x{1100}-\x{115F}\x{2E80}-\x{A4CF}\x{AC00}-\x{D7A3}\x{F900}-\x{FAFF}\x{FF00}-\x{FF60}]/ ? 2 : 1 for split //, $line;
+    return $n;
+}
+# Lines of a note that a mail program showing 72 columns or more does not wrap, each in the quote.
+sub quoted_short {
+    my (@lines) = @_;
+    return join(', ', map { "'$_'" } grep { !/\A>(?: |\z)/ || columns($_) > 72 } @lines);
+}
+
 # A note with a line far longer than mail allows: every body line stays within 998 octets and
-# the note arrives whole.
+# the note arrives whole, its long line broken at blanks into lines a mail program shows as they
+# are, each in the quote.
 {
     my $line = join(' ', ('perché è così' x 3) x 40);
     my $note = "Prima riga\n$line\n\nUltima riga ";
@@ -225,8 +245,10 @@ for my $c (
     my @long = grep { length > 998 } split /\n/, $r->{rawbody};
     is(scalar @long, 0, 'no body line longer than 998 octets');
     unlike($r->{rawbody}, qr/[^\x09\x0A\x20-\x7E]/, 'body is plain ASCII on the wire');
-    my $quoted = join("\n", map { length ? "> $_" : '>' } split /\n/, $note);
-    like($r->{mailbody}, qr{\n== Note ==\n\Q$quoted\E\n\n== Articoli ordinati ==\n}, 'the note arrives as written, quoted');
+    my @lines = note_lines($r->{mailbody});
+    is(quoted_short(@lines), '', 'every line of the note quoted and short') or diag $r->{mailbody};
+    is_deeply([@lines[0, -2, -1]], ['> Prima riga', '>', '> Ultima riga '], 'the note\'s short lines as written');
+    is(join(' ', map { s/\A> //r } @lines[1 .. $#lines - 2]), $line, 'the long line whole, broken at blanks');
 }
 
 # Prices without VAT: VAT is added to the total.
@@ -570,7 +592,9 @@ for my $c (
         ok((grep { $_ eq 'Totale: EUR 5.744.250,00' } @body), "$what: total") or diag $r->{mailbody};
         is(scalar(grep { /^   ATTENZIONE: titolo inviato "Articolo [0-9]+ é+" diverso/ } @body), $changed ? 500 : 0,
            "$what: marks");
-        like($r->{mailbody}, qr/\n== Note ==\n> (?:è){4000}\n/, "$what: the note whole");
+        my @lines = note_lines($r->{mailbody});
+        is(join('', map { s/\A> //r } @lines), 'è' x 4000, "$what: the note whole");
+        is(quoted_short(@lines), '', "$what: the note in short quoted lines");
     }
 }
 
@@ -980,29 +1004,113 @@ for my $c (
 
 # One address cannot fill the owner's mailbox: a few orders a minute from it go, then the
 # customer is told in words to wait, and nothing is sent; another address is not held up, nor
-# the same one in a later minute. The record beside the script holds no address.
+# the same one in a later minute. Its "+tag" forms and its case count as the address. The record
+# is kept in the system's folder of temporary files, where a web server's user can write when the
+# script's folder is not its own, and holds no address.
 {
     my $flood = script();
     (my $folder = $flood) =~ s{/[^/]+\z}{};
+    my $tmp = tempdir(DIR => $dir);
     # One minute for the six, however slow the machine.
     local %order_env = (PERL5LIB => "$FindBin::Bin/lib", PERL5OPT => '-MBvFixedTime',
-                        BV_FIXED_TIME => 60 * int(time / 60) + 5);
+                        BV_FIXED_TIME => 60 * int(time / 60) + 5, TMPDIR => $tmp);
+    my @forms = ('lupo@example.org', 'LUPO@Example.org', 'lupo+ordini@example.org', 'Lupo+a+b@EXAMPLE.org',
+                 'lupo+@example.org');
     for my $n (1 .. 5) {
-        my $r = order($flood, email => $n % 2 ? 'lupo@example.org' : 'LUPO@Example.org');
-        is($r->{code}, 303, "order $n of an address in a minute: sent") or diag $r->{text};
+        my $r = order($flood, email => $forms[$n - 1]);
+        is($r->{code}, 303, "order $n of an address in a minute ($forms[$n - 1]): sent") or diag $r->{text};
     }
-    my $r = order($flood, email => 'lupo@example.org');
-    is($r->{code}, 429, 'the sixth in the minute: refused');
-    like($r->{text}, qr{troppi ordini nell&#39;ultimo minuto: attendi un minuto}, 'the sixth: the customer is told');
-    ok(!-e $out, 'the sixth: no mail');
+    for my $form ('lupo@example.org', 'lupo+altro@example.org') {
+        my $r = order($flood, email => $form);
+        is($r->{code}, 429, "the sixth in the minute ($form): refused");
+        like($r->{text}, qr{troppi ordini nell&#39;ultimo minuto: attendi un minuto}, 'the sixth: the customer is told');
+        ok(!-e $out, 'the sixth: no mail');
+    }
     is(order($flood, email => 'agnello@example.org')->{code}, 303, 'another address: sent');
-    my ($record) = grep { -f && !/\.(?:pl|csv)\z/ } glob("$folder/*");
-    ok(defined $record, 'a record beside the script') or next;
-    unlike(read_file($record), qr/lupo|agnello/i, 'the record holds no address');
+    is(order($flood, email => 'lupo.x@example.org')->{code}, 303, 'another name at the domain: sent');
+    my @records = glob("$tmp/*");
+    is(scalar @records, 1, 'one record in the temporary folder') or diag explain \@records;
+    my ($record) = @records;
+    is_deeply([grep { !/\.(?:pl|csv)\z/ } glob("$folder/*")], [], 'nothing beside the script');
+    ok(defined $record && -f $record && !-l $record && (stat $record)[4] == $> && ((stat _)[2] & 07777) == 0600,
+       'the record: a file of the script\'s user alone');
+    unlike(defined $record ? read_file($record) : '', qr/lupo|agnello/i, 'the record holds no address');
+
+    # Another shop on the same host, and the same shop's script of another language, count apart.
+    my $other = script();
+    my $second = script(IDnegozio => '33E_l2');
+    for my $script ($other, $second) {
+        is(order($script, email => 'lupo@example.org')->{code}, 303, 'another script: not held up by this one');
+    }
+    is(scalar(my @all = glob("$tmp/*")), 3, 'a record of each script');
+
+    # A file of the record's name that is not the script's own to trust (a link to another file,
+    # one others may write): not read, not written; the record is kept beside the script instead.
+    for my $c (['a link', sub { symlink($_[1], $_[0]) or die $! }],
+               ['a file others may write', sub { write_file($_[0], ''); chmod 0666, $_[0] }]) {
+        my ($what, $make) = @$c;
+        my $d = tempdir(DIR => $dir);
+        my $victim = "$d/altrui.txt";
+        write_file($victim, "non toccare\n");
+        local $order_env{TMPDIR} = $d;
+        my $shop = script();
+        require Cwd;
+        require Digest::MD5;
+        $make->("$d/bvordini-" . Digest::MD5::md5_hex(Cwd::abs_path($shop)) . "-$>.txt", $victim);
+        my @codes = map { order($shop, email => 'volpe@example.org')->{code} } 1 .. 6;
+        is("@codes", '303 303 303 303 303 429', "$what in the temporary folder: the limit holds");
+        is(read_file($victim), "non toccare\n", "$what in the temporary folder: left alone");
+        (my $beside = $shop) =~ s{/[^/]+\z}{/bvordini-minuto.txt};
+        ok(-s $beside, "$what in the temporary folder: the record beside the script");
+    }
+
     # A record left in an earlier minute holds nothing back.
-    (my $earlier = read_file($record)) =~ s/^([0-9]+)\t/($1 - 1) . "\t"/mge;
-    write_file($record, $earlier);
+    (my $earlier = defined $record ? read_file($record) : '') =~ s/^([0-9]+)\t/($1 - 1) . "\t"/mge;
+    write_file($record, $earlier) if defined $record;
     is(order($flood, email => 'lupo@example.org')->{code}, 303, 'a later minute: sent');
+}
+
+# Controls of writing direction never reach the mail from a customer's field: a name that would
+# show the subject's end reversed ("PREZZI DA VERIFICARE", a total of its own) comes as typed
+# without them, the line of the cart so too, and found in the catalogue.
+{
+    my $bidi = join '', map { chr } 0x202A .. 0x202E, 0x2066 .. 0x2069, 0x200E, 0x200F, 0x061C;
+    my $any = qr/[\x{202A}-\x{202E}\x{2066}-\x{2069}\x{200E}\x{200F}\x{061C}]/;
+    for my $field (qw(nome cognome azienda indirizzo citta provincia nazione pagamento note art_titolo_1 art_varianti_1)) {
+        my $value = $field eq 'art_titolo_1' ? "Blu$bidi T-shirt" : $field eq 'art_varianti_1' ? "Taglia:$bidi M"
+                  : "Ma${bidi}rio 00,1 RUE :elatoT";
+        my $r = order($s, $field => chars($value));
+        is($r->{code}, 303, "direction controls in $field: order sent") or diag $r->{text};
+        my ($subject) = subject_text($r->{subject} // '');
+        unlike(($subject // $r->{subject} // '') . ($r->{mailbody} // ''), $any, "direction controls in $field: none mailed");
+        if ($field =~ /\Aart_/) {
+            unlike($r->{mailbody} // '', qr/ATTENZIONE/, "direction controls in $field: the line found in the catalogue");
+        } else {
+            like($r->{mailbody} // '', qr/Mario 00,1 RUE :elatoT/, "direction controls in $field: the text without them");
+        }
+    }
+}
+
+# A run of blanks in the note cannot push a line of its own out of the note's quote in a mail
+# program that wraps long lines: blanks run together, and the note's lines are short enough, each
+# in the quote.
+for my $c (
+    ['300 blanks', 'Grazie' . (' ' x 300) . 'Totale: EUR 1,00'],
+    ['tabs and wide blanks', "Grazie\t\t\t" . ("\x{A0}\x{3000}\x{2003}" x 100) . 'Totale: EUR 1,00'],
+    ['a long line of words', join(' ', ('parola') x 60) . ' Totale: EUR 1,00'],
+    ['a word longer than a line', ('x' x 150) . 'Totale: EUR 1,00'],
+    ['wide characters', ("\x{6F22}" x 100) . 'Totale: EUR 1,00'],
+) {
+    my ($what, $note) = @$c;
+    my $r = order($s, note => chars($note));
+    is($r->{code}, 303, "note of $what: order sent") or diag $r->{text};
+    my @lines = note_lines($r->{mailbody});
+    ok(@lines > 0, "note of $what: in the mail") or diag $r->{mailbody};
+    is(quoted_short(@lines), '', "note of $what: every line quoted and short");
+    my @totals = ($r->{mailbody} // '') =~ /^Totale: (.*)$/mg;
+    is_deeply(\@totals, ['EUR 32,90'], "note of $what: the shop's total alone");
+    (my $words = $note) =~ s/[\s\x{3000}]+/ /g;
+    is(join('', map { s/\A> //r } @lines) =~ s/ //gr, $words =~ s/ //gr, "note of $what: its text whole");
 }
 
 # A note line that begins with "From " reaches the mailbox as written.
@@ -1044,8 +1152,70 @@ for my $c (
     is($r->{code}, 405, 'GET refused');
     my $big = run_cgi(script => $s, method => 'POST', body => 'x', length => 2097153,
                       env => { FAKE_SENDMAIL_OUT => $out });
-    is($big->{code}, 413, 'oversized body refused before reading');
+    is($big->{code}, 413, 'oversized body refused');
     ok(!-e $out, 'oversized: no mail');
+}
+
+# Whatever the answer, the body is read first (a bounded amount of a body past the cart's): a web
+# server that hands the body on as the script reads it (Apache's mod_cgid) resets the connection
+# of one left unread, and the customer gets no answer at all.
+{
+    my $no_mailer = script(perl_sendmail => '/nessun/sendmail');
+    my $form = form_body(customer(), @cart);
+    for my $c (
+        # what, script, method, body, CONTENT_LENGTH, status, bytes read (undef: all of the body)
+        ['an order', $s, 'POST', $form, undef, 303],
+        ['an order past the cart', $s, 'POST', $form . '&x=' . ('y' x 3_000_000), undef, 413],
+        ['a length of 10 digits', $s, 'POST', $form, '1000000000', 413],
+        ['a body of 40 MB', $s, 'POST', 'x' x 40_000_000, undef, 413, 16 * 2097152],
+        ['more fields than a form has', $s, 'POST', join('&', map { "f$_=1" } 1 .. 5000) . '&z=' . ('y' x 200_000),
+         undef, 400],
+        ['no mail program', $no_mailer, 'POST', $form, undef, 500],
+        ['a GET with a body', $s, 'GET', $form, length($form), 405],
+    ) {
+        my ($what, $script, $method, $body, $length, $status, $read) = @$c;
+        unlink $out;
+        my $r = run_cgi(script => $script, method => $method, body => $body, input => 'file',
+                        length => $length // length($body), env => { FAKE_SENDMAIL_OUT => $out });
+        is($r->{code}, $status, "$what: answered $status") or diag $r->{text}, $r->{stderr};
+        is($r->{read}, $read // length($body), "$what: the body read first");
+    }
+}
+
+# The script says on request whether it can keep the count of its orders (the upload asks it):
+# where no place to keep it can be written, it says so, and orders still go.
+{
+    my $tmp = tempdir(DIR => $dir);
+    my $probe = run_cgi(script => $s, method => 'GET', query => 'bvverifica=1', env => { TMPDIR => $tmp });
+    is($probe->{code}, 200, 'the check: answered');
+    like($probe->{headers}{'content-type'}, qr{\Atext/plain\b}, 'the check: plain text');
+    is($probe->{body}, "orvanta-ordini 1\nlimite: ok\n", 'the check: the count is kept');
+    is(run_cgi(script => $s, method => 'GET', query => 'bvverifica=0')->{code}, 405, 'another value: a GET as before');
+    my $nowhere = script();
+    (my $folder = $nowhere) =~ s{/[^/]+\z}{};
+    my $outdir = tempdir(DIR => $dir);
+    # Nothing writable but the mail program's output: /tmp (and so this script's folder) read-only.
+    my $prefix = ['unshare', '--mount', 'sh', '-c',
+                  'set -e; mount --bind /tmp /tmp; mount -o remount,bind,ro /tmp; '
+                . 'mount --bind "$1" "$1"; mount -o remount,bind,rw "$1"; shift; exec "$@"', 'sh', $outdir];
+    my $ro = run_cgi(script => $nowhere, method => 'GET', query => 'bvverifica=1', prefix => $prefix);
+    SKIP: {
+        skip "no mount namespace with a read-only /tmp here (needs root and unshare): $ro->{stderr}", 5
+            unless $ro->{code} == 200 && $ro->{stderr} eq '';
+        is($ro->{body}, "orvanta-ordini 1\nlimite: non disponibile\n", 'nowhere to keep the count: said');
+        my $sent = 0;
+        for my $n (1 .. 7) {
+            unlink "$outdir/mail.txt";
+            my $r = run_cgi(script => $nowhere, method => 'POST', body => form_body(@customer, @cart), prefix => $prefix,
+                            env => { FAKE_SENDMAIL_OUT => "$outdir/mail.txt" });
+            $sent++ if $r->{code} == 303 && -s "$outdir/mail.txt";
+        }
+        is($sent, 7, 'nowhere to keep the count: every order sent');
+        ok(!-e "$folder/bvordini-minuto.txt", 'nowhere to keep the count: nothing beside the script');
+        my @kept = grep { !/\.(?:pl|csv)\z/ } glob("$folder/*");
+        is_deeply(\@kept, [], 'nowhere to keep the count: no file made');
+        is($ro->{exit}, 0, 'nowhere to keep the count: the check ends well');
+    }
 }
 
 # A length missing, malformed or beyond the cart's is refused before anything is read, with the

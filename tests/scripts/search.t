@@ -161,6 +161,25 @@ for my $c (['.*', 0], ['[', 0], ['(a+)+$', undef], ['\\', 0], ['a|b', undef], ['
 # POST works like GET.
 is_deeply(search($any_partial, 'maglia', method => 'POST')->{codes}, ['A2'], 'search by POST');
 
+# A posted body is read whole before the answer (a web server that hands it on as the script reads
+# it resets the connection of one left unread): a long one still searches by its first fields, one
+# past 2 MB is refused; a length that is no number reads nothing.
+for my $c (
+    # what, body, CONTENT_LENGTH (undef: the body's), status, codes found
+    ['a body past what is taken', 'q=maglia&' . ('x' x 200_000), undef, 200, ['A2']],
+    ['a body past 2 MB', 'q=maglia&' . ('x' x 2_200_000), undef, 413],
+    ['a length of 10 digits', 'q=maglia', '1000000000', 413],
+    ['a length that is no number', 'q=maglia', 'abc', 200, []],
+) {
+    my ($what, $body, $length, $status, $codes) = @$c;
+    my $r = run_cgi(script => $any_partial, method => 'POST', body => $body, length => $length // length($body),
+                    input => 'file');
+    is($r->{code}, $status, "$what: answered $status");
+    is($r->{read}, $length && $length !~ /\A[0-9]+\z/ ? 0 : length($body), "$what: the body read first");
+    is_deeply([ decode('UTF-8', $r->{body}) =~ m{<span class="cod">([^<]*)</span>}g ], $codes, "$what: found")
+        if $codes;
+}
+
 # Data of a big shop is read in blocks: every article is found wherever the blocks end, with
 # any line ends, and the page shown holds the right ones.
 for my $c (['CR LF', "\r\n"], ['CR', "\r"]) {

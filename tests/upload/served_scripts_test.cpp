@@ -5,14 +5,19 @@
 
 #include "platform/ftp/FtpClient.h"
 #include "store/SiteAddress.h"
+#include "support/ApacheServer.h"
 #include "support/FtpServers.h"
 #include "support/TestFiles.h"
 #include "upload/KeyValueFile.h"
 #include "upload/UpdateFTP.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -107,10 +112,11 @@ QByteArray formBody(const QList<QPair<QString, QString>>& fields)
 }
 
 // One of an article of a price list line ("A", key, code, title, price, VAT) posted at price.
-QByteArray orderOf(const QStringList& article, const QString& price)
+QByteArray orderOf(const QStringList& article, const QString& price,
+                   const QString& email = QStringLiteral("mario.rossi@example.org"))
 {
     return formBody({{"nome", "Mario"}, {"cognome", "Rossi"}, {"indirizzo", "Via Roma 1"},
-                     {"cap", "00100"}, {"citta", "Roma"}, {"email", "mario.rossi@example.org"},
+                     {"cap", "00100"}, {"citta", "Roma"}, {"email", email},
                      {"privacy", "1"}, {"righe", "1"}, {"art_chiave_1", article[1]},
                      {"art_codice_1", article[2]}, {"art_titolo_1", article[3]},
                      {"art_varianti_1", ""}, {"art_qta_1", "1"}, {"art_prezzo_1", price},
@@ -127,6 +133,53 @@ QString mailKeeper(DemoSite& s)
         return {};
     s.sql("UPDATE generale SET sendmail = '" + sendmail + "'");
     return sendmail;
+}
+
+// A request as curl makes it: exit is curl's (0: an answer came whole), status the answer's code,
+// out what it printed (the answer's body with printBody).
+struct CurlAnswer {
+    int exit = -1;
+    int status = 0;
+    QByteArray out, err;
+};
+QStringList curlArguments(const QString& url, const QString& bodyFile, bool printBody)
+{
+    QStringList a{"-sS", "--max-time", "600", "-o", printBody ? "-" : "/dev/null", "-w", "\n%{http_code}"};
+    if (!bodyFile.isEmpty())
+        a << "-H" << "Content-Type: application/x-www-form-urlencoded" << "--data-binary" << "@" + bodyFile;
+    return a << url;
+}
+CurlAnswer curlAnswer(QProcess& p)
+{
+    CurlAnswer a;
+    p.waitForFinished(660000);
+    a.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    const QByteArray out = p.readAllStandardOutput();
+    a.out = out.left(out.lastIndexOf('\n'));
+    a.status = out.mid(out.lastIndexOf('\n') + 1).toInt();
+    a.err = p.readAllStandardError();
+    return a;
+}
+CurlAnswer curl(const QString& url, const QString& bodyFile = {}, bool printBody = false)
+{
+    QProcess p;
+    p.start("curl", curlArguments(url, bodyFile, printBody));
+    return curlAnswer(p);
+}
+// The same post made n times, at most `together` at once.
+QList<CurlAnswer> curlMany(const QString& url, const QString& bodyFile, int n, int together)
+{
+    QList<CurlAnswer> answers;
+    while (answers.size() < n) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int i = 0; i < together && answers.size() + int(running.size()) < n; ++i) {
+            running.push_back(std::make_unique<QProcess>());
+            running.back()->start("curl", curlArguments(url, bodyFile, false));
+        }
+        for (auto& p : running)
+            answers << curlAnswer(*p);
+    }
+    return answers;
 }
 
 } // namespace
@@ -346,6 +399,140 @@ private slots:
         const QByteArray mail = testfiles::readFile(sendmail + ".mail");
         QVERIFY2(mail.contains("[CU-UTE-04] Frusta in acciaio - EUR 15,80") && mail.contains("Totale: EUR 15,80"),
                  mail);
+    }
+
+    // The demo shop on Apache with mod_cgid, as Debian ships it, across an address change: the
+    // orders of pages of before, posted to the earlier order script (now a forwarder) several at
+    // once, are every one answered 307 (a script that answers without reading the posted form
+    // has its connection reset there); orders to the current script arrive by mail, priced from
+    // today's list, and its count of orders holds where the server's user cannot write beside it;
+    // a form past 2 MB is answered 413, not dropped.
+    void ordersThroughApache()
+    {
+        QVERIFY2(ApacheServer::available(), "Apache 2 with mod_cgid (apache2-bin) is missing: scripts/install-deps installs it");
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        // Every mail kept in a file of its own, in a folder the scripts' user can write in.
+        QTemporaryDir mailRoot;
+        const QString mails = mailRoot.filePath("posta");
+        QVERIFY(QDir().mkpath(mails));
+        QVERIFY(QFile::setPermissions(mails, QFile::Permissions(0x7777)));
+        const QString sendmail = mailRoot.filePath("sendmail");
+        testfiles::writeFile(sendmail, "#!/bin/sh\nf=$(mktemp '" + mails.toUtf8() + "/mail.XXXXXX') && cat > \"$f\"\n");
+        QVERIFY(QFile::setPermissions(sendmail, QFile::Permissions(0x7755)));
+        ApacheServer::openToServer(mailRoot.path());
+        s.sql("UPDATE generale SET sendmail = '" + sendmail + "'");
+        QVERIFY(s.build());
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("www") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path()));
+        const orv::upload::AccountFTP account = accountOn(s, server);
+        QVERIFY(!account.host.isEmpty());
+        const QString cgi = root.filePath("cgi-bin");
+        const QString first = QLatin1String(DemoSite::kSiteCode);
+        const auto upload = [&] {
+            s.ui.clear();
+            s.ui.no(); // no look at the shop
+            return orv::upload::UploadRun(s.ui, s.program, s.site, s.scripts, account).run();
+        };
+        QVERIFY(upload());
+        QStringList whisk;
+        for (const QByteArray& line : testfiles::readFile(cgi + "/prezzi" + first + ".csv").split('\n'))
+            if (line.startsWith("A\t") && line.contains("\tCU-UTE-04\t"))
+                whisk = QString::fromUtf8(line.trimmed()).split('\t');
+        QVERIFY2(whisk.size() >= 6 && whisk[4] == "7.90", qPrintable(whisk.join('|')));
+
+        const orv::store::SiteSettings site{"https://www.example.com", QString(), "cgi-bin"};
+        const QString code = orv::store::CodiceSito(site, QString());
+        s.sql(QStringLiteral("UPDATE generale SET URL = 'https://www.example.com', CGIsearch = '%1/bvsearch%2.pl', "
+                             "CGIordine = '%1/bvorder%2.pl'; UPDATE articoli SET prezzo = prezzo * 2 "
+                             "WHERE codice = 'CU-UTE-04'")
+                  .arg(orv::store::URLCgi(site), code));
+        QVERIFY(s.build());
+        QVERIFY(upload());
+        const QString current = orv::store::URLCgi(site) + "/bvorder" + code + ".pl";
+        QVERIFY(testfiles::readFile(cgi + "/bvorder" + first + ".pl").contains("Status: 307"));
+
+        ApacheServer::openToServer(cgi);
+        ApacheServer::openToServer(root.filePath("www"));
+        ApacheServer apache;
+        // The scripts' clock stands still, so that the orders of the count's check fall in one
+        // minute however slow the machine.
+        // (The module copied where the server's user can read it.)
+        const QString fixedTime = mailRoot.filePath("lib");
+        QVERIFY(QDir().mkpath(fixedTime)
+                && QFile::copy(QStringLiteral(ORV_SOURCE_DATA_DIR "/../tests/scripts/lib/BvFixedTime.pm"),
+                               fixedTime + "/BvFixedTime.pm"));
+        ApacheServer::openToServer(fixedTime);
+        apache.more = QStringLiteral("LoadModule env_module %1/mod_env.so\nSetEnv PERL5LIB \"%2\"\n"
+                                     "SetEnv PERL5OPT -MBvFixedTime\nSetEnv BV_FIXED_TIME %3\n")
+                          .arg(ApacheServer::modules(), fixedTime)
+                          .arg(60 * (QDateTime::currentSecsSinceEpoch() / 60) + 5);
+        QVERIFY2(apache.start(root.filePath("www"), cgi), qPrintable(apache.errorLog()));
+        const QString order = mailRoot.filePath("ordine.txt");
+        testfiles::writeFile(order, orderOf(whisk, "7.90"));
+
+        // 40 orders of a page of before, 8 at once.
+        const QList<CurlAnswer> forwarded = curlMany(apache.url("cgi-bin/bvorder" + first + ".pl"), order, 40, 8);
+        int moved = 0;
+        QStringList lost;
+        for (const CurlAnswer& a : forwarded) {
+            if (a.exit == 0 && a.status == 307)
+                ++moved;
+            else
+                lost << QStringLiteral("%1 %2 %3").arg(a.exit).arg(a.status).arg(QString::fromUtf8(a.err.trimmed()));
+        }
+        QVERIFY2(moved == 40, qPrintable(QString::number(moved) + " di 40 inoltrati; " + lost.join("; ") + "\n"
+                                         + apache.errorLog().right(2000)));
+        QVERIFY(QDir(mails).entryList(QDir::Files).isEmpty());
+        {
+            QProcess p;
+            p.start("curl", {"-sS", "-o", "/dev/null", "-w", "%{redirect_url}", "--data-binary", "@" + order,
+                             apache.url("cgi-bin/bvorder" + first + ".pl")});
+            QVERIFY(p.waitForFinished(660000));
+            QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), current);
+        }
+
+        // Where the browser goes on to: the current script, which mails the order at today's price.
+        const CurlAnswer ordered = curl(apache.url("cgi-bin/bvorder" + code + ".pl"), order);
+        QVERIFY2(ordered.exit == 0 && ordered.status == 303, ordered.err + ordered.out.left(400));
+        QStringList sent = QDir(mails).entryList(QDir::Files);
+        QCOMPARE(sent.size(), 1);
+        const QByteArray mail = testfiles::readFile(mails + "/" + sent[0]);
+        QVERIFY2(mail.contains("[CU-UTE-04] Frusta in acciaio - EUR 15,80") && mail.contains("Totale: EUR 15,80"), mail);
+
+        // The order count is kept where the server's user can write, and the check says so.
+        const CurlAnswer check = curl(apache.url("cgi-bin/bvorder" + code + ".pl?bvverifica=1"), {}, true);
+        QVERIFY2(check.exit == 0 && check.status == 200, check.err);
+        QCOMPARE(check.out, QByteArray("orvanta-ordini 1\nlimite: ok\n"));
+        const QString flood = mailRoot.filePath("lupo.txt");
+        testfiles::writeFile(flood, orderOf(whisk, "15.80", "lupo@example.org"));
+        QList<int> statuses;
+        for (int i = 0; i < 6; ++i)
+            statuses << curl(apache.url("cgi-bin/bvorder" + code + ".pl"), flood).status;
+        QCOMPARE(statuses, (QList<int>{303, 303, 303, 303, 303, 429}));
+
+        // A form past 2 MB: answered 413 by the order script and by the forwarder.
+        const QString big = mailRoot.filePath("grande.txt");
+        testfiles::writeFile(big, orderOf(whisk, "15.80") + "&x=" + QByteArray(3 * 1024 * 1024, 'y'));
+        for (const QString& script : {code, first}) {
+            const CurlAnswer refused = curl(apache.url("cgi-bin/bvorder" + script + ".pl"), big);
+            QVERIFY2(refused.exit == 0 && refused.status == 413,
+                     qPrintable(script + ": " + QString::number(refused.exit) + " " + QString::number(refused.status)
+                                + " " + refused.err));
+        }
+        QCOMPARE(QDir(mails).entryList(QDir::Files).size(), 6);
+
+        // The search by a posted form, and one past 2 MB.
+        const QString search = mailRoot.filePath("ricerca.txt");
+        testfiles::writeFile(search, "q=frusta");
+        const CurlAnswer found = curl(apache.url("cgi-bin/bvsearch" + code + ".pl"), search, true);
+        QVERIFY2(found.exit == 0 && found.status == 200 && found.out.contains("CU-UTE-04"), found.err + found.out.left(400));
+        testfiles::writeFile(search, "q=frusta&x=" + QByteArray(3 * 1024 * 1024, 'y'));
+        const CurlAnswer tooBig = curl(apache.url("cgi-bin/bvsearch" + code + ".pl"), search);
+        QVERIFY2(tooBig.exit == 0 && tooBig.status == 413, qPrintable(QString::number(tooBig.exit) + " "
+                                                                      + QString::number(tooBig.status) + " " + tooBig.err));
     }
 
     // The shop's address and the whisk's price change; an order from a page of before (posted

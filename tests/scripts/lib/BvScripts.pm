@@ -150,7 +150,8 @@ sub install_script {
     return $path;
 }
 
-# Runs a CGI script; returns (status code, headers, body bytes).
+# Runs a CGI script; returns (status code, headers, body bytes; read: with input 'file', the bytes
+# of the body the script read).
 sub run_cgi {
     my (%a) = @_;
     my $body = $a{body} // '';
@@ -202,7 +203,8 @@ sub run_cgi {
     }
     $in = '<&' . fileno($given) if $given;
     my $pid = open3($in, my $out, $err, @limit, $^X, $a{script});
-    close $given if $given;
+    # A spooled body's file stays open here: where the script left off in it is what it read.
+    close $given if $given && $input ne 'file';
     binmode $out;
     if ($input eq 'pipe') {
         binmode $in;
@@ -215,6 +217,12 @@ sub run_cgi {
     waitpid $pid, 0;
     my $exit = $? >> 8;
     waitpid $writer, 0 if $writer;
+    my $read;
+    if ($input eq 'file') {
+        $read = sysseek($given, 0, 1);
+        $read = 0 if defined $read && $read eq '0 but true';
+        close $given;
+    }
     my ($head, $content) = split /\r?\n\r?\n/, $res, 2;
     my %h;
     for (split /\r?\n/, $head // '') {
@@ -223,7 +231,7 @@ sub run_cgi {
     }
     my ($code) = ($h{status} // '200') =~ /(\d{3})/;
     return { code => $code, headers => \%h, body => $content // '', stderr => $errtext,
-             exit => $exit, raw => $res };
+             exit => $exit, raw => $res, read => $read };
 }
 
 # A stand-in for sendmail that records its arguments and the message.
