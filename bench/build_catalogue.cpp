@@ -103,6 +103,7 @@ int main(int argc, char** argv)
     orv::store::setMessaggi(&messaggi);
     auto& state = orv::store::catalogState();
     state.CartellaCatalogo = QDir(args[0]).absolutePath();
+    orv::store::setCatalogueHolder(QStringLiteral("la costruzione del sito senza finestra (build-catalogue)"));
     if (orv::store::ApriCatalogo() != 1) {
         std::fprintf(stderr, "build-catalogue: the catalogue did not open\n");
         return 1;
