@@ -756,16 +756,22 @@ private slots:
     }
 
     // What Ctrl+Z can take back ends at the save: an article's price and title edited and saved
-    // by Tab, then letters typed (refused by the price, taken by the title), Ctrl+Z and Tab, three
-    // rounds each: the saved value stays, in the field and in the catalogue.
+    // (by Tab, or by Return staying in the field), then letters typed (refused by the price,
+    // taken by the title), Ctrl+Z and Tab, three rounds each: the saved value stays, in the field
+    // and in the catalogue.
     void undoEndsAtTheSave_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("shown");  // as the demo shop has it
         QTest::addColumn<QString>("lastKeys");  // typed in place of the last character, a round each
-        QTest::newRow("price") << "txtArticoli(4)" << "prezzo" << "5,6557" << "123";
-        QTest::newRow("title") << "txtArticoli(1)" << "titolo" << "Spazzola per piatti in faggio" << "ABC";
+        QTest::addColumn<bool>("byReturn");
+        for (bool byReturn : {false, true}) {
+            const char* how = byReturn ? "Return" : "Tab";
+            QTest::addRow("price, %s", how) << "txtArticoli(4)" << "prezzo" << "5,6557" << "123" << byReturn;
+            QTest::addRow("title, %s", how) << "txtArticoli(1)" << "titolo" << "Spazzola per piatti in faggio"
+                                            << "ABC" << byReturn;
+        }
     }
 
     void undoEndsAtTheSave()
@@ -774,6 +780,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, shown);
         QFETCH(QString, lastKeys);
+        QFETCH(bool, byReturn);
         FirstStart app;
         frmMain& w = *app.window;
         w.tabGestione->setCurrentIndex(1);
@@ -799,11 +806,17 @@ private slots:
             press(Qt::Key_Backspace);
             QTest::keyClicks(box, QString(key));
             shown = shown.chopped(1) + key;
-            press(Qt::Key_Tab);
-            QVERIFY(!box->hasFocus());
+            if (byReturn) {
+                press(Qt::Key_Return);
+                QVERIFY(box->hasFocus());
+            } else {
+                press(Qt::Key_Tab);
+                QVERIFY(!box->hasFocus());
+            }
             QCOMPARE(storedText(), shown);
 
-            press(Qt::Key_Backtab);
+            if (!byReturn)
+                press(Qt::Key_Backtab);
             QVERIFY2(box->hasFocus(), qPrintable(focusName()));
             QTest::keyClicks(box, "xyz");
             QVERIFY(price ? box->text() == shown : box->text().contains("xyz"));
