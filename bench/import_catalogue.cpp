@@ -14,6 +14,7 @@
 #include "store/CatalogState.h"
 #include "store/CopiaCartella.h"
 #include "store/EmptyCatalogue.h"
+#include "store/CatalogueLock.h"
 #include "store/OpenCatalog.h"
 #include "store/Ports.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     orv::store::setMessaggi(&messaggi);
     auto& state = orv::store::catalogState();
     state.CartellaCatalogo = folder;
+    orv::store::setCatalogueHolder(QStringLiteral("l'importazione senza finestra (import-catalogue)"));
     if (orv::store::ApriCatalogo() != 1) {
         std::fprintf(stderr, "import-catalogue: the catalogue did not open\n");
         return 1;

@@ -63,6 +63,7 @@ int main(int argc, char** argv)
     orv::store::setMessaggi(&messaggi);
     auto& state = orv::store::catalogState();
     state.CartellaCatalogo = catalogue;
+    orv::store::setCatalogueHolder(QStringLiteral("l'invio del sito senza finestra (upload-catalogue)"));
     if (orv::store::ApriCatalogo() != 1) {
         std::fprintf(stderr, "upload-catalogue: the catalogue did not open\n");
         return 1;

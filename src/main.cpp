@@ -1,3 +1,4 @@
+#include "generator/BuildMemory.h"
 #include "platform/sys/ProgramFolder.h"
 #include "ui/ItalianTranslations.h"
 #include "ui/MessaggiQt.h"
@@ -8,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread: the allocator's arenas are counted from the first one on.
+    orv::generator::prepareAllocatorForBuild();
     QApplication app(argc, argv);
     // Number text must never follow the system locale.
     std::setlocale(LC_NUMERIC, "C");

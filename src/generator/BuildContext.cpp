@@ -367,10 +367,15 @@ void UploadList::restorePrevious()
     close();
     if (path_.isEmpty())
         return;
+    bool restored = false;
     if (!finishedBefore_.isEmpty())
-        fs::replaceFile(path_, std::exchange(finishedBefore_, {}), nullptr, fs::Sync::Yes);
+        restored = fs::replaceFile(path_, std::exchange(finishedBefore_, {}), nullptr, fs::Sync::Yes);
     else if (std::exchange(noListBefore_, false))
-        QFile::remove(path_);  // the one "started" by this run: as there was none, there is none
+        restored = QFile::remove(path_);  // the one "started" by this run: as there was none, there is none
+    // The journal this run began goes with it; beside a list that still says "started" it stays,
+    // as after a run cut short.
+    if (restored)
+        QFile::remove(journalPath(path_));
 }
 
 void UploadList::close()

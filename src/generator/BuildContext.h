@@ -260,8 +260,8 @@ public:
     void abandon();
     // The run was refused before it put any file of the site in place: closes the journal and
     // puts the list the run started from back whole, when that one was a finished build's (the
-    // site is still that build's), or none where there was none. Otherwise, or when that cannot
-    // be written, the list stays "started".
+    // site is still that build's), or none where there was none, and removes the run's journal.
+    // Otherwise, or when that cannot be written, the list stays "started" with the journal.
     void restorePrevious();
     // True for a path that this run listed or that the previous list listed (closed by its "#"):
     // the build only ever deletes such files.

@@ -1393,10 +1393,16 @@ BuildExit MakePages(store::CatalogState& state, sys::Messaggi& messaggi, BuildPo
                     LanguageSteps& steps, const BuildOptions& options)
 {
     prepareAllocatorForBuild();
-    Run run(state, messaggi, port, steps, options);
-    const BuildExit exit = run.exec();
-    port.hide();
-    if (exit == BuildExit::Finished && run.openResult()) {
+    BuildExit exit = BuildExit::RuntimeError;
+    bool openResult = false;
+    {
+        Run run(state, messaggi, port, steps, options);
+        exit = run.exec();
+        port.hide();
+        openResult = exit == BuildExit::Finished && run.openResult();
+    }
+    releaseBuildMemory();
+    if (openResult) {
         const QString site = state.CartellaSito;
         if (options.openDocument)
             options.openDocument(QStringLiteral("index.htm"), site);

@@ -51,6 +51,19 @@ bool takeCatalogueLock(const QString& folder, QString* refusal)
     if (result == OwnerLock::Result::Held && holder.isValid() && holder.onThisComputer()
         && (!holder.alive() || holder.isThisProcess()))
         result = lock->takeOver(holder, &holder, &error);
+    if (result == OwnerLock::Result::Held && holder.isValid() && holder.onThisComputer()
+        && !holder.program.isEmpty()) {
+        // A command run without a window (a build, an upload): it ends on its own.
+        *refusal = QStringLiteral("Il catalogo \"%1\" è in uso da un altro programma: %2%3 (processo %4, dal %5). "
+                                  "Attendere che finisca prima di aprirlo qui.")
+                       .arg(shown, holder.program,
+                            holder.user == LockHolder::current().user
+                                ? QString()
+                                : QStringLiteral(", avviato dall'utente %1").arg(orUnknown(holder.user)))
+                       .arg(holder.pid)
+                       .arg(sinceText(holder));
+        return false;
+    }
     if (result == OwnerLock::Result::Held && holder.isValid() && holder.onThisComputer()) {
         *refusal = holder.user == LockHolder::current().user
                        ? QStringLiteral("Il catalogo \"%1\" è già aperto in un'altra finestra di Brenvalo "
@@ -94,6 +107,11 @@ bool takeCatalogueLock(const QString& folder, QString* refusal)
     if (result == OwnerLock::Result::Taken)
         held = std::move(lock);
     return true;
+}
+
+void setCatalogueHolder(const QString& program)
+{
+    LockHolder::setProgram(program);
 }
 
 void releaseCatalogueLock()

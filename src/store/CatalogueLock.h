@@ -15,6 +15,11 @@ inline constexpr char kCatalogueLockFile[] = ".catalog.lck";
 // read-only medium, which the opening itself tells). False with *refusal saying who holds it.
 bool takeCatalogueLock(const QString& folder, QString* refusal);
 
+// What this process is when it is not the catalogue window, as the lock names it to a window it
+// refuses ("la costruzione del sito senza finestra (build-catalogue)"); a command calls it before
+// it opens the catalogue.
+void setCatalogueHolder(const QString& program);
+
 // Removes the lock this process holds, if any.
 void releaseCatalogueLock();
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTextDocument>
 
 #include <cmath>
 #include <utility>
@@ -69,6 +70,26 @@ QString toWidgetLineEnds(QString text)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
+}
+
+// What Ctrl+Z can take back ends where a value is saved or shown anew: an older step would bring
+// back a text that was never saved and have it stored as if typed.
+void forgetUndo(QLineEdit* field)
+{
+    if (!field || (!field->isUndoAvailable() && !field->isRedoAvailable()))
+        return;
+    // Setting the same text empties the history and sends no textChanged or textEdited; the caret
+    // and the selection are put back as the person left them.
+    const int caret = field->cursorPosition();
+    const int start = field->selectionStart();
+    const int length = int(field->selectedText().size());
+    field->setText(field->text());
+    if (start < 0)
+        field->setCursorPosition(caret);
+    else if (caret == start)
+        field->setSelection(start + length, -length);
+    else
+        field->setSelection(start, length);
 }
 
 bool truthOf(const QVariant& v)
@@ -339,6 +360,27 @@ void FieldBinder::show(Binding& b, const QVariant& value)
     }
 }
 
+void FieldBinder::forgetUndo(Binding& b)
+{
+    switch (b.kind) {
+    case Kind::Line:
+        ::forgetUndo(static_cast<QLineEdit*>(b.widget));
+        break;
+    case Kind::Plain:
+        static_cast<QPlainTextEdit*>(b.widget)->document()->clearUndoRedoStacks();
+        break;
+    case Kind::ComboText:
+    case Kind::ComboIndex:
+        ::forgetUndo(static_cast<QComboBox*>(b.widget)->lineEdit());
+        break;
+    case Kind::Check:
+    case Kind::Label:
+        break;
+    }
+    // The field the value was worked out from (a rate from its reciprocal) likewise.
+    ::forgetUndo(b.typedIn);
+}
+
 void FieldBinder::load()
 {
     loading_ = true;
@@ -348,6 +390,7 @@ void FieldBinder::load()
         if (record && cursor_.hasColumn(b.column))
             value = cursor_.value(b.column);
         show(b, value);
+        forgetUndo(b);
         b.dirty = false;
         b.typedIn = nullptr;
         if (disableWithoutRecord_ && b.kind != Kind::Label)
@@ -493,6 +536,7 @@ bool FieldBinder::flush()
         return false;
     }
     for (Binding& b : bindings_) {
+        forgetUndo(b);
         b.dirty = false;
         b.typedIn = nullptr;
     }
@@ -559,4 +603,24 @@ void FieldBinder::discard()
         cursor_.cancelUpdate();
     for (Binding& b : bindings_)
         b.dirty = false;
+}
+
+bool FieldBinder::pendingValues(std::vector<std::pair<QString, QVariant>>* values)
+{
+    values->clear();
+    if (!cursor_.hasRecord())
+        return true;
+    for (const Binding& b : bindings_) {
+        if (!b.dirty)
+            continue;
+        QVariant v;
+        QString why;
+        if (!convert(b, &v, &why)) {
+            refuse(b, why);
+            values->clear();
+            return false;
+        }
+        values->emplace_back(b.column, v);
+    }
+    return true;
 }

@@ -81,6 +81,10 @@ public:
     QStringList dropRefused();
     // Drops what was typed and not saved, the record's pending edit with it.
     void discard();
+    // The values a save would write, by column, for writing them through another connection to
+    // the same record (the catalogue opened anew after its medium came back). False, after the
+    // refusal's message as flush tells it, when a value is refused.
+    bool pendingValues(std::vector<std::pair<QString, QVariant>>* values);
 
     bool isLoading() const { return loading_; }
     bool isDirty() const;
@@ -119,6 +123,8 @@ private:
     void add(QWidget* widget, Kind kind, const QString& column, const QString& label);
     void edited(QWidget* widget);
     void saveNow(QWidget* widget);
+    // Empties the field's undo history (a value saved or shown anew).
+    void forgetUndo(Binding& b);
     Binding* find(QWidget* widget);
     QVariant widgetValue(const Binding& b) const;
     void show(Binding& b, const QVariant& value);

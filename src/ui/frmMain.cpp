@@ -10,6 +10,7 @@
 #include "platform/db/RecordCursor.h"
 #include "platform/fs/Fs.h"
 #include "platform/sys/Messaggi.h"
+#include "platform/sys/OwnerLock.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/Secrets.h"
 #include "platform/sys/Settings.h"
@@ -17,6 +18,8 @@
 #include "platform/vb/Currency.h"
 #include "platform/vb/Vb.h"
 #include "store/CatalogState.h"
+#include "store/CatalogueCheck.h"
+#include "store/CatalogueLock.h"
 #include "store/ChooseCatalog.h"
 #include "store/CopiaCartella.h"
 #include "store/DepartmentTree.h"
@@ -2254,6 +2257,17 @@ bool frmMain::flushBeforeClose()
     // A refused value was told; mended or taken back, it lets the window close.
     if (failure.isEmpty())
         return false;
+    // The connection may be the one lost with a medium that is back by now (a stick put back):
+    // only a new one reaches the catalogue. What is still left goes on as before.
+    if (QString again; saveThroughReopenedCatalogue(&again)) {
+        holdSaveFailures(true);
+        const bool rest = flushPendingEdits();
+        holdSaveFailures(false);
+        if (rest || unsavedValues().isEmpty())
+            return true;
+    } else if (!again.isEmpty()) {
+        failure = again;
+    }
     const QStringList lost = unsavedValues();
     if (!closeHeld_) {
         closeHeld_ = true;
@@ -2266,10 +2280,97 @@ bool frmMain::flushBeforeClose()
                 .arg(lost.join(u'\n'), failure));
         return false;
     }
+    // Named again at the next start, as what a session's end could not save.
+    QStringList kept;
+    for (const QString& line : lost)
+        kept << QStringLiteral("%1 (%2)").arg(line, failure.simplified());
+    const bool listed = keepUnsavedValues(catalogState().CartellaCatalogo,
+                                          QStringLiteral("la chiusura della finestra"), kept);
     messaggi_.warning(QStringLiteral("Brenvalo si chiude senza salvare queste modifiche, che vanno "
-                                     "perse:\n\n%1\n\nMotivo: %2")
-                          .arg(lost.join(u'\n'), failure));
+                                     "perse:\n\n%1\n\nMotivo: %2%3")
+                          .arg(lost.join(u'\n'), failure,
+                               listed ? QStringLiteral("\n\nL'elenco verrà mostrato di nuovo al prossimo avvio.")
+                                      : QString()));
     dropUnsaved();
+    return true;
+}
+
+bool frmMain::saveThroughReopenedCatalogue(QString* why)
+{
+    why->clear();
+    const QString folder = catalogState().CartellaCatalogo;
+    if (folder.isEmpty())
+        return false;
+    struct Pending {
+        QString table;
+        int language = 1;
+        QVariant id;  // null for the settings row, the table's only one
+        std::vector<std::pair<QString, QVariant>> values;
+    };
+    std::vector<Pending> pending;
+    try {
+        for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_}) {
+            if (!b || !b->isDirty())
+                continue;
+            Pending p;
+            const db::RecordCursor& c = b->cursor();
+            p.table = c.table();
+            p.language = c.language();
+            if (p.table != QLatin1String("generale"))
+                p.id = c.value(QStringLiteral("ID"));
+            // A refused value was told, as a save tells it: mended, the next close saves it.
+            if (!b->pendingValues(&p.values))
+                return false;
+            if (!p.values.empty() && (p.table == QLatin1String("generale") || p.id.isValid()))
+                pending.push_back(std::move(p));
+        }
+    } catch (const db::Error&) {
+        return false;  // the record itself cannot be told any more: nothing to write it to
+    }
+    if (pending.empty())
+        return false;
+    // Opened as at an opening: the folder's lock taken again (somebody else may have opened the
+    // catalogue while its medium was away), the catalogue checked, then a connection of its own.
+    const QString lockFile = QDir(folder).filePath(QString::fromLatin1(store::kCatalogueLockFile));
+    if (!sys::OwnerLock::read(lockFile).isThisProcess())
+        store::releaseCatalogueLock();
+    if (QString held; !store::takeCatalogueLock(folder, &held)) {
+        *why = held;
+        return false;
+    }
+    try {
+        store::checkCatalogueFolder(folder);
+        db::Database fresh;
+        fresh.open(store::catalogueDatabasePath(folder), db::OpenMode::Exclusive);
+        {
+            db::Transaction transaction(fresh);
+            for (const Pending& p : pending) {
+                db::RecordCursor record(fresh, p.table, p.language);
+                if (!p.id.isNull())
+                    record.setCondition(QStringLiteral("ID=?"), {p.id});
+                record.refresh();
+                if (!record.hasRecord())
+                    throw db::Error(db::ErrorKind::NoRecord, QStringLiteral("the record is gone"));
+                record.edit();
+                for (const auto& [column, value] : p.values)
+                    record.setValue(column, value);
+                record.update();
+            }
+            transaction.commit();
+        }
+        fresh.close();
+    } catch (const store::CatalogueRefused& e) {
+        *why = e.reason();
+        return false;
+    } catch (const db::Error& e) {
+        // The medium still away, the disk still full: the save's own reason stands.
+        if (e.kind() == db::ErrorKind::NoRecord)
+            *why = QStringLiteral("il record modificato non è più nel catalogo.");
+        return false;
+    }
+    for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_})
+        if (b && b->isDirty())
+            b->discard();
     return true;
 }
 

@@ -302,6 +302,12 @@ private:
     // mended; a save that fails for a reason of the catalogue (its folder gone, the disk full)
     // keeps it open once, naming what would be lost, and the next close goes without it.
     bool flushBeforeClose();
+    // Writes what the fields wait to save through the catalogue opened anew (a connection of its
+    // own, after the lock and the checks of an opening): the one open may be lost with a medium
+    // put back since. False with *why when the catalogue is held by someone else, refused by the
+    // checks or lacks the record; false and empty otherwise (nothing to write, a value refused
+    // and told, the medium still away).
+    bool saveThroughReopenedCatalogue(QString* why);
     void emptyWorkingFolders();
     void changeWorkingFolders();
     void showAdvancedFtpSettings();

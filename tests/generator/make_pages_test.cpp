@@ -406,6 +406,7 @@ private slots:
         QCOMPARE(f.ui.shown().size(), 1);
         QVERIFY2(f.ui.last().text.startsWith(message), qPrintable(f.ui.last().text));
         QVERIFY(!QFileInfo::exists(f.catalogue + "/bvftp.dat"));
+        QVERIFY(!QFileInfo::exists(orv::generator::UploadList::journalPath(f.catalogue + "/bvftp.dat")));
         QVERIFY(BuildFixture::times(f.site).isEmpty());
     }
 

@@ -380,6 +380,8 @@ private slots:
         QCOMPARE(state(f.site), site);
         QCOMPARE(state(f.scripts), scripts);
         QCOMPARE(f.uploadList(), list);
+        // Nothing of the refused run beside the list: no journal of its own.
+        QVERIFY(!QFileInfo::exists(orv::generator::UploadList::journalPath(f.catalogue + "/bvftp.dat")));
     }
 
     // The largest price a catalogue holds is built, not refused: in the page and the order

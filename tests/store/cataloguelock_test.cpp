@@ -33,12 +33,15 @@ orv::sys::LockHolder holderOf(const QString& folder)
 // as the program does and keeps it until told to end, or is killed.
 class OtherWindow {
 public:
-    explicit OtherWindow(const QString& folder)
+    // program: what the other process is when it is no window (a command), as it declares it.
+    explicit OtherWindow(const QString& folder, const QString& program = {})
     {
         if (::pipe(ready_) != 0 || ::pipe(end_) != 0)
             return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (!program.isEmpty())
+                setCatalogueHolder(program);
             catalogState().CartellaCatalogo = folder;
             const char opened = ApriCatalogo() == 1 ? '1' : '0';
             [[maybe_unused]] ssize_t n = ::write(ready_[1], &opened, 1);
@@ -153,6 +156,34 @@ private slots:
         QCOMPARE(holderOf(folder).pid, qint64(::getpid()));
         close();
         QVERIFY(!QFile::exists(lockOf(folder)));
+    }
+
+    // A command run without a window (the headless build) holding the catalogue is named as
+    // what it is, never as another window; once it ends the catalogue opens.
+    void aCommandWithoutAWindowIsNamed()
+    {
+        const QString build = QStringLiteral("la costruzione del sito senza finestra (build-catalogue)");
+        OtherWindow other(folder, build);
+        QVERIFY(other.holding);
+        QCOMPARE(holderOf(folder).program, build);
+        f->ui.no();
+        QCOMPARE(ApriCatalogo(), 0);
+        QCOMPARE(f->ui.shown().size(), 1);
+        const QString told = f->ui.last().text;
+        QVERIFY2(told.startsWith(QStringLiteral("Il catalogo \"%1\" è in uso da un altro programma: %2 "
+                                                "(processo %3, dal ")
+                                     .arg(folder, build).arg(other.pid()))
+                     && told.contains("Attendere che finisca") && !told.contains("finestra di")
+                     && told.endsWith(kMoreCatalogue),
+                 qPrintable(told));
+        other.end(false);
+        f->ui.clear();
+        catalogState().CartellaCatalogo = folder;
+        QCOMPARE(ApriCatalogo(), 1);
+        QVERIFY2(f->ui.shown().isEmpty(), qPrintable(f->ui.texts().join("\n--\n")));
+        // The window's own lock names no program.
+        QCOMPARE(holderOf(folder).program, QString());
+        close();
     }
 
     // A lock file written on another computer: the person is asked, No the default; No leaves

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 
 #include <fcntl.h>
@@ -70,13 +71,15 @@ public:
                               .arg(QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed());
                 return;
             }
-            loop_ = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
-            device = loop_;
+            loops_ << QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+            device = loops_.constLast();
         }
         const QStringList options = kind == Kind::Ntfs  ? QStringList{"-o", "windows_names", device, folder_.path()}
                                     : kind == Kind::Fat ? QStringList{"-o", "rw+", device, folder_.path()}
                                                         : QStringList{device, folder_.path()};
         // The tool returns once the file system is mounted (its server goes on in the background).
+        mounter_ = mounter;
+        options_ = options;
         if (!run(mounter, options))
             return;
         struct stat inside {}, outside {};
@@ -100,8 +103,8 @@ public:
                 qunsetenv("TMPDIR");
             ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
         }
-        if (!loop_.isEmpty())
-            QProcess::execute(QStringLiteral("losetup"), {"-d", loop_});  // freed once unused
+        for (const QString& loop : std::as_const(loops_))
+            QProcess::execute(QStringLiteral("losetup"), {"-d", loop});  // freed once unused
     }
     FuseDisk(const FuseDisk&) = delete;
     FuseDisk& operator=(const FuseDisk&) = delete;
@@ -133,6 +136,40 @@ public:
         return false;
     }
 
+    // The stick put back after disconnect(): the dead mount goes and the same file system is
+    // mounted again on the same folder. True when the folder answers again.
+    bool reconnect()
+    {
+        const QByteArray mountPoint = QFile::encodeName(folder_.path());
+        if (::umount2(mountPoint.constData(), MNT_DETACH) != 0) {
+            reason_ = QStringLiteral("the dead mount did not go: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+        if (kind_ == Kind::ExFat) {
+            // The dead file system stays in the kernel while files of it are open (the program's
+            // own): the image goes in through a loop device of its own, as a stick put back is a
+            // new device.
+            QProcess losetup;
+            losetup.start(QStringLiteral("losetup"), {"-f", "--show", images_.filePath(QStringLiteral("disk.img"))});
+            if (!losetup.waitForFinished(60000) || losetup.exitCode() != 0) {
+                reason_ = QStringLiteral("no loop device for the exFAT image");
+                return false;
+            }
+            const QString loop = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+            options_.replace(options_.indexOf(loops_.constLast()), loop);
+            loops_ << loop;
+        }
+        if (!run(mounter_, options_))
+            return false;
+        struct stat inside {}, outside {};
+        if (::stat(mountPoint.constData(), &inside) == 0
+            && ::stat(QFile::encodeName(images_.path()).constData(), &outside) == 0
+            && inside.st_dev != outside.st_dev)
+            return true;
+        reason_ = QStringLiteral("the image did not mount again: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+
     bool mounted() const { return mounted_; }
     QString skipReason() const { return reason_; }
     QString path() const { return folder_.path(); }
@@ -160,7 +197,9 @@ private:
     Kind kind_;
     QTemporaryDir images_;
     QTemporaryDir folder_;
-    QString loop_;
+    QStringList loops_;
+    QString mounter_;
+    QStringList options_;
     bool mounted_ = false;
     bool hadTmp_ = false;
     QByteArray oldTmp_;

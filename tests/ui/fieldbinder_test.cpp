@@ -152,6 +152,70 @@ private slots:
         QCOMPARE(stored("iva", "A1").toString(), "10%");
     }
 
+    // Once a value is saved, or the record shown anew, Ctrl+Z in its field takes back nothing of
+    // what came before: the caret and the selection stay where the person left them.
+    void undoHistoryEndsAtTheSaveAndTheLoad_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("end");
+        for (const char* kind : {"line", "multi-line", "editable list"})
+            for (const char* end : {"save", "load"})
+                QTest::addRow("%s, %s", kind, end) << kind << end;
+    }
+
+    void undoHistoryEndsAtTheSaveAndTheLoad()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, end);
+        // An editable list of its own, bound like the window's lists of paths.
+        auto* list = new QComboBox(&form_);
+        list->setEditable(true);
+        list->addItems({"22%", "10%"});
+        FieldBinder lists(*cursor_, ui_);
+        lists.bindText(list, "iva", "IVA");
+        lists.load();
+        QWidget* field = kind == "line" ? static_cast<QWidget*>(codice_)
+                         : kind == "multi-line" ? static_cast<QWidget*>(descrizione_)
+                                                : static_cast<QWidget*>(list);
+        const auto text = [&] {
+            return kind == "line" ? codice_->text()
+                   : kind == "multi-line" ? descrizione_->toPlainText() : list->currentText();
+        };
+        const auto undoable = [&] {
+            return kind == "line" ? codice_->isUndoAvailable() || codice_->isRedoAvailable()
+                   : kind == "multi-line" ? descrizione_->document()->isUndoAvailable()
+                                                || descrizione_->document()->isRedoAvailable()
+                                          : list->lineEdit()->isUndoAvailable() || list->lineEdit()->isRedoAvailable();
+        };
+        form_.show();
+        form_.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form_));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End, kind == "multi-line" ? Qt::ControlModifier : Qt::NoModifier);
+        QTest::keyClicks(field, "Xy");
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);  // something to redo, too
+        QTest::keyClicks(field, "Q");
+        QVERIFY(undoable());
+        const QString typed = text();
+        if (end == "save") {
+            QVERIFY(binder_->flush() && lists.flush());
+            QCOMPARE(text(), typed);
+            if (kind == "line") {
+                QCOMPARE(codice_->cursorPosition(), int(typed.size()));
+                QVERIFY(!codice_->isModified());
+            }
+        } else {
+            QVERIFY(cursor_->refresh());
+        }
+        QVERIFY(!undoable());
+        const QString shown = text();
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(), shown);
+        QVERIFY(!binder_->isDirty() && !lists.isDirty());
+        form_.hide();
+        delete list;
+    }
+
     void badValueIsRefusedNamingTheFieldAndTheMoveWaits_data()
     {
         QTest::addColumn<QString>("field");

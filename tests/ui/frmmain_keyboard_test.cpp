@@ -4,6 +4,7 @@
 #include "platform/db/RecordCursor.h"
 #include "store/CatalogState.h"
 #include "support/FirstStart.h"
+#include "support/FuseDisk.h"
 #include "support/ModalKeys.h"
 #include "ui/MessaggiQt.h"
 #include "ui/frmMain.h"
@@ -754,6 +755,81 @@ private slots:
         QVERIFY2(app.messaggi.shown().isEmpty(), qPrintable(app.messaggi.texts().join('\n')));
     }
 
+    // What Ctrl+Z can take back ends at the save: an article's price and title edited and saved
+    // (by Tab, or by Return staying in the field), then letters typed (refused by the price,
+    // taken by the title), Ctrl+Z and Tab, three rounds each: the saved value stays, in the field
+    // and in the catalogue.
+    void undoEndsAtTheSave_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("shown");  // as the demo shop has it
+        QTest::addColumn<QString>("lastKeys");  // typed in place of the last character, a round each
+        QTest::addColumn<bool>("byReturn");
+        for (bool byReturn : {false, true}) {
+            const char* how = byReturn ? "Return" : "Tab";
+            QTest::addRow("price, %s", how) << "txtArticoli(4)" << "prezzo" << "5,6557" << "123" << byReturn;
+            QTest::addRow("title, %s", how) << "txtArticoli(1)" << "titolo" << "Spazzola per piatti in faggio"
+                                            << "ABC" << byReturn;
+        }
+    }
+
+    void undoEndsAtTheSave()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, column);
+        QFETCH(QString, shown);
+        QFETCH(QString, lastKeys);
+        QFETCH(bool, byReturn);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const QString id = app.stored("SELECT ID FROM articoli WHERE codice='PU-SPA-01'").toString();
+        app.clickDepartment(app.stored("SELECT catID FROM articoli WHERE ID=" + id).toString());
+        QAbstractItemModel* articles = w.gridArticoli->model();
+        for (int row = 0; row < articles->rowCount(); ++row)
+            if (articles->index(row, 0).data().toString() == "PU-SPA-01")
+                clickOn(w, w.gridArticoli->viewport(), w.gridArticoli->visualRect(articles->index(row, 0)));
+        QCOMPARE(currentId(true).toString(), id);
+        const QString query = "SELECT " + column + " FROM articoli WHERE ID=" + id;
+        QLineEdit* box = app.line(field);
+        QCOMPARE(box->text(), shown);
+        const bool price = column == "prezzo";
+        const auto storedText = [&] {
+            const QVariant v = app.stored(query);
+            return price ? QString::number(v.toDouble(), 'f', 4).replace('.', ',') : v.toString();
+        };
+
+        box->setFocus(Qt::MouseFocusReason);
+        for (QChar key : lastKeys) {
+            press(Qt::Key_End);
+            press(Qt::Key_Backspace);
+            QTest::keyClicks(box, QString(key));
+            shown = shown.chopped(1) + key;
+            if (byReturn) {
+                press(Qt::Key_Return);
+                QVERIFY(box->hasFocus());
+            } else {
+                press(Qt::Key_Tab);
+                QVERIFY(!box->hasFocus());
+            }
+            QCOMPARE(storedText(), shown);
+
+            if (!byReturn)
+                press(Qt::Key_Backtab);
+            QVERIFY2(box->hasFocus(), qPrintable(focusName()));
+            QTest::keyClicks(box, "xyz");
+            QVERIFY(price ? box->text() == shown : box->text().contains("xyz"));
+            press(Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->text(), shown);
+            press(Qt::Key_Tab);
+            QCOMPARE(storedText(), shown);
+            QCOMPARE(box->text(), shown);
+            press(Qt::Key_Backtab);
+        }
+        QVERIFY2(app.messaggi.shown().isEmpty(), qPrintable(app.messaggi.texts().join('\n')));
+    }
+
     // Typed into the price fields, "." is the decimal comma and a second separator is not taken;
     // a value with more decimals than an amount keeps (four) is refused, naming the field, and
     // the move waits.
@@ -1006,6 +1082,87 @@ private slots:
         const QString after = app.stored(query).toString();
         QCOMPARE(after.section('|', 0, 0), before.toString().section('|', 0, 0));  // Annulla
         QCOMPARE(after.section('|', 1).toDouble(), 2.0);
+    }
+
+    // The catalogue's stick pulled out while a price is being saved: the close is held. Put back
+    // with the window open, the next close opens the catalogue anew and saves the price; still
+    // away, the window closes naming the price, kept to be named again at the next start.
+    void aStickPutBackSavesAtTheNextClose_data()
+    {
+        QTest::addColumn<bool>("putBack");
+        QTest::newRow("put back") << true;
+        QTest::newRow("still away") << false;
+    }
+
+    void aStickPutBackSavesAtTheNextClose()
+    {
+        QFETCH(bool, putBack);
+        FirstStart app;
+        FuseDisk disk(FuseDisk::Kind::ExFat);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        const QString folder = disk.path() + "/negozio";
+        newCatalogue(app, folder);
+        app.messaggi.clear();
+        frmMain& w = *app.window;
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // A department and an article in it, saved.
+        app.click(w.tvwCategorie->topLevelItem(0));
+        w.menuItem("mnuAggiungiSottoreparto")->trigger();
+        QLineEdit* title = app.line("txtCategorie(14)");
+        FirstStart::type(title, "Pentole");
+        QTest::keyClick(title, Qt::Key_Tab);
+        w.tabGestione->setCurrentIndex(1);
+        w.menuItem("mnuAggiungiDopoArt")->trigger();
+        QLineEdit* code = app.line("txtArticoli(0)");
+        QCOMPARE(QApplication::focusWidget(), code);
+        QTest::keyClicks(code, "PA01");
+        QLineEdit* price = app.line("txtArticoli(4)");
+        FirstStart::type(price, "7,5");
+        QTest::keyClick(price, Qt::Key_Tab);
+        const QString id = currentId(true).toString();
+        const QString query = "SELECT prezzo FROM articoli WHERE ID=" + id;
+        QCOMPARE(app.stored(query).toDouble(), 7.5);
+        QVERIFY2(app.messaggi.shown().isEmpty(), qPrintable(app.messaggi.texts().join('\n')));
+
+        QVERIFY(disk.disconnect());
+        FirstStart::type(price, "9,25");
+        QTest::keyClick(price, Qt::Key_Tab);
+        // Told once the field is left.
+        QTRY_VERIFY2_WITH_TIMEOUT(app.messaggi.shown().size() == 1, qPrintable(app.messaggi.texts().join("\n--\n")),
+                                  60000);
+        QVERIFY2(app.messaggi.last().text.contains("Non è stato possibile salvare"), qPrintable(app.messaggi.last().text));
+        closeByWindowManager(w);
+        QVERIFY(w.isVisible());
+        QVERIFY2(app.messaggi.shown().size() == 2, qPrintable(app.messaggi.texts().join("\n--\n")));
+        QVERIFY2(app.messaggi.last().text.contains("\"Prezzo\": 9,25") && app.messaggi.last().text.contains("resta aperta"),
+                 qPrintable(app.messaggi.last().text));
+
+        if (putBack)
+            QVERIFY2(disk.reconnect(), qPrintable(disk.skipReason()));
+        closeByWindowManager(w);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!catalogState().dbCatalogo);
+        const QString kept = orv::sys::programFolder() + "/nonsalvati.txt";
+        if (putBack) {
+            QVERIFY2(app.messaggi.shown().size() == 2, qPrintable(app.messaggi.texts().join("\n--\n")));
+            QVERIFY(!QFileInfo::exists(kept));
+            QVERIFY(!QFileInfo::exists(folder + "/catalog.mdb-journal"));
+            QVERIFY(!QFileInfo::exists(folder + "/.catalog.lck"));
+            orv::db::Database db;
+            db.open(folder + "/catalog.mdb", orv::db::OpenMode::ReadOnly);
+            QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), "ok");
+            QCOMPARE(db.scalar(query).toDouble(), 9.25);
+        } else {
+            QVERIFY2(app.messaggi.shown().size() == 3, qPrintable(app.messaggi.texts().join("\n--\n")));
+            const QString closing = app.messaggi.last().text;
+            QVERIFY2(closing.contains("\"Prezzo\": 9,25") && closing.contains("prossimo avvio"), qPrintable(closing));
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(QString::fromUtf8(file.readAll()).contains("9,25"), qPrintable(kept));
+        }
+        app.discard();
     }
 
     // A save that fails for good (the catalogue's folder gone, the disk full) holds the first

@@ -111,6 +111,21 @@ bool LockHolder::isThisProcess() const
     return onThisComputer() && pid == qint64(::getpid()) && alive();
 }
 
+namespace {
+
+QString& programOfThisProcess()
+{
+    static QString program;
+    return program;
+}
+
+} // namespace
+
+void LockHolder::setProgram(const QString& program)
+{
+    programOfThisProcess() = program;
+}
+
 LockHolder LockHolder::current()
 {
     static const LockHolder me = [] {
@@ -126,6 +141,7 @@ LockHolder LockHolder::current()
     LockHolder h = me;
     h.pid = qint64(::getpid());
     h.started = processStart(h.pid);
+    h.program = programOfThisProcess();
     return h;
 }
 
@@ -139,6 +155,8 @@ QByteArray LockHolder::toText() const
     text += "avvio=" + QByteArray::number(started) + '\n';
     text += "dal=" + since.toUTC().toString(Qt::ISODate).toUtf8() + '\n';
     text += "chiave=" + key.toUtf8() + '\n';
+    if (!program.isEmpty())
+        text += "programma=" + program.simplified().toUtf8() + '\n';
     return text;
 }
 
@@ -165,6 +183,8 @@ LockHolder LockHolder::fromText(const QByteArray& text)
             h.since = QDateTime::fromString(value, Qt::ISODate);
         else if (name == "chiave")
             h.key = value;
+        else if (name == "programma")
+            h.program = value;
     }
     return h;
 }

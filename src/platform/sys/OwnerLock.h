@@ -16,6 +16,7 @@ struct LockHolder {
     qint64 started = 0;  // the process's start, in the system's ticks since boot (0: not known)
     QDateTime since;
     QString key;  // unique to one taking of the lock
+    QString program;  // what holds it when not the catalogue window (a command run without one)
 
     bool isValid() const { return pid > 0 && !host.isEmpty() && !key.isEmpty(); }
     // Written on this computer (same name, and same identity when both are known).
@@ -26,6 +27,9 @@ struct LockHolder {
 
     // This process, as a lock it takes names it.
     static LockHolder current();
+    // What this process is, for the locks it takes from now on: empty for the catalogue window,
+    // else the command as a person knows it.
+    static void setProgram(const QString& program);
     QByteArray toText() const;
     static LockHolder fromText(const QByteArray& text);
 };
