@@ -71,7 +71,7 @@ QStringList typedNow(const std::function<QStringList()>& window, bool* read)
     }
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
-            lines << typedInDialog(*dialog);
+            lines << typedInDialog(*dialog, kTypedLongest);
     return lines;
 }
 

@@ -60,7 +60,7 @@ void markAsChoice(QAbstractItemView* view)
 }
 
 // The dialog's own Annulla drops what it holds, so it is named at the next start instead.
-QStringList typedInDialog(const QWidget& dialog)
+QStringList typedInDialog(const QWidget& dialog, int longest)
 {
     QString title = dialog.windowTitle();
     title.remove(QStringLiteral("Brenvalo - "));
@@ -79,8 +79,8 @@ QStringList typedInDialog(const QWidget& dialog)
         if (name.endsWith(u':'))
             name.chop(1);
         QString shown = value.simplified();
-        if (shown.size() > 300)
-            shown = shown.left(300) + QStringLiteral("...");
+        if (shown.size() > longest)
+            shown = shown.left(longest) + QStringLiteral("...");
         lines << QStringLiteral("Finestra \"%1\"").arg(title)
                      + (name.isEmpty() ? QString() : QStringLiteral(", \"%1\"").arg(name))
                      + QStringLiteral(": %1 (la finestra era aperta)").arg(shown);

@@ -33,5 +33,9 @@ void noteShownValues(QWidget& dialog);
 void markAsChoice(QAbstractItemView* view);
 
 // What was typed or changed in a dialog and not confirmed, one line per field with the dialog's
-// title and the field's label, "(la finestra era aperta)".
-QStringList typedInDialog(const QWidget& dialog);
+// title and the field's label, "(la finestra era aperta)"; a longer text by its first `longest`
+// characters.
+QStringList typedInDialog(const QWidget& dialog, int longest = 300);
+
+// How much of a long text the values kept while typing name.
+inline constexpr int kTypedLongest = 2000;

@@ -2279,7 +2279,8 @@ QStringList frmMain::typedValues() const
     for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_})
         if (b) {
             const QString owner = recordNamed(b->cursor());
-            for (const QString& line : b->unsavedValues())
+            // A long text is kept whole enough to be typed again from what is named.
+            for (const QString& line : b->unsavedValues(kTypedLongest))
                 typed << owner + line;
         }
     return typed;

@@ -114,10 +114,21 @@ void typeInto(frmMain& w, const QString& what, const std::function<void(const QS
         });
         w.menuItem(menu)->trigger();
     };
-    if (what == "field" || what == "cell") {
+    if (what == "field" || what == "cell" || what == "description") {
         showFirstArticle(w);
         w.tabGestione->setCurrentIndex(1);
-        if (what == "field") {
+        if (what == "description") {
+            // Longer than a message names a value at a session's end.
+            QString text;
+            for (int i = 0; text.size() < 400; ++i)
+                text += QString("riga %1 della descrizione, ").arg(i);
+            text = text.trimmed();
+            auto* description = w.findChild<QPlainTextEdit*>("txtArticoli(3)");
+            description->setFocus();
+            description->selectAll();
+            QTest::keyClicks(description, text);
+            done(articleNamed() + "\"Descrizione\": " + text);
+        } else if (what == "field") {
             auto* price = w.findChild<QLineEdit*>("txtArticoli(4)");
             price->setFocus();
             price->selectAll();
@@ -286,6 +297,7 @@ private slots:
         QTest::addColumn<QString>("end");  // "kill": SIGKILL; "wayland": the compositor ended
         QTest::newRow("price field, SIGKILL") << "field" << "kill";
         QTest::newRow("price in the grid's open cell, SIGKILL") << "cell" << "kill";
+        QTest::newRow("long description, SIGKILL") << "description" << "kill";
         QTest::newRow("text in a dialog, SIGKILL") << "email" << "kill";
         QTest::newRow("check box in a dialog, SIGKILL") << "vetrina" << "kill";
         QTest::newRow("template chosen, not confirmed, SIGKILL") << "template" << "kill";
