@@ -551,10 +551,10 @@ void FieldBinder::holdSaveFailure(bool hold)
         saveFailure_.clear();
 }
 
-QString FieldBinder::shownValue(const Binding& b) const
+QString FieldBinder::shownValue(const Binding& b, int longest) const
 {
     // A long text is named by its beginning, on one line.
-    constexpr int Shown = 60;
+    const int Shown = longest;
     QString text;
     if (b.kind == Kind::Check)
         text = static_cast<QCheckBox*>(b.widget)->isChecked() ? QStringLiteral("sì")
@@ -568,12 +568,12 @@ QString FieldBinder::shownValue(const Binding& b) const
     return text;
 }
 
-QStringList FieldBinder::unsavedValues() const
+QStringList FieldBinder::unsavedValues(int longest) const
 {
     QStringList lines;
     for (const Binding& b : bindings_)
         if (b.dirty)
-            lines << QStringLiteral("\"%1\": %2").arg(b.label, shownValue(b));
+            lines << QStringLiteral("\"%1\": %2").arg(b.label, shownValue(b, longest));
     return lines;
 }
 

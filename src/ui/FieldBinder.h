@@ -71,8 +71,9 @@ public:
     void holdSaveFailure(bool hold);
     // Why the last save failed for a reason of the catalogue, not of a value; empty otherwise.
     QString saveFailure() const { return saveFailure_; }
-    // What was typed and not saved, one field a line as a message names it ("Prezzo": 7,50).
-    QStringList unsavedValues() const;
+    // What was typed and not saved, one field a line as a message names it ("Prezzo": 7,50); a
+    // longer text by its first `longest` characters.
+    QStringList unsavedValues(int longest = 60) const;
     // While held, a refused value is not told either but kept, for a save nobody can be asked
     // about (the session ends). Holding starts with nothing kept.
     void holdRefusals(bool hold);
@@ -134,7 +135,7 @@ private:
     // once the event loop is back.
     void tell(QWidget* field, const QString& text);
     void tellWaiting();
-    QString shownValue(const Binding& b) const;
+    QString shownValue(const Binding& b, int longest = 60) const;
 
     orv::db::RecordCursor& cursor_;
     orv::sys::Messaggi& messaggi_;

@@ -8,6 +8,7 @@
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
 #include "ui/MessaggiQt.h"
+#include "ui/TypingJournal.h"
 #include "ui/UnsavedValues.h"
 #include "ui/frmAbout.h"
 
@@ -102,10 +103,13 @@ int avviaProgramma(orv::sys::Messaggi& messaggi, const QString& shippedData)
     if (!preparaCartellaProgramma(messaggi, shippedData))
         return ExitNoProgramFolder;
     orv::store::setMessaggi(&messaggi);
-    // What the last end of the session could not save is named before anything else is done.
+    // What the last end of the session could not save, or an abrupt end left typed, is named
+    // before anything else is done.
+    collectTypingJournals();
     tellUnsavedValues(messaggi);
 
     std::unique_ptr<ProgramWindows> main;
+    TypingJournal journal([&main] { return main ? main->window.typedValues() : QStringList(); });
     // A logout, a closed terminal or an interrupt closes the window as its own close does.
     orv::sys::SessionEnd sessionEnd(
         [&main](const QString& cause) {

@@ -2426,41 +2426,23 @@ QString recordNamed(const orv::db::RecordCursor& c)
     return {};
 }
 
-// What was typed in a dialog the session's end closes, one line per changed field with the
-// dialog's title and the field's label: the dialog's own Annulla drops it, so it is named at the
-// next start instead.
-QStringList typedInDialog(const QWidget& dialog)
-{
-    QString title = dialog.windowTitle();
-    title.remove(QStringLiteral("Brenvalo - "));
-    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
-    QStringList lines;
-    const auto add = [&](const QWidget* field, const QString& value) {
-        QString name = field->accessibleName();
-        for (const QLabel* label : labels)
-            if (label->buddy() == field)
-                name = label->text().remove(QLatin1Char('&')).trimmed();
-        // Else the frame it stands in.
-        for (const QWidget* w = field->parentWidget(); name.isEmpty() && w && w != &dialog; w = w->parentWidget())
-            if (const auto* box = qobject_cast<const QGroupBox*>(w))
-                name = box->title().remove(QLatin1Char('&')).trimmed();
-        QString shown = value.simplified();
-        if (shown.size() > 300)
-            shown = shown.left(300) + QStringLiteral("...");
-        lines << QStringLiteral("Finestra \"%1\"").arg(title)
-                     + (name.isEmpty() ? QString() : QStringLiteral(", \"%1\"").arg(name))
-                     + QStringLiteral(": %1 (la finestra era aperta)").arg(shown);
-    };
-    for (const QLineEdit* e : dialog.findChildren<QLineEdit*>())
-        if (e->isModified() && !e->isReadOnly())
-            add(e, e->text());
-    for (const QPlainTextEdit* e : dialog.findChildren<QPlainTextEdit*>())
-        if (e->document()->isModified() && !e->isReadOnly())
-            add(e, e->toPlainText());
-    return lines;
-}
-
 }  // namespace
+
+QStringList frmMain::typedValues() const
+{
+    QStringList typed;
+    for (auto [model, grid] : {std::pair{siblingModel_, gridCategorie}, std::pair{articleModel_, gridArticoli}})
+        if (model && !model->editorValue(*grid).isEmpty())
+            typed << recordNamed(model->cursor()) + model->editorValue(*grid);
+    for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_})
+        if (b) {
+            const QString owner = recordNamed(b->cursor());
+            // A long text is kept whole enough to be typed again from what is named.
+            for (const QString& line : b->unsavedValues(kTypedLongest))
+                typed << owner + line;
+        }
+    return typed;
+}
 
 QStringList frmMain::saveUnattended()
 {

@@ -85,6 +85,9 @@ public:
     // can be, without a question and without dropping a refused value (it stays typed, as it
     // was); a dialog that is open stays open with what is typed in it.
     void checkpoint();
+    // What is typed and not saved yet, one field a line with the record it belongs to, as the
+    // next start names values left unsaved.
+    QStringList typedValues() const;
     // Fills the addresses of the search and order scripts from the shown site settings.
     void DefinisciSearch();
     // The language selector's list of the catalogue's languages: opens and closes it.

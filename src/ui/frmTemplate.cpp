@@ -6,6 +6,7 @@
 #include "platform/text/Text.h"
 #include "store/Ports.h"
 #include "store/TemplateChoice.h"
+#include "ui/UnsavedValues.h"
 #include "widgets/DialogButtons.h"
 #include "widgets/ScreenFit.h"
 
@@ -45,6 +46,8 @@ frmTemplate::frmTemplate(QWidget* parent) : QDialog(parent)
     lstTemplate = new QListWidget(frame);
     lstTemplate->setObjectName(QStringLiteral("lstTemplate"));
     v->addWidget(lstTemplate, 1);
+    // A template chosen and not confirmed when the session ends is named at the next start.
+    markAsChoice(lstTemplate);
     v->addWidget(new QLabel(QStringLiteral("Anteprima:"), frame));
     picTemplate = new QScrollArea(frame);
     picTemplate->setObjectName(QStringLiteral("picTemplate"));

@@ -80,9 +80,11 @@ frmVetrina::frmVetrina(QWidget* parent) : QDialog(parent)
     auto* format = new QGroupBox(QStringLiteral("Formattazione"), this);
     auto* f = new QVBoxLayout(format);
     const QStringList numbers = {"1", "2", "3", "4", "5", "6"};
-    f->addWidget(new QLabel(QStringLiteral("Colonne (numero di prodotti per ogni riga della vetrina):"), format));
+    auto* columns = new QLabel(QStringLiteral("Colonne (numero di prodotti per ogni riga della vetrina):"), format);
+    f->addWidget(columns);
     cboColonne = new QComboBox(format);
     cboColonne->setObjectName(QStringLiteral("cboColonne"));
+    columns->setBuddy(cboColonne);
     cboColonne->addItems(numbers);
     f->addWidget(cboColonne, 0, Qt::AlignLeft);
     f->addWidget(new QLabel(QStringLiteral("Allineamento:"), format));
@@ -102,9 +104,11 @@ frmVetrina::frmVetrina(QWidget* parent) : QDialog(parent)
     }
     options->addStretch();
     f->addLayout(options);
-    f->addWidget(new QLabel(QStringLiteral("Dimensione carattere:"), format));
+    auto* size = new QLabel(QStringLiteral("Dimensione carattere:"), format);
+    f->addWidget(size);
     cboSize = new QComboBox(format);
     cboSize->setObjectName(QStringLiteral("cboSize"));
+    size->setBuddy(cboSize);
     cboSize->addItems(numbers);
     f->addWidget(cboSize, 0, Qt::AlignLeft);
     left->addWidget(format);
