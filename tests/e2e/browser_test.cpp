@@ -1867,8 +1867,6 @@ private slots:
         steps.append(expect("localStorage.getItem(" + cartKey + ")", QJsonValue()));
         steps.append(expect("document.body.textContent.includes('Frusta')", false));
         steps.append(noErrors());
-        if (how == "link")
-            steps.append(QJsonObject{{"screenshot", QDir::tempPath() + "/orv-carrello-link.png"}});
         bool ran = false;
         driveNamed(s, "https://example.com", true, {}, steps, &ran);
     }
