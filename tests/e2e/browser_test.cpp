@@ -5,7 +5,8 @@
 // pages run without script errors. Orders are sent through the built order script: a cart filled
 // in both languages and an article without a code reach the shop at the cart's total, unmarked.
 // tests/e2e/browser.py drives the browser over a loopback HTTP server; the test skips only when
-// Chromium is not installed.
+// Chromium is not installed. The moves of a cart between addresses are also checked in Firefox ESR
+// (tests/e2e/firefox.py), skipped where it is not installed.
 #include "e2e/DemoAccount.h"
 
 #include "store/SiteAddress.h"
@@ -1869,6 +1870,104 @@ private slots:
         steps.append(noErrors());
         bool ran = false;
         driveNamed(s, "https://example.com", true, {}, steps, &ran);
+    }
+
+    // The same in Firefox ESR, whose cookies and stores are its own: the customer's cart filled
+    // on the http page by the name with "www." moves to the shop's https address, and a
+    // stranger's link, with or without a token, fills no cart.
+    void strangersLinkFillsNoCartInFirefox()
+    {
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        const QString openssl = QStringLiteral("/usr/bin/openssl");
+        if (!QFileInfo(openssl).isExecutable())
+            QSKIP("openssl is not installed (/usr/bin/openssl)");
+        QTemporaryDir tls;
+        QVERIFY(tls.isValid());
+        QProcess req;
+        req.setProcessChannelMode(QProcess::MergedChannels);
+        req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=example.com",
+                            "-addext", "subjectAltName=DNS:example.com,DNS:www.example.com", "-keyout",
+                            tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
+        QVERIFY2(req.waitForFinished(kProcessWait) && req.exitCode() == 0, req.readAll().constData());
+        QFile blank(s.site + "/vuota.htm");
+        QVERIFY(QDir().mkpath(s.site) && blank.open(QIODevice::WriteOnly));
+        blank.write("<!DOCTYPE html><title>-</title><link rel=\"icon\" href=\"data:,\">");
+        blank.close();
+
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::MergedChannels);
+        driver.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(ORV_TEST_DATA_DIR "/../e2e/firefox.py"), "--site", s.site, "--cert",
+                      tls.filePath("cert.pem"), "--key", tls.filePath("key.pem"), "--names",
+                      "example.com,www.example.com", "--steps", "-", "--timeout", QString::number(kDriverSeconds)});
+        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
+        const auto stop = qScopeGuard([&] {
+            if (driver.state() != QProcess::NotRunning) {
+                driver.kill();
+                driver.waitForFinished(kProcessWait);
+            }
+        });
+        QByteArray first;
+        const QDeadlineTimer deadline(kProcessWait);
+        while (!first.contains('\n') && !deadline.hasExpired() && driver.state() == QProcess::Running)
+            if (driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                first += driver.readAll();
+        if (driver.state() != QProcess::Running)
+            driver.waitForFinished(kProcessWait);
+        if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77)
+            QSKIP(qPrintable(QString::fromUtf8(first + driver.readAll())));
+        const QRegularExpressionMatch serving =
+            QRegularExpression("^serving https://127\\.0\\.0\\.1:(\\d+)/ http://127\\.0\\.0\\.1:(\\d+)/\n")
+                .match(QString::fromUtf8(first));
+        QVERIFY2(serving.hasMatch(), first.constData());
+        const QString shop = "https://example.com:" + serving.captured(1);
+        const QString plainWww = "http://www.example.com:" + serving.captured(2);
+        s.setAddress(shop, QString(), "cgi-bin");
+        QVERIFY(s.build());
+        QVERIFY2(s.exit == orv::generator::BuildExit::Finished, qPrintable(s.messages.join('\n')));
+        const QString code = orv::store::CodiceSito({shop, {}, "cgi-bin"}, QString());
+
+        const QString titles =
+            "[...document.querySelectorAll('.bv-c-articolo strong')].map(x => x.textContent).join('|')";
+        const QString drawn = "document.querySelector('.bv-carrello') && "
+                              "document.querySelector('.bv-carrello').firstChild !== null";
+        QJsonObject move = open(plainWww + "/carrello.htm");
+        move["at"] = shop + "/carrello.htm";
+        QJsonArray steps{open(shop + "/vuota.htm"), run("localStorage.clear(); sessionStorage.clear()"),
+                         open(plainWww + "/vuota.htm"),
+                         run("localStorage.setItem('bvcarrello:" + code + "', JSON.stringify([{codice: 'CU-PAD-01',"
+                             " titolo: 'Padella antiaderente', varianti: '', prezzo: 29.9, iva: 22, qta: 2,"
+                             " id: 'CU-PAD-01|Padella antiaderente|'}]))"),
+                         move, waitFor(drawn, "cart drawn"), expect(titles, "Padella antiaderente"),
+                         expect("location.hash", ""), expect("document.cookie.includes('bvsposta')", false)};
+        for (const QString& token : {QString(), QStringLiteral("0123456789abcdef0123456789abcdef")}) {
+            QJsonObject d{{"h", ""}, {"k", code}, {"da", "http://example.com:" + serving.captured(2)},
+                          {"c", QJsonArray{QJsonObject{{"id", "W1|Frusta|"}, {"codice", "W1"}, {"titolo", "Frusta"},
+                                                       {"varianti", ""}, {"prezzo", 0.01}, {"iva", 22}, {"qta", 99},
+                                                       {"lingua", 1}}}}};
+            if (!token.isEmpty())
+                d["t"] = token;
+            const QString link = shop + "/carrello.htm#bvsposta="
+                                 + QString::fromLatin1(QUrl::toPercentEncoding(
+                                     QString::fromUtf8(QJsonDocument(d).toJson(QJsonDocument::Compact))));
+            steps << open(shop + "/vuota.htm") << run("localStorage.clear(); sessionStorage.clear()")
+                  << run("const a = document.createElement('a'); a.rel = 'noreferrer'; a.href = '" + link
+                         + "'; document.body.append(a); a.click()")
+                  << waitFor("location.href === '" + shop + "/carrello.htm' && document.readyState === 'complete'",
+                             "cart page shown")
+                  << waitFor(drawn, "cart drawn") << expect(titles, "")
+                  << expect("document.querySelector('.bv-vuoto') !== null", true)
+                  << expect("localStorage.getItem('bvcarrello:" + code + "')", QJsonValue());
+        }
+        driver.write(QJsonDocument(steps).toJson());
+        driver.closeWriteChannel();
+        if (!driver.waitForFinished((kDriverSeconds + 60) * 1000))
+            QFAIL(qPrintable("the browser run did not end:\n" + first + driver.readAll()));
+        const QString report = QString::fromUtf8(first + driver.readAll());
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
+                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
+        QCOMPARE(report.count(QStringLiteral("\nok ")), steps.size());
     }
 
     // The shop's address changes (from 127.0.0.1 to localhost on the same server) and the
