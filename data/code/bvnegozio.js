@@ -81,15 +81,32 @@
   function quantita(q) {
     return Math.max(1, Math.min(999, parseInt(q, 10) || 1));
   }
+  // What the cart shows and what its form posts are made from these very values: texts as
+  // texts, the price in whole cents and the VAT rate in hundredths, as the form writes them.
+  function testoRiga(t) {
+    return typeof t === "string" ? t : typeof t === "number" && isFinite(t) ? String(t) : "";
+  }
+  function centesimi(n) {
+    n = Number(n);
+    return isFinite(n) ? Math.round(n * 100) / 100 || 0 : 0;
+  }
+  function rigaNormale(r) {
+    r.chiave = testoRiga(r.chiave);
+    r.codice = testoRiga(r.codice);
+    r.titolo = testoRiga(r.titolo);
+    r.varianti = testoRiga(r.varianti);
+    if (typeof r.id !== "string") r.id = r.codice + "|" + r.titolo + "|" + r.varianti;
+    r.qta = quantita(r.qta);
+    r.prezzo = centesimi(r.prezzo);
+    r.iva = Math.max(0, centesimi(r.iva));
+    if (r.lingua !== undefined && !/^[1-4]$/.test(String(r.lingua))) delete r.lingua;
+    return r;
+  }
   function leggiRighe(m, chiave) {
     var c = null;
     try { c = JSON.parse(m.getItem(chiave) || "[]"); } catch (e) { c = null; }
     if (!Array.isArray(c)) return [];
-    return c.filter(function (r) { return r && typeof r === "object"; }).map(function (r) {
-      r.qta = quantita(r.qta);
-      r.prezzo = Number(r.prezzo) || 0;
-      return r;
-    });
+    return c.filter(function (r) { return r && typeof r === "object" && !Array.isArray(r); }).map(rigaNormale);
   }
 
   // The site code the build gives an address (CodiceSito): the sum of i times the Windows-1252
@@ -251,6 +268,70 @@
     if (/^[1-4]$/.test(String(r.lingua))) p.lingua = Number(r.lingua);
     return p;
   }
+  // The address that takes the visitor to the shop's own carries the cart, but a link anyone
+  // can write carries one just as well: the cart joins only when this browser's leaving page
+  // wrote, just before, a cookie (the one store that the other scheme and the name with or
+  // without "www." share with this page) holding a one-time token and the print of that very
+  // cart. A cookie holds a few kilobytes and goes with every request, so the cart itself stays
+  // in the address.
+  var PASSAGGIO_S = 300;
+  // One cookie per move, named by the token's start: moves from two windows at once both arrive.
+  function nomePassaggio(t) {
+    return "bvsposta_" + codiceNegozio() + "_" + String(t).substring(0, 8);
+  }
+  function gettone() {
+    var a = new Uint8Array(16), t = "";
+    try { window.crypto.getRandomValues(a); } catch (e) { return null; }
+    for (var i = 0; i < a.length; i++) t += (a[i] < 16 ? "0" : "") + a[i].toString(16);
+    return t;
+  }
+  // A print of a text (64 bits); the token, not the print, is what no stranger can know.
+  function impronta(t) {
+    var h1 = 0xdeadbeef, h2 = 0x41c6ce57;
+    for (var i = 0; i < t.length; i++) {
+      var c = t.charCodeAt(i);
+      h1 = Math.imul(h1 ^ c, 2654435761);
+      h2 = Math.imul(h2 ^ c, 1597334677);
+    }
+    h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+    h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+    return ("0000000" + (h2 >>> 0).toString(16)).slice(-8) + ("0000000" + (h1 >>> 0).toString(16)).slice(-8);
+  }
+  // Written for another host name (with or without "www."), the cookie is the bare name's, which
+  // both see; for the same name by the other scheme, the host's alone.
+  function scriviPassaggio(t, valore, verso, eta) {
+    var dominio = verso !== location.hostname ? "; domain=" + senzaWww(location.hostname) : "";
+    document.cookie = nomePassaggio(t) + "=" + valore + "; path=/; max-age=" + eta + "; samesite=lax" + dominio;
+  }
+  function lasciaPassaggio(righe, verso) {
+    var t = gettone();
+    if (!t) return null;
+    try { scriviPassaggio(t, t + "." + impronta(JSON.stringify(righe)), verso, PASSAGGIO_S); } catch (e) { return null; }
+    return document.cookie.indexOf(nomePassaggio(t) + "=" + t) >= 0 ? t : null;
+  }
+  // Read once: whatever it holds, the cookie is gone after the arrival.
+  function prendiPassaggio(arrivo) {
+    var t = typeof arrivo.t === "string" && /^[0-9a-f]{32}$/.test(arrivo.t) ? arrivo.t : null;
+    if (!t) return [];
+    var valori = [], nome = nomePassaggio(t) + "=";
+    String(document.cookie || "").split(/;\s*/).forEach(function (c) {
+      if (c.indexOf(nome) === 0) valori.push(c.substring(nome.length));
+    });
+    if (valori.length) {
+      try {
+        scriviPassaggio(t, "", location.hostname, 0);
+        if (/\./.test(location.hostname) && !/^[0-9.]+$/.test(location.hostname))
+          scriviPassaggio(t, "", "", 0);
+      } catch (e) { /* it expires by itself */ }
+    }
+    return valori;
+  }
+  function passaggioValido(arrivo, valori) {
+    if (!valori.length || !Array.isArray(arrivo.c)) return false;
+    var atteso = arrivo.t + "." + impronta(JSON.stringify(arrivo.c));
+    return valori.indexOf(atteso) >= 0;
+  }
+
   // Lines joined to this page's cart: those it does not hold already. Nothing joins a cart it
   // would make too large.
   function unisciAlCarrello(righe) {
@@ -278,8 +359,9 @@
       try { da = arrivo && typeof arrivo.da === "string" ? new URL(arrivo.da) : null; } catch (e) { da = null; }
       var rinvio = null;
       try { rinvio = document.referrer ? new URL(document.referrer).origin : null; } catch (e) { rinvio = null; }
+      var passaggio = arrivo ? prendiPassaggio(arrivo) : [];
       if (da && arrivo.k === codice && senzaWww(da.hostname) === senzaWww(location.hostname) &&
-          (!rinvio || rinvio === da.origin)) unisciAlCarrello(arrivo.c);
+          (!rinvio || rinvio === da.origin) && passaggioValido(arrivo, passaggio)) unisciAlCarrello(arrivo.c);
       return false;
     }
     var copia = null;
@@ -287,6 +369,7 @@
     var recente = !!copia && Date.now() - Number(copia.t) < RITORNO_MS;
     if (arrivo || recente || (s && s.getItem(chiaveResta) === "1")) {
       // Sent back here: the page works where it is, with the cart it had.
+      if (arrivo) prendiPassaggio(arrivo);
       try { if (s) { s.setItem(chiaveResta, "1"); s.removeItem(chiaveCopia); } } catch (e) { /* kept */ }
       if (recente && Array.isArray(copia.c)) unisciAlCarrello(copia.c);
       indirizzoDiverso = { negozio: negozio.origin, qui: location.origin };
@@ -302,10 +385,15 @@
       indirizzo = destinazione + encodeURIComponent(JSON.stringify(dati));
     } else if (righe.length && m && s) {
       // The cart goes with the visitor; should the host send them back, it is found here again.
+      // Without the cookie the arriving page trusts, it stays here.
+      var t = senzaWww(location.hostname) === senzaWww(negozio.hostname) ? lasciaPassaggio(righe, negozio.hostname) : null;
       try {
+        if (!t) throw new Error("passaggio");
+        dati.t = t;
+        indirizzo = destinazione + encodeURIComponent(JSON.stringify(dati));
         s.setItem(chiaveCopia, JSON.stringify({ t: Date.now(), c: righe }));
         m.removeItem(chiaveCarrello());
-      } catch (e) { dati.c = []; indirizzo = destinazione + encodeURIComponent(JSON.stringify(dati)); }
+      } catch (e) { dati.c = []; delete dati.t; indirizzo = destinazione + encodeURIComponent(JSON.stringify(dati)); }
     }
     location.replace(indirizzo);
     return true;
@@ -608,7 +696,7 @@
       q.appendChild(inp);
       tr.appendChild(q);
       tr.appendChild(cella("td", formatta(r.prezzo) + (r.iva && !bvIvaCompresaAttiva() ? " + " + testo("iva") + " " + r.iva + "%" : ""), "bv-c-prezzo"));
-      tr.appendChild(cella("td", formatta(r.prezzo * r.qta), "bv-c-totale"));
+      tr.appendChild(cella("td", formatta(Math.round(r.prezzo * 100) * r.qta / 100), "bv-c-totale"));
       var x = cella("td", undefined, "bv-c-rimuovi");
       var b = cella("button", "\u00d7");
       b.type = "button"; b.title = testo("rimuovi"); b.setAttribute("aria-label", testo("rimuovi"));
@@ -766,7 +854,7 @@
     }
     c.forEach(function (r) {
       righe.push(r.qta + " x " + (r.codice ? "[" + r.codice + "] " : "") + r.titolo +
-                 (r.varianti ? " (" + r.varianti + ")" : "") + " - " + formatta(r.prezzo * r.qta));
+                 (r.varianti ? " (" + r.varianti + ")" : "") + " - " + formatta(Math.round(r.prezzo * 100) * r.qta / 100));
     });
     if (c.length) righe.push("", testo("totale") + ": " + formatta(totali(c).totale));
     var f = document.getElementById("bv-ordine");

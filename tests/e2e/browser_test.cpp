@@ -5,7 +5,8 @@
 // pages run without script errors. Orders are sent through the built order script: a cart filled
 // in both languages and an article without a code reach the shop at the cart's total, unmarked.
 // tests/e2e/browser.py drives the browser over a loopback HTTP server; the test skips only when
-// Chromium is not installed.
+// Chromium is not installed. The moves of a cart between addresses are also checked in Firefox ESR
+// (tests/e2e/firefox.py), skipped where it is not installed.
 #include "e2e/DemoAccount.h"
 
 #include "store/SiteAddress.h"
@@ -953,6 +954,47 @@ private slots:
                   expect(kCartCount, 1)});
     }
 
+    // What the cart page shows is what its form posts: each line's title, quantity, price and
+    // amount and the total are those of the fields the send adds, whatever a cart kept in the
+    // browser holds (fractions of a cent, numbers as texts, a title that is a number).
+    void cartShowsWhatItPosts()
+    {
+        DemoSite& s = site("Brezza");
+        const QString fill = QStringLiteral(
+            "localStorage.setItem('bvcarrello:' + bvNegozio.replace(/_l[2-4]$/, ''), JSON.stringify(["
+            "{id: 'a', chiave: '', codice: 'W1', titolo: 'Frusta', varianti: '', prezzo: 0.004, iva: 22, qta: 99,"
+            " lingua: 1},"
+            " {id: 'b', codice: 'CU-PAD-02', titolo: 'Padella', varianti: 'Misura: 28 cm', prezzo: '12.345',"
+            " iva: '22', qta: '3'},"
+            " {id: 'c', codice: 7, titolo: 42, prezzo: 9.995, iva: 21.999, qta: 2.5, lingua: 9},"
+            " {codice: 'X', titolo: 'Y', prezzo: 1.1, qta: 1}]))");
+        // Every difference between the page and the fields the send added, or "" when none.
+        const QString compare = QStringLiteral(
+            "(() => { const f = document.getElementById('bv-ordine');"
+            " if (!BvInviaOrdine(f)) return 'not sent';"
+            " const v = n => f.elements[n] ? f.elements[n].value : null;"
+            " const eur = c => 'EUR ' + (c / 100).toFixed(2).replace('.', ',');"
+            " const out = [], rows = [...document.querySelectorAll('.bv-tabella-carrello tbody tr')];"
+            " if (String(rows.length) !== v('righe')) out.push('rows ' + rows.length + ' ' + v('righe'));"
+            " let sum = 0;"
+            " rows.forEach((r, i) => { const n = i + 1, cents = Math.round(Number(v('art_prezzo_' + n)) * 100),"
+            " q = Number(v('art_qta_' + n)); sum += cents * q;"
+            " const shown = [r.querySelector('.bv-c-articolo strong').textContent,"
+            " r.querySelector('.bv-c-qta input').value, r.querySelector('.bv-c-prezzo').textContent,"
+            " r.querySelector('.bv-c-totale').textContent].join(' | ');"
+            " const sent = [v('art_titolo_' + n), v('art_qta_' + n), eur(cents), eur(cents * q)].join(' | ');"
+            " if (shown !== sent) out.push(shown + ' <> ' + sent); });"
+            " const t = document.querySelector('.bv-totale td').textContent.split(' (')[0];"
+            " if (t !== eur(sum)) out.push(t + ' <> ' + eur(sum));"
+            " return out.join('\\n'); })()");
+        drive(s, {open("cat021.htm"), run("localStorage.clear()"), run(fill), open("carrello.htm"),
+                  waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown"),
+                  fillOrderForm(), expect(compare, ""),
+                  expect("document.getElementById('bv-ordine').elements.art_prezzo_1.value", "0.00"),
+                  expect("document.getElementById('bv-ordine').elements.art_lingua_3.value", ""),
+                  noErrors()});
+    }
+
     // The price list names the articles with the very texts the cart reads from their page,
     // whatever references and markup their titles hold.
     void priceListTextsAreThePageTexts()
@@ -1676,7 +1718,7 @@ private slots:
     }
 
     // A cart kept before the shop moved from http to https, or while its host was typed in other
-    // letters, is the shop's cart at its address now: the page the customer comes back to brings
+    // letters, or on a page the host served by the name with or without "www.", is the shop's cart at its address now: the page the customer comes back to brings
     // it along (from the http page to the https one) and keeps it under the one site code, which
     // is that of the address in lower case.
     void cartOfTheSameShopComesAlong_data()
@@ -1689,6 +1731,11 @@ private slots:
                                                 << "https://Example.COM";
         QTest::newRow("filled on http, host typed in capitals")
             << "https://Example.COM" << "http://example.com" << "Example.COM";
+        // Kept under today's code by a page the host served by another name.
+        QTest::newRow("filled at www") << "https://example.com" << "https://www.example.com" << "";
+        QTest::newRow("filled at www on http") << "https://example.com" << "http://www.example.com" << "";
+        QTest::newRow("filled at the bare name for www")
+            << "https://www.example.com" << "http://example.com" << "";
     }
     void cartOfTheSameShopComesAlong()
     {
@@ -1697,11 +1744,12 @@ private slots:
         QFETCH(QString, before);
         DemoSite s{QString()};
         QVERIFY(s.ready());
-        const QString code = orv::store::CodiceSito({"https://example.com", {}, "cgi-bin"}, QString());
+        const QString shop = address.toLower();
+        const QString code = orv::store::CodiceSito({shop, {}, "cgi-bin"}, QString());
         QCOMPARE(orv::store::CodiceSito({address, {}, "cgi-bin"}, QString()), code);
         const QString keys = "Object.keys(localStorage).filter(k => k.startsWith('bvcarrello:')).join('|')";
         QJsonObject cart = open(kept + "/carrello.htm");
-        cart["at"] = "https://example.com/carrello.htm";
+        cart["at"] = shop + "/carrello.htm";
         // A page of the host's without the shop's scripts, where the browser's store is looked at.
         QFile blank(s.site + "/vuota.htm");
         QVERIFY(blank.open(QIODevice::WriteOnly));
@@ -1710,7 +1758,7 @@ private slots:
         bool ran = false;
         driveNamed(s, address, true, {},
                    {open(kept + "/vuota.htm"),
-                    run("localStorage.setItem('bvcarrello:" + codeAsTyped(before)
+                    run("localStorage.setItem('bvcarrello:" + (before.isEmpty() ? code : codeAsTyped(before))
                         + "', JSON.stringify([{codice: 'CU-PAD-01', titolo: 'Padella antiaderente', varianti: '',"
                           " prezzo: 29.9, iva: 22, qta: 2, id: 'CU-PAD-01|Padella antiaderente|'}]))"),
                     cart, QJsonObject{{"navigations", 2}, {"seconds", 3}},
@@ -1719,11 +1767,207 @@ private slots:
                            "Padella antiaderente"),
                     expect("[...document.querySelectorAll('.bv-c-qta input')].map(x => x.value).join('|')", "2"),
                     expect("location.hash", ""), expect("bvNegozio", code), expect(keys, "bvcarrello:" + code),
-                    expect("document.querySelector('.bv-indirizzo-diverso')", QJsonValue()), noErrors(),
+                    expect("document.querySelector('.bv-indirizzo-diverso')", QJsonValue()),
+                    // The cookie of the move was taken once.
+                    expect("document.cookie.includes('bvsposta')", false), noErrors(),
                     // Moved, not copied: the page left behind holds the cart no more.
                     open(kept + "/vuota.htm"),
-                    expect(keys, kept.startsWith("https:") ? "bvcarrello:" + code : QString()), noErrors()},
+                    expect(keys, kept == shop ? "bvcarrello:" + code : QString()),
+                    expect("document.cookie.includes('bvsposta')", false), noErrors()},
                    &ran);
+    }
+
+    // A link anyone can write that carries a cart for the shop (its code, printed in every page,
+    // and a page of the same host by the other scheme as where it comes from), opened with no
+    // referrer as a link in a mail is: the cart is not filled. Nor by the address of a move made
+    // before, opened again, nor by a move whose address was given another cart on its way; the
+    // move of the customer's own cart from http works.
+    void strangersLinkFillsNoCart_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("link without a token") << "link";
+        QTest::newRow("link with a token this browser never wrote") << "token";
+        QTest::newRow("a move's address opened again") << "again";
+        QTest::newRow("another cart in a move's address") << "swapped";
+    }
+    void strangersLinkFillsNoCart()
+    {
+        QFETCH(QString, how);
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        const QString code = orv::store::CodiceSito({"https://example.com", {}, "cgi-bin"}, QString());
+        const QString whisks = QStringLiteral(
+            "[{id: 'W1|Frusta|', codice: 'W1', titolo: 'Frusta', varianti: '', prezzo: 0.01, iva: 22,"
+            " qta: 99, lingua: 1}]");
+        const QString own = QStringLiteral(
+            "[{codice: 'CU-PAD-01', titolo: 'Padella antiaderente', varianti: '', prezzo: 29.9, iva: 22,"
+            " qta: 2, id: 'CU-PAD-01|Padella antiaderente|'}]");
+        // The fragment a stranger writes, as the pages write it.
+        const auto link = [&](const QString& token) {
+            QJsonObject d{{"h", ""}, {"k", code}, {"da", "http://example.com"}, {"c", QJsonArray{QJsonObject{
+                {"id", "W1|Frusta|"}, {"codice", "W1"}, {"titolo", "Frusta"}, {"varianti", ""},
+                {"prezzo", 0.01}, {"iva", 22}, {"qta", 99}, {"lingua", 1}}}}};
+            if (!token.isEmpty())
+                d["t"] = token;
+            return "https://example.com/carrello.htm#bvsposta="
+                   + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(
+                         QJsonDocument(d).toJson(QJsonDocument::Compact))));
+        };
+        QFile blank(s.site + "/vuota.htm");
+        QVERIFY(blank.open(QIODevice::WriteOnly));
+        blank.write("<!DOCTYPE html><title>-</title><link rel=\"icon\" href=\"data:,\">");
+        blank.close();
+        const QString cartKey = "'bvcarrello:" + code + "'";
+        const QString titles =
+            "[...document.querySelectorAll('.bv-c-articolo strong')].map(x => x.textContent).join('|')";
+        QJsonObject move = open("http://example.com/carrello.htm");
+        move["at"] = "https://example.com/carrello.htm";
+        // The customer's own cart, filled on the http page, moves to the shop's address.
+        const QJsonArray ownMove{open("http://example.com/vuota.htm"),
+                                 run("localStorage.setItem(" + cartKey + ", JSON.stringify(" + own + "))"),
+                                 move,
+                                 waitFor("document.querySelector('.bv-tabella-carrello') !== null", "cart shown")};
+        const QString cartPage = "location.href === 'https://example.com/carrello.htm' && "
+                                 "document.readyState === 'complete'";
+        QJsonArray steps;
+        if (how == "link" || how == "token") {
+            steps = {open("https://example.com/vuota.htm"), run("localStorage.clear(); sessionStorage.clear()"),
+                     [&] {
+                         QJsonObject o = open(link(how == "token" ? "0123456789abcdef0123456789abcdef" : QString()));
+                         o["at"] = "https://example.com/carrello.htm";
+                         return o;
+                     }(),
+                     expect("location.hash", "")};
+        } else if (how == "again") {
+            // The address the move arrived at, kept as a history or a log would.
+            steps = {QJsonObject{{"init", "if (location.hash.startsWith('#bvsposta=')) "
+                                          "localStorage.setItem('arrivo', location.href)"}}};
+            for (const auto& step : ownMove)
+                steps.append(step);
+            steps.append(expect(titles, "Padella antiaderente"));
+            steps.append(open("https://example.com/vuota.htm"));
+            steps.append(expect("localStorage.getItem('arrivo').startsWith('https://example.com/carrello.htm#bvsposta=')",
+                                true));
+            steps.append(run("localStorage.removeItem(" + cartKey + "); sessionStorage.clear();"
+                             " const a = document.createElement('a'); a.rel = 'noreferrer';"
+                             " a.href = localStorage.getItem('arrivo'); document.body.append(a); a.click()"));
+            steps.append(waitFor(cartPage, "cart page shown"));
+        } else {
+            // The customer's move, whose address is given another cart on its way.
+            steps = {open("http://example.com/vuota.htm"), run("localStorage.clear(); sessionStorage.clear()"),
+                     QJsonObject{{"init", "if (location.hash.startsWith('#bvsposta=')) { const u = "
+                                          "JSON.parse(decodeURIComponent(location.hash.substring(10))); u.c = "
+                                          + whisks + "; history.replaceState(null, '', location.pathname + "
+                                          "'#bvsposta=' + encodeURIComponent(JSON.stringify(u))); }"}},
+                     ownMove[1], move};
+        }
+        steps.append(waitFor("document.querySelector('.bv-carrello') && "
+                             "document.querySelector('.bv-carrello').firstChild !== null", "cart drawn"));
+        steps.append(expect(titles, ""));
+        steps.append(expect("document.querySelector('.bv-vuoto') !== null", true));
+        steps.append(expect("localStorage.getItem(" + cartKey + ")", QJsonValue()));
+        steps.append(expect("document.body.textContent.includes('Frusta')", false));
+        steps.append(noErrors());
+        bool ran = false;
+        driveNamed(s, "https://example.com", true, {}, steps, &ran);
+    }
+
+    // The same in Firefox ESR, whose cookies and stores are its own: the customer's cart filled
+    // on the http page by the name with "www." moves to the shop's https address, and a
+    // stranger's link, with or without a token, fills no cart.
+    void strangersLinkFillsNoCartInFirefox()
+    {
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        const QString openssl = QStringLiteral("/usr/bin/openssl");
+        if (!QFileInfo(openssl).isExecutable())
+            QSKIP("openssl is not installed (/usr/bin/openssl)");
+        QTemporaryDir tls;
+        QVERIFY(tls.isValid());
+        QProcess req;
+        req.setProcessChannelMode(QProcess::MergedChannels);
+        req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=example.com",
+                            "-addext", "subjectAltName=DNS:example.com,DNS:www.example.com", "-keyout",
+                            tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
+        QVERIFY2(req.waitForFinished(kProcessWait) && req.exitCode() == 0, req.readAll().constData());
+        QFile blank(s.site + "/vuota.htm");
+        QVERIFY(QDir().mkpath(s.site) && blank.open(QIODevice::WriteOnly));
+        blank.write("<!DOCTYPE html><title>-</title><link rel=\"icon\" href=\"data:,\">");
+        blank.close();
+
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::MergedChannels);
+        driver.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(ORV_TEST_DATA_DIR "/../e2e/firefox.py"), "--site", s.site, "--cert",
+                      tls.filePath("cert.pem"), "--key", tls.filePath("key.pem"), "--names",
+                      "example.com,www.example.com", "--steps", "-", "--timeout", QString::number(kDriverSeconds)});
+        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
+        const auto stop = qScopeGuard([&] {
+            if (driver.state() != QProcess::NotRunning) {
+                driver.kill();
+                driver.waitForFinished(kProcessWait);
+            }
+        });
+        QByteArray first;
+        const QDeadlineTimer deadline(kProcessWait);
+        while (!first.contains('\n') && !deadline.hasExpired() && driver.state() == QProcess::Running)
+            if (driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                first += driver.readAll();
+        if (driver.state() != QProcess::Running)
+            driver.waitForFinished(kProcessWait);
+        if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77)
+            QSKIP(qPrintable(QString::fromUtf8(first + driver.readAll())));
+        const QRegularExpressionMatch serving =
+            QRegularExpression("^serving https://127\\.0\\.0\\.1:(\\d+)/ http://127\\.0\\.0\\.1:(\\d+)/\n")
+                .match(QString::fromUtf8(first));
+        QVERIFY2(serving.hasMatch(), first.constData());
+        const QString shop = "https://example.com:" + serving.captured(1);
+        const QString plainWww = "http://www.example.com:" + serving.captured(2);
+        s.setAddress(shop, QString(), "cgi-bin");
+        QVERIFY(s.build());
+        QVERIFY2(s.exit == orv::generator::BuildExit::Finished, qPrintable(s.messages.join('\n')));
+        const QString code = orv::store::CodiceSito({shop, {}, "cgi-bin"}, QString());
+
+        const QString titles =
+            "[...document.querySelectorAll('.bv-c-articolo strong')].map(x => x.textContent).join('|')";
+        const QString drawn = "document.querySelector('.bv-carrello') && "
+                              "document.querySelector('.bv-carrello').firstChild !== null";
+        QJsonObject move = open(plainWww + "/carrello.htm");
+        move["at"] = shop + "/carrello.htm";
+        QJsonArray steps{open(shop + "/vuota.htm"), run("localStorage.clear(); sessionStorage.clear()"),
+                         open(plainWww + "/vuota.htm"),
+                         run("localStorage.setItem('bvcarrello:" + code + "', JSON.stringify([{codice: 'CU-PAD-01',"
+                             " titolo: 'Padella antiaderente', varianti: '', prezzo: 29.9, iva: 22, qta: 2,"
+                             " id: 'CU-PAD-01|Padella antiaderente|'}]))"),
+                         move, waitFor(drawn, "cart drawn"), expect(titles, "Padella antiaderente"),
+                         expect("location.hash", ""), expect("document.cookie.includes('bvsposta')", false)};
+        for (const QString& token : {QString(), QStringLiteral("0123456789abcdef0123456789abcdef")}) {
+            QJsonObject d{{"h", ""}, {"k", code}, {"da", "http://example.com:" + serving.captured(2)},
+                          {"c", QJsonArray{QJsonObject{{"id", "W1|Frusta|"}, {"codice", "W1"}, {"titolo", "Frusta"},
+                                                       {"varianti", ""}, {"prezzo", 0.01}, {"iva", 22}, {"qta", 99},
+                                                       {"lingua", 1}}}}};
+            if (!token.isEmpty())
+                d["t"] = token;
+            const QString link = shop + "/carrello.htm#bvsposta="
+                                 + QString::fromLatin1(QUrl::toPercentEncoding(
+                                     QString::fromUtf8(QJsonDocument(d).toJson(QJsonDocument::Compact))));
+            steps << open(shop + "/vuota.htm") << run("localStorage.clear(); sessionStorage.clear()")
+                  << run("const a = document.createElement('a'); a.rel = 'noreferrer'; a.href = '" + link
+                         + "'; document.body.append(a); a.click()")
+                  << waitFor("location.href === '" + shop + "/carrello.htm' && document.readyState === 'complete'",
+                             "cart page shown")
+                  << waitFor(drawn, "cart drawn") << expect(titles, "")
+                  << expect("document.querySelector('.bv-vuoto') !== null", true)
+                  << expect("localStorage.getItem('bvcarrello:" + code + "')", QJsonValue());
+        }
+        driver.write(QJsonDocument(steps).toJson());
+        driver.closeWriteChannel();
+        if (!driver.waitForFinished((kDriverSeconds + 60) * 1000))
+            QFAIL(qPrintable("the browser run did not end:\n" + first + driver.readAll()));
+        const QString report = QString::fromUtf8(first + driver.readAll());
+        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
+                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
+        QCOMPARE(report.count(QStringLiteral("\nok ")), steps.size());
     }
 
     // The shop's address changes (from 127.0.0.1 to localhost on the same server) and the
