@@ -172,7 +172,8 @@ private slots:
         QTest::newRow("department row") << Change() << Change([=](BuildFixture& f) {
             findDepartment(f, "B");
             editRow(*f.state.dataCategorie, "descrizione", "Tutto per la casa");
-        }) << QStringList{"sito/cat002.htm"};
+            // Its English description is empty: the Italian one stands in on the English page.
+        }) << QStringList{"sito/cat002.htm", "sito/cat002_l2.htm"};
         QTest::newRow("article price") << Change() << Change([](BuildFixture& f) {
             findArticle(f, "B", "B1");
             editRow(*f.state.dataArticoli, "prezzo", 41.5);

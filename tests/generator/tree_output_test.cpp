@@ -161,7 +161,9 @@ private slots:
         const QRegularExpressionMatch size = QRegularExpression("almeno ([0-9.]+) MB").match(told.text);
         QVERIFY2(size.hasMatch() && told.text.contains(f.site), qPrintable(told.text));
         QVERIFY2(size.captured(1).remove('.').toLongLong() >= e.total / (1024 * 1024), qPrintable(told.text));
-        if (QStorageInfo(f.site).bytesAvailable() >= e.total) {
+        // Which form was told depends on the disk's room at the build's own look, which other
+        // processes change at any moment: read it from the message, never from a second look.
+        if (!told.text.contains("sono liberi")) {
             QCOMPARE(told.kind, ScriptedMessaggi::Kind::YesNo);
             QCOMPARE(told.defaultButton, orv::sys::Messaggi::Button::No);
             QVERIFY2(told.text.contains("Costruire comunque il catalogo?"), qPrintable(told.text));
