@@ -251,7 +251,7 @@ class Browser:
         env = dict(os.environ, HOME=profile, XDG_CONFIG_HOME=profile + '/config',
                    XDG_CACHE_HOME=profile + '/cache')
         self.proc = subprocess.Popen(
-            [CHROMIUM, '--headless', '--no-sandbox', '--disable-gpu',
+            [CHROMIUM, '--headless', '--no-sandbox', '--disable-gpu', '--no-proxy-server',
              '--disable-background-networking', '--disable-component-update', '--no-first-run',
              '--disable-sync', '--disable-extensions', '--disable-dev-shm-usage',
              # A plain address is loaded as given, never tried over HTTPS first.

@@ -875,7 +875,9 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::newRow("title with a reference") << "Brezza-mail-calice" << QString::fromUtf8("Calice\u2122 rosso")
                                                 << "" << "(Diametro: 20 cm)" << "Totale";
-        QTest::newRow("no title in English") << "Brezza-mail-calice-senzatitolo" << "" << "_l2"
+        // Its English title is empty: the Italian one stands in on the English page.
+        QTest::newRow("no title in English") << "Brezza-mail-calice-senzatitolo"
+                                             << QString::fromUtf8("Calice\u2122 rosso") << "_l2"
                                              << "(Diameter: 20 cm)" << "Total";
     }
     void articleWithoutCodeIsOrdered()

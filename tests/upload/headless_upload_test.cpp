@@ -253,7 +253,10 @@ private slots:
 
         // Another address as well: every file goes, and the first account's scripts, out of
         // this one's reach, are named; the run is not told as failed.
-        catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET URL = 'https://www.esempio.it'"));
+        // An address on this machine where nothing answers: the upload's look at what the address
+        // serves finds no answer and leaves the decision to the server's files, as for any host
+        // it cannot reach; no test asks a name of the outside world.
+        catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET URL = 'https://127.0.0.1:9'"));
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         const QString named = command(ORV_UPLOAD_TOOL);
         QVERIFY2(named.contains("upload: ") && named.contains(", named, ")
@@ -285,12 +288,12 @@ private slots:
         };
         Commands run;
         const auto command = [&](const char* tool) { return run(tool, s.f.catalogue, s.f.program); };
-        const QString first = address(QStringLiteral("www.esempio.it"), QStringLiteral("cgi-bin"));
+        const QString first = address(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("cgi-bin"));
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
         QVERIFY(QFileInfo::exists(s.root.path() + "/cgi-bin/prezzi" + first + ".csv"));
 
-        const QString now = address(QStringLiteral("https://www.esempio.it"), QStringLiteral("cgi"));
+        const QString now = address(QStringLiteral("https://127.0.0.1:9"), QStringLiteral("cgi"));
         QVERIFY(now != first);
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
