@@ -383,6 +383,15 @@ struct Checks {
     QString templateNamed()
     {
         QString name = ctx.state.CartellaTemplate;
+        // Without the settings' row the catalogue names no template: the row is what is missing.
+        if (name.isEmpty()
+            && db().scalar(QStringLiteral("SELECT COUNT(*) FROM generale")).toLongLong() == 0)
+            return QStringLiteral("Il catalogo non contiene le impostazioni del negozio (la tabella "
+                                  "\"generale\" è vuota): il catalogo è danneggiato.\r\nRipristinare "
+                                  "il catalogo da una copia di sicurezza e ripetere l'operazione.");
+        if (name.isEmpty())
+            return QStringLiteral("Non è stato scelto un template per il sito.\r\nScegliere un "
+                                  "template e ripetere l'operazione.");
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QStringList parts = name.split(QLatin1Char('/'));
         if (parts.size() != 2 || parts.at(0).compare(QLatin1String("template"), Qt::CaseInsensitive) != 0

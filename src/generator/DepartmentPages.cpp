@@ -776,7 +776,7 @@ QHash<QString, std::optional<Model>> readModels(const BuildContext& ctx, const F
         if (models.contains(name))
             continue;
         const QString path = fs::findPath(ctx.poolFolder, name);
-        const auto file = path.isEmpty() ? std::nullopt : text::readTextFile(path);
+        const auto file = path.isEmpty() ? std::nullopt : fs::readRegularText(path);
         if (!file) {
             models.insert(name, std::nullopt);
             continue;

@@ -312,7 +312,13 @@ bool Run::sourcesAccepted(BuildExit& exit)
         refuse(linked);
         return false;
     }
-    return catalogueScriptsAccepted(ctx_.messaggi, ctx_.programFolder, ctx_.catalogueFolder);
+    const QString special = refuseSpecialSources(ctx_.programFolder, ctx_.templateFolder, ctx_.catalogueFolder);
+    if (!special.isEmpty()) {
+        refuse(special);
+        return false;
+    }
+    return catalogueScriptsAccepted(ctx_.messaggi, ctx_.programFolder, ctx_.catalogueFolder)
+           && templateServerPagesAccepted(ctx_.messaggi, ctx_.templateFolder);
 }
 
 bool Run::outputFolderTest(const QString& folder, int& systemError)
