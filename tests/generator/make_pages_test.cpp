@@ -386,6 +386,12 @@ private slots:
                                   << "Il nome della lingua '../Inglese' non è valido";
         QTest::newRow("template") << "" << "" << "template\\..\\..\\x"
                                   << "Il template del sito 'template\\..\\..\\x' non è valido";
+        // The opening finds no template name without the settings' row: the row is named.
+        QTest::newRow("no settings row") << "DELETE FROM generale" << "" << "(nessuno)"
+                                         << "Il catalogo non contiene le impostazioni del negozio (la "
+                                            "tabella \"generale\" è vuota)";
+        QTest::newRow("no template chosen") << "" << "" << "(nessuno)"
+                                            << "Non è stato scelto un template per il sito.";
     }
     void refusesNamesThatAreNoFileNames()
     {
@@ -394,12 +400,15 @@ private slots:
         QFETCH(QString, templateFolder);
         QFETCH(QString, message);
         BuildFixture f;
+        // An opening that finds no template name offers the chooser: the owner closes it.
+        if (templateFolder == "(nessuno)")
+            f.store.window.answerTemplate("");
         if (!sql.isEmpty())
             f.sql(sql);
         if (!language.isEmpty())
             f.state.NomiLingue[2] = language;
         if (!templateFolder.isEmpty())
-            f.state.CartellaTemplate = templateFolder;
+            f.state.CartellaTemplate = templateFolder == "(nessuno)" ? QString() : templateFolder;
         StubSteps steps;
         RecordingPort port;
         QCOMPARE(f.build(steps, port, false), BuildExit::Refused);
