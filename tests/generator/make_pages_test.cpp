@@ -390,6 +390,10 @@ private slots:
         QTest::newRow("no settings row") << "DELETE FROM generale" << "" << "(nessuno)"
                                          << "Il catalogo non contiene le impostazioni del negozio (la "
                                             "tabella \"generale\" è vuota)";
+        // A setting every page repeats, of megabytes: refused before a page is written.
+        QTest::newRow("8 MB shop e-mail") << "UPDATE generale SET email = replace(hex(zeroblob(4194304)), '0', 'a')" << "" << ""
+                                          << "Le impostazioni del negozio hanno un valore troppo lungo nel "
+                                             "campo \"email\": 8.388.608 caratteri, al massimo 10.000.";
         QTest::newRow("no template chosen") << "" << "" << "(nessuno)"
                                             << "Non è stato scelto un template per il sito.";
     }
