@@ -596,6 +596,41 @@ private slots:
         QCOMPARE(steps.calls.last(), QString("close"));
     }
 
+    // The same failure with a value of megabytes in the catalogue (an article's code, the shop's
+    // e-mail): that value is named, not the number of articles.
+    void textTooLongNamesAHugeValue_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("article code") << "UPDATE articoli SET codice = replace(hex(zeroblob(1048576)), '0', 'a') "
+                                         "WHERE codice = 'A1'"
+                                      << "L'articolo '" + QString(40, 'a') + "' ha nel campo \"codice\" un "
+                                         "valore di 2.097.152 caratteri";
+        QTest::newRow("department text") << "UPDATE categorie SET descrizione = replace(hex(zeroblob(1048576)), '0', 'b') "
+                                            "WHERE ID = 'A'"
+                                         << "Il reparto 'A' ha nel campo \"descrizione\" un valore di 2.097.152 caratteri";
+    }
+    void textTooLongNamesAHugeValue()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, named);
+        struct Throwing : StubSteps {
+            void articleRow(BuildContext&, DepartmentPage&, const Record&) override
+            {
+                throw BuildError(BuildError::kTextTooLong, "Spazio di stringa esaurito");
+            }
+        } steps;
+        BuildFixture f;
+        f.sql(sql);
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, false), BuildExit::RuntimeError);
+        QCOMPARE(f.ui.texts(),
+                 QStringList{"Una o più pagine supererebbero la dimensione massima di una pagina:\r\n" + named
+                             + ", che va in ogni pagina che lo mostra.\r\nAccorciare quel valore e ripetere "
+                               "l'operazione.\r\n\r\n"
+                             + kMergeFailure.arg(f.site)});
+    }
+
     void catalogueWithoutDepartments()
     {
         BuildFixture f;
