@@ -128,7 +128,7 @@ std::optional<QString> merged(BuildContext& ctx, const MergeResult& r, const QSt
     case MergeResult::Status::Ok:
         return r.text;
     case MergeResult::Status::Reported:
-        ctx.messaggi.warning(r.message);
+        ctx.messaggi.warning(reportedMessage(ctx, r));
         return std::nullopt;
     case MergeResult::Status::Silent:
         return std::nullopt;

@@ -960,6 +960,7 @@ MergeResult TemplateProcessor::run(const Compiled& c, const QString& inputName, 
         }
         r.status = MergeResult::Status::Reported;
         r.message = markerMessage(c.markerFault, inputName);
+        r.errorFile = inputName;
         return r;
     }
 
