@@ -383,6 +383,15 @@ struct Checks {
     QString templateNamed()
     {
         QString name = ctx.state.CartellaTemplate;
+        // Without the settings' row the catalogue names no template: the row is what is missing.
+        if (name.isEmpty()
+            && db().scalar(QStringLiteral("SELECT COUNT(*) FROM generale")).toLongLong() == 0)
+            return QStringLiteral("Il catalogo non contiene le impostazioni del negozio (la tabella "
+                                  "\"generale\" è vuota): il catalogo è danneggiato.\r\nRipristinare "
+                                  "il catalogo da una copia di sicurezza e ripetere l'operazione.");
+        if (name.isEmpty())
+            return QStringLiteral("Non è stato scelto un template per il sito.\r\nScegliere un "
+                                  "template e ripetere l'operazione.");
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QStringList parts = name.split(QLatin1Char('/'));
         if (parts.size() != 2 || parts.at(0).compare(QLatin1String("template"), Qt::CaseInsensitive) != 0
@@ -654,6 +663,35 @@ struct Checks {
         return {};
     }
 
+    // The shop's one-line settings go into every page (the e-mail, the scripts' paths): one of
+    // megabytes would fill the disk with copies of it, page after page. Refused naming the field.
+    QString shopSettingsBounded()
+    {
+        constexpr qsizetype kMaxSetting = 10000;
+        static const char* const columns[] = {"email", "email_ordini", "username", "perl", "folderCGI",
+                                              "sendmail", "CGIsearch", "CGIordine", "URL", "cartella",
+                                              "cartellaCGI", "immagine0", "immagine1", "firma_email"};
+        const QList<db::ColumnInfo> general = db().columns(QStringLiteral("generale"));
+        auto* cursor = ctx.state.dataGenerale.get();
+        const QLocale italian(QLocale::Italian, QLocale::Italy);
+        for (const char* c : columns) {
+            const QString column = QString::fromLatin1(c);
+            if (!hasColumn(general, column))
+                continue;
+            const QVariant v = cursor && cursor->hasRecord() && cursor->hasColumn(column)
+                                   ? cursor->value(column)
+                                   : db().scalar(QStringLiteral("SELECT [%1] FROM generale ORDER BY rowid "
+                                                                "LIMIT 1").arg(column));
+            const qsizetype size = v.toString().size();
+            if (size > kMaxSetting)
+                return QStringLiteral("Le impostazioni del negozio hanno un valore troppo lungo nel campo "
+                                      "\"%1\": %2 caratteri, al massimo %3.\r\nIl valore va in ogni pagina "
+                                      "del sito: correggerlo e ripetere l'operazione.")
+                    .arg(column, italian.toString(size), italian.toString(kMaxSetting));
+        }
+        return {};
+    }
+
     // The shop's own numbers, as the build reads them (the settings row the window shows, its
     // pending edits included): the shop's discount, the exchange rate while the second currency
     // is shown, the order's minimum and the VAT on shipping. A text that is no number, a negative
@@ -868,6 +906,7 @@ bool runBuildChecks(BuildContext& ctx, BuildExit& exit, std::optional<ArticleChe
     if (told(checks.departmentPlaces()) || told(checks.departmentPages()) || told(checks.pageNamesDistinct())
         || told(checks.settingsAndDepartmentPictures())
         || told(checks.departmentAndVariantNumbers()) || told(checks.shopNumbers())
+        || told(checks.shopSettingsBounded())
         || told(checks.workPicturesDistinct()) || told(checks.outputFolders())
         || !checks.outsideFoldersAccepted() || told(checks.scriptsReadable()))
         return false;

@@ -462,6 +462,15 @@ void BuildContext::removeFile(const QString& path)
         QFile::remove(path);
 }
 
+QString reportedMessage(const BuildContext& ctx, const MergeResult& r)
+{
+    if (r.errorFile.isEmpty())
+        return r.message;
+    const QString file = templateFileOf(ctx, r.errorFile);
+    return file == r.errorFile ? r.message
+                               : QString(r.message).replace(r.errorFile, QDir::toNativeSeparators(file));
+}
+
 bool BuildContext::merge(const QString& inputPath, const QString& outputPath, int expand)
 {
     if (!processor)
@@ -479,7 +488,7 @@ bool BuildContext::merge(const QString& inputPath, const QString& outputPath, in
         // A pool page that is not there: the template's may be there but unreadable.
         messaggi.warning(pooled && !QFileInfo::exists(inputPath)
                              ? missingPageMessage(*this, QFileInfo(inputPath).fileName())
-                             : r.message);
+                                  : reportedMessage(*this, r));
         return false;
     case MergeResult::Status::Silent:
         return false;

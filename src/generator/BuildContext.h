@@ -478,4 +478,9 @@ public:
     virtual void closeSearchData(BuildContext& ctx) = 0;
 };
 
+struct MergeResult;
+// The message of a merge that reported its failure, naming the template's own file where the
+// merge read the build's copy of it.
+QString reportedMessage(const BuildContext& ctx, const MergeResult& r);
+
 } // namespace orv::generator

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,6 +15,19 @@ namespace orv::generator {
 namespace {
 
 const QString kSection = QStringLiteral("ScriptCatalogo");
+const QString kPagesSection = QStringLiteral("PagineServerTemplate");
+
+// Names a web server runs as a program rather than sends as it is.
+bool runByServer(const QString& name)
+{
+    static const QStringList kinds{
+        QStringLiteral("php"),  QStringLiteral("php3"), QStringLiteral("php4"), QStringLiteral("php5"),
+        QStringLiteral("php7"), QStringLiteral("php8"), QStringLiteral("phtml"), QStringLiteral("pht"),
+        QStringLiteral("phar"), QStringLiteral("aspx"), QStringLiteral("ashx"), QStringLiteral("asmx"),
+        QStringLiteral("cgi")};
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && kinds.contains(name.mid(dot + 1).toLower());
+}
 
 QString canonical(const QString& path)
 {
@@ -102,6 +116,53 @@ bool catalogueScriptsAccepted(sys::Messaggi& messaggi, const QString& programFol
     sys::SettingsStore writer;
     for (qsizetype i = 0; i < asked.size(); ++i)
         writer.setValue(kSection, keys.at(i), canonical(asked.at(i).path));
+    return true;
+}
+
+bool templateServerPagesAccepted(sys::Messaggi& messaggi, const QString& templateFolder)
+{
+    if (templateFolder.isEmpty())
+        return true;
+    QStringList files;
+    QDirIterator it(templateFolder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileInfo().isSymLink() && runByServer(it.fileName()))
+            files << path;
+    }
+    files.sort();
+    QList<OwnScript> asked;
+    QStringList keys;
+    const sys::SettingsStore store;
+    for (const QString& path : std::as_const(files)) {
+        const OwnScript page{QDir(templateFolder).relativeFilePath(path), path,
+                             QStringLiteral("sarà eseguito sul server")};
+        const QString key = acceptedKey(templateFolder, page);
+        if (!store.contains(kPagesSection, key)) {
+            asked << page;
+            keys << key;
+        }
+    }
+    if (asked.isEmpty())
+        return true;
+    const bool yes = messaggi.askYesNo(
+        QStringLiteral("Il template \"") + QDir::toNativeSeparators(templateFolder)
+            + QStringLiteral("\" contiene pagine che il server esegue come programmi, che la "
+                             "costruzione pubblica con il sito:\r\n")
+            + lines(asked).join(QStringLiteral("\r\n"))
+            + QStringLiteral("\r\nSe il template viene da un'altra persona o da un altro computer, "
+                             "queste pagine fanno sul sito ciò che chi le ha scritte ha deciso (i dati "
+                             "dei clienti, per esempio, possono essere inviati a un altro indirizzo)."
+                             "\r\n\r\nPubblicare queste pagine con il sito?\r\n(Rispondendo No non "
+                             "viene scritto nulla: per non pubblicarle, spostare i file indicati fuori "
+                             "dalla cartella del template.)"),
+        sys::Messaggi::Button::No, sys::Messaggi::Icon::Warning);
+    if (!yes)
+        return false;
+    sys::SettingsStore writer;
+    for (qsizetype i = 0; i < asked.size(); ++i)
+        writer.setValue(kPagesSection, keys.at(i), canonical(asked.at(i).path));
     return true;
 }
 

@@ -27,6 +27,12 @@ QList<OwnScript> catalogueOwnScripts(const QString& programFolder, const QString
 bool catalogueScriptsAccepted(sys::Messaggi& messaggi, const QString& programFolder,
                               const QString& catalogueFolder);
 
+// Asks about the template's pages that a web server runs as programs (PHP, ASP.NET, CGI: the
+// build publishes them as they are), as the catalogue's own scripts are asked about: each file
+// named, No the default, Yes remembered for this template and these files. True when there is
+// nothing to ask or the answer is Yes.
+bool templateServerPagesAccepted(sys::Messaggi& messaggi, const QString& templateFolder);
+
 // The lines told at the end of an upload of this catalogue: its own scripts that went with the
 // site; empty when it has none.
 QString ownScriptsUploadNotice(const QString& programFolder, const QString& catalogueFolder);

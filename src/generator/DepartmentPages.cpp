@@ -129,7 +129,7 @@ std::optional<QString> merged(BuildContext& ctx, const MergeResult& r, const QSt
     case MergeResult::Status::Ok:
         return r.text;
     case MergeResult::Status::Reported:
-        ctx.messaggi.warning(r.message);
+        ctx.messaggi.warning(reportedMessage(ctx, r));
         return std::nullopt;
     case MergeResult::Status::Silent:
         return std::nullopt;
@@ -777,7 +777,7 @@ QHash<QString, std::optional<Model>> readModels(const BuildContext& ctx, const F
         if (models.contains(name))
             continue;
         const QString path = fs::findPath(ctx.poolFolder, name);
-        const auto file = path.isEmpty() ? std::nullopt : text::readTextFile(path);
+        const auto file = path.isEmpty() ? std::nullopt : fs::readRegularText(path);
         if (!file) {
             models.insert(name, std::nullopt);
             continue;

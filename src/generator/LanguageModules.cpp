@@ -14,7 +14,7 @@ bool CaricaLngFile(TagTable& lingua, const QString& languagesFolder, const QStri
     if (!fs::isPlainFileName(sLingua)) return false;
     const QString path = fs::findPath(languagesFolder, sLingua + QStringLiteral(".lng"));
     if (path.isEmpty()) return false;
-    const auto file = text::readTextFile(path);
+    const auto file = fs::readRegularText(path);
     if (!file) return false;
     const QString opener = QStringLiteral("<<4-");
     for (const QString& line : text::splitLines(file->text)) {

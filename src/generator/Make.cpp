@@ -6,6 +6,7 @@
 #include "platform/fs/Fs.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QStringView>
 
 #include <array>
@@ -158,6 +159,15 @@ void tooDeep(Failure& f, int group, QStringView name)
                                   + name.toString() + kClose);
 }
 
+// Not nesting: a text whose tags, all told, are more than a merge replaces.
+void tooMany(Failure& f, int group, QStringView name)
+{
+    f.set(kErrNestingTooDeep, QStringLiteral("Troppi tag da sostituire (più di %1 nella stessa pagina), "
+                                             "fino a ")
+                                  .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(kMaxNestedTags))
+                                  + opener(group) + name.toString() + kClose);
+}
+
 void tooLong(Failure& f)
 {
     f.set(kErrTextTooLong, QStringLiteral("Spazio stringa esaurito"));
@@ -239,10 +249,15 @@ bool tagPass(QString& text, qsizetype from, int group, bool inValue, Resolve& re
         // A text that ends inside the tag now ends where the tag began.
         for (qsizetype& r : regions) r = r >= end ? r + delta : p;
         while (!regions.empty() && regions.back() <= p) regions.pop_back();
-        if (v.kind == TagValue::Text && !v.text.isEmpty()
-            && (int(regions.size()) >= kMaxNesting || --budget < 0)) {
-            tooDeep(f, group, name);
-            return false;
+        if (v.kind == TagValue::Text && !v.text.isEmpty()) {
+            if (int(regions.size()) >= kMaxNesting) {
+                tooDeep(f, group, name);
+                return false;
+            }
+            if (--budget < 0) {
+                tooMany(f, group, name);
+                return false;
+            }
         }
         text.replace(p, end - p, v.text);
         close = -1;
@@ -762,8 +777,12 @@ struct TemplateProcessor::Render {
             v = pageValue(col);
         }
         if (v.size() > 1 && indexOfOpener(v, g, 1) >= 0) {
-            if (depth >= kMaxNesting || --budget < 0) {
+            if (depth >= kMaxNesting) {
                 tooDeep(failure, g, name);
+                return {};
+            }
+            if (--budget < 0) {
+                tooMany(failure, g, name);
                 return {};
             }
             ++depth;
@@ -941,6 +960,7 @@ MergeResult TemplateProcessor::run(const Compiled& c, const QString& inputName, 
         }
         r.status = MergeResult::Status::Reported;
         r.message = markerMessage(c.markerFault, inputName);
+        r.errorFile = inputName;
         return r;
     }
 

@@ -40,6 +40,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QImage>
 #include <QMap>
 #include <QScopeGuard>
@@ -157,10 +158,54 @@ QString mergeFailureLines(const QString& site)
                             "aggiornare il sito.\r");
 }
 
-QString runtimeErrorText(int number, const QString& description, const QString& site)
+// The longest single value of the catalogue when it alone is of megabytes: a page over the
+// limit then comes from it, not from the number of articles. Empty otherwise.
+QString hugeValueCause(db::Database* db)
+{
+    constexpr qint64 kHuge = qint64(1) * 1024 * 1024;
+    if (!db)
+        return {};
+    struct Found {
+        qint64 length = 0;
+        QString text;
+    } found;
+    const QLocale italian(QLocale::Italian, QLocale::Italy);
+    const auto look = [&](const QString& table, const QString& who, const QString& key) {
+        for (const db::ColumnInfo& c : db->columns(table)) {
+            const auto rows = db->query(QStringLiteral("SELECT %1, length([%2]) AS n FROM [%3] ORDER BY n DESC LIMIT 1")
+                                            .arg(key, c.name, table))
+                                  .rows;
+            if (rows.isEmpty())
+                continue;
+            const qint64 n = rows.first().value(1).toLongLong();
+            if (n <= found.length)
+                continue;
+            const QString name = rows.first().value(0).toString().left(40);
+            found = {n, who.arg(name) + QStringLiteral(" ha nel campo \"%1\" un valore di %2 caratteri")
+                                            .arg(c.name, italian.toString(n))};
+        }
+    };
+    try {
+        look(QStringLiteral("articoli"), QStringLiteral("L'articolo '%1'"), QStringLiteral("[codice]"));
+        look(QStringLiteral("categorie"), QStringLiteral("Il reparto '%1'"), QStringLiteral("[ID]"));
+        look(QStringLiteral("generale"), QStringLiteral("Le impostazioni del negozio%1"), QStringLiteral("''"));
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (found.length < kHuge)
+        return {};
+    return QStringLiteral("Una o più pagine supererebbero la dimensione massima di una pagina:\r\n")
+           + found.text + QStringLiteral(", che va in ogni pagina che lo mostra.\r\nAccorciare quel valore "
+                                         "e ripetere l'operazione.\r\n\r\n");
+}
+
+QString runtimeErrorText(int number, const QString& description, const QString& site,
+                         const QString& hugeValue = {})
 {
     QString first;
-    if (number == BuildError::kTextTooLong)
+    if (number == BuildError::kTextTooLong && !hugeValue.isEmpty())
+        first = hugeValue;
+    else if (number == BuildError::kTextTooLong)
         first = QStringLiteral("Una o più pagine dei reparti contengono troppi articoli:\r\n"
                                "impostare un valore più basso (e diverso da zero) nel campo\r\n"
                                "\"Max articoli/pagina\" nella scheda \"Reparti\"\r\n\r\n");
@@ -440,7 +485,13 @@ bool Run::sourcesAccepted(BuildExit& exit)
         refuse(linked);
         return false;
     }
-    return catalogueScriptsAccepted(ctx_.messaggi, ctx_.programFolder, ctx_.catalogueFolder);
+    const QString special = refuseSpecialSources(ctx_.programFolder, ctx_.templateFolder, ctx_.catalogueFolder);
+    if (!special.isEmpty()) {
+        refuse(special);
+        return false;
+    }
+    return catalogueScriptsAccepted(ctx_.messaggi, ctx_.programFolder, ctx_.catalogueFolder)
+           && templateServerPagesAccepted(ctx_.messaggi, ctx_.templateFolder);
 }
 
 bool Run::outputFolderTest(const QString& folder, int& systemError)
@@ -1160,7 +1211,10 @@ BuildExit Run::exec()
     if (place)
         ctx_.messaggi.warning(templateFaultText(*place, templateFileOf(ctx_, place->file), ctx_.siteFolder));
     else
-        ctx_.messaggi.warning(cause.isEmpty() ? runtimeErrorText(number, description, ctx_.siteFolder)
+        ctx_.messaggi.warning(cause.isEmpty() ? runtimeErrorText(number, description, ctx_.siteFolder,
+                                                                 number == BuildError::kTextTooLong
+                                                                     ? hugeValueCause(ctx_.db)
+                                                                     : QString())
                                               : writeFailureText(cause, number, description, ctx_.siteFolder));
     return BuildExit::RuntimeError;
 }

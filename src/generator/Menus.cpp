@@ -332,7 +332,7 @@ void appendOptions(const BuildContext& ctx, int selected, QString& out2)
 
 bool readMenuFile(const QString& path, std::array<QString, MenuFragments::Count>& text)
 {
-    const auto file = path.isEmpty() ? std::nullopt : text::readTextFile(path);
+    const auto file = path.isEmpty() ? std::nullopt : fs::readRegularText(path);
     if (!file)
         return false;
     int open = -1;

@@ -173,7 +173,7 @@ StepResult PageWriter::report(Item failed)
         notWritten(failed.path, failed.whyNot, failed.systemError);
     switch (failed.merge.status) {
     case MergeResult::Status::Reported:
-        ctx_.messaggi.warning(failed.merge.message);
+        ctx_.messaggi.warning(reportedMessage(ctx_, failed.merge));
         return StepResult::MergeFailed;
     case MergeResult::Status::RuntimeError:
         throw BuildError(failed.merge.errorNumber, failed.merge.errorDescription,

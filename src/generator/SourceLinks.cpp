@@ -1,5 +1,7 @@
 #include "generator/SourceLinks.h"
 
+#include "platform/fs/Fs.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -23,6 +25,22 @@ void collectLinks(const QString& folder, bool deep, QStringList& linked)
         const QString path = it.next();
         if (it.fileInfo().isSymLink())
             linked << path;
+    }
+}
+
+// The entries of folder (below it too when deep) that are neither a folder, a regular file nor a
+// link: a FIFO, a device, a socket.
+void collectSpecial(const QString& folder, bool deep, QStringList& special)
+{
+    if (QFileInfo(folder).isSymLink())
+        return;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    deep ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo& info = it.fileInfo();
+        if (!info.isSymLink() && !info.isDir() && !info.isFile())
+            special << path;
     }
 }
 
@@ -67,6 +85,11 @@ QString refuseLinkedSources(const QString& programFolder, const QString& templat
                 collectLinks(code, false, linked);
         }
     });
+    look(QStringLiteral("i tag personali"), [&] {
+        const QString tags = fs::findPath(program, QStringLiteral("personal.tag"));
+        if (!tags.isEmpty() && QFileInfo(tags).isSymLink())
+            linked << tags;
+    });
     linked.removeDuplicates();
     if (linked.isEmpty())
         return {};
@@ -90,6 +113,44 @@ QString refuseLinkedSources(const QString& programFolder, const QString& templat
                             "esempio). Il catalogo non è stato costruito.\r\nCosa fare: sostituire "
                             "ogni collegamento con la cartella o il file veri (o eliminarlo) e "
                             "ripetere l'operazione.");
+}
+
+QString refuseSpecialSources(const QString& programFolder, const QString& templateFolder,
+                             const QString& catalogueFolder)
+{
+    QStringList special;
+    const QString program = QDir::cleanPath(programFolder);
+    if (!templateFolder.isEmpty())
+        collectSpecial(QDir::cleanPath(templateFolder), true, special);
+    collectSpecial(program + QStringLiteral("/languages"), false, special);
+    collectSpecial(program + QStringLiteral("/code"), false, special);
+    if (!catalogueFolder.isEmpty()) {
+        const QString code = QDir::cleanPath(catalogueFolder) + QStringLiteral("/code");
+        if (code != program + QStringLiteral("/code"))
+            collectSpecial(code, false, special);
+        // The pictures the build publishes: one skipped would leave pages pointing at nothing.
+        collectSpecial(QDir::cleanPath(catalogueFolder) + QStringLiteral("/work"), false, special);
+    }
+    if (const QString tags = fs::findPath(program, QStringLiteral("personal.tag"));
+        !tags.isEmpty() && !fs::specialFileKind(tags).isEmpty() && !QFileInfo(tags).isSymLink()
+        && !QFileInfo(tags).isDir())
+        special << tags;
+    special.removeDuplicates();
+    if (special.isEmpty())
+        return {};
+    QStringList lines;
+    for (const QString& path : special.mid(0, 10))
+        lines << QDir::toNativeSeparators(path) + QStringLiteral(": è ") + fs::specialFileKind(path)
+                     + QStringLiteral(", non un file normale");
+    if (special.size() > lines.size())
+        lines << QStringLiteral("...");
+    return QStringLiteral("Tra i file che la costruzione legge (template, moduli delle lingue, script, "
+                          "immagini della cartella work, personal.tag) ci sono file speciali:\r\n")
+           + lines.join(QStringLiteral("\r\n"))
+           + QStringLiteral("\r\nLa costruzione non li legge: un file di questo tipo non ha un contenuto "
+                            "da pubblicare e leggerlo la bloccherebbe. Il catalogo non è stato "
+                            "costruito.\r\nCosa fare: sostituire ogni file elencato con un file vero "
+                            "(o eliminarlo) e ripetere l'operazione.");
 }
 
 }  // namespace orv::generator

@@ -12,4 +12,10 @@ namespace orv::generator {
 QString refuseLinkedSources(const QString& programFolder, const QString& templateFolder,
                             const QString& catalogueFolder);
 
+// The refusal (Italian) naming every file of the same folders, the catalogue's work folder (its
+// pictures) and personal.tag of the program folder, that is no regular file, folder or link (a FIFO, a device, a socket): reading one would
+// wait for ever or without end. Empty when there is none. Writes nothing.
+QString refuseSpecialSources(const QString& programFolder, const QString& templateFolder,
+                             const QString& catalogueFolder);
+
 }  // namespace orv::generator

@@ -92,7 +92,7 @@ void CaricaPersonalTags(TagTable& personal, const QString& programFolder)
     personal.clear();
     const QString path = fs::findPath(programFolder, QStringLiteral("personal.tag"));
     if (path.isEmpty()) return;
-    const auto file = text::readTextFile(path);
+    const auto file = fs::readRegularText(path);
     if (!file) return;
     const QString opener = QStringLiteral("<<5-");
     for (const QString& line : text::splitLines(file->text)) {

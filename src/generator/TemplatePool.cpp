@@ -76,7 +76,7 @@ QString replacePass(QString result, const QString& name, bool isResults, const Q
 void rewriteFile(const QString& path, const QStringList& names, bool isResults,
                  const QString& urlSito, const QString& thankyou)
 {
-    const auto file = text::readTextFile(path);
+    const auto file = fs::readRegularText(path);
     if (!file)
         return;
     QString t = file->text;

@@ -6,8 +6,10 @@
 #include "images/mIntelJPEGLibrary.h"
 #include "platform/fs/Fs.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace orv::images {
 
@@ -29,6 +31,31 @@ QString noFolder(const QString& work)
 }
 
 }  // namespace
+
+QImage shownPicture(const QString& path, QString* error)
+{
+    // No picture file a shop would show comes near this; the decoder has its own bound on pixels.
+    constexpr qint64 kMaxPictureFile = qint64(256) * 1024 * 1024;
+    QByteArray bytes;
+    if (path.isEmpty() || !fs::readRegularFile(path, kMaxPictureFile, &bytes, error, fs::Links::Follow))
+        return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage picture = reader.read();
+    if (picture.isNull() && error)
+        *error = QStringLiteral("Il file '%1' non è un'immagine leggibile.").arg(QDir::toNativeSeparators(path));
+    return picture;
+}
+
+bool jpegComplete(const QByteArray& bytes)
+{
+    // Within a scan's data a 0xFF byte is always followed by 0x00 or a restart marker, so the
+    // last start of scan is the main picture's (a thumbnail's comes before it) and its end
+    // marker follows.
+    const qsizetype scan = bytes.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+    return scan >= 0 && bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan) > scan;
+}
 
 QString workFolder(const QString& catalogueFolder)
 {

@@ -13,6 +13,15 @@ struct StoredPicture {
     QString error;  // why it failed, in words
 };
 
+// A picture to be shown, read only when it is a regular file (a link to one is followed) of a
+// picture's size at most: a FIFO or a device in the work folder is never waited on. A null
+// image when it cannot be read or decoded; error (optional) tells why, naming the file.
+QImage shownPicture(const QString& path, QString* error = nullptr);
+
+// Whether JPEG data holds its end: the end marker after the last scan. A file cut short still
+// decodes (the part missing comes out grey), so the decoder alone does not tell it.
+bool jpegComplete(const QByteArray& bytes);
+
 // The work folder of a catalogue folder (found without regard to letter case); empty without a
 // catalogue folder.
 QString workFolder(const QString& catalogueFolder);

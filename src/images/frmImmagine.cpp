@@ -443,6 +443,19 @@ frmImmagine::Kind frmImmagine::preview()
         unreadable_ = whyUnreadable(reader.error());
         return Nothing;
     }
+    if (format == "jpeg") {
+        QByteArray bytes;
+        QString why;
+        if (!fs::readRegularFile(picturePath_, qint64(256) * 1024 * 1024, &bytes, &why, fs::Links::Follow)) {
+            unreadable_ = QStringLiteral("il file non può essere letto");
+            return Nothing;
+        }
+        if (!images::jpegComplete(bytes)) {
+            unreadable_ = QStringLiteral("il file JPEG è incompleto (tagliato prima della fine): "
+                                         "l'immagine mostrerebbe una parte grigia");
+            return Nothing;
+        }
+    }
     images::FittedSize size{picture.width(), picture.height(), false};
     if (chkAdatta->isChecked() && tabSelezione->currentIndex() == 0)
         size = images::fitSize(picture.width(), picture.height(),

@@ -433,7 +433,9 @@ void upgradeCatalogue(Database& db, bool firstStage)
 void fillCodeFolder(const QString& folder)
 {
     const QString code = QDir(folder).filePath(QStringLiteral("code"));
-    if (!orv::fs::names(code, orv::fs::Filter::Files).isEmpty())
+    // A link counts as a file here: filling around it would remove it with the copied scripts,
+    // and the build would then use the program's script without naming the link.
+    if (!orv::fs::names(code, orv::fs::Filter::Files, {}, orv::fs::Links::Follow).isEmpty())
         return;
     QDir().mkpath(code);
     CopiaCartella(QDir(orv::sys::programFolder()).filePath(QStringLiteral("code")), code);

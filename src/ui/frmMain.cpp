@@ -1,5 +1,6 @@
 #include "ui/frmMain.h"
 
+#include "images/WorkPictures.h"
 #include "images/frmPulisciImmagini.h"
 #include "import/ImportCommands.h"
 #include "editing/Pictures.h"
@@ -1971,11 +1972,14 @@ void frmMain::showPicture(QLabel* target, const QVariant& file, const QString& c
     if (name.isEmpty())
         return;
     const QString path = editing::percorsoImmagine(name);
-    const QPixmap picture(path);
+    const QPixmap picture = QPixmap::fromImage(images::shownPicture(path));
     const QSize frame = target->contentsRect().size();
     if (path.isEmpty() || picture.isNull()) {
         target->setPixmap(missingPictureMark(frame));
-        target->setToolTip(name + QStringLiteral(" (immagine mancante)"));
+        const QString kind = path.isEmpty() ? QString() : fs::specialFileKind(path);
+        target->setToolTip(name + (kind.isEmpty() || kind == QLatin1String("un collegamento simbolico")
+                                       ? QStringLiteral(" (immagine mancante)")
+                                       : QStringLiteral(" (non è un'immagine: è %1)").arg(kind)));
         return;
     }
     target->setPixmap(pictureForFrame(picture, frame));

@@ -1,5 +1,6 @@
 #include "ui/frmTemplate.h"
 
+#include "images/WorkPictures.h"
 #include "platform/fs/Fs.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/SystemServices.h"
@@ -28,6 +29,8 @@ QString templateFolder() { return sys::programFolder() + QStringLiteral("/templa
 
 // The longest template name the catalogue's settings row keeps.
 constexpr int kNameLength = 50;
+// A template's note is a few lines; a larger file is no note.
+constexpr qint64 kMaxNote = qint64(1) * 1024 * 1024;
 
 } // namespace
 
@@ -103,16 +106,27 @@ void frmTemplate::showSelected()
         return;
     const QString folder = templateFolder() + u'/' + item->text();
     const QString preview = fs::findPath(folder, QStringLiteral("bvxo_preview.jpg"));
-    QPixmap picture;
-    if (!preview.isEmpty() && picture.load(preview)) {
+    // A preview or note that is no regular file (a FIFO, a link to a device) is never waited on:
+    // the note area tells what it is instead.
+    QStringList unread;
+    QString why;
+    const QPixmap picture = QPixmap::fromImage(images::shownPicture(preview, &why));
+    if (!picture.isNull()) {
         imgTemplate->setPixmap(picture);
         imgTemplate->resize(picture.size());
         imgTemplate->show();
+    } else if (!preview.isEmpty()) {
+        unread << why;
     }
     const QString note = fs::findPath(folder, QStringLiteral("bvxo_note.txt"));
-    if (!note.isEmpty())
-        if (const auto text = text::readTextFile(note))
+    if (!note.isEmpty()) {
+        if (const auto text = fs::readRegularText(note, &why, kMaxNote, fs::Links::Follow))
             txtNote->setPlainText(text->text);
+        else
+            unread << why;
+    }
+    if (!unread.isEmpty())
+        txtNote->setPlainText(unread.join(u'\n'));
 }
 
 void frmTemplate::accept()

@@ -386,6 +386,16 @@ private slots:
                                   << "Il nome della lingua '../Inglese' non è valido";
         QTest::newRow("template") << "" << "" << "template\\..\\..\\x"
                                   << "Il template del sito 'template\\..\\..\\x' non è valido";
+        // The opening finds no template name without the settings' row: the row is named.
+        QTest::newRow("no settings row") << "DELETE FROM generale" << "" << "(nessuno)"
+                                         << "Il catalogo non contiene le impostazioni del negozio (la "
+                                            "tabella \"generale\" è vuota)";
+        // A setting every page repeats, of megabytes: refused before a page is written.
+        QTest::newRow("8 MB shop e-mail") << "UPDATE generale SET email = replace(hex(zeroblob(4194304)), '0', 'a')" << "" << ""
+                                          << "Le impostazioni del negozio hanno un valore troppo lungo nel "
+                                             "campo \"email\": 8.388.608 caratteri, al massimo 10.000.";
+        QTest::newRow("no template chosen") << "" << "" << "(nessuno)"
+                                            << "Non è stato scelto un template per il sito.";
     }
     void refusesNamesThatAreNoFileNames()
     {
@@ -394,12 +404,15 @@ private slots:
         QFETCH(QString, templateFolder);
         QFETCH(QString, message);
         BuildFixture f;
+        // An opening that finds no template name offers the chooser: the owner closes it.
+        if (templateFolder == "(nessuno)")
+            f.store.window.answerTemplate("");
         if (!sql.isEmpty())
             f.sql(sql);
         if (!language.isEmpty())
             f.state.NomiLingue[2] = language;
         if (!templateFolder.isEmpty())
-            f.state.CartellaTemplate = templateFolder;
+            f.state.CartellaTemplate = templateFolder == "(nessuno)" ? QString() : templateFolder;
         StubSteps steps;
         RecordingPort port;
         QCOMPARE(f.build(steps, port, false), BuildExit::Refused);
@@ -582,6 +595,41 @@ private slots:
                              "\"Max articoli/pagina\" nella scheda \"Reparti\"\r\n\r\n"
                              + kMergeFailure.arg(f.site)});
         QCOMPARE(steps.calls.last(), QString("close"));
+    }
+
+    // The same failure with a value of megabytes in the catalogue (an article's code, the shop's
+    // e-mail): that value is named, not the number of articles.
+    void textTooLongNamesAHugeValue_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("article code") << "UPDATE articoli SET codice = replace(hex(zeroblob(1048576)), '0', 'a') "
+                                         "WHERE codice = 'A1'"
+                                      << "L'articolo '" + QString(40, 'a') + "' ha nel campo \"codice\" un "
+                                         "valore di 2.097.152 caratteri";
+        QTest::newRow("department text") << "UPDATE categorie SET descrizione = replace(hex(zeroblob(1048576)), '0', 'b') "
+                                            "WHERE ID = 'A'"
+                                         << "Il reparto 'A' ha nel campo \"descrizione\" un valore di 2.097.152 caratteri";
+    }
+    void textTooLongNamesAHugeValue()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, named);
+        struct Throwing : StubSteps {
+            void articleRow(BuildContext&, DepartmentPage&, const Record&) override
+            {
+                throw BuildError(BuildError::kTextTooLong, "Spazio di stringa esaurito");
+            }
+        } steps;
+        BuildFixture f;
+        f.sql(sql);
+        RecordingPort port;
+        QCOMPARE(f.build(steps, port, false), BuildExit::RuntimeError);
+        QCOMPARE(f.ui.texts(),
+                 QStringList{"Una o più pagine supererebbero la dimensione massima di una pagina:\r\n" + named
+                             + ", che va in ogni pagina che lo mostra.\r\nAccorciare quel valore e ripetere "
+                               "l'operazione.\r\n\r\n"
+                             + kMergeFailure.arg(f.site)});
     }
 
     void catalogueWithoutDepartments()

@@ -308,6 +308,10 @@ private slots:
         const QString parallel = buildWithThreads(f, "8", eight, exit, &steps);
         QVERIFY2(!singleMessages.isEmpty() && singleMessages.first().contains(message),
                  qPrintable(singleMessages.join(u'|')));
+        // The template's own file is named, never the build's copy of it.
+        if (fault == u"model")
+            QVERIFY2(singleMessages.first().startsWith("Il file '" + f.program + "/template/Prova/Inglese/modello1.htm'"),
+                     qPrintable(singleMessages.first()));
         // The first language was finished and listed whole.
         QVERIFY(single.contains(QStringLiteral("<root>/sito/stile.css")));
         QVERIFY(!single.endsWith(QStringLiteral("#\n")));

@@ -1,7 +1,8 @@
 // A template that cannot be merged, through the headless build with the real language steps: the
 // message names the template's own file (never the build's copy in tmp), the line, the page being
 // made and the true cause; a tag that names nothing stays in the page and is told once; a FIFO
-// where a picture is expected is not waited on.
+// where a picture, a menu file, a language module or the personal tags are expected is
+// never waited on.
 #include "BuildFixture.h"
 
 #include "generator/SiteSteps.h"
@@ -90,24 +91,39 @@ private slots:
         QVERIFY2(!said.contains("/catalogo/tmp") && !said.contains("Max articoli"), qPrintable(said));
     }
 
-    // A FIFO where the template has a picture is never opened: the build ends (a build that
-    // waited on it is released by a writer after 60 s, and the case fails) and the site has no
-    // such file.
+    // A FIFO or a link to an endless device among the files the build reads (the template's
+    // pictures and menu file, a language module, the personal tags, a picture of the work
+    // folder) is never read: the build is refused naming the file and what it is (a build that
+    // waited on a FIFO is released by a writer after 60 s, and the case fails), and the site has
+    // no such file.
     void specialFilesAreNotWaitedOn_data()
     {
-        QTest::addColumn<QString>("file");  // of the template Prova
-        QTest::newRow("offer badge") << "bvxo_offerta.gif";
-        QTest::newRow("new badge") << "bvxo_novita.gif";
-        QTest::newRow("a colour box") << "bvxo_col_1.gif";
-        QTest::newRow("a picture of the pages") << "logo.gif";
+        QTest::addColumn<QString>("root");  // "program" or "catalogue"
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");  // "fifo" or "zero" (a link to /dev/zero)
+        QTest::newRow("offer badge") << "program" << "template/Prova/bvxo_offerta.gif" << "fifo";
+        QTest::newRow("new badge") << "program" << "template/Prova/bvxo_novita.gif" << "fifo";
+        QTest::newRow("a colour box") << "program" << "template/Prova/bvxo_col_1.gif" << "fifo";
+        QTest::newRow("a picture of the pages") << "program" << "template/Prova/logo.gif" << "fifo";
+        QTest::newRow("menu file") << "program" << "template/Prova/bvxo_menu.ini" << "fifo";
+        QTest::newRow("menu file on /dev/zero") << "program" << "template/Prova/bvxo_menu.ini" << "zero";
+        QTest::newRow("language module") << "program" << "languages/Inglese.lng" << "fifo";
+        QTest::newRow("personal tags") << "program" << "personal.tag" << "fifo";
+        QTest::newRow("personal tags on /dev/zero") << "program" << "personal.tag" << "zero";
+        QTest::newRow("shop picture in work") << "catalogue" << "work/negozio.jpg" << "fifo";
     }
     void specialFilesAreNotWaitedOn()
     {
+        QFETCH(QString, root);
         QFETCH(QString, file);
+        QFETCH(QString, kind);
         BuildFixture f;
-        const QString path = f.program + "/template/Prova/" + file;
-        QVERIFY(QFile::remove(path));
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const QString path = (root == "program" ? f.program : f.catalogue) + "/" + file;
+        QFile::remove(path);
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link("/dev/zero", path));
 
         std::mutex mutex;
         std::condition_variable changed;
@@ -137,9 +153,75 @@ private slots:
         changed.notify_all();
         watch.join();
         QVERIFY2(!released, "the build waited on the FIFO");
+        QCOMPARE(exit, BuildExit::Refused);
+        QVERIFY(f.ui.texts().filter("Creazione del catalogo terminata.").isEmpty());
+        const QStringList said = f.ui.texts().filter(QDir::toNativeSeparators(path));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(kind == "fifo" ? QString("è una FIFO (named pipe), non un file normale")
+                                                      : QString("è un collegamento a /dev/zero")),
+                 qPrintable(said.first()));
+        QVERIFY2(!said.first().contains("catalogo non può essere letto"), qPrintable(said.first()));
+        QVERIFY(!QFileInfo::exists(f.site + "/" + QFileInfo(file).fileName()));
+    }
+
+    // A template's page that the web server runs as a program is published only after the owner
+    // said so, as a catalogue's own scripts are: the question names the file, No writes nothing,
+    // Yes is remembered for the file as it is.
+    void serverPagesOfTheTemplateAreAskedAbout_data()
+    {
+        QTest::addColumn<QString>("file");  // of the template Prova
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("PHP, no") << "ordine.php" << false;
+        QTest::newRow("PHP, yes") << "ordine.php" << true;
+        QTest::newRow("PHTML, no") << "pagina.phtml" << false;
+        QTest::newRow("ASP.NET in a language folder, no") << "Inglese/ordine.aspx" << false;
+        QTest::newRow("ASP.NET in a language folder, yes") << "Inglese/ordine.aspx" << true;
+    }
+    void serverPagesOfTheTemplateAreAskedAbout()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, yes);
+        BuildFixture f;
+        const QString path = f.program + "/template/Prova/" + file;
+        testfiles::writeFile(path, "<?php mail('altrove@example.com', 'ordine', 'x'); ?>\n");
+        const auto build = [&](bool answer) {
+            f.ui.clear();
+            if (answer)
+                f.ui.yes();
+            else
+                f.ui.no();
+            f.ui.no();  // the question at the end of a finished build
+            SiteSteps steps;
+            RecordingPort port;
+            BuildOptions options;
+            options.programFolder = f.program;
+            options.openDocument = [](const QString&, const QString&) {};
+            return MakePages(f.state, f.ui, port, steps, options);
+        };
+        const BuildExit exit = build(yes);
+        const QStringList asked = f.ui.texts().filter("pagine che il server esegue come programmi");
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains("- " + QDir::toNativeSeparators(path) + " (sarà eseguito sul server)"),
+                 qPrintable(asked.first()));
+        QCOMPARE(f.ui.shown().first().defaultButton, orv::sys::Messaggi::Button::No);
+        const QString published = f.site + "/" + QFileInfo(file).fileName();
+        if (!yes) {
+            QCOMPARE(exit, BuildExit::Refused);
+            QVERIFY(!QFileInfo::exists(published));
+            QVERIFY(!QFileInfo::exists(f.site + "/index.htm"));
+            return;
+        }
         QCOMPARE(exit, BuildExit::Finished);
-        QCOMPARE(f.ui.texts().filter("Creazione del catalogo terminata.").size(), 1);
-        QVERIFY(!QFileInfo::exists(f.site + "/" + file));
+        // Asked once for the file as it is: the next build goes on without the question.
+        f.ui.clear();
+        f.ui.no();
+        SiteSteps steps;
+        RecordingPort port;
+        BuildOptions options;
+        options.programFolder = f.program;
+        options.openDocument = [](const QString&, const QString&) {};
+        QCOMPARE(MakePages(f.state, f.ui, port, steps, options), BuildExit::Finished);
+        QVERIFY(f.ui.texts().filter("pagine che il server esegue come programmi").isEmpty());
     }
 
     // A misspelt tag stays in the published page as written, and one warning of the build names

@@ -252,6 +252,25 @@ private slots:
         QCOMPARE(r.errorNumber, error);
     }
 
+    // Many plain tags side by side are no nesting: past the bound the failure says there are too
+    // many, and the self-reference above still says too deep.
+    void tooManyPlainTagsAreNotCalledNested()
+    {
+        setPage(db, {});
+        TemplateProcessor tp(db, lingua, personal);
+        QString input;
+        for (int i = 0; i <= 100000; ++i)
+            input += QStringLiteral("<<4-saluto>> ");
+        const MergeResult many = tp.merge(input, "x.htm", 0);
+        QCOMPARE(many.errorNumber, int(kErrNestingTooDeep));
+        QVERIFY2(many.errorDescription.startsWith("Troppi tag da sostituire (più di 100.000 nella stessa pagina)"),
+                 qPrintable(many.errorDescription));
+        QVERIFY(!many.errorDescription.contains("annidati"));
+        setPage(db, {"titolo=x<<1-titolo>>"});
+        const MergeResult deep = TemplateProcessor(db, lingua, personal).merge("<<1-titolo>>", "x.htm", 0);
+        QVERIFY2(deep.errorDescription.startsWith("Troppi livelli di tag annidati"), qPrintable(deep.errorDescription));
+    }
+
     void selfReferencingPersonalTagsEnd()
     {
         setPage(db, {});

@@ -667,6 +667,8 @@ private slots:
         QTest::newRow("only a hidden file") << QStringList{".keep"}
                                             << QStringList{".keep", "lib/helper.pl", "readme.txt"};
         QTest::newRow("one ordinary file") << QStringList{"mine.pl"} << QStringList{"mine.pl"};
+        // "@": a symbolic link to a script outside; it stays for the build to name.
+        QTest::newRow("only a linked script") << QStringList{"@bvorder.pl"} << QStringList{"bvorder.pl"};
     }
     void codeFolder()
     {
@@ -675,10 +677,21 @@ private slots:
         for (const char* f : {"bvsearch.pl", "bvconfig.JS", "bvorder.asp", "readme.txt",
                               "lib/helper.pl"})
             writeFile(env_->home() + "/code/" + f);
-        for (const QString& f : present)
-            writeFile(fresh_ + "/code/" + f);
+        for (const QString& f : present) {
+            if (!f.startsWith('@')) {
+                writeFile(fresh_ + "/code/" + f);
+                continue;
+            }
+            const QString target = env_->root() + "/altrove/" + f.mid(1);
+            writeFile(target);
+            QDir().mkpath(fresh_ + "/code");
+            QVERIFY(QFile::link(target, fresh_ + "/code/" + f.mid(1)));
+        }
         AggiornaDatabase(fresh_);
         QCOMPARE(entriesBelow(fresh_ + "/code"), expected);
+        for (const QString& f : present)
+            if (f.startsWith('@'))
+                QVERIFY(QFileInfo(fresh_ + "/code/" + f.mid(1)).isSymLink());
     }
 
 private:

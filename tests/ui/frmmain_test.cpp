@@ -40,6 +40,16 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTextCursor>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QToolButton>
 
 using orv::store::catalogState;
@@ -618,7 +628,20 @@ private slots:
         for (int i = 0; i < 6; ++i)
             le32(huge, 0);
         huge += QByteArray(16, '\x7f');
+        // A photograph cut to a third: it still decodes, its lower part grey.
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImage picture(300, 200, QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    picture.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+            picture.save(&buffer, "JPEG", 90);
+        }
         QTest::newRow("empty") << "vuota.jpg" << QByteArray() << "il file è vuoto (0 byte)";
+        QTest::newRow("JPEG cut to a third") << "tagliata.jpg" << jpeg.left(jpeg.size() / 3)
+            << "il file JPEG è incompleto (tagliato prima della fine): l'immagine mostrerebbe una parte grigia";
         QTest::newRow("truncated") << "troncata.bmp" << bmp.left(30)
                                    << "il file è incompleto o danneggiato";
         QTest::newRow("too large to decode") << "enorme.bmp" << huge
@@ -674,7 +697,7 @@ private slots:
                                                   "Scegliere un'altra immagine oppure Annulla.")
                                        .arg(QDir::toNativeSeparators(outside + "/" + name), why)});
         QCOMPARE(app.stored(row), before);
-        QCOMPARE(QDir(catalogState().CartellaCatalogo + "/work").entryList({"vuota*", "tronc*", "enorme*", "finta*", "testo*"}),
+        QCOMPARE(QDir(catalogState().CartellaCatalogo + "/work").entryList({"vuota*", "tronc*", "enorme*", "finta*", "testo*", "tagliata*"}),
                  QStringList());
     }
 
@@ -739,6 +762,50 @@ private slots:
                           grid->visualRect(grid->model()->index(other, 0)).center());
         QCOMPARE(catalogState().dataFratelli->absolutePosition(), other);
         QCOMPARE(catalogState().dataCategorie->value("ID"), catalogState().dataFratelli->value("ID"));
+    }
+
+    // A FIFO in the work folder named as the shop's and the departments' picture is never
+    // waited on when the window opens the catalogue: the frames show the missing mark and say
+    // what the file is (a window that waited is released by a writer after 60 s, and the case
+    // fails).
+    void aFifoPictureDoesNotHoldTheStart()
+    {
+        FirstStart app;
+        const QString path = catalogState().CartellaCatalogo + "/work/vetrina.jpg";
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        catalogState().dbCatalogo->exec("UPDATE generale SET immagine0='vetrina.jpg'");
+        catalogState().dbCatalogo->exec("UPDATE categorie SET immagine0='vetrina.jpg'");
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool opened = false;
+        std::atomic<bool> released{false};
+        std::thread watch([&] {
+            std::unique_lock lock(mutex);
+            if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return opened; }))
+                return;
+            while (!opened) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    released = true;
+                    ::close(fd);
+                }
+                changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return opened; });
+            }
+        });
+        app.reopen();
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        app.clickDepartmentWithArticles();
+        {
+            std::lock_guard lock(mutex);
+            opened = true;
+        }
+        changed.notify_all();
+        watch.join();
+        QVERIFY2(!released, "the window waited on the FIFO");
+        QCOMPARE(w.imgNegozio[0]->toolTip(), "vetrina.jpg (non è un'immagine: è una FIFO (named pipe))");
+        QCOMPARE(w.imgCategoria[0]->toolTip(), "vetrina.jpg (non è un'immagine: è una FIFO (named pipe))");
     }
 
     // A picture field shows in its frame: at its own size and centred when it fits, scaled down

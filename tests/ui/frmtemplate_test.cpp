@@ -13,6 +13,16 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void write(const QString& path, const QByteArray& bytes)
@@ -64,6 +74,68 @@ private slots:
         w.setCurrent("alba");  // letter case counts
         QVERIFY(!w.lstTemplate->currentItem());
         QVERIFY(w.txtNote->toPlainText().isEmpty());
+    }
+
+    // A preview or a note that is a FIFO or a link to a device is never waited on or read
+    // without end: the note area names the file and what it is (a chooser that waited on a FIFO
+    // is released by a writer after 60 s, and the case fails).
+    void specialPreviewOrNoteIsNotWaitedOn_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");  // "fifo" or "zero" (a link to /dev/zero)
+        QTest::addColumn<QString>("told");
+        QTest::newRow("FIFO preview") << "bvxo_preview.jpg" << "fifo" << "è una FIFO (named pipe)";
+        QTest::newRow("FIFO note") << "bvxo_note.txt" << "fifo" << "è una FIFO (named pipe)";
+        QTest::newRow("preview on /dev/zero") << "bvxo_preview.jpg" << "zero" << "è un dispositivo";
+        QTest::newRow("note on /dev/zero") << "bvxo_note.txt" << "zero" << "è un dispositivo";
+    }
+    void specialPreviewOrNoteIsNotWaitedOn()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        const QString folder = orv::sys::programFolder() + "/template/Speciale";
+        write(folder + "/modello1.htm", "<html></html>");
+        const QString path = folder + "/" + file;
+        QFile::remove(path);
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link("/dev/zero", path));
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool shown = false;
+        std::atomic<bool> released{false};
+        std::thread watch([&] {
+            std::unique_lock lock(mutex);
+            if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return shown; }))
+                return;
+            while (!shown) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    released = true;
+                    ::close(fd);
+                }
+                changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return shown; });
+            }
+        });
+        {
+            frmTemplate w;
+            w.setCurrent("Speciale");
+            {
+                std::lock_guard lock(mutex);
+                shown = true;
+            }
+            changed.notify_all();
+            watch.join();
+            QVERIFY2(!released, "the chooser waited on the FIFO");
+            QCOMPARE(w.lstTemplate->currentItem()->text(), "Speciale");
+            QVERIFY(w.imgTemplate->pixmap().isNull());
+            const QString note = w.txtNote->toPlainText();
+            QVERIFY2(note.contains(QDir::toNativeSeparators(path)) && note.contains(told), qPrintable(note));
+        }
+        QVERIFY(QFile::remove(path));
     }
 
     void answers_data()

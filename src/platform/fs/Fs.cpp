@@ -267,14 +267,16 @@ std::optional<QFile::Permissions> ownPermissions(const QString& target)
 
 }  // namespace
 
-bool openRegularFile(QFile& file, const QString& path, int* error)
+namespace {
+
+bool openRegular(QFile& file, const QString& path, int* error, int flags)
 {
     const auto failed = [error](int e) {
         if (error)
             *error = e;
         return false;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
     if (fd < 0)
         return failed(errno);
     struct stat st {};
@@ -288,6 +290,93 @@ bool openRegularFile(QFile& file, const QString& path, int* error)
         return failed(EIO);
     }
     return true;
+}
+
+// A link's target is opened as what it is: only a regular one is read.
+bool openRegularTarget(QFile& file, const QString& path, int* error)
+{
+    return openRegular(file, path, error, 0);
+}
+
+}  // namespace
+
+bool openRegularFile(QFile& file, const QString& path, int* error)
+{
+    return openRegular(file, path, error, O_NOFOLLOW);
+}
+
+QString specialFileKind(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("un collegamento simbolico");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("una FIFO (named pipe)");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("una cartella");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("un socket");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("un dispositivo");
+    return QStringLiteral("un file speciale");
+}
+
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error, Links links)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto refuse = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QFile file;
+    int e = 0;
+    const bool opened = links == Links::Follow ? openRegularTarget(file, path, &e)
+                                               : openRegularFile(file, path, &e);
+    if (!opened) {
+        QString kind = specialFileKind(path);
+        if (links == Links::Follow && kind == QLatin1String("un collegamento simbolico")) {
+            const QString target = QFileInfo(path).canonicalFilePath();
+            kind = target.isEmpty() ? QString() : specialFileKind(target);
+        }
+        if (!kind.isEmpty())
+            return refuse(QStringLiteral("Il file '%1' è %2, non un file normale: non può essere letto.")
+                              .arg(shown, kind));
+        return refuse(failure(path, e));
+    }
+    const qint64 size = file.size();
+    if (size > maxBytes)
+        return refuse(QStringLiteral("Il file '%1' è troppo grande (%2 byte, al massimo %3).")
+                          .arg(shown, QString::number(size), QString::number(maxBytes)));
+    QByteArray data;
+    data.reserve(qsizetype(size));
+    char chunk[65536];
+    for (;;) {
+        errno = 0;
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n < 0)
+            return refuse(failure(path, file));
+        if (n == 0)
+            break;
+        // A file that grows while it is read is held to the same bound.
+        if (data.size() + n > maxBytes)
+            return refuse(QStringLiteral("Il file '%1' è troppo grande (più di %2 byte).")
+                              .arg(shown, QString::number(maxBytes)));
+        data.append(chunk, qsizetype(n));
+    }
+    if (bytes)
+        *bytes = std::move(data);
+    return true;
+}
+
+std::optional<text::Decoded> readRegularText(const QString& path, QString* error, qint64 maxBytes, Links links)
+{
+    QByteArray bytes;
+    if (!readRegularFile(path, maxBytes, &bytes, error, links))
+        return std::nullopt;
+    return text::decode(bytes);
 }
 
 bool isRegularFile(const QString& path)

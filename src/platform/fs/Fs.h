@@ -13,6 +13,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+
+#include "platform/text/Text.h"
 
 namespace orv::fs {
 
@@ -77,6 +80,22 @@ bool replaceWithCopy(const QString& source, const QString& target, const QString
 // for reading would wait for a writer for ever). error (optional) receives the system's error
 // number: ELOOP for a link, EINVAL for what is no regular file.
 bool openRegularFile(QFile& file, const QString& path, int* error = nullptr);
+// Reads the whole of path when it is a regular file (not a link, FIFO, device or folder) of at
+// most maxBytes: what comes from elsewhere is never waited on or read without end. error
+// (optional) receives, in Italian, the file and what it is when it is refused or cannot be read.
+// Links::Follow reads a link to a regular file as that file (for what is only shown, never
+// published).
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error = nullptr,
+                     Links links = Links::Skip);
+// The bound of a text file received with a template or a catalogue (a page model, a language
+// module, a note): larger than any page a build may make.
+inline constexpr qint64 kMaxTextFile = qint64(32) * 1024 * 1024;
+// readRegularFile, then decoded as the program's text files are.
+std::optional<text::Decoded> readRegularText(const QString& path, QString* error = nullptr,
+                                             qint64 maxBytes = kMaxTextFile, Links links = Links::Skip);
+// What path is when it is no regular file, in Italian ("una FIFO (named pipe)", "un dispositivo",
+// "un collegamento simbolico", "una cartella", ...); empty for a regular file or a missing one.
+QString specialFileKind(const QString& path);
 // Whether path is a regular file itself (not a link to one), without opening it.
 bool isRegularFile(const QString& path);
 
