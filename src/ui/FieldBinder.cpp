@@ -502,17 +502,8 @@ bool FieldBinder::flush()
 
     QStringList columns;
     std::vector<std::pair<const Binding*, QVariant>> values;
-    for (const Binding& b : bindings_) {
-        if (!b.dirty)
-            continue;
-        QVariant v;
-        QString why;
-        if (!convert(b, &v, &why)) {
-            refuse(b, why);
-            return false;
-        }
-        values.emplace_back(&b, v);
-    }
+    if (!dirtyValues(&values))
+        return false;
     const Binding* current = nullptr;
     try {
         cursor_.edit();
@@ -610,6 +601,17 @@ bool FieldBinder::pendingValues(std::vector<std::pair<QString, QVariant>>* value
     values->clear();
     if (!cursor_.hasRecord())
         return true;
+    std::vector<std::pair<const Binding*, QVariant>> converted;
+    if (!dirtyValues(&converted))
+        return false;
+    for (const auto& [b, v] : converted)
+        values->emplace_back(b->column, v);
+    return true;
+}
+
+bool FieldBinder::dirtyValues(std::vector<std::pair<const Binding*, QVariant>>* values)
+{
+    values->clear();
     for (const Binding& b : bindings_) {
         if (!b.dirty)
             continue;
@@ -620,7 +622,7 @@ bool FieldBinder::pendingValues(std::vector<std::pair<QString, QVariant>>* value
             values->clear();
             return false;
         }
-        values->emplace_back(b.column, v);
+        values->emplace_back(&b, v);
     }
     return true;
 }

@@ -131,6 +131,9 @@ private:
     void show(Binding& b, const QVariant& value);
     bool convert(const Binding& b, QVariant* out, QString* why) const;
     void refuse(const Binding& b, const QString& why);
+    // The changed fields' values as they would be stored; false (the first refusal told) when
+    // one cannot be.
+    bool dirtyValues(std::vector<std::pair<const Binding*, QVariant>>* values);
     // A message about `field` (the focus goes back to it), now or, while a field is being left,
     // once the event loop is back.
     void tell(QWidget* field, const QString& text);
