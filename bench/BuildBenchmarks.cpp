@@ -1,6 +1,7 @@
 #include "BuildBenchmarks.h"
 
 #include "BenchSupport.h"
+#include "WriteFloor.h"
 
 #include "platform/db/Database.h"
 #include "store/CopiaCartella.h"
@@ -113,7 +114,8 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
                         const QString& buildTool, int repeats)
 {
     repeats = std::clamp(repeats, 1, 3);
-    std::vector<double> full, nochange, onechange;
+    std::vector<double> full, floor, nochange, onechange;
+    double floorMb = 0;
     int written = 0, writtenOne = 0;
     int threads = 0;
     for (int i = 0; i < repeats; ++i) {
@@ -123,6 +125,13 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
         threads = b.threads;
         // The site and scripts folders of the catalogue as the opening settles them.
         const QStringList outputs{work + QStringLiteral("/online"), work + QStringLiteral("/scripts")};
+        // The floor: the same files written from memory, as many threads as the build has.
+        QString why;
+        const FloorRun f = writeFloor(outputs, work + QStringLiteral("/floor"), std::max(1, b.threads), &why);
+        if (f.files == 0)
+            fail(why);
+        floor.push_back(f.ms);
+        floorMb = double(f.bytes) / 1e6;
         // Files put in place anew by a build.
         const auto countWritten = [&](const QMap<QString, FileState>& before) {
             const auto after = files(outputs);
@@ -143,6 +152,9 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
     getrusage(RUSAGE_CHILDREN, &usage);
     report("build_full_50k", medianOf(full), "ms");
     report("build_threads", threads, "threads");
+    report("build_floor_50k", medianOf(floor), "ms");
+    report("build_floor_bytes", floorMb, "MB");
+    report("build_full_over_floor", 100.0 * medianOf(full) / std::max(1.0, medianOf(floor)), "%");
     report("build_nochange_50k", medianOf(nochange), "ms");
     report("build_nochange_files_written", written, "files");
     report("build_onechange_50k", medianOf(onechange), "ms");
