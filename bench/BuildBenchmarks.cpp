@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,12 +54,6 @@ Build timedBuild(const QString& tool, const QString& catalogue, const QString& h
     const auto threads = QRegularExpression(QStringLiteral("(\\d+) threads")).match(out);
     return {m.captured(1).toDouble(), peak.captured(1).toDouble() / 1024.0,
             threads.captured(1).toInt()};
-}
-
-double build(const QString& tool, const QString& catalogue, const QString& home,
-             const QStringList& options = {})
-{
-    return timedBuild(tool, catalogue, home, options).ms;
 }
 
 // A fresh copy of source in work.
@@ -115,7 +108,7 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
 {
     repeats = std::clamp(repeats, 1, 3);
     std::vector<double> full, floor, nochange, onechange;
-    double floorMb = 0;
+    double floorMb = 0, peakMb = 0;
     int written = 0, writtenOne = 0;
     int threads = 0;
     for (int i = 0; i < repeats; ++i) {
@@ -142,14 +135,15 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
             return n;
         };
         auto before = files(outputs);
-        nochange.push_back(build(buildTool, work, home));
+        const Build same = timedBuild(buildTool, work, home);
+        nochange.push_back(same.ms);
         written = countWritten(before);
         before = files(outputs);
-        onechange.push_back(build(buildTool, work, home, {QStringLiteral("--change-price")}));
+        const Build one = timedBuild(buildTool, work, home, {QStringLiteral("--change-price")});
+        onechange.push_back(one.ms);
+        peakMb = std::max({peakMb, b.peakMb, same.peakMb, one.peakMb});
         writtenOne = countWritten(before);
     }
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
     report("build_full_50k", medianOf(full), "ms");
     report("build_threads", threads, "threads");
     report("build_floor_50k", medianOf(floor), "ms");
@@ -159,7 +153,8 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
     report("build_nochange_files_written", written, "files");
     report("build_onechange_50k", medianOf(onechange), "ms");
     report("build_onechange_files_written", writtenOne, "files");
-    report("build_peak_rss", double(usage.ru_maxrss) / 1024.0, "MB");
+    // As each build printed it: a child's own figure, whatever this process held when it started it.
+    report("build_peak_rss", peakMb, "MB");
     QDir(work).removeRecursively();
 }
 
