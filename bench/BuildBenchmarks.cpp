@@ -1,7 +1,6 @@
 #include "BuildBenchmarks.h"
 
 #include "BenchSupport.h"
-#include "WriteFloor.h"
 
 #include "platform/db/Database.h"
 #include "store/CopiaCartella.h"
@@ -54,6 +53,22 @@ Build timedBuild(const QString& tool, const QString& catalogue, const QString& h
     const auto threads = QRegularExpression(QStringLiteral("(\\d+) threads")).match(out);
     return {m.captured(1).toDouble(), peak.captured(1).toDouble() / 1024.0,
             threads.captured(1).toInt()};
+}
+
+// write-floor run on folders into target: the time of the writing (ms) and the MB written.
+std::pair<double, double> writeFloor(const QString& target, const QStringList& folders, int threads)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(ORV_WRITE_FLOOR),
+            QStringList{QStringLiteral("--threads"), QString::number(std::max(1, threads)), target} + folders);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        fail(QStringLiteral("write-floor failed on ") + folders.join(QStringLiteral(", ")));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const auto m = QRegularExpression(QStringLiteral("write: (\\d+) ms, (\\d+) MB")).match(out);
+    if (!m.hasMatch())
+        fail(QStringLiteral("write-floor printed no time: ") + out);
+    return {m.captured(1).toDouble(), m.captured(2).toDouble()};
 }
 
 // A fresh copy of source in work.
@@ -119,12 +134,9 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
         // The site and scripts folders of the catalogue as the opening settles them.
         const QStringList outputs{work + QStringLiteral("/online"), work + QStringLiteral("/scripts")};
         // The floor: the same files written from memory, as many threads as the build has.
-        QString why;
-        const FloorRun f = writeFloor(outputs, work + QStringLiteral("/floor"), std::max(1, b.threads), &why);
-        if (f.files == 0)
-            fail(why);
-        floor.push_back(f.ms);
-        floorMb = double(f.bytes) / 1e6;
+        const auto [floorMs, bytes] = writeFloor(work + QStringLiteral("/floor"), outputs, b.threads);
+        floor.push_back(floorMs);
+        floorMb = bytes;
         // Files put in place anew by a build.
         const auto countWritten = [&](const QMap<QString, FileState>& before) {
             const auto after = files(outputs);
