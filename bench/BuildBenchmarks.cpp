@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,10 +55,20 @@ Build timedBuild(const QString& tool, const QString& catalogue, const QString& h
             threads.captured(1).toInt()};
 }
 
-double build(const QString& tool, const QString& catalogue, const QString& home,
-             const QStringList& options = {})
+// write-floor run on folders into target: the time of the writing (ms) and the MB written.
+std::pair<double, double> writeFloor(const QString& target, const QStringList& folders, int threads)
 {
-    return timedBuild(tool, catalogue, home, options).ms;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(ORV_WRITE_FLOOR),
+            QStringList{QStringLiteral("--threads"), QString::number(std::max(1, threads)), target} + folders);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        fail(QStringLiteral("write-floor failed on ") + folders.join(QStringLiteral(", ")));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const auto m = QRegularExpression(QStringLiteral("write: (\\d+) ms, (\\d+) MB")).match(out);
+    if (!m.hasMatch())
+        fail(QStringLiteral("write-floor printed no time: ") + out);
+    return {m.captured(1).toDouble(), m.captured(2).toDouble()};
 }
 
 // A fresh copy of source in work.
@@ -113,7 +122,8 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
                         const QString& buildTool, int repeats)
 {
     repeats = std::clamp(repeats, 1, 3);
-    std::vector<double> full, nochange, onechange;
+    std::vector<double> full, floor, nochange, onechange;
+    double floorMb = 0, peakMb = 0;
     int written = 0, writtenOne = 0;
     int threads = 0;
     for (int i = 0; i < repeats; ++i) {
@@ -123,6 +133,10 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
         threads = b.threads;
         // The site and scripts folders of the catalogue as the opening settles them.
         const QStringList outputs{work + QStringLiteral("/online"), work + QStringLiteral("/scripts")};
+        // The floor: the same files written from memory, as many threads as the build has.
+        const auto [floorMs, bytes] = writeFloor(work + QStringLiteral("/floor"), outputs, b.threads);
+        floor.push_back(floorMs);
+        floorMb = bytes;
         // Files put in place anew by a build.
         const auto countWritten = [&](const QMap<QString, FileState>& before) {
             const auto after = files(outputs);
@@ -133,21 +147,26 @@ void runBuildBenchmarks(const QString& source, const QString& work, const QStrin
             return n;
         };
         auto before = files(outputs);
-        nochange.push_back(build(buildTool, work, home));
+        const Build same = timedBuild(buildTool, work, home);
+        nochange.push_back(same.ms);
         written = countWritten(before);
         before = files(outputs);
-        onechange.push_back(build(buildTool, work, home, {QStringLiteral("--change-price")}));
+        const Build one = timedBuild(buildTool, work, home, {QStringLiteral("--change-price")});
+        onechange.push_back(one.ms);
+        peakMb = std::max({peakMb, b.peakMb, same.peakMb, one.peakMb});
         writtenOne = countWritten(before);
     }
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
     report("build_full_50k", medianOf(full), "ms");
     report("build_threads", threads, "threads");
+    report("build_floor_50k", medianOf(floor), "ms");
+    report("build_floor_bytes", floorMb, "MB");
+    report("build_full_over_floor", 100.0 * medianOf(full) / std::max(1.0, medianOf(floor)), "%");
     report("build_nochange_50k", medianOf(nochange), "ms");
     report("build_nochange_files_written", written, "files");
     report("build_onechange_50k", medianOf(onechange), "ms");
     report("build_onechange_files_written", writtenOne, "files");
-    report("build_peak_rss", double(usage.ru_maxrss) / 1024.0, "MB");
+    // As each build printed it: a child's own figure, whatever this process held when it started it.
+    report("build_peak_rss", peakMb, "MB");
     QDir(work).removeRecursively();
 }
 

@@ -10,7 +10,8 @@ namespace orv::bench {
 // Builds copies of the catalogue source (in work) with the build-catalogue program buildTool and
 // the program folder home; prints build_full_50k, build_nochange_50k, build_onechange_50k (one
 // article's price changed; medians of up to repeats, at most 3, runs), the files each rebuild
-// wrote and build_peak_rss.
+// wrote and build_peak_rss; after each full build, its floor: the same files written from memory
+// by as many threads (build_floor_50k, build_floor_bytes, build_full_over_floor in percent).
 void runBuildBenchmarks(const QString& source, const QString& work, const QString& home,
                         const QString& buildTool, int repeats);
 
