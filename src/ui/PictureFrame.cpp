@@ -1,5 +1,7 @@
 #include "ui/PictureFrame.h"
 
+#include "images/PictureReading.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -11,6 +13,14 @@ QPixmap pictureForFrame(const QPixmap& picture, QSize frame)
     if (picture.width() <= frame.width() && picture.height() <= frame.height())
         return picture;
     return picture.scaled(frame, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QPixmap pictureFileForFrame(const QString& path, QSize frame)
+{
+    if (path.isEmpty())
+        return {};
+    const QImage picture = orv::images::readUpright(path, frame);
+    return picture.isNull() ? QPixmap() : pictureForFrame(QPixmap::fromImage(picture), frame);
 }
 
 QPixmap missingPictureMark(QSize frame)

@@ -1971,8 +1971,8 @@ void frmMain::showPicture(QLabel* target, const QVariant& file, const QString& c
     if (name.isEmpty())
         return;
     const QString path = editing::percorsoImmagine(name);
-    const QPixmap picture(path);
     const QSize frame = target->contentsRect().size();
+    const QPixmap picture = pictureFileForFrame(path, frame);
     if (path.isEmpty() || picture.isNull()) {
         target->setPixmap(missingPictureMark(frame));
         target->setToolTip(name + QStringLiteral(" (immagine mancante)"));

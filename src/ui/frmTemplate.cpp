@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -100,8 +101,10 @@ void frmTemplate::showSelected()
         return;
     const QString folder = templateFolder() + u'/' + item->text();
     const QString preview = fs::findPath(folder, QStringLiteral("bvxo_preview.jpg"));
-    QPixmap picture;
-    if (!preview.isEmpty() && picture.load(preview)) {
+    QImageReader reader(preview);
+    reader.setAutoTransform(true);
+    const QPixmap picture = preview.isEmpty() ? QPixmap() : QPixmap::fromImage(reader.read());
+    if (!picture.isNull()) {
         imgTemplate->setPixmap(picture);
         imgTemplate->resize(picture.size());
         imgTemplate->show();
