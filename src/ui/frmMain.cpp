@@ -38,6 +38,7 @@
 #include "widgets/FieldRules.h"
 #include "widgets/ScreenFit.h"
 #include "ui/PictureFrame.h"
+#include "widgets/Contrast.h"
 #include "ui/SiteSettingsRules.h"
 #include "ui/StartUp.h"
 #include "ui/TextDialog.h"
@@ -1074,7 +1075,8 @@ QWidget* frmMain::buildSitePane()
     orderAddressWarning->setWordWrap(true);
     orderAddressWarning->setBuddy(txtEmailOrdini);
     QPalette warningColours = orderAddressWarning->palette();
-    warningColours.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    warningColours.setColor(QPalette::WindowText,
+                            contrast::readable(QColor(0xB0, 0x00, 0x20), warningColours.color(QPalette::Window)));
     orderAddressWarning->setPalette(warningColours);
     orderAddressWarning->setVisible(false);
     mf->addRow(orderAddressWarning);
