@@ -139,7 +139,8 @@ void frmOpzioni::setUp()
     DBGrid1->setHorizontalHeaderLabels({QStringLiteral("nome")});
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-    DBGrid1->verticalHeader()->setFixedWidth(16);
+    // The sets' numbers size their column: a fixed width cut "10" to "1".
+    DBGrid1->verticalHeader()->setMinimumWidth(16);
     DBGrid1->setMinimumWidth(DBGrid1->fontMetrics().horizontalAdvance(u'M') * 12);
     accessible::name(DBGrid1, QStringLiteral("Varianti"), QStringLiteral("Elenco dei gruppi di varianti"));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);

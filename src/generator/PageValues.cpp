@@ -205,9 +205,12 @@ std::optional<QSize> PictureSizes::size(const QString& path)
         return result;
     }
     QImageReader reader(&file);
+    // The size the browser shows, which turns a picture as its EXIF data asks.
+    reader.setAutoTransform(true);
     if (reader.canRead()) {
         QSize s = reader.size();
         if (!s.isValid()) s = reader.read().size();
+        else if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) s.transpose();
         if (s.isValid() && !s.isEmpty()) result = s;
     }
     known_.insert(path, result);

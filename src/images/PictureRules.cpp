@@ -5,6 +5,7 @@
 #include "platform/vb/Vb.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -75,10 +76,34 @@ int typedMaximum(const QString& text)
     return int(std::trunc(v));
 }
 
+QString asciiLetters(const QString& text)
+{
+    // Letters that no decomposition brings to a plain one.
+    static const QHash<QChar, QString> table{
+        {u'ß', QStringLiteral("ss")}, {u'ẞ', QStringLiteral("ss")}, {u'ı', QStringLiteral("i")},
+        {u'ø', QStringLiteral("o")},  {u'Ø', QStringLiteral("o")},  {u'đ', QStringLiteral("d")},
+        {u'Đ', QStringLiteral("d")},  {u'ð', QStringLiteral("d")},  {u'Ð', QStringLiteral("d")},
+        {u'ł', QStringLiteral("l")},  {u'Ł', QStringLiteral("l")},  {u'æ', QStringLiteral("ae")},
+        {u'Æ', QStringLiteral("ae")}, {u'œ', QStringLiteral("oe")}, {u'Œ', QStringLiteral("oe")},
+        {u'þ', QStringLiteral("th")}, {u'Þ', QStringLiteral("th")}, {u'ħ', QStringLiteral("h")},
+        {u'Ħ', QStringLiteral("h")},  {u'ŧ', QStringLiteral("t")},  {u'Ŧ', QStringLiteral("t")},
+        {u'ŀ', QStringLiteral("l")},  {u'Ŀ', QStringLiteral("l")},  {u'ĸ', QStringLiteral("k")},
+    };
+    QString out;
+    // Accented letters part into the plain letter and its marks; the marks are then dropped.
+    for (QChar c : text.normalized(QString::NormalizationForm_KD)) {
+        if (c.unicode() < 0x80)
+            out += c;
+        else if (const auto it = table.constFind(c); it != table.constEnd())
+            out += *it;
+    }
+    return out;
+}
+
 QString pictureStem(const QString& name)
 {
     QString stem;
-    for (QChar c : name.left(std::max<qsizetype>(0, name.size() - 4))) {
+    for (QChar c : asciiLetters(name.left(std::max<qsizetype>(0, name.size() - 4)))) {
         const QChar l = c.toLower();
         if ((l >= u'a' && l <= u'z') || (l >= u'0' && l <= u'9') || l == u'_')
             stem += l;

@@ -9,8 +9,9 @@ namespace orv::images {
 class PendingFile;
 
 inline constexpr int kMinMaximum = 5;
-inline constexpr int kMaxMaximum = 270;
-inline constexpr int kDefaultMaximum = 180;
+inline constexpr int kMaxMaximum = 4000;
+// Sharp on a phone's screen yet light on its line: a photo's long side fitted to 1200 pixels.
+inline constexpr int kDefaultMaximum = 1200;
 
 struct FittedSize {
     int width = 0;
@@ -23,14 +24,18 @@ struct FittedSize {
 FittedSize fitSize(int width, int height, int maxWidth, int maxHeight);
 // Where a side of the preview starts in a frame side: half the room left, 0 when there is none.
 int centreOffset(int frame, int side);
-// A stored maximum: its whole number, or 180 when it is not a number or outside 5 to 270.
+// A stored maximum: its whole number, or the default when it is not a number or outside the
+// valid range.
 int storedMaximum(const QString& text);
 // A typed maximum: the whole part of the text's numeric value (an empty text gives 0).
 int typedMaximum(const QString& text);
 bool validMaximum(int value);
 
-// The stem of a name entering work: the name without its last four characters, reduced to
-// lower-case a-z, 0-9 and "_", a counter "_hhhh" at its end dropped.
+// The text with every letter outside ASCII as its nearest ASCII letters (è -> e, ß -> ss,
+// ı -> i); what has none is dropped.
+QString asciiLetters(const QString& text);
+// The stem of a name entering work: the name without its last four characters, its letters
+// made ASCII and reduced to lower-case a-z, 0-9 and "_", a counter "_hhhh" at its end dropped.
 QString pictureStem(const QString& name);
 // ".jpg" for a reduced picture, else the name's last four characters in lower case.
 QString pictureExtension(const QString& name, bool reduced);

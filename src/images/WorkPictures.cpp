@@ -1,6 +1,7 @@
 #include "images/WorkPictures.h"
 
 #include "images/PictureFiles.h"
+#include "images/PictureReading.h"
 #include "images/PictureRules.h"
 #include "images/cDIBSection.h"
 #include "images/mIntelJPEGLibrary.h"
@@ -32,7 +33,7 @@ QString noFolder(const QString& work)
 
 }  // namespace
 
-QImage shownPicture(const QString& path, QString* error)
+QImage shownPicture(const QString& path, QString* error, QSize bound)
 {
     // No picture file a shop would show comes near this; the decoder has its own bound on pixels.
     constexpr qint64 kMaxPictureFile = qint64(256) * 1024 * 1024;
@@ -42,7 +43,7 @@ QImage shownPicture(const QString& path, QString* error)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QImage picture = reader.read();
+    const QImage picture = readUpright(reader, bound);
     if (picture.isNull() && error)
         *error = QStringLiteral("Il file '%1' non è un'immagine leggibile.").arg(QDir::toNativeSeparators(path));
     return picture;

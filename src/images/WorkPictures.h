@@ -4,6 +4,7 @@
 // existing file's) and the current time, so the upload sends it even when an older picture had
 // the same name before.
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace orv::images {
@@ -16,7 +17,7 @@ struct StoredPicture {
 // A picture to be shown, read only when it is a regular file (a link to one is followed) of a
 // picture's size at most: a FIFO or a device in the work folder is never waited on. A null
 // image when it cannot be read or decoded; error (optional) tells why, naming the file.
-QImage shownPicture(const QString& path, QString* error = nullptr);
+QImage shownPicture(const QString& path, QString* error = nullptr, QSize bound = {});
 
 // Whether JPEG data holds its end: the end marker after the last scan. A file cut short still
 // decodes (the part missing comes out grey), so the decoder alone does not tell it.

@@ -1,5 +1,6 @@
 #include "images/frmImmagine.h"
 
+#include "images/PictureReading.h"
 #include "images/PictureRules.h"
 #include "images/UnusedPictures.h"
 #include "images/WorkPictures.h"
@@ -126,7 +127,7 @@ void frmImmagine::buildWindow()
                                              QStringLiteral("Max altezza (pixel):")};
     for (int i = 0; i < 2; ++i) {
         auto& box = txtMax[size_t(i)];
-        box = new QLineEdit(QStringLiteral("180"), ext);
+        box = new QLineEdit(QString::number(images::kDefaultMaximum), ext);
         box->setObjectName(QStringLiteral("txtMax_%1").arg(i));
         box->setEnabled(false);
         box->setMaxLength(9);
@@ -243,7 +244,9 @@ void frmImmagine::loadSettings()
             start = QDir::homePath();
     }
     setFolder(start);
-    chkAdatta->setChecked(settings.value(kSection, QStringLiteral("MaxSize")).trimmed()
+    // Fitting is on until the person turns it off: a phone's photo whole is far too heavy for a
+    // shop's page.
+    chkAdatta->setChecked(settings.value(kSection, QStringLiteral("MaxSize"), QStringLiteral("1")).trimmed()
                           == QStringLiteral("1"));
     const std::array<QString, 2> keys{QStringLiteral("MaxWidth"), QStringLiteral("MaxHeight")};
     for (size_t i = 0; i < 2; ++i) {
@@ -349,7 +352,9 @@ void frmImmagine::leaveMax(int index)
     const int v = images::typedMaximum(box->text());
     if (!images::validMaximum(v)) {
         box->setText(lastValid_[size_t(index)]);
-        store::messaggi().warning(QStringLiteral("Specificare un numero compreso fra 5 e 270"));
+        store::messaggi().warning(QStringLiteral("Specificare un numero compreso fra %1 e %2")
+                                      .arg(images::kMinMaximum)
+                                      .arg(images::kMaxMaximum));
         return;
     }
     if (!picturePath_.isEmpty())
@@ -436,9 +441,27 @@ frmImmagine::Kind frmImmagine::preview()
         return Nothing;
     }
     QImageReader reader(picturePath_);
-    reader.setAutoTransform(true);
     const QByteArray format = reader.format();  // read before the picture: after it, nothing is left to tell
-    QImage picture = reader.read();
+    const bool outside = tabSelezione->currentIndex() == 0;
+    // The size it shows at, turned as its EXIF data asks; a size known from the header lets a
+    // large photo be decoded only as large as it is needed.
+    const QSize full = images::uprightSize(reader);
+    const auto fitted = [&](QSize whole) {
+        images::FittedSize f{whole.width(), whole.height(), false};
+        if (chkAdatta->isChecked() && outside)
+            f = images::fitSize(whole.width(), whole.height(), images::typedMaximum(txtMax[0]->text()),
+                                images::typedMaximum(txtMax[1]->text()));
+        // A PNG from outside is written as a JPEG, the pictures' one format in the catalogue.
+        if (outside && format == "png")
+            f.reduced = true;
+        return f;
+    };
+    images::FittedSize size = full.isValid() ? fitted(full) : images::FittedSize{};
+    // A picture copied as it is needs decoding only for the preview.
+    const QSize bound = !full.isValid() ? QSize()
+                        : size.reduced  ? QSize(size.width, size.height)
+                                        : QSize(kFrame, kFrame);
+    QImage picture = images::readUpright(reader, bound);
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         unreadable_ = whyUnreadable(reader.error());
         return Nothing;
@@ -456,14 +479,15 @@ frmImmagine::Kind frmImmagine::preview()
             return Nothing;
         }
     }
-    images::FittedSize size{picture.width(), picture.height(), false};
-    if (chkAdatta->isChecked() && tabSelezione->currentIndex() == 0)
-        size = images::fitSize(picture.width(), picture.height(),
-                               images::typedMaximum(txtMax[0]->text()),
-                               images::typedMaximum(txtMax[1]->text()));
-    // A PNG from outside is written as a JPEG, the pictures' one format in the catalogue.
-    if (tabSelezione->currentIndex() == 0 && format == "png")
-        size.reduced = true;
+    if (!full.isValid()) {
+        size = fitted(picture.size());
+    } else if (size.reduced && (picture.width() < size.width || picture.height() < size.height)) {
+        // Decoded smaller than the maximum to stay in memory: stored at the size decoded.
+        const images::FittedSize within =
+            images::fitSize(picture.width(), picture.height(), size.width, size.height);
+        size.width = within.width;
+        size.height = within.height;
+    }
     loaded_ = picture;
     shown_ = size.reduced ? images::reducedPicture(picture, size.width, size.height) : picture;
     shownSize_ = QSize(size.width, size.height);

@@ -1,7 +1,12 @@
 #include "ui/PictureFrame.h"
 
+#include "images/WorkPictures.h"
+#include "widgets/Contrast.h"
+
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QPainter>
 
 QPixmap pictureForFrame(const QPixmap& picture, QSize frame)
@@ -11,6 +16,14 @@ QPixmap pictureForFrame(const QPixmap& picture, QSize frame)
     if (picture.width() <= frame.width() && picture.height() <= frame.height())
         return picture;
     return picture.scaled(frame, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QPixmap pictureFileForFrame(const QString& path, QSize frame)
+{
+    if (path.isEmpty())
+        return {};
+    const QImage picture = orv::images::shownPicture(path, nullptr, frame);
+    return picture.isNull() ? QPixmap() : pictureForFrame(QPixmap::fromImage(picture), frame);
 }
 
 QPixmap missingPictureMark(QSize frame)
@@ -49,7 +62,8 @@ QPixmap missingPictureMark(QSize frame)
     p.drawLine(cross.topRight(), cross.bottomLeft());
     if (textHeight > 0) {
         p.setFont(font);
-        p.setPen(QColor(96, 96, 96));
+        // The words lie on the frame's own background, dark on a dark palette.
+        p.setPen(orv::contrast::readable(QColor(96, 96, 96), QGuiApplication::palette().color(QPalette::Window)));
         p.drawText(QRect(2, picture.bottom() + 2, frame.width() - 4, textRect.height()),
                    Qt::AlignHCenter | Qt::AlignTop, words);
     }

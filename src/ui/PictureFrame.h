@@ -7,6 +7,9 @@
 // A picture that fits keeps its own size (the frame centres it); a larger one is scaled down,
 // keeping its proportions, to the largest size that fits.
 QPixmap pictureForFrame(const QPixmap& picture, QSize frame);
+// The picture file read the right way up (its EXIF turn applied) and decoded no larger than the
+// frame needs, then as pictureForFrame; null when the file gives no picture.
+QPixmap pictureFileForFrame(const QString& path, QSize frame);
 
 // The mark of a picture that is named but missing or unreadable, drawn to the frame's size.
 QPixmap missingPictureMark(QSize frame);

@@ -57,6 +57,8 @@ TextDialogParts buildTextDialog(QDialog* dialog, const QString& explanation, con
         parts.text->setAccessibleName(fieldLabel.trimmed());
     }
     parts.text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A mail's text has no use for tab characters: Tab moves on, as in every other field.
+    parts.text->setTabChangesFocus(true);
     // Said by its label, or by its frame where it has none.
     parts.text->setAccessibleName(accessible::spoken(fieldLabel.isEmpty() ? frame : fieldLabel));
     b->addWidget(parts.text);

@@ -39,6 +39,7 @@
 #include "widgets/FieldRules.h"
 #include "widgets/ScreenFit.h"
 #include "ui/PictureFrame.h"
+#include "widgets/Contrast.h"
 #include "ui/SiteSettingsRules.h"
 #include "ui/StartUp.h"
 #include "ui/TextDialog.h"
@@ -1075,7 +1076,8 @@ QWidget* frmMain::buildSitePane()
     orderAddressWarning->setWordWrap(true);
     orderAddressWarning->setBuddy(txtEmailOrdini);
     QPalette warningColours = orderAddressWarning->palette();
-    warningColours.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    warningColours.setColor(QPalette::WindowText,
+                            contrast::readable(QColor(0xB0, 0x00, 0x20), warningColours.color(QPalette::Window)));
     orderAddressWarning->setPalette(warningColours);
     orderAddressWarning->setVisible(false);
     mf->addRow(orderAddressWarning);
@@ -1972,8 +1974,8 @@ void frmMain::showPicture(QLabel* target, const QVariant& file, const QString& c
     if (name.isEmpty())
         return;
     const QString path = editing::percorsoImmagine(name);
-    const QPixmap picture = QPixmap::fromImage(images::shownPicture(path));
     const QSize frame = target->contentsRect().size();
+    const QPixmap picture = pictureFileForFrame(path, frame);
     if (path.isEmpty() || picture.isNull()) {
         target->setPixmap(missingPictureMark(frame));
         const QString kind = path.isEmpty() ? QString() : fs::specialFileKind(path);

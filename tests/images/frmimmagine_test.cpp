@@ -3,6 +3,7 @@
 
 #include "editing/EditingFixture.h"
 #include "images/HelpOpened.h"
+#include "support/Photos.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -35,6 +36,11 @@ class FrmImmagineTest : public QObject {
         image.fill(colour);
         QVERIFY(image.save(path));
     }
+    static void storeMaxima(const QString& side)
+    {
+        orv::sys::saveSetting("Brenvalo", "LoadImage", "MaxWidth", side);
+        orv::sys::saveSetting("Brenvalo", "LoadImage", "MaxHeight", side);
+    }
     QString setting(const QString& key)
     {
         return orv::sys::getSetting("Brenvalo", "LoadImage", key);
@@ -58,7 +64,7 @@ private slots:
     void opensOnTheStoredFolderAndMaxima()
     {
         orv::sys::saveSetting("Brenvalo", "LoadImage", "MaxSize", "1");
-        orv::sys::saveSetting("Brenvalo", "LoadImage", "MaxWidth", "300");
+        orv::sys::saveSetting("Brenvalo", "LoadImage", "MaxWidth", "5000");
         orv::sys::saveSetting("Brenvalo", "LoadImage", "MaxHeight", "0120");
         frmImmagine w;
         QCOMPARE(w.windowTitle(), "Brenvalo - Scelta immagine");
@@ -67,13 +73,14 @@ private slots:
         QVERIFY(!w.Cartella->findItems("Vacanze", Qt::MatchExactly).isEmpty());
         QCOMPARE(w.tabSelezione->currentIndex(), 0);
         QVERIFY(w.chkAdatta->isChecked());
-        QCOMPARE(w.txtMax[0]->text(), "180");
+        QCOMPARE(w.txtMax[0]->text(), "1200");
         QCOMPARE(w.txtMax[1]->text(), "120");
         QVERIFY(w.txtMax[0]->isEnabled());
     }
 
     void reducedPictureIsWrittenAsJpeg()
     {
+        storeMaxima("180");
         frmImmagine w;
         w.show();
         w.chkAdatta->setChecked(true);
@@ -175,7 +182,7 @@ private slots:
         QTest::addColumn<bool>("warned");
         QTest::newRow("empty") << "" << "180" << true;
         QTest::newRow("3") << "3" << "180" << true;
-        QTest::newRow("300") << "300" << "180" << true;
+        QTest::newRow("4001") << "4001" << "180" << true;
         QTest::newRow("0100") << "0100" << "0100" << false;
     }
     void maximaAreChecked()
@@ -183,6 +190,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, kept);
         QFETCH(bool, warned);
+        storeMaxima("180");
         frmImmagine w;
         w.chkAdatta->setChecked(true);
         click(w.File, "Larga.bmp");
@@ -191,7 +199,7 @@ private slots:
         QCOMPARE(w.txtMax[0]->text(), kept);
         QCOMPARE(!f->ui().shown().isEmpty(), warned);
         if (warned) {
-            QCOMPARE(f->ui().last().text, "Specificare un numero compreso fra 5 e 270");
+            QCOMPARE(f->ui().last().text, "Specificare un numero compreso fra 5 e 4000");
             QCOMPARE(w.shownSize(), QSize(180, 90));
         } else {
             QCOMPARE(w.shownSize(), QSize(100, 50));
@@ -313,11 +321,106 @@ private slots:
     {
         savePicture(outside_ + "/Quadrata.bmp", {300, 300}, Qt::red);
         frmImmagine w;
+        w.chkAdatta->setChecked(false);
         click(w.File, "Quadrata.bmp");
         QCOMPARE(w.kind(), frmImmagine::External);
         QCOMPARE(w.picSalva->geometry(), QRect(0, 0, frmImmagine::kFrame, frmImmagine::kFrame));
         QCOMPARE(w.imgImmagine->pixmap().size(), QSize(frmImmagine::kFrame, frmImmagine::kFrame));
         QCOMPARE(w.shownSize(), QSize(300, 300));
+    }
+
+    // At first use fitting is on at 1200 pixels: a phone's photo enters the catalogue light.
+    void aPhonePhotoIsFittedAtFirstUse()
+    {
+        QVERIFY(photos::writeLargeJpeg(outside_ + "/Telefono.JPG", 4000, 3000));
+        frmImmagine w;
+        QVERIFY(w.chkAdatta->isChecked());
+        QCOMPARE(w.txtMax[0]->text(), "1200");
+        QCOMPARE(w.txtMax[1]->text(), "1200");
+        click(w.File, "Telefono.JPG");
+        QCOMPARE(w.kind(), frmImmagine::Reduced);
+        w.cmdOK->click();
+        QCOMPARE(w.answer(), "telefono_0000.jpg");
+        QCOMPARE(w.shownSize(), QSize(1200, 900));
+        QCOMPARE(QImage(work() + "/telefono_0000.jpg").size(), QSize(1200, 900));
+        QCOMPARE(setting("MaxSize"), "1");
+        QCOMPARE(setting("MaxWidth"), "1200");
+    }
+
+    // Photos of up to 200 megapixels are shown and taken, fitted or whole, within the reader's
+    // memory limit as it is.
+    void hugePhotosAreTaken_data()
+    {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("37 MP fitted") << QSize(7000, 5250) << true << QSize(1200, 900);
+        QTest::newRow("48 MP fitted") << QSize(8000, 6000) << true << QSize(1200, 900);
+        QTest::newRow("200 MP fitted") << QSize(16320, 12240) << true << QSize(1200, 900);
+        QTest::newRow("48 MP whole") << QSize(8000, 6000) << false << QSize(8000, 6000);
+    }
+    void hugePhotosAreTaken()
+    {
+        QFETCH(QSize, photo);
+        QFETCH(bool, fit);
+        QFETCH(QSize, shown);
+        const int limit = QImageReader::allocationLimit();
+        const QString path = outside_ + "/grande.jpg";
+        QVERIFY(photos::writeLargeJpeg(path, photo.width(), photo.height()));
+        frmImmagine w;
+        w.show();
+        w.chkAdatta->setChecked(fit);
+        click(w.File, "grande.jpg");
+        QCOMPARE(w.kind(), fit ? frmImmagine::Reduced : frmImmagine::External);
+        QVERIFY(w.picSalva->isVisible());
+        QCOMPARE(w.imgImmagine->pixmap().width(), frmImmagine::kFrame);
+        const QImage preview = w.imgImmagine->pixmap().toImage();
+        QCOMPARE(QColor(preview.pixel(preview.width() / 2, 2)).red() > 200, true);
+        w.cmdOK->click();
+        QVERIFY(f->ui().shown().isEmpty());
+        QCOMPARE(w.answer(), "grande_0000.jpg");
+        QCOMPARE(w.shownSize(), shown);
+        QCOMPARE(QImageReader(work() + "/grande_0000.jpg").size(), shown);
+        if (!fit)
+            QCOMPARE(testfiles::readFile(work() + "/grande_0000.jpg"), testfiles::readFile(path));
+        QCOMPARE(QImageReader::allocationLimit(), limit);
+    }
+
+    // A photo turned by its EXIF tag is measured and stored the right way up.
+    void turnedPhotosAreStoredUpright_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<bool>("redOnTop");
+        QTest::newRow("turned right, whole") << 6 << false << QSize(100, 200) << true;
+        QTest::newRow("turned left, whole") << 8 << false << QSize(100, 200) << false;
+        QTest::newRow("turned right, fitted") << 6 << true << QSize(25, 50) << true;
+        QTest::newRow("turned left, fitted") << 8 << true << QSize(25, 50) << false;
+    }
+    void turnedPhotosAreStoredUpright()
+    {
+        QFETCH(int, orientation);
+        QFETCH(bool, fit);
+        QFETCH(QSize, shown);
+        QFETCH(bool, redOnTop);
+        storeMaxima("50");
+        testfiles::writeFile(outside_ + "/girata.jpg",
+                             photos::withOrientation(photos::jpegOf(photos::redLeftBlueRight(200, 100)),
+                                                     orientation));
+        frmImmagine w;
+        w.chkAdatta->setChecked(fit);
+        click(w.File, "girata.jpg");
+        QCOMPARE(w.picSalva->size(), shown);
+        const QImage preview = w.imgImmagine->pixmap().toImage();
+        QCOMPARE(QColor(preview.pixel(preview.width() / 2, 1)).red() > 200, redOnTop);
+        w.cmdOK->click();
+        QCOMPARE(w.shownSize(), shown);
+        QImageReader stored(work() + "/" + w.answer());
+        stored.setAutoTransform(true);
+        const QImage picture = stored.read();
+        QCOMPARE(picture.size(), shown);
+        QCOMPARE(QColor(picture.pixel(picture.width() / 2, 1)).red() > 200, redOnTop);
     }
 
     // "?" and an F1 typed in the file list open the window's help page.

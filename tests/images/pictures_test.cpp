@@ -1,15 +1,18 @@
 #include "images/PictureFiles.h"
+#include "images/PictureReading.h"
 #include "images/PictureRules.h"
 #include "images/UnusedPictures.h"
 #include "images/WorkPictures.h"
 #include "images/cDIBSection.h"
 #include "images/mIntelJPEGLibrary.h"
 
+#include "support/Photos.h"
 #include "support/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -122,12 +125,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("typed");
-        QTest::newRow("empty") << "" << 180 << 0;
-        QTest::newRow("not a number") << "abc" << 180 << 0;
-        QTest::newRow("below") << "4" << 180 << 4;
-        QTest::newRow("above") << "271" << 180 << 271;
+        QTest::newRow("empty") << "" << 1200 << 0;
+        QTest::newRow("not a number") << "abc" << 1200 << 0;
+        QTest::newRow("below") << "4" << 1200 << 4;
+        QTest::newRow("above") << "4001" << 1200 << 4001;
         QTest::newRow("lowest") << "5" << 5 << 5;
-        QTest::newRow("highest") << "270" << 270 << 270;
+        QTest::newRow("the old highest") << "270" << 270 << 270;
+        QTest::newRow("above the old highest") << "271" << 271 << 271;
+        QTest::newRow("highest") << "4000" << 4000 << 4000;
         QTest::newRow("leading zero") << "0180" << 180 << 180;
     }
     void maxima()
@@ -137,7 +142,7 @@ private slots:
         QFETCH(int, typed);
         QCOMPARE(storedMaximum(text), stored);
         QCOMPARE(typedMaximum(text), typed);
-        QCOMPARE(validMaximum(typed), typed >= 5 && typed <= 270);
+        QCOMPARE(validMaximum(typed), typed >= 5 && typed <= 4000);
     }
 
     void jpegDecodesAtItsSizeTheRightWayUp()
@@ -215,7 +220,12 @@ private slots:
             << "Foto Estate.GIF" << true << QStringList{"fotoestate_0000.jpg", "fotoestate_0007.gif"}
             << "fotoestate_0001.jpg";
         QTest::newRow("short") << "a.gif" << false << QStringList() << "a_0000.gif";
-        QTest::newRow("nothing left of the stem") << "àè.jpg" << false << QStringList() << "_0000.jpg";
+        QTest::newRow("accents as plain letters") << "àè.jpg" << false << QStringList() << "ae_0000.jpg";
+        QTest::newRow("letters without a decomposition")
+            << "İzmir_ışık_Größe.jpg" << false << QStringList() << "izmir_isik_grosse_0000.jpg";
+        QTest::newRow("more of them") << "Łódź Ærø Straße Œuvre.JPG" << false << QStringList()
+                                      << "lodzaerostrasseoeuvre_0000.jpg";
+        QTest::newRow("nothing left of the stem") << "写真.jpg" << false << QStringList() << "_0000.jpg";
         QTest::newRow("too short to be a counter") << "_0000.jpg" << false << QStringList() << "_0000_0000.jpg";
         QTest::newRow("other counters passed over")
             << "fotoestate.jpg" << false << QStringList{"fotoestate_00a1.jpg", "fotoestate_zzzz.jpg"}
@@ -289,6 +299,78 @@ private slots:
         const QImage decoded(work + "/" + stored.name);
         QCOMPARE(decoded.size(), QSize(180, 90));
         QVERIFY(near(decoded.pixel(90, 10), qRgb(255, 0, 0)));
+    }
+
+    // A phone's photo turned by its EXIF tag reads the right way up, with or without a bound.
+    void photosReadUpright_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("bound");
+        QTest::addColumn<QSize>("upright");
+        QTest::addColumn<QRgb>("top");  // the colour at the top, or the left of a lying picture
+        QTest::newRow("not turned") << 1 << QSize() << QSize(200, 100) << qRgb(255, 0, 0);
+        QTest::newRow("turned right") << 6 << QSize() << QSize(100, 200) << qRgb(255, 0, 0);
+        QTest::newRow("turned left") << 8 << QSize() << QSize(100, 200) << qRgb(0, 0, 255);
+        QTest::newRow("turned right, bounded") << 6 << QSize(50, 50) << QSize(25, 50) << qRgb(255, 0, 0);
+        QTest::newRow("turned left, bounded") << 8 << QSize(50, 50) << QSize(25, 50) << qRgb(0, 0, 255);
+    }
+    void photosReadUpright()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, bound);
+        QFETCH(QSize, upright);
+        QFETCH(QRgb, top);
+        const QString path = fresh("upright") + "/foto.jpg";
+        testfiles::writeFile(path, photos::withOrientation(photos::jpegOf(photos::redLeftBlueRight(200, 100)),
+                                                           orientation));
+        QImageReader header(path);
+        QCOMPARE(uprightSize(header), QSize(upright.width() > upright.height() ? 200 : 100,
+                                            upright.width() > upright.height() ? 100 : 200));
+        QImage picture = readUpright(path, bound);
+        if (!bound.isEmpty())
+            picture = picture.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(picture.size(), upright);
+        // Along the long side: the top of a standing picture, the left of a lying one.
+        const bool standing = picture.height() > picture.width();
+        const QPoint first = standing ? QPoint(picture.width() / 2, 2) : QPoint(2, picture.height() / 2);
+        const QPoint last = standing ? QPoint(picture.width() / 2, picture.height() - 3)
+                                     : QPoint(picture.width() - 3, picture.height() / 2);
+        QVERIFY(near(picture.pixel(first), top));
+        QVERIFY(!near(picture.pixel(last), top));
+    }
+
+    // Photos far larger than a reader may decode whole are decoded scaled, large enough for the
+    // bound, and never past the reader's memory limit.
+    void largePhotosDecodeScaled_data()
+    {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<QSize>("bound");
+        QTest::addColumn<bool>("enough");  // false: filling the bound would pass the memory limit
+        QTest::newRow("12 MP for the frame") << QSize(4000, 3000) << QSize(200, 200) << true;
+        QTest::newRow("37 MP to 1200") << QSize(7000, 5250) << QSize(1200, 1200) << true;
+        QTest::newRow("48 MP to 1200") << QSize(8000, 6000) << QSize(1200, 1200) << true;
+        QTest::newRow("48 MP to 4000") << QSize(8000, 6000) << QSize(4000, 4000) << true;
+        QTest::newRow("200 MP to 1200") << QSize(16320, 12240) << QSize(1200, 1200) << true;
+        QTest::newRow("200 MP to 8000") << QSize(16320, 12240) << QSize(8000, 8000) << false;
+    }
+    void largePhotosDecodeScaled()
+    {
+        QFETCH(QSize, photo);
+        QFETCH(QSize, bound);
+        QFETCH(bool, enough);
+        const int limit = QImageReader::allocationLimit();
+        const QString path = fresh("large") + "/foto.jpg";
+        QVERIFY(photos::writeLargeJpeg(path, photo.width(), photo.height()));
+        QImageReader reader(path);
+        const QImage picture = readUpright(reader, bound);
+        QVERIFY2(!picture.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(QImageReader::allocationLimit(), limit);
+        QVERIFY(qint64(picture.width()) * picture.height() * 4 <= qint64(limit) * 1024 * 1024);
+        const QSize fitted = photo.scaled(bound, Qt::KeepAspectRatio);
+        QCOMPARE(picture.width() >= fitted.width() && picture.height() >= fitted.height(), enough);
+        QVERIFY(picture.width() < photo.width());
+        QVERIFY(near(picture.pixel(picture.width() / 2, 2), qRgb(255, 0, 0)));
+        QVERIFY(near(picture.pixel(picture.width() / 2, picture.height() - 3), qRgb(0, 0, 255)));
     }
 
     void failedStoresNameNoFile()

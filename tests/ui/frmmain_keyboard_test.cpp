@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -228,6 +229,37 @@ private slots:
         press(Qt::Key_Down);
         QVERIFY(currentId(true) != article);
         QCOMPARE(QApplication::focusWidget(), w.gridArticoli);
+    }
+
+    // In the two e-mail text dialogs Tab moves on, as in every other field; it types no tab.
+    void tabLeavesTheEmailTexts_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("e-mail di conferma") << "mnuTestoEmail";
+        QTest::newRow("testo di risposta") << "mnuTestoRisposta";
+    }
+    void tabLeavesTheEmailTexts()
+    {
+        QFETCH(QString, item);
+        FirstStart app;
+        frmMain& w = *app.window;
+        QString text;
+        bool left = false;
+        ModalKeys keys(w.menuItem(item), [&](QWidget* dialog) {
+            auto* field = dialog->findChild<QPlainTextEdit*>();
+            QVERIFY(field);
+            field->setFocus(Qt::TabFocusReason);
+            QVERIFY(QTest::qWaitFor([field] { return field->hasFocus(); }));
+            QTest::keyClicks(field, "Grazie");
+            press(Qt::Key_Tab);
+            text = field->toPlainText();
+            left = QApplication::focusWidget() != field;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QVERIFY(keys.shown);
+        QVERIFY2(!text.contains(u'\t'), qPrintable(text));
+        QVERIFY(text.contains("Grazie"));
+        QVERIFY(left);
     }
 
     // From the code, Tab goes through every field of the article form as the screen shows them:

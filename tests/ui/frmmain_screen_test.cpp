@@ -2,11 +2,15 @@
 
 #include "store/ChooseCatalog.h"
 #include "support/FirstStart.h"
+#include "ui/PictureFrame.h"
 #include "ui/WindowPlacement.h"
+#include "widgets/Contrast.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -72,6 +76,55 @@ private slots:
         const QRect placed = placement::openingGeometry(area, frame, QSize(1100, 760));
         QCOMPARE(placed, client);
         QVERIFY(area.contains(placed.marginsAdded(frame)));
+    }
+
+    // The warnings in colour read on a dark palette as on a light one (4.5:1 at least).
+    void warningsReadOnEveryPalette_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void warningsReadOnEveryPalette()
+    {
+        QFETCH(bool, dark);
+        const QPalette before = QApplication::palette();
+        if (dark) {
+            QPalette p = before;
+            for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+                p.setColor(role, QColor(0x20, 0x22, 0x26));
+            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+                p.setColor(role, QColor(0xe8, 0xe8, 0xe8));
+            QApplication::setPalette(p);
+        }
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        FirstStart app;
+        frmMain& w = *app.window;
+        const QPalette warning = w.orderAddressWarning->palette();
+        const double address = orv::contrast::ratio(warning.color(QPalette::WindowText),
+                                                    warning.color(QPalette::Window));
+        QVERIFY2(address >= 4.5, qPrintable(QString::number(address)));
+        // The missing picture's words, its lowest band of drawn rows: their most opaque pixel
+        // against the frame's background.
+        const QImage mark = missingPictureMark(QSize(120, 120)).toImage();
+        const auto drawnRow = [&](int y) {
+            for (int x = 0; x < mark.width(); ++x)
+                if (qAlpha(mark.pixel(x, y)) > 0)
+                    return true;
+            return false;
+        };
+        int y = mark.height() - 1;
+        while (y > 0 && !drawnRow(y))
+            --y;
+        QColor words;
+        for (; y > 0 && drawnRow(y); --y)
+            for (int x = 0; x < mark.width(); ++x)
+                if (qAlpha(mark.pixel(x, y)) > (words.isValid() ? words.alpha() : 0))
+                    words = QColor::fromRgba(mark.pixel(x, y));
+        mark.save(QDir::temp().filePath("mark.png"));
+        QVERIFY2(words.isValid() && words.alpha() >= 200, qPrintable(QString::number(words.alpha())));
+        const double missing = orv::contrast::ratio(words, QApplication::palette().color(QPalette::Window));
+        QVERIFY2(missing >= 4.5, qPrintable(QString::number(missing)));
     }
 };
 

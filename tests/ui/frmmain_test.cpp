@@ -10,6 +10,8 @@
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
 #include "support/FirstStart.h"
+#include "support/Photos.h"
+#include "support/TestFiles.h"
 #include "ui/CursorTableModel.h"
 #include "ui/DepartmentTreeWidget.h"
 #include "ui/FieldBinder.h"
@@ -868,6 +870,46 @@ private slots:
                     || shown.size() == room);
         }
         frame->parentWidget()->grab().save(QDir::temp().filePath("frmMain-immagine-" + name + ".png"));
+    }
+
+    // A phone's photo shows in its frame the right way up, as the chooser and the shop show it,
+    // and one of 48 megapixels copied whole shows too.
+    void photosShowUprightInTheirFrames_data()
+    {
+        QTest::addColumn<int>("orientation");  // 0: a large photo without a turn
+        QTest::addColumn<bool>("portrait");
+        QTest::addColumn<bool>("redOnTop");
+        QTest::newRow("turned right") << 6 << true << true;
+        QTest::newRow("turned left") << 8 << true << false;
+        QTest::newRow("48 MP") << 0 << false << true;
+    }
+    void photosShowUprightInTheirFrames()
+    {
+        QFETCH(int, orientation);
+        QFETCH(bool, portrait);
+        QFETCH(bool, redOnTop);
+        FirstStart app;
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(1);
+        const QString cat = app.clickDepartmentWithArticles();
+        const qlonglong article = catalogState().dataArticoli->value("ID").toLongLong();
+        const QString path = catalogState().CartellaCatalogo + "/work/foto_0000.jpg";
+        if (orientation)
+            testfiles::writeFile(path, photos::withOrientation(
+                                           photos::jpegOf(photos::redLeftBlueRight(200, 100)), orientation));
+        else
+            QVERIFY(photos::writeLargeJpeg(path, 8000, 6000));
+        catalogState().dbCatalogo->exec("UPDATE articoli SET immagine0=? WHERE ID=?",
+                                        {QString("foto_0000.jpg"), article});
+        app.click(w.tvwCategorie->topLevelItem(0));
+        app.clickDepartment(cat);
+        QCOMPARE(catalogState().dataArticoli->value("ID").toLongLong(), article);
+        const QImage shown = w.imgArticolo[0]->pixmap().toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.height() > shown.width(), portrait);
+        QCOMPARE(QColor(shown.pixel(shown.width() / 2, 1)).red() > 200, redOnTop);
+        QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() - 2)).red() > 200, !redOnTop);
+        QVERIFY(!w.imgArticolo[0]->toolTip().contains("mancante"));
     }
 
     // The department's description and notes keep the reserved characters out, pasted ones too.

@@ -13,6 +13,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QHeaderView>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -125,6 +127,39 @@ private slots:
         QVERIFY(!(grid->item(0, 0)->flags() & Qt::ItemIsEditable));
         QVERIFY(grid->item(1, 0)->flags() & Qt::ItemIsEditable);
         screenshot(*w, "frmOpzioni-nessuna");
+    }
+
+    // The sets' numbers at the grid's left show whole, "10" and up too, at any font size.
+    void setNumbersShowWhole_data()
+    {
+        QTest::addColumn<int>("points");  // 0: the usual font
+        QTest::newRow("usual font") << 0;
+        QTest::newRow("14 pt") << 14;
+    }
+    void setNumbersShowWhole()
+    {
+        QFETCH(int, points);
+        const QFont before = QApplication::font();
+        if (points) {
+            QFont large = before;
+            large.setPointSize(points);
+            QApplication::setFont(large);
+        }
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        for (int i = 0; i < 11; ++i)
+            x->addSet(QStringLiteral("Set %1").arg(i), {{"A", "0"}});
+        auto w = window();
+        w->txtID->setText(QString::number(taglia));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* grid = child<QTableWidget>(*w, "DBGrid1");
+        QVERIFY(grid->rowCount() >= 12);
+        QHeaderView* numbers = grid->verticalHeader();
+        const int needed = numbers->fontMetrics().horizontalAdvance(QString::number(grid->rowCount()));
+        QVERIFY2(numbers->width() >= needed + 4,
+                 qPrintable(QStringLiteral("%1 < %2").arg(numbers->width()).arg(needed + 4)));
+        QVERIFY(numbers->width() >= numbers->sizeHint().width());
+        screenshot(*w, "frmOpzioni-numeri");
     }
 
     void oneLanguageShowsNoPointer()

@@ -104,6 +104,8 @@ private slots:
         large.fill(Qt::darkCyan);
         QVERIFY(large.save(pictures + "/Grande.bmp"));
         orv::sys::saveSetting("Brenvalo", "LoadImage", "Path", pictures);
+        orv::sys::saveSetting("Brenvalo", "LoadImage", "MaxWidth", "180");
+        orv::sys::saveSetting("Brenvalo", "LoadImage", "MaxHeight", "180");
         QStringList added;
         for (const char* name : {"Piccola.JPG", "Grande.bmp"}) {
             frmImmagine w;
