@@ -1,5 +1,7 @@
 #include "images/PictureReading.h"
 
+#include "images/WorkPictures.h"
+
 #include <algorithm>
 
 namespace orv::images {
