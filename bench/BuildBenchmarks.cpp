@@ -246,8 +246,8 @@ void runDemoBenchmarks(const QString& folder, const QString& home, const QString
     freshCopy(home, tagsHome);
     addTagCopies(tagsHome + QStringLiteral("/template/Brezza/results.htm"));
 
-    // 1 MB of link lines in the shop's e-mail address, which the template writes 28 times, into
-    // every page and the results page.
+    // 1 MB of link lines in the shop's title, which every page writes (the one-line settings such
+    // as the e-mail address are refused past 10,000 characters before the build writes anything).
     QString links;
     while (links.size() < 1000000)
         links += QStringLiteral("<a href=\"p.htm\">x</a>\r\n");
@@ -267,7 +267,7 @@ void runDemoBenchmarks(const QString& folder, const QString& home, const QString
     report("build_demo_1mb_setting", demoBuild(home, [&] {
                orv::db::Database db;
                db.open(work + QStringLiteral("/catalog.mdb"), orv::db::OpenMode::Exclusive);
-               db.exec(QStringLiteral("UPDATE generale SET email = ?"), {links});
+               db.exec(QStringLiteral("UPDATE generale SET titolo = ?"), {links});
            }), "ms");
     report("build_demo_4000_tags", demoBuild(tagsHome, {}), "ms");
     QDir(work).removeRecursively();
