@@ -844,17 +844,18 @@ QWidget* frmMain::buildDepartmentFieldsPane()
     form->addRow(QStringLiteral("Descrizione:"), txtCategorie[12]);
     txtCategorie[10] = textEdit(indexed("txtCategorie", 10), pane, 2);
     form->addRow(QStringLiteral("Note:"), txtCategorie[10]);
-    auto* numbers = new QHBoxLayout;
     txtCategorie[11] = lineEdit(indexed("txtCategorie", 11), pane);
     txtCategorie[0] = lineEdit(indexed("txtCategorie", 0), pane);
     cboIva = comboBox(QStringLiteral("cboIva"), {"0", "4", "10", "20"}, true, pane);
-    numbers->addWidget(new QLabel(QStringLiteral("Max articoli / pagina:"), pane));
-    numbers->addWidget(txtCategorie[11]);
-    numbers->addWidget(new QLabel(QStringLiteral("Sconto reparto (%):"), pane));
-    numbers->addWidget(txtCategorie[0]);
-    numbers->addWidget(new QLabel(QStringLiteral("IVA (%):"), pane));
-    numbers->addWidget(cboIva);
-    form->addRow(numbers);
+    // A row each, so that a large font or a narrow window does not push the pictures aside; a
+    // number needs no more than a few characters' room.
+    const int em = txtCategorie[11]->fontMetrics().horizontalAdvance(u'M');
+    for (QWidget* number : {static_cast<QWidget*>(txtCategorie[11]), static_cast<QWidget*>(txtCategorie[0]),
+                            static_cast<QWidget*>(cboIva)})
+        number->setMaximumWidth(em * 8);
+    form->addRow(QStringLiteral("Max articoli / pagina:"), txtCategorie[11]);
+    form->addRow(QStringLiteral("Sconto reparto (%):"), txtCategorie[0]);
+    form->addRow(QStringLiteral("IVA (%):"), cboIva);
     cboTemplate = comboBox(QStringLiteral("cboTemplate"), {}, false, pane);
     form->addRow(QStringLiteral("Modello della pagina:"), cboTemplate);
     grid->addLayout(form, 0, 0);
@@ -911,19 +912,23 @@ QWidget* frmMain::buildArticleFieldsPane()
     prices->addWidget(chkArticoli[1]);
     form->addRow(QStringLiteral("Prezzo (IVA esclusa):"), prices);
     // Prices are kept without VAT: right under the field, what the customer pays for it (a row of
-    // its own, so that no font or window size cuts it).
+    // its own, so that no font or window size cuts it; across the labels' column too, so that its
+    // length does not widen the form).
     auto* customerPrice = new QLabel(pane);
     customerPrice->setObjectName(QStringLiteral("lblPrezzoCliente"));
     customerPrice->setAccessibleName(QStringLiteral("Prezzo al cliente"));
-    form->addRow(QString(), customerPrice);
+    form->addRow(customerPrice);
     form->addRow(QStringLiteral("Note:"), txtArticoli[5]);
-    auto* link = new QHBoxLayout;
-    link->addWidget(txtArticoli[7], 1);
+    // The check boxes of the link and of the stock have rows of their own, so that a large font or
+    // a narrow window does not push the pictures out of sight.
+    form->addRow(QStringLiteral("Link:"), txtArticoli[7]);
+    auto* linkKind = new QHBoxLayout;
     chkArticoli[2] = checkBox(indexed("chkArticoli", 2), QStringLiteral("esterno (nuova finestra)"), pane);
-    link->addWidget(chkArticoli[2]);
+    linkKind->addWidget(chkArticoli[2]);
     chkArticoli[3] = checkBox(indexed("chkArticoli", 3), QStringLiteral("PopUp"), pane);
-    link->addWidget(chkArticoli[3]);
-    form->addRow(QStringLiteral("Link:"), link);
+    linkKind->addWidget(chkArticoli[3]);
+    linkKind->addStretch();
+    form->addRow(QString(), linkKind);
     auto* stock = new QHBoxLayout;
     // Room for a word such as "Disponibile" and for a weight, whatever the font.
     const int em = txtArticoli[8]->fontMetrics().horizontalAdvance(u'M');
@@ -932,11 +937,14 @@ QWidget* frmMain::buildArticleFieldsPane()
     stock->addWidget(txtArticoli[8], 2);
     stock->addWidget(new QLabel(QStringLiteral("Peso:"), pane));
     stock->addWidget(txtArticoli[9]);
-    chkArticoli[4] = checkBox(indexed("chkArticoli", 4), QStringLiteral("In vetrina"), pane);
-    stock->addWidget(chkArticoli[4]);
-    chkArticoli[5] = checkBox(indexed("chkArticoli", 5), QStringLiteral("Escludi articolo"), pane);
-    stock->addWidget(chkArticoli[5]);
     form->addRow(QStringLiteral("Giacenza:"), stock);
+    auto* shown = new QHBoxLayout;
+    chkArticoli[4] = checkBox(indexed("chkArticoli", 4), QStringLiteral("In vetrina"), pane);
+    shown->addWidget(chkArticoli[4]);
+    chkArticoli[5] = checkBox(indexed("chkArticoli", 5), QStringLiteral("Escludi articolo"), pane);
+    shown->addWidget(chkArticoli[5]);
+    shown->addStretch();
+    form->addRow(QString(), shown);
     const int variantCodes[] = {30, 31, 34};
     auto* variants = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
@@ -2703,6 +2711,10 @@ void frmMain::show()
     menuItem(indexed("mnuImporta", 1))->setVisible(!orv::importing::externalImporter().isEmpty());
     if (!placed_)
         placeOnScreen();
+    else
+        // Shown again for another catalogue: it stays where it is, even where the desktop had not
+        // yet told the first show's frame (placing it then would move it by the guessed title bar).
+        framePending_ = false;
     QMainWindow::show();
     keepFrameOnScreen();
     store::setLanguageView(this);
