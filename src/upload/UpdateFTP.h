@@ -193,6 +193,7 @@ private:
         int status = 0; // 0: no answer
         QByteArray body; // its first bytes
         QString error;
+        QString path; // of the address that answered, after the redirects followed
     };
     HttpAnswer httpGet(const QUrl& url);
     QString servedFolder(const QStringList& candidates);
