@@ -71,7 +71,9 @@ UploadRun::HttpAnswer UploadRun::httpGet(const QUrl& url)
     httpReply_ = reply;
     bool cut = false;
     const QString host = url.host();
-    connect(reply, &QNetworkReply::redirected, reply, [reply, host](const QUrl& to) {
+    connect(reply, &QNetworkReply::redirected, reply, [reply, host, &answer](const QUrl& to) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.formDropped = answer.formDropped || status == 301 || status == 302 || status == 303;
         if (webScheme(to) && to.host().compare(host, Qt::CaseInsensitive) == 0)
             emit reply->redirectAllowed();
         else
@@ -160,7 +162,7 @@ bool UploadRun::addressServes(const QString& scriptsHere, const QString& pagesHe
             emit stepChanged(QStringLiteral("Controllo dello script degli ordini ") + order);
             const HttpAnswer a = httpGet(url);
             const QList<QByteArray> lines = a.status == 200 ? probeLines(a.body) : QList<QByteArray>{};
-            if (!lines.isEmpty() && a.path != url.path()) {
+            if (!lines.isEmpty() && a.formDropped && a.path != url.path()) {
                 // A browser follows such a redirect of a posted form without the form: every
                 // order sent to the address would be lost. (Another scheme or host alone the
                 // pages' cart already posts to where the page was served from.)

@@ -194,6 +194,7 @@ private:
         QByteArray body; // its first bytes
         QString error;
         QString path; // of the address that answered, after the redirects followed
+        bool formDropped = false; // a redirect followed that browsers follow without a posted form
     };
     HttpAnswer httpGet(const QUrl& url);
     QString servedFolder(const QStringList& candidates);

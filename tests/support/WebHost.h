@@ -9,8 +9,8 @@
 // folder answers the order scripts' check ("?bvverifica=1") with the limit given, standing in for
 // the script itself; anything else of the CGI folder answers as a script that ran. Outside the
 // CGI folder a script is served as it is, as a folder that does not run scripts serves it. The
-// folders "prima" and "script-vecchi" are sent on to "negozio" and to the CGI folder of the same
-// host. notFound: the host's page for a file
+// folders "prima" and "script-vecchi" are sent on (301) to "negozio" and to the CGI folder of the
+// same host, "script-308" to the CGI folder with a redirect that keeps a posted form. notFound: the host's page for a file
 // it does not hold.
 inline const char* const kWebServer = R"(
 import http.server, os, sys, urllib.parse
@@ -27,9 +27,10 @@ class Host(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         path = urllib.parse.unquote(url.path)
-        for before, now in (('/prima/', '/negozio/'), ('/script-vecchi/', '/cgi-bin/')):
+        for before, now, code in (('/prima/', '/negozio/', 301), ('/script-vecchi/', '/cgi-bin/', 301),
+                                  ('/script-308/', '/cgi-bin/', 308)):
             if path.startswith(before):
-                self.send_response(301)
+                self.send_response(code)
                 self.send_header('Location', 'http://%s%s%s%s' % (self.headers['Host'], now, path[len(before):],
                                                                   '?' + url.query if url.query else ''))
                 self.send_header('Content-Length', '0')

@@ -1444,6 +1444,8 @@ private slots:
         QTest::newRow("scripts' address sent on to another path")
             << "" << "script-vecchi" << "" << "ok" << false
             << "rimanda l'indirizzo dello script degli ordini" << "";
+        QTest::newRow("scripts' address sent on to another path with the form")
+            << "" << "script-308" << "" << "ok" << false << "" << "";
         QTest::newRow("served, the limit kept") << "" << "cgi-bin" << "" << "ok" << false << "" << "";
         QTest::newRow("served, no limit") << "" << "cgi-bin" << "" << "non disponibile" << false
                                          << "Il server non può tenere il limite di ordini al minuto" << "";
