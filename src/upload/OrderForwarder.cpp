@@ -108,6 +108,13 @@ QByteArray UploadRun::forwarderScript(const QString& target, const QString& cart
         "my $ordine = <<'BV_FINE_ORDINE';\n" + target.toUtf8() + "\n"
         "BV_FINE_ORDINE\n"
         "chomp $ordine;\n"
+        "# Reached over https while the current address was typed with http:// on this same host\n"
+        "# name: a host that sends plain addresses on to https would have the browser follow that\n"
+        "# redirect without the order, so the order goes to the https address at once.\n"
+        "if (($ENV{HTTPS} // '') =~ /\\A(?:on|1)\\z/i && $ordine =~ m{\\Ahttp://([^/:?#\\s]+)(?::[0-9]+)?(/\\S*)?\\z}i) {\n"
+        "    my ($nome, $resto, $qui) = ($1, $2 // '/', $ENV{HTTP_HOST} // '');\n"
+        "    $ordine = \"https://$qui$resto\" if $qui =~ /\\A\\Q$nome\\E(?::[0-9]{1,5})?\\z/i;\n"
+        "}\n"
         "my $pagina = <<'BV_FINE_PAGINA';\n" + page.toUtf8() +
         "BV_FINE_PAGINA\n"
         "binmode STDOUT;\n"

@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace orv::upload {
@@ -37,9 +38,16 @@ QList<QByteArray> probeLines(const QByteArray& body)
     return lines.contains("orvanta-ordini 1") ? lines : QList<QByteArray>{};
 }
 
+// The script's text served as it is: it begins with its "#!" line naming perl. Words of Perl
+// elsewhere prove nothing ("use strict" is also JavaScript's, in a host's error page).
 bool perlSource(const QByteArray& body)
 {
-    return body.contains("#!/usr/bin/perl") || body.contains("#!/usr/bin/env perl") || body.contains("use strict");
+    if (!body.startsWith("#!"))
+        return false;
+    const qsizetype end = body.indexOf('\n');
+    const QByteArray first = body.left(end < 0 ? body.size() : end);
+    return QRegularExpression(QStringLiteral("^#!\\s*\\S*/(?:env\\s+)?perl[0-9.]*(?:\\s|$)"))
+        .match(QString::fromLatin1(first.trimmed())).hasMatch();
 }
 
 } // namespace
@@ -63,7 +71,9 @@ UploadRun::HttpAnswer UploadRun::httpGet(const QUrl& url)
     httpReply_ = reply;
     bool cut = false;
     const QString host = url.host();
-    connect(reply, &QNetworkReply::redirected, reply, [reply, host](const QUrl& to) {
+    connect(reply, &QNetworkReply::redirected, reply, [reply, host, &answer](const QUrl& to) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.formDropped = answer.formDropped || status == 301 || status == 302 || status == 303;
         if (webScheme(to) && to.host().compare(host, Qt::CaseInsensitive) == 0)
             emit reply->redirectAllowed();
         else
@@ -90,8 +100,11 @@ UploadRun::HttpAnswer UploadRun::httpGet(const QUrl& url)
     }
     if (reply->error() != QNetworkReply::NoError && !cut)
         answer.error = reply->errorString();
-    // Sent elsewhere: not the address's answer.
-    if (reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
+    answer.path = reply->url().path();
+    // Sent elsewhere, or a redirect whose end did not answer (a certificate not trusted there):
+    // not the address's answer.
+    if (reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()
+        || (answer.status >= 300 && answer.status < 400))
         answer.status = 0;
     reply->deleteLater();
     return answer;
@@ -142,14 +155,25 @@ bool UploadRun::addressServes(const QString& scriptsHere, const QString& pagesHe
         scriptsServed_ = Served::Unknown;
         const OrderTargets targets = orderTargets(currentSiteCodes());
         const auto target = targets.contains(QString()) ? targets.constFind(QString()) : targets.cbegin();
-        const QString order = target != targets.cend() ? order : account_.urlOrdine.trimmed();
+        const QString order = target != targets.cend() ? target->order : account_.urlOrdine.trimmed();
         if (!order.isEmpty()) {
             QUrl url(order);
             url.setQuery(QStringLiteral("bvverifica=1"));
             emit stepChanged(QStringLiteral("Controllo dello script degli ordini ") + order);
             const HttpAnswer a = httpGet(url);
             const QList<QByteArray> lines = a.status == 200 ? probeLines(a.body) : QList<QByteArray>{};
-            if (!lines.isEmpty()) {
+            if (!lines.isEmpty() && a.formDropped && a.path != url.path()) {
+                // A browser follows such a redirect of a posted form without the form: every
+                // order sent to the address would be lost. (Another scheme or host alone the
+                // pages' cart already posts to where the page was served from.)
+                scriptsServed_ = Served::No;
+                notServed_ << QStringLiteral("Il server web rimanda l'indirizzo dello script degli ordini ") + order
+                                  + QStringLiteral(" a un altro percorso (") + a.path
+                                  + QStringLiteral("): i browser non vi inviano il modulo dell'ordine, e gli ordini "
+                                                   "dei clienti non arriverebbero. Impostare l'indirizzo del negozio "
+                                                   "e la cartella degli script come il server li mostra e aggiornare "
+                                                   "di nuovo il sito.");
+            } else if (!lines.isEmpty()) {
                 scriptsServed_ = Served::Yes;
                 if (lines.contains("limite: non disponibile"))
                     limitText_ = QStringLiteral("Il server non può tenere il limite di ordini al minuto: lo script "
@@ -181,7 +205,7 @@ bool UploadRun::addressServes(const QString& scriptsHere, const QString& pagesHe
             note(QStringLiteral("Indirizzo ") + url.toString() + QStringLiteral(": ")
                  + (a.status ? QStringLiteral("risposta %1").arg(a.status) : a.error)
                  + (scriptsServed_ == Served::Yes  ? QStringLiteral(", lo script degli ordini risponde")
-                    : scriptsServed_ == Served::No ? QStringLiteral(", lo script degli ordini non viene eseguito")
+                    : scriptsServed_ == Served::No ? QStringLiteral(", lo script degli ordini non riceve gli ordini")
                                                    : QStringLiteral(", non si può stabilire se lo script viene eseguito")));
         }
     }

@@ -193,6 +193,8 @@ private:
         int status = 0; // 0: no answer
         QByteArray body; // its first bytes
         QString error;
+        QString path; // of the address that answered, after the redirects followed
+        bool formDropped = false; // a redirect followed that browsers follow without a posted form
     };
     HttpAnswer httpGet(const QUrl& url);
     QString servedFolder(const QStringList& candidates);

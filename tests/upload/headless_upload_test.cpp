@@ -310,14 +310,27 @@ private slots:
 #endif
     }
 
-    // The shop's address answered by a web server; then the address and the scripts folder
-    // changed, to a folder whose scripts the server shows as text: the commands forward and
-    // delete nothing of the earlier address and say that the scripts are not run there.
-    void toolHoldsBackWhereScriptsAreNotRun()
+    // The shop's address answered by a web server; then the address changed: where the address
+    // (also through the host's redirect within it) serves the pages and runs the order script,
+    // the earlier order scripts become forwarders and the rest of the earlier address goes; where
+    // the scripts folder set is one whose scripts the server shows as text, the commands forward
+    // and delete nothing of the earlier address and say that the scripts are not run there.
+    void toolAsksTheAddressBeforeForwarding_data()
+    {
+        QTest::addColumn<QString>("folder"); // the pages folder in the new address
+        QTest::addColumn<QString>("cgi");    // the scripts folder, in the address and on the server
+        QTest::addColumn<bool>("held");
+        QTest::newRow("scripts folder not run") << "negozio" << "script" << true;
+        QTest::newRow("served, the pages' address sent on within its host") << "prima" << "cgi-bin" << false;
+    }
+    void toolAsksTheAddressBeforeForwarding()
     {
 #if !defined(ORV_BUILD_TOOL) || !defined(ORV_UPLOAD_TOOL)
         QSKIP("the headless commands are not part of this build");
 #else
+        QFETCH(QString, folder);
+        QFETCH(QString, cgi);
+        QFETCH(bool, held);
         Served s;
         QVERIFY(s.ready);
         QTemporaryDir web;
@@ -326,30 +339,44 @@ private slots:
         QVERIFY(QFile::link(s.root.path() + "/script", web.filePath("script")));
         WebHost host;
         QVERIFY(host.start(web.path(), s.root.path() + "/cgi-bin", QStringLiteral("ok")));
-        const auto address = [&](const QString& url, const QString& cgi) {
-            const orv::store::SiteSettings site{url, QStringLiteral("negozio"), cgi};
+        const auto address = [&](const QString& url, const QString& pages, const QString& scripts) {
+            const orv::store::SiteSettings site{url, pages, scripts};
             const QString code = orv::store::CodiceSito(site, QString());
-            catalogue_folder::sql(s.f.mdb(), QStringLiteral("UPDATE generale SET URL = '%1', cartellaCGI = '%2', "
-                                                            "folderCGI = '%2', CGIsearch = '%3/bvsearch%4.pl', "
-                                                            "CGIordine = '%3/bvorder%4.pl'")
-                                                 .arg(url, cgi, orv::store::URLCgi(site), code));
+            catalogue_folder::sql(s.f.mdb(), QStringLiteral("UPDATE generale SET URL = '%1', cartella = '%5', "
+                                                            "cartellaCGI = '%2', folderCGI = '%2', "
+                                                            "CGIsearch = '%3/bvsearch%4.pl', CGIordine = '%3/bvorder%4.pl'")
+                                                 .arg(url, scripts, orv::store::URLCgi(site), code, pages));
             return code;
         };
         Commands run;
         const auto command = [&](const char* tool) { return run(tool, s.f.catalogue, s.f.program); };
-        const QString first = address(QStringLiteral("http://127.0.0.1:%1").arg(host.port), QStringLiteral("cgi-bin"));
+        const QString first = address(QStringLiteral("http://127.0.0.1:%1").arg(host.port), QStringLiteral("negozio"),
+                                      QStringLiteral("cgi-bin"));
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
         const QMap<QString, QByteArray> before = tree(s.root.path() + "/cgi-bin");
         QVERIFY(before.contains("prezzi" + first + ".csv"));
 
-        QVERIFY(address(QStringLiteral("http://localhost:%1").arg(host.port), QStringLiteral("script")) != first);
+        const QString now = address(QStringLiteral("http://localhost:%1").arg(host.port), folder, cgi);
+        QVERIFY(now != first);
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
-        QVERIFY(!command(ORV_UPLOAD_TOOL).isEmpty());
-        QVERIFY2(outcome(run.output).startsWith("named, ") && run.output.contains("gli script non vengono eseguiti"),
-                 qPrintable(run.output));
-        QCOMPARE(tree(s.root.path() + "/cgi-bin"), before);
-        QCOMPARE(tree(s.root.path() + "/script"), tree(s.f.scripts));
+        const QString failed = command(ORV_UPLOAD_TOOL);
+        QCOMPARE(tree(s.root.path() + "/" + cgi).value("bvorder" + now + ".pl"),
+                 tree(s.f.scripts).value("bvorder" + now + ".pl"));
+        if (held) {
+            QVERIFY(!failed.isEmpty());
+            QVERIFY2(outcome(run.output).startsWith("named, ") && run.output.contains("gli script non vengono eseguiti"),
+                     qPrintable(run.output));
+            QCOMPARE(tree(s.root.path() + "/cgi-bin"), before);
+            QCOMPARE(tree(s.root.path() + "/" + cgi), tree(s.f.scripts));
+            return;
+        }
+        QVERIFY2(failed.isEmpty() && outcome(run.output).startsWith("finished, "), qPrintable(run.output));
+        for (const auto& [name, bytes] : tree(s.root.path() + "/cgi-bin").asKeyValueRange())
+            if (name.contains(first))
+                QVERIFY2(name.startsWith("bvorder" + first) && bytes.contains("Status: 307 Temporary Redirect"),
+                         qPrintable(name));
+        QVERIFY(BuildFixture::read(s.root.path() + "/shop/index.htm").contains("/cgi-bin/bvsearch" + now + ".pl"));
 #endif
     }
 

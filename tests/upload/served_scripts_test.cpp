@@ -8,6 +8,7 @@
 #include "support/ApacheServer.h"
 #include "support/FtpServers.h"
 #include "support/TestFiles.h"
+#include "support/WebHost.h"
 #include "upload/KeyValueFile.h"
 #include "upload/UpdateFTP.h"
 
@@ -133,6 +134,27 @@ QString mailKeeper(DemoSite& s)
         return {};
     s.sql("UPDATE generale SET sendmail = '" + sendmail + "'");
     return sendmail;
+}
+
+// The price list line of the article with that code: "A", key, code, title, price, VAT...
+QStringList priceListLine(const QString& csv, const QString& code)
+{
+    QStringList found;
+    for (const QByteArray& line : testfiles::readFile(csv).split('\n'))
+        if (line.startsWith("A\t") && line.contains("\t" + code.toUtf8() + "\t"))
+            found = QString::fromUtf8(line.trimmed()).split('\t');
+    return found;
+}
+
+// The shop moved to https://www.example.com and the whisk's price doubled, as the main window
+// saves them; the address's settings.
+const orv::store::SiteSettings kMovedShop{"https://www.example.com", QString(), "cgi-bin"};
+void moveShopAndDoubleWhisk(DemoSite& s)
+{
+    s.sql(QStringLiteral("UPDATE generale SET URL = '%1', CGIsearch = '%2/bvsearch%3.pl', "
+                         "CGIordine = '%2/bvorder%3.pl'; UPDATE articoli SET prezzo = prezzo * 2 "
+                         "WHERE codice = 'CU-UTE-04'")
+              .arg(kMovedShop.url, orv::store::URLCgi(kMovedShop), orv::store::CodiceSito(kMovedShop, QString())));
 }
 
 // A request as curl makes it: exit is curl's (0: an answer came whole), status the answer's code,
@@ -388,10 +410,7 @@ private slots:
 
         // The order of a page opened before the change, at the whisk's price then, reaches only
         // the script of the new address, which prices it from the catalogue.
-        QStringList whisk;
-        for (const QByteArray& line : testfiles::readFile(cgi + "/prezzi" + code + ".csv").split('\n'))
-            if (line.startsWith("A\t") && line.contains("\tCU-UTE-04\t"))
-                whisk = QString::fromUtf8(line.trimmed()).split('\t');
+        const QStringList whisk = priceListLine(cgi + "/prezzi" + code + ".csv", "CU-UTE-04");
         QVERIFY2(whisk.size() >= 6 && whisk[4] == "15.80", qPrintable(whisk.join('|')));
         const QByteArray order = orderOf(whisk, "7.90");
         const CgiAnswer ordered = runCgi(cgi + "/bvorder" + code + ".pl", "POST", order);
@@ -437,18 +456,12 @@ private slots:
             return orv::upload::UploadRun(s.ui, s.program, s.site, s.scripts, account).run();
         };
         QVERIFY(upload());
-        QStringList whisk;
-        for (const QByteArray& line : testfiles::readFile(cgi + "/prezzi" + first + ".csv").split('\n'))
-            if (line.startsWith("A\t") && line.contains("\tCU-UTE-04\t"))
-                whisk = QString::fromUtf8(line.trimmed()).split('\t');
+        const QStringList whisk = priceListLine(cgi + "/prezzi" + first + ".csv", "CU-UTE-04");
         QVERIFY2(whisk.size() >= 6 && whisk[4] == "7.90", qPrintable(whisk.join('|')));
 
-        const orv::store::SiteSettings site{"https://www.example.com", QString(), "cgi-bin"};
+        const orv::store::SiteSettings& site = kMovedShop;
         const QString code = orv::store::CodiceSito(site, QString());
-        s.sql(QStringLiteral("UPDATE generale SET URL = 'https://www.example.com', CGIsearch = '%1/bvsearch%2.pl', "
-                             "CGIordine = '%1/bvorder%2.pl'; UPDATE articoli SET prezzo = prezzo * 2 "
-                             "WHERE codice = 'CU-UTE-04'")
-                  .arg(orv::store::URLCgi(site), code));
+        moveShopAndDoubleWhisk(s);
         QVERIFY(s.build());
         QVERIFY(upload());
         const QString current = orv::store::URLCgi(site) + "/bvorder" + code + ".pl";
@@ -535,6 +548,125 @@ private slots:
                                                                       + QString::number(tooBig.status) + " " + tooBig.err));
     }
 
+    // The address changes, the demo's pages posting to the order script of the new one: the
+    // upload asks the new address for that script before it forwards anything to it; where the
+    // scripts folder now set is one whose scripts the host shows as text, nothing is forwarded.
+    void addressAskedForThePagesOrderScript_data()
+    {
+        QTest::addColumn<QString>("cgi"); // the scripts folder in the new address
+        QTest::addColumn<bool>("held");
+        QTest::newRow("scripts run") << "cgi-bin" << false;
+        QTest::newRow("scripts shown as text") << "script" << true;
+    }
+    void addressAskedForThePagesOrderScript()
+    {
+        QFETCH(QString, cgi);
+        QFETCH(bool, held);
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("www") && QDir(root.path()).mkpath("www/cgi-bin"));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path()));
+        WebHost web;
+        QVERIFY(web.start(root.filePath("www"), root.filePath("www/cgi-bin"), "ok"));
+        orv::upload::AccountFTP account = accountOn(s, server);
+        QVERIFY(!account.host.isEmpty());
+        account.folderCGI = "www/cgi-bin";
+        const auto address = [&](const QString& url, const QString& scripts) {
+            s.setAddress(url, QString(), scripts);
+            const orv::store::SiteSettings site{url, QString(), scripts};
+            account.urlNegozio = orv::store::URLSito(site) + "/index.htm";
+            account.urlOrdine = orv::store::URLCgi(site) + "/bvorder" + orv::store::CodiceSito(site, QString()) + ".pl";
+            return orv::store::CodiceSito(site, QString());
+        };
+        const QString first = address(QStringLiteral("http://127.0.0.1:%1").arg(web.port), "cgi-bin");
+        QVERIFY(s.build());
+        s.ui.clear();
+        s.ui.no();
+        QVERIFY(orv::upload::UploadRun(s.ui, s.program, s.site, s.scripts, account).run());
+        const QString scripts = root.filePath("www/cgi-bin");
+        const QByteArray before = testfiles::readFile(scripts + "/bvorder" + first + ".pl");
+        QVERIFY(before.startsWith("#!"));
+
+        const QString now = address(QStringLiteral("http://localhost:%1").arg(web.port), cgi);
+        QVERIFY(now != first);
+        account.folderCGI = "www/" + cgi;
+        QVERIFY(s.build());
+        s.ui.clear();
+        if (held)
+            s.ui.yes(); // the new scripts folder is made
+        s.ui.no();
+        const bool done = orv::upload::UploadRun(s.ui, s.program, s.site, s.scripts, account).run();
+        const QString end = s.ui.texts().value(s.ui.texts().size() - 1);
+        const QByteArray after = testfiles::readFile(scripts + "/bvorder" + first + ".pl");
+        if (held) {
+            QVERIFY2(!done && end.contains("gli script non vengono eseguiti"), qPrintable(end));
+            QCOMPARE(after, before);
+            return;
+        }
+        QVERIFY2(done, qPrintable(end));
+        QVERIFY2(after.contains("Status: 307 Temporary Redirect")
+                     && after.contains("\n" + QStringLiteral("http://localhost:%1/cgi-bin/bvorder%2.pl\n")
+                                                   .arg(web.port).arg(now).toUtf8()),
+                 after.left(600));
+    }
+
+    // The address typed anew with http:// on the same host, which the host sends on to https:
+    // an order of a page of before, reaching the earlier script (now a forwarder) over https, is
+    // sent on over https at once (a browser following the host's own redirect of the plain
+    // address would drop the order); reached over plain http, or by another host name, as typed.
+    void forwarderKeepsTheSecureScheme_data()
+    {
+        QTest::addColumn<QString>("https");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("over https") << "on" << "www.example.com" << "https://www.example.com";
+        QTest::newRow("over https, with a port") << "on" << "WWW.example.com:8443" << "https://WWW.example.com:8443";
+        QTest::newRow("over http") << "" << "www.example.com" << "http://www.example.com";
+        QTest::newRow("over https, another host") << "on" << "shop.example.net" << "http://www.example.com";
+    }
+    void forwarderKeepsTheSecureScheme()
+    {
+        QFETCH(QString, https);
+        QFETCH(QString, host);
+        QFETCH(QString, to);
+        DemoSite s{QString()};
+        QVERIFY(s.ready());
+        QVERIFY(s.build());
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("www") && QDir(root.path()).mkpath("cgi-bin"));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path()));
+        const orv::upload::AccountFTP account = accountOn(s, server);
+        QVERIFY(!account.host.isEmpty());
+        const auto upload = [&] {
+            s.ui.clear();
+            s.ui.no(); // no look at the shop
+            return orv::upload::UploadRun(s.ui, s.program, s.site, s.scripts, account).run();
+        };
+        QVERIFY(upload());
+        s.setAddress("http://www.example.com", "negozio", "cgi-bin");
+        const QString code = orv::store::CodiceSito({"http://www.example.com", "negozio", "cgi-bin"}, QString());
+        QVERIFY(s.build());
+        QVERIFY(upload());
+        const QString cgi = root.filePath("cgi-bin");
+        const QString first = QLatin1String(DemoSite::kSiteCode);
+        QVERIFY(testfiles::readFile(cgi + "/bvorder" + first + ".pl").contains("Status: 307"));
+
+        QProcessEnvironment request;
+        if (!https.isEmpty())
+            request.insert("HTTPS", https);
+        request.insert("HTTP_HOST", host);
+        const QStringList whisk = priceListLine(cgi + "/prezzi" + code + ".csv", "CU-UTE-04");
+        QVERIFY(whisk.size() >= 6);
+        const CgiAnswer moved = runCgi(cgi + "/bvorder" + first + ".pl", "POST", orderOf(whisk, whisk[4]), {}, {}, request);
+        QVERIFY2(moved.started && moved.out.startsWith("Status: 307"), moved.out.left(400) + moved.err);
+        QVERIFY2(moved.out.contains("\r\nLocation: " + to.toUtf8() + "/cgi-bin/bvorder" + code.toUtf8() + ".pl\r\n"),
+                 moved.out.left(400));
+        QVERIFY2(moved.err.isEmpty(), moved.err);
+    }
+
     // The shop's address and the whisk's price change; an order from a page of before (posted
     // during the upload, or after it) or of after reaches the owner once, priced from today's
     // list and marked where the customer saw another price; a link to the earlier order script
@@ -574,18 +706,12 @@ private slots:
         s.ui.no();
         QVERIFY(orv::upload::UploadRun(s.ui, s.program, s.site, s.scripts, account).run());
         // The whisk as the page of before shows it.
-        QStringList whisk;
-        for (const QByteArray& line : testfiles::readFile(cgi + "/prezzi" + first + ".csv").split('\n'))
-            if (line.startsWith("A\t") && line.contains("\tCU-UTE-04\t"))
-                whisk = QString::fromUtf8(line.trimmed()).split('\t');
+        const QStringList whisk = priceListLine(cgi + "/prezzi" + first + ".csv", "CU-UTE-04");
         QVERIFY2(whisk.size() >= 6 && whisk[4] == "7.90", qPrintable(whisk.join('|')));
 
-        const orv::store::SiteSettings site{"https://www.example.com", QString(), "cgi-bin"};
+        const orv::store::SiteSettings& site = kMovedShop;
         const QString code = orv::store::CodiceSito(site, QString());
-        s.sql(QStringLiteral("UPDATE generale SET URL = 'https://www.example.com', CGIsearch = '%1/bvsearch%2.pl', "
-                             "CGIordine = '%1/bvorder%2.pl'; UPDATE articoli SET prezzo = prezzo * 2 "
-                             "WHERE codice = 'CU-UTE-04'")
-                  .arg(orv::store::URLCgi(site), code));
+        moveShopAndDoubleWhisk(s);
         QVERIFY(s.build());
 
         // The order as the customer's browser sends it: to the page's script, and on where it

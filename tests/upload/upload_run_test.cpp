@@ -1424,18 +1424,31 @@ private slots:
         QTest::addColumn<QString>("limit");  // the order script's answer
         QTest::addColumn<bool>("sentOn");    // the address written with a folder the host sends on
         QTest::addColumn<QString>("told");   // in the end question; empty: "terminato"
+        QTest::addColumn<QString>("missing"); // the host's page for a file it does not hold; empty: its plain one
         QTest::newRow("pages folder set to the login folder")
-            << "/" << "cgi-bin" << "" << "ok" << false << "(/) ma la cartella /www/negozio del server.";
+            << "/" << "cgi-bin" << "" << "ok" << false << "(/) ma la cartella /www/negozio del server." << "";
         QTest::newRow("pages folder set to the login folder, the address sent on within its host")
-            << "/" << "cgi-bin" << "" << "ok" << true << "(/) ma la cartella /www/negozio del server.";
+            << "/" << "cgi-bin" << "" << "ok" << true << "(/) ma la cartella /www/negozio del server." << "";
         QTest::newRow("scripts folder that does not run scripts")
-            << "" << "script" << "/www/script" << "ok" << false << "gli script non vengono eseguiti";
+            << "" << "script" << "/www/script" << "ok" << false << "gli script non vengono eseguiti" << "";
         QTest::newRow("scripts folder the address does not show")
             << "" << "cgi-bin" << "/cgi-bin" << "ok" << false
-            << "il server web non trova lo script degli ordini (risposta 404)";
-        QTest::newRow("served, the limit kept") << "" << "cgi-bin" << "" << "ok" << false << "";
+            << "il server web non trova lo script degli ordini (risposta 404)" << "";
+        // A script of the host's own page is no Perl source, whatever words it holds.
+        QTest::newRow("scripts folder the address does not show, the host's page with a script")
+            << "" << "cgi-bin" << "/cgi-bin" << "ok" << false
+            << "il server web non trova lo script degli ordini (risposta 404)"
+            << "<!DOCTYPE html><html><head><script>'use strict'; var t = 1;</script></head>"
+               "<body><h1>Pagina non trovata</h1></body></html>";
+        // Sent on to the scripts elsewhere on its host: a browser follows that without the order.
+        QTest::newRow("scripts' address sent on to another path")
+            << "" << "script-vecchi" << "" << "ok" << false
+            << "rimanda l'indirizzo dello script degli ordini" << "";
+        QTest::newRow("scripts' address sent on to another path with the form")
+            << "" << "script-308" << "" << "ok" << false << "" << "";
+        QTest::newRow("served, the limit kept") << "" << "cgi-bin" << "" << "ok" << false << "" << "";
         QTest::newRow("served, no limit") << "" << "cgi-bin" << "" << "non disponibile" << false
-                                         << "Il server non può tenere il limite di ordini al minuto";
+                                         << "Il server non può tenere il limite di ordini al minuto" << "";
     }
     void addressServesWhatIsSet()
     {
@@ -1445,9 +1458,11 @@ private slots:
         QFETCH(QString, limit);
         QFETCH(bool, sentOn);
         QFETCH(QString, told);
+        QFETCH(QString, missing);
         Setup s;
         WebHost web;
-        QVERIFY(web.start(s.root.path() + "/www", s.root.path() + "/www/cgi-bin", limit));
+        QVERIFY(missing.isEmpty() ? web.start(s.root.path() + "/www", s.root.path() + "/www/cgi-bin", limit)
+                                  : web.start(s.root.path() + "/www", s.root.path() + "/www/cgi-bin", limit, missing));
         const auto setAddress = [&s](const QString& url, const QString& cgiFolder) {
             const QString code = s.address(url, cgiFolder);
             const orv::store::SiteSettings site{url, QStringLiteral("negozio"), cgiFolder};
