@@ -323,7 +323,8 @@ std::optional<QByteArray> directPage(const SecondMerge& s, const QString& first,
             put(s.elenco);
         const QStringView part = parts[i];
         qsizetype done = 0;
-        for (qsizetype at = s.deferred.empty() ? -1 : part.indexOf(lead); at >= 0; at = part.indexOf(lead, at + 1)) {
+        const qsizetype firstLead = s.deferred.empty() ? -1 : part.indexOf(lead);
+        for (qsizetype at = firstLead; at >= 0; at = part.indexOf(lead, at + 1)) {
             // A marker running on into the list would be found only in the whole text.
             if (i + 1 < parts.size() && at + 3 > part.size())
                 return std::nullopt;
