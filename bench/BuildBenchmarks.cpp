@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,9 @@ struct Build {
 Build timedBuild(const QString& tool, const QString& catalogue, const QString& home,
                  const QStringList& options = {})
 {
+    // Each build starts with nothing of an earlier run waiting to be written back, as the
+    // floor does.
+    ::sync();
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(tool, options + QStringList{catalogue, home});

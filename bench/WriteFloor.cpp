@@ -75,6 +75,9 @@ FloorRun writeFloor(const QStringList& folders, const QString& target, int threa
     std::sort(pages.begin(), pages.end(),
               [](const Page& a, const Page& b) { return a.bytes.size() > b.bytes.size(); });
 
+    // The pages of whatever ran before (the build) go to the disk first: the kernel would
+    // otherwise make these writes wait for that writeback, which the build itself did not.
+    ::sync();
     QElapsedTimer timer;
     timer.start();
     for (const QString& dir : dirs)

@@ -76,44 +76,53 @@ int findColumn(const std::shared_ptr<const Record::Columns>& columns, const QStr
 
 }  // namespace
 
-QVariant Record::value(const QString& column) const
+const QVariant* Record::find(const QString& column) const
 {
     if (!columns_)
-        return {};
+        return nullptr;
     const int index = findColumn(columns_, column);
     if (index < 0 || index >= values_.size())
-        return {};
-    return values_.at(index);
+        return nullptr;
+    return &values_.at(index);
+}
+
+// The accessors below read the value in place: a copy of a QVariant costs a call through its
+// type for every column of every article row.
+QVariant Record::value(const QString& column) const
+{
+    const QVariant* v = find(column);
+    return v ? *v : QVariant();
 }
 
 bool Record::isNull(const QString& column) const
 {
-    const QVariant v = value(column);
-    return !v.isValid() || v.isNull();
+    const QVariant* v = find(column);
+    return !v || !v->isValid() || v->isNull();
 }
 
 QString Record::text(const QString& column) const
 {
-    const QVariant v = value(column);
-    if (!v.isValid() || v.isNull())
+    const QVariant* v = find(column);
+    if (!v || !v->isValid() || v->isNull())
         return {};
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
+    if (v->typeId() == QMetaType::Double)
+        return QString::number(v->toDouble(), 'g', 15);
+    return v->toString();
 }
 
 bool Record::flag(const QString& column) const
 {
-    return db::toBool(value(column));
+    const QVariant* v = find(column);
+    return v && db::toBool(*v);
 }
 
 double Record::number(const QString& column) const
 {
-    const QVariant v = value(column);
-    if (!v.isValid() || v.isNull())
+    const QVariant* v = find(column);
+    if (!v || !v->isValid() || v->isNull())
         return 0;
     bool ok = false;
-    const double d = v.toDouble(&ok);
+    const double d = v->toDouble(&ok);
     return ok ? d : 0;
 }
 

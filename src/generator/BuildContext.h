@@ -69,6 +69,9 @@ public:
     const QVariantList& values() const { return values_; }
 
 private:
+    // The column's value in place; null when the column is absent.
+    const QVariant* find(const QString& column) const;
+
     std::shared_ptr<const Columns> columns_;
     QVariantList values_;
 };

@@ -4,6 +4,7 @@
 #include "generator/LanguageModules.h"
 #include "generator/Make.h"
 #include "generator/Menus.h"
+#include "generator/PageBytes.h"
 #include "generator/PageFingerprint.h"
 #include "generator/PageRows.h"
 #include "generator/PageText.h"
@@ -256,7 +257,101 @@ struct SecondMerge {
     const TagTable* lingua = nullptr;
     const TagTable* personal = nullptr;
     MergeSettings settings;
+    text::Encoding encoding = text::Encoding::Utf8;  // of the pages written
 };
+
+// The characters [from, to) of the text the pieces make together.
+QString charsOf(const std::vector<QStringView>& pieces, qsizetype from, qsizetype to)
+{
+    QString out;
+    qsizetype at = 0;
+    for (const QStringView piece : pieces) {
+        const qsizetype lo = std::max(from, at), hi = std::min(to, at + piece.size());
+        if (lo < hi)
+            out += piece.mid(lo - at, hi - lo);
+        at += piece.size();
+        if (at >= to)
+            break;
+    }
+    return out;
+}
+
+// The page fastSecondMerge and restore (with its check) would make, in UTF-8 at once from its
+// pieces (the first merge's text, the list, the menus): a page of some 130 KB is then neither
+// put together twice as a text nor encoded from one. Nothing where those two would not give the
+// page (the full way decides then), or where a marker could stand across a list's edge; tooLong
+// set when the page would exceed its limit.
+std::optional<QByteArray> directPage(const SecondMerge& s, const QString& first, bool& tooLong)
+{
+    static const QString tag = QStringLiteral("<<1-elenco>>");
+    const auto inList = openersIfNoEscapes(s.elenco);
+    if (!inList || !inList->empty())
+        return std::nullopt;
+    const auto openers = openersIfNoEscapes(first);
+    if (!openers)
+        return std::nullopt;
+    const QChar lead = s.deferred.empty() ? QChar() : s.deferred.front().marker.at(0);
+    if (!s.deferred.empty() && s.elenco.contains(lead))
+        return std::nullopt;
+    // The first merge's parts between the list's tags; the list goes between every two.
+    std::vector<QStringView> parts;
+    qsizetype from = 0, size = 0;
+    for (const qsizetype at : *openers) {
+        if (at < from || QStringView(first).mid(at, tag.size()) != tag)
+            return std::nullopt;
+        parts.push_back(QStringView(first).mid(from, at - from));
+        from = at + tag.size();
+    }
+    parts.push_back(QStringView(first).mid(from));
+    for (const QStringView part : parts)
+        size += part.size();
+    size += qsizetype(parts.size() - 1) * s.elenco.size();
+    if (size == qsizetype(sizeof("###ERROR###") - 1) || size > kMaxPageText)
+        return std::nullopt;
+
+    // Each part cut at its markers, the menus put in their places, the edges of every menu kept.
+    std::vector<QStringView> pieces;
+    std::vector<qsizetype> edges;
+    qsizetype place = 0;
+    const auto put = [&](QStringView v) {
+        if (!v.isEmpty())
+            pieces.push_back(v);
+        place += v.size();
+    };
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            put(s.elenco);
+        const QStringView part = parts[i];
+        qsizetype done = 0;
+        const qsizetype firstLead = s.deferred.empty() ? -1 : part.indexOf(lead);
+        for (qsizetype at = firstLead; at >= 0; at = part.indexOf(lead, at + 1)) {
+            // A marker running on into the list would be found only in the whole text.
+            if (i + 1 < parts.size() && at + 3 > part.size())
+                return std::nullopt;
+            for (const Deferred& d : s.deferred)
+                if (part.mid(at, d.marker.size()) == d.marker) {
+                    put(part.mid(done, at - done));
+                    edges.push_back(place);
+                    put(d.value);
+                    edges.push_back(place);
+                    done = at + d.marker.size();
+                    break;
+                }
+        }
+        put(part.mid(done));
+    }
+    for (const qsizetype e : edges) {
+        const qsizetype lo = std::max<qsizetype>(0, e - 4);
+        const auto near = openersIfNoEscapes(charsOf(pieces, lo, e + 4));
+        if (!near || !near->empty())
+            return std::nullopt;
+    }
+    if (place > kMaxPageText) {
+        tooLong = true;
+        return std::nullopt;
+    }
+    return utf8Of(pieces, 2);
+}
 
 // A thread's own template processor over its own copy of the page row, for the second merges
 // that cannot be done directly.
@@ -282,6 +377,16 @@ MergeResult secondMerge(const SecondMerge& s, const QString& first, const QStrin
         r.errorDescription = QStringLiteral("Spazio stringa esaurito");
         return r;
     };
+    if (s.encoding == text::Encoding::Utf8) {
+        bool overLimit = false;
+        if (auto bytes = directPage(s, first, overLimit)) {
+            MergeResult r;
+            r.utf8 = std::move(*bytes);
+            return r;
+        }
+        if (overLimit)
+            return tooLong();
+    }
     auto page = fastSecondMerge(first, s.elenco);
     if (page)
         page = restore(*page, s.deferred, true);
@@ -1002,6 +1107,7 @@ StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& 
             second->lingua = ctx.lingua;
             second->personal = ctx.personal;
             second->settings = ctx.processor->settings();
+            second->encoding = model->encoding;
         }
         for (int k = 0; k < paths.size(); ++k) {
             if (ctx.cancelPoint())

@@ -313,13 +313,6 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
                      bool onlyChanged, bool* written, QString* error, FileStaging* staging,
                      LineEnds lineEnds, int* systemError)
 {
-    const auto failed = [&](int e) {
-        e = fs::creationError(e, path);
-        if (error) *error = fs::failureReason(e);
-        if (systemError) *systemError = e;
-    };
-    const QByteArray end = lineEnds == LineEnds::Lf ? QByteArray("\n") : QByteArray("\r\n");
-    if (written) *written = false;
     // UTF-8 as text::encode writes it, without its scan for lone surrogates (what it would
     // report is not needed here).
     QByteArray bytes = encoding == text::Encoding::Utf8
@@ -328,6 +321,20 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
                                           page ? text::Unmappable::HtmlReference
                                                : text::Unmappable::QuestionMark)
                                  .bytes;
+    return writeMergedBytes(path, std::move(bytes), onlyChanged, written, error, staging, lineEnds,
+                            systemError);
+}
+
+bool writeMergedBytes(const QString& path, QByteArray bytes, bool onlyChanged, bool* written,
+                      QString* error, FileStaging* staging, LineEnds lineEnds, int* systemError)
+{
+    const auto failed = [&](int e) {
+        e = fs::creationError(e, path);
+        if (error) *error = fs::failureReason(e);
+        if (systemError) *systemError = e;
+    };
+    const QByteArray end = lineEnds == LineEnds::Lf ? QByteArray("\n") : QByteArray("\r\n");
+    if (written) *written = false;
     const qsizetype size = bytes.size();
     if (onlyChanged && size > 0) {
         // The old text equals the new one when it is the new text followed by line ends only:

@@ -105,6 +105,11 @@ bool writeMergedText(const QString& path, const QString& text, text::Encoding en
                      FileStaging* staging = nullptr, LineEnds lineEnds = LineEnds::CrLf,
                      int* systemError = nullptr);
 
+// writeMergedText for a text already encoded (bytes, without the line end).
+bool writeMergedBytes(const QString& path, QByteArray bytes, bool onlyChanged, bool* written = nullptr,
+                      QString* error = nullptr, FileStaging* staging = nullptr,
+                      LineEnds lineEnds = LineEnds::CrLf, int* systemError = nullptr);
+
 // The meta tag put before <TITLE> of merged pages.
 QString generatorTag(const QString& version);
 
@@ -127,6 +132,7 @@ struct MergeResult {
     };
     Status status = Status::Ok;
     QString text;     // the merged text (Ok, from merge())
+    std::optional<QByteArray> utf8;  // or that text already in UTF-8, when made so directly
     QString message;
     int errorNumber = 0;
     QString errorDescription;

@@ -122,9 +122,12 @@ bool PageWriter::makeAndWrite(Item& item, std::unique_ptr<ThreadState>& own,
     std::optional<Kept> kept;
     if (ctx_.staging && lock)
         kept.emplace(*ctx_.staging);
-    const bool ok = writeMergedText(item.path, made.text, item.encoding, true, true, nullptr,
-                                    &item.whyNot, kept ? &*kept : ctx_.staging, LineEnds::CrLf,
-                                    &item.systemError);
+    FileStaging* const staging = kept ? &*kept : ctx_.staging;
+    const bool ok = made.utf8
+                        ? writeMergedBytes(item.path, *std::exchange(made.utf8, std::nullopt), true,
+                                           nullptr, &item.whyNot, staging, LineEnds::CrLf, &item.systemError)
+                        : writeMergedText(item.path, made.text, item.encoding, true, true, nullptr,
+                                          &item.whyNot, staging, LineEnds::CrLf, &item.systemError);
     made.text = QString();
     if (lock)
         lock->lock();
