@@ -34,6 +34,7 @@
 #include "upload/frmFirewall.h"
 #include "upload/frmFolderFTP.h"
 #include "ui/DepartmentTreeWidget.h"
+#include "ui/ExitCodes.h"
 #include "ui/FieldBinder.h"
 #include "widgets/AccessibleNames.h"
 #include "widgets/FieldRules.h"
@@ -41,7 +42,6 @@
 #include "ui/PictureFrame.h"
 #include "widgets/Contrast.h"
 #include "ui/SiteSettingsRules.h"
-#include "ui/StartUp.h"
 #include "ui/TextDialog.h"
 #include "ui/UnsavedValues.h"
 #include "ui/WindowPlacement.h"
@@ -2673,7 +2673,7 @@ bool frmMain::loadCatalogue()
 
 void frmMain::setCaption(const QString& caption) { setWindowTitle(caption); }
 
-void frmMain::setEnabled(bool enabled) { QMainWindow::setEnabled(enabled); }
+void frmMain::enableWindow(bool enabled) { QMainWindow::setEnabled(enabled); }
 
 void frmMain::unload()
 {
@@ -2689,7 +2689,7 @@ void frmMain::unload()
     loaded_ = false;
 }
 
-void frmMain::show()
+void frmMain::showWindow()
 {
     QMainWindow::setEnabled(true);
     // The template guide is offered only when one of its two files is there.

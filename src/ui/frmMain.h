@@ -102,9 +102,11 @@ public:
 
     // MainWindowPort
     void setCaption(const QString& caption) override;
-    void setEnabled(bool enabled) override;
+    void enableWindow(bool enabled) override;
     void unload() override;
-    void show() override;
+    void showWindow() override;
+    // Shown by showWindow only, which opens the catalogue as it shows the window.
+    void show() = delete;
     void cursorsBound() override;
     void catalogueOpened() override;
     void setArticleCounter(const QString& caption) override;
