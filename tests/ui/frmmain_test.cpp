@@ -217,20 +217,21 @@ private slots:
     {
         FirstStart app;
         frmMain& w = *app.window;
+        // An article found alone by its title.
         const QString where =
-            "FROM articoli a WHERE a.codice <> '' AND a.codice NOT GLOB '*[^A-Za-z0-9]*' "
-            "AND (SELECT count(*) FROM articoli b WHERE b.codice LIKE '%' || a.codice || '%') = 1 "
+            "FROM articoli a WHERE a.titolo NOT GLOB '*[^A-Za-z ]*' "
+            "AND (SELECT count(*) FROM articoli b WHERE b.titolo LIKE '%' || a.titolo || '%') = 1 "
             "ORDER BY a.ID DESC LIMIT 1";
-        const QString code = app.stored("SELECT a.codice " + where).toString();
+        const QString title = app.stored("SELECT a.titolo " + where).toString();
         const QVariant id = app.stored("SELECT a.ID " + where);
         const QString department = app.stored("SELECT a.catID " + where).toString();
-        QVERIFY(!code.isEmpty());
+        QVERIFY(!title.isEmpty());
         QCOMPARE(w.tabGestione->currentIndex(), 0);
         w.findChild<QAction*>("mnuRicerca")->trigger();
         auto* search = w.findChild<orv::editing::frmSearch*>();
         QVERIFY(search && search->isVisible());
-        QTest::mouseClick(search->findChild<QRadioButton*>("optCerca(0)"), Qt::LeftButton);
-        QTest::keyClicks(search->txtCerca, code);
+        QTest::mouseClick(search->findChild<QRadioButton*>("optCerca(1)"), Qt::LeftButton);
+        QTest::keyClicks(search->txtCerca, title);
         QTest::mouseClick(search->cmdCerca, Qt::LeftButton);
         QCOMPARE(search->gridResult->rowCount(), 1);
         QTest::mouseClick(search->cmdVisualizza, Qt::LeftButton);
@@ -238,7 +239,7 @@ private slots:
         QCOMPARE(catalogState().dataArticoli->value("ID"), id);
         QCOMPARE(catalogState().dataCategorie->value("ID").toString(), department);
         QCOMPARE(DepartmentTreeWidget::idOf(w.tvwCategorie->currentItem()), department);
-        QCOMPARE(w.findChild<QLineEdit*>("txtArticoli(0)")->text(), code);
+        QCOMPARE(w.findChild<QLineEdit*>("txtArticoli(1)")->text(), title);
         QVERIFY(app.messaggi.texts().isEmpty());
     }
 
