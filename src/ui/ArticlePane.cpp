@@ -60,19 +60,23 @@ QWidget* ArticlePane::buildArticleFieldsPane(QWidget* parent)
     prices->addWidget(chkArticoli[1]);
     form->addRow(QStringLiteral("Prezzo (IVA esclusa):"), prices);
     // Prices are kept without VAT: right under the field, what the customer pays for it (a row of
-    // its own, so that no font or window size cuts it).
+    // its own, so that no font or window size cuts it; across the labels' column too, so that its
+    // length does not widen the form).
     auto* customerPrice = new QLabel(pane);
     customerPrice->setObjectName(QStringLiteral("lblPrezzoCliente"));
     customerPrice->setAccessibleName(QStringLiteral("Prezzo al cliente"));
-    form->addRow(QString(), customerPrice);
+    form->addRow(customerPrice);
     form->addRow(QStringLiteral("Note:"), txtArticoli[5]);
-    auto* link = new QHBoxLayout;
-    link->addWidget(txtArticoli[7], 1);
+    // The check boxes of the link and of the stock have rows of their own, so that a large font or
+    // a narrow window does not push the pictures out of sight.
+    form->addRow(QStringLiteral("Link:"), txtArticoli[7]);
+    auto* linkKind = new QHBoxLayout;
     chkArticoli[2] = checkBox(indexed("chkArticoli", 2), QStringLiteral("esterno (nuova finestra)"), pane);
-    link->addWidget(chkArticoli[2]);
+    linkKind->addWidget(chkArticoli[2]);
     chkArticoli[3] = checkBox(indexed("chkArticoli", 3), QStringLiteral("PopUp"), pane);
-    link->addWidget(chkArticoli[3]);
-    form->addRow(QStringLiteral("Link:"), link);
+    linkKind->addWidget(chkArticoli[3]);
+    linkKind->addStretch();
+    form->addRow(QString(), linkKind);
     auto* stock = new QHBoxLayout;
     // Room for a word such as "Disponibile" and for a weight, whatever the font.
     const int em = txtArticoli[8]->fontMetrics().horizontalAdvance(u'M');
@@ -81,11 +85,14 @@ QWidget* ArticlePane::buildArticleFieldsPane(QWidget* parent)
     stock->addWidget(txtArticoli[8], 2);
     stock->addWidget(new QLabel(QStringLiteral("Peso:"), pane));
     stock->addWidget(txtArticoli[9]);
-    chkArticoli[4] = checkBox(indexed("chkArticoli", 4), QStringLiteral("In vetrina"), pane);
-    stock->addWidget(chkArticoli[4]);
-    chkArticoli[5] = checkBox(indexed("chkArticoli", 5), QStringLiteral("Escludi articolo"), pane);
-    stock->addWidget(chkArticoli[5]);
     form->addRow(QStringLiteral("Giacenza:"), stock);
+    auto* shown = new QHBoxLayout;
+    chkArticoli[4] = checkBox(indexed("chkArticoli", 4), QStringLiteral("In vetrina"), pane);
+    shown->addWidget(chkArticoli[4]);
+    chkArticoli[5] = checkBox(indexed("chkArticoli", 5), QStringLiteral("Escludi articolo"), pane);
+    shown->addWidget(chkArticoli[5]);
+    shown->addStretch();
+    form->addRow(QString(), shown);
     const int variantCodes[] = {30, 31, 34};
     std::array<QToolButton*, 3> variantButtons{};
     auto* variants = new QHBoxLayout;

@@ -57,17 +57,18 @@ QWidget* DepartmentPane::buildDepartmentFieldsPane(QWidget* parent)
     form->addRow(QStringLiteral("Descrizione:"), txtCategorie[12]);
     txtCategorie[10] = textEdit(indexed("txtCategorie", 10), pane, 2);
     form->addRow(QStringLiteral("Note:"), txtCategorie[10]);
-    auto* numbers = new QHBoxLayout;
     txtCategorie[11] = lineEdit(indexed("txtCategorie", 11), pane);
     txtCategorie[0] = lineEdit(indexed("txtCategorie", 0), pane);
     cboIva = comboBox(QStringLiteral("cboIva"), {"0", "4", "10", "20"}, true, pane);
-    numbers->addWidget(new QLabel(QStringLiteral("Max articoli / pagina:"), pane));
-    numbers->addWidget(txtCategorie[11]);
-    numbers->addWidget(new QLabel(QStringLiteral("Sconto reparto (%):"), pane));
-    numbers->addWidget(txtCategorie[0]);
-    numbers->addWidget(new QLabel(QStringLiteral("IVA (%):"), pane));
-    numbers->addWidget(cboIva);
-    form->addRow(numbers);
+    // A row each, so that a large font or a narrow window does not push the pictures aside; a
+    // number needs no more than a few characters' room.
+    const int em = txtCategorie[11]->fontMetrics().horizontalAdvance(u'M');
+    for (QWidget* number : {static_cast<QWidget*>(txtCategorie[11]), static_cast<QWidget*>(txtCategorie[0]),
+                            static_cast<QWidget*>(cboIva)})
+        number->setMaximumWidth(em * 8);
+    form->addRow(QStringLiteral("Max articoli / pagina:"), txtCategorie[11]);
+    form->addRow(QStringLiteral("Sconto reparto (%):"), txtCategorie[0]);
+    form->addRow(QStringLiteral("IVA (%):"), cboIva);
     cboTemplate = comboBox(QStringLiteral("cboTemplate"), {}, false, pane);
     form->addRow(QStringLiteral("Modello della pagina:"), cboTemplate);
     grid->addLayout(form, 0, 0);

@@ -1132,6 +1132,10 @@ void frmMain::showWindow()
     menuItem(indexed("mnuImporta", 1))->setVisible(!orv::importing::externalImporter().isEmpty());
     if (!placed_)
         placeOnScreen();
+    else
+        // Shown again for another catalogue: it stays where it is, even where the desktop had not
+        // yet told the first show's frame (placing it then would move it by the guessed title bar).
+        framePending_ = false;
     QMainWindow::show();
     keepFrameOnScreen();
     store::setLanguageView(this);

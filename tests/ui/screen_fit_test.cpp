@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,10 +25,11 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolButton>
 
 // Every window on a small screen with a large font: the offscreen platform is given one 960x540
 // screen (see main; 1920x1080 at 200 % scaling is the same room), or 683x384 (1366x768 at 200 %),
-// and the application a 14-point font. Each window's frame must stay inside the screen and no line of text may be squeezed.
+// or 1366x768 (also as 2732x1536 with QT_SCALE_FACTOR=2), and the application a 14-point font. Each window's frame must stay inside the screen and no line of text may be squeezed.
 namespace {
 
 QString text(const QRect& r)
@@ -51,6 +53,30 @@ QStringList squeezed(QWidget* window, bool buttons = false)
         for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
             if (!qobject_cast<QTabBar*>(b->parentWidget()))
                 check(b);
+    return found;
+}
+
+// The buttons and tabs shown in window whose label has less room than its text needs.
+QStringList cutLabels(QWidget* window)
+{
+    QStringList found;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->window() != window || b->text().isEmpty() || qobject_cast<QTabBar*>(b->parentWidget()))
+            continue;
+        const int need = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&'));
+        if (b->width() < b->sizeHint().width() || b->width() < need)
+            found << QStringLiteral("%1 \"%2\" %3 < %4").arg(b->objectName(), b->text()).arg(b->width()).arg(b->sizeHint().width());
+    }
+    for (QTabBar* t : window->findChildren<QTabBar*>()) {
+        if (!t->isVisible() || t->window() != window)
+            continue;
+        const int space = t->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, t);
+        for (int i = 0; i < t->count(); ++i) {
+            const QRect tab = t->tabRect(i);
+            if (tab.width() < t->fontMetrics().horizontalAdvance(t->tabText(i)) + space || !t->rect().contains(tab))
+                found << QStringLiteral("%1 \"%2\" %3").arg(t->objectName(), t->tabText(i)).arg(tab.width());
+        }
+    }
     return found;
 }
 
@@ -78,7 +104,10 @@ public:
 private slots:
     void initTestCase()
     {
-        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(QPoint(0, 0), screen));
+        // The screen's pixels; with QT_SCALE_FACTOR the windows see fewer, larger ones.
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        QCOMPARE(primary->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(primary->geometry().size() * primary->devicePixelRatio(), screen);
         QCOMPARE(QApplication::font().pointSize(), 14);
     }
 
@@ -105,6 +134,78 @@ private slots:
                 grab(&w, QStringLiteral("frmMain-%1%2").arg(tab).arg(department ? "-reparto" : ""));
             }
         }
+    }
+
+    // As it opens on a 1366x768 screen (at 200 % scaling too): inside the screen, the article's
+    // six picture buttons on show without scrolling sideways or down, no button or tab label cut.
+    void mainWindowAsItOpens()
+    {
+        if (QGuiApplication::primaryScreen()->size().width() < 1366)
+            QSKIP("the room of a 1366x768 screen; a smaller one scrolls the fields (mainWindowAtItsLargest)");
+        FirstStart app;
+        frmMain& w = *app.window;
+        const QRect area = w.screen()->availableGeometry();
+        QVERIFY2(area.contains(w.frameGeometry()), qPrintable("frame " + text(w.frameGeometry()) + " on " + text(area)));
+        app.clickDepartmentWithArticles();
+        for (int tab = 0; tab < 4; ++tab) {
+            w.tabGestione->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QString where = QStringLiteral("tab %1: ").arg(tab);
+            const QStringList cut = cutLabels(&w);
+            QVERIFY2(cut.isEmpty(), qPrintable(where + cut.join(", ")));
+            // The fields scroll down where they must, never sideways.
+            for (QScrollArea* scroll : w.findChildren<QScrollArea*>())
+                if (scroll->isVisible())
+                    QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0,
+                             qPrintable(where + scroll->objectName() + " scrolls sideways"));
+            grab(&w, QStringLiteral("frmMain-aperta-%1").arg(tab));
+        }
+        // Set and clear of pictures 1, 2 and the small one, and of the department's two.
+        for (const auto& [tab, codes] : {std::pair{1, QList<int>{9, 10, 23, 22, 26, 27}},
+                                         std::pair{0, QList<int>{19, 18, 25, 24}}}) {
+            w.tabGestione->setCurrentIndex(tab);
+            QApplication::processEvents();
+            for (int code : codes) {
+                QToolButton* button = w.cmdButton[size_t(code)];
+                QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
+                const QRect own(button->mapTo(&w, QPoint(0, 0)), button->size());
+                QWidget* view = nullptr;
+                for (QWidget* p = button->parentWidget(); p && !view; p = p->parentWidget())
+                    if (auto* scroll = qobject_cast<QScrollArea*>(p))
+                        view = scroll->viewport();
+                QVERIFY(view);
+                const QRect seen(view->mapTo(&w, QPoint(0, 0)), view->size());
+                QVERIFY2(seen.contains(own), qPrintable(button->objectName() + " " + text(own) + " out of the view " + text(seen)));
+            }
+        }
+    }
+
+    // A new catalogue leaves the window where it was.
+    void mainWindowStaysForANewCatalogue()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        QApplication::processEvents();
+        const QRect before = w.frameGeometry();
+        QTemporaryDir parent;
+        QVERIFY(parent.isValid());
+        app.messaggi.folder(parent.path());
+        // The template it asks for: the first one.
+        const ModalKeys chooser(w.findChild<QAction*>(QStringLiteral("mnuNuovo")), [](QWidget* modal) {
+            if (auto* list = modal->findChild<QListWidget*>("lstTemplate"); list && list->count())
+                list->setCurrentRow(0);
+            if (auto* ok = modal->findChild<QAbstractButton*>("cmdOK"))
+                ok->click();
+        });
+        QCOMPARE(chooser.opened, "frmTemplate");
+        QVERIFY(!chooser.leftOpen);
+        QVERIFY(w.isLoaded());
+        QApplication::processEvents();
+        // The folder chooser alone.
+        QVERIFY2(app.messaggi.shown().size() == 1, qPrintable(app.messaggi.texts().join(u'\n')));
+        QCOMPARE(orv::store::catalogState().CartellaCatalogo, parent.path());
+        QCOMPARE(w.frameGeometry(), before);
+        grab(&w, QStringLiteral("frmMain-nuovo"));
     }
 
     void everyDialogFits_data() { addDialogRows(); }
