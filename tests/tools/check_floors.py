@@ -180,8 +180,10 @@ def analyse(root, by_file=False):
         for t in ts:
             kind = t.get("kind")
             scope = t.get("scope", "")
+            # A deleted function is there to be refused, never called.
+            deleted = re.search(r"=\s*delete\s*;", t.get("pattern", "")) is not None
             if (rel.endswith(".h") and kind in ("prototype", "function", "class", "struct")
-                    and t.get("access") not in ("private", "protected")):
+                    and t.get("access") not in ("private", "protected") and not deleted):
                 scopes = declared[rel][t["name"]]
                 scopes.add(scope.split("::")[-1])
                 if kind in ("class", "struct"):

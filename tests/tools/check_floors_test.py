@@ -44,6 +44,13 @@ CASES = [
         "ui/Part.cpp": '#include "ui/Part.h"\n#include "ui/W.h"\nstruct Q { void show(); };\n'
                        "void Part::tell() { Q q; q.show(); }\n",
     }, None),
+    ("a deleted function of the same name is no call", {
+        "ui/W.h": "#pragma once\nclass W { public: void open(); void show() = delete; };\n",
+        "ui/W.cpp": '#include "ui/W.h"\n#include "ui/Part.h"\nvoid W::open() { Part().tell(); }\n',
+        "ui/Part.h": "#pragma once\nclass Part { public: void tell(); };\n",
+        "ui/Part.cpp": '#include "ui/Part.h"\n#include "ui/W.h"\nstruct Q { void show(); };\n'
+                       "void Part::tell() { Q q; q.show(); }\n",
+    }, None),
     ("a call naming another class is no call of the window", {
         "ui/W.h": "#pragma once\nclass W { public: void open(); };\n",
         "ui/W.cpp": '#include "ui/W.h"\n#include "ui/Part.h"\nvoid W::open() { Part().tell(); }\n',
