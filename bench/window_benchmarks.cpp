@@ -78,7 +78,7 @@ int main(int argc, char** argv)
                    orv::store::setMainWindow(window.get());
                },
                [&] {
-                   window->show();
+                   window->showWindow();
                    QApplication::processEvents();
                },
                [] {

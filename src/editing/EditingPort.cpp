@@ -15,6 +15,7 @@ public:
     void runUpdate() override {}
     bool flushPendingEdits() override { return true; }
     void showSelection(const Selection&) override {}
+    void showArticleFound() override {}
     void expandAll() override {}
     void collapseAll() override {}
     void setCommandEnabled(const QString&, bool) override {}

@@ -64,6 +64,9 @@ public:
     // The cursors stand on sel (re-pointed and refreshed from the database): the window shows
     // its tree node, panels, pictures and grids.
     virtual void showSelection(const Selection& sel) = 0;
+    // The cursors stand on the article the search window found: the window shows it on the
+    // articles tab.
+    virtual void showArticleFound() = 0;
     virtual void expandAll() = 0;
     // Every node but the root.
     virtual void collapseAll() = 0;

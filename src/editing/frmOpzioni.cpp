@@ -176,70 +176,7 @@ void frmOpzioni::setUp()
     picView->setToolTip(QStringLiteral("Altre lingue"));
     picView->setFixedSize(16, 16);
 
-    fraDettaglio = new QGroupBox(QStringLiteral("Dettaglio variante"), this);
-    fraDettaglio->setObjectName(QStringLiteral("fraDettaglio"));
-    auto* entries = new QGridLayout(fraDettaglio);
-    auto* lblDescrizione = new QLabel(QStringLiteral("Descrizione"), fraDettaglio);
-    auto* lblPrezzo = new QLabel(QStringLiteral("Variaz. prezzo"), fraDettaglio);
-    entries->addWidget(lblDescrizione, 0, 0);
-    entries->addWidget(lblPrezzo, 0, 1);
-    entries->setColumnStretch(0, 2);
-    entries->setColumnStretch(1, 1);
-    entries->setRowStretch(kVariantEntries + 1, 1);
-    auto* markers = new QButtonGroup(this);
-    for (int i = 0; i < kVariantEntries; ++i) {
-        auto*& text = txtOpzione[size_t(i)];
-        text = new QLineEdit(fraDettaglio);
-        text->setObjectName(arrayName("txtOpzione", i));
-        text->setMaxLength(kVariantTextLength);
-        text->setMinimumWidth(text->fontMetrics().horizontalAdvance(u'M') * 12);
-        entries->addWidget(text, i + 1, 0);
-        // Each entry said by its column and its row.
-        accessible::name(text, QStringLiteral("Descrizione %1").arg(i + 1),
-                         QStringLiteral("Descrizione della variante %1").arg(i + 1));
-        connect(text, &QLineEdit::textEdited, this, [this, i](const QString& t) {
-            if (!syncing_ && session_)
-                session_->setEntryText(i, t);
-        });
-        auto*& price = txtOpzionePrezzo[size_t(i)];
-        price = new QLineEdit(fraDettaglio);
-        price->setObjectName(arrayName("txtOpzionePrezzo", i));
-        price->setAlignment(Qt::AlignRight);
-        price->setMinimumWidth(price->fontMetrics().horizontalAdvance(u'0') * 9);
-        entries->addWidget(price, i + 1, 1);
-        accessible::name(price, QStringLiteral("Variazione prezzo %1").arg(i + 1),
-                         QStringLiteral("Variazione di prezzo della variante %1").arg(i + 1));
-        price->setValidator(new PriceValidator(sep, price));
-        connect(price, &QLineEdit::textEdited, this, [this, i](const QString& t) {
-            if (!syncing_ && session_)
-                session_->setPriceText(i, t);
-        });
-        auto*& weight = txtOpzionePeso[size_t(i)];
-        weight = new QLineEdit(fraDettaglio);
-        weight->setObjectName(arrayName("txtOpzionePeso", i));
-        weight->hide();
-        connect(weight, &QLineEdit::textEdited, this, [this, i](const QString& t) {
-            if (syncing_ || !session_)
-                return;
-            session_->setWeightText(i, t);
-            if (session_->fields().peso[size_t(i)] != t)
-                txtOpzionePeso[size_t(i)]->setText(session_->fields().peso[size_t(i)]);
-        });
-        auto*& marker = optSelezionato[size_t(i)];
-        marker = new QRadioButton(fraDettaglio);
-        marker->setObjectName(arrayName("optSelezionato", i));
-        marker->hide();
-        markers->addButton(marker, i);
-    }
-    connect(markers, &QButtonGroup::idClicked, this, [this](int i) {
-        if (syncing_ || !session_)
-            return;
-        session_->setMarker(i);
-        txtSelezionato->setText(QString::number(session_->fields().selezionato));
-    });
-    txtSelezionato = new QLineEdit(this);
-    txtSelezionato->setObjectName(QStringLiteral("txtSelezionato"));
-    txtSelezionato->hide();
+    buildEntries(sep);
 
     chkNoDiff = new QCheckBox(QStringLiteral("Visualizza automaticamente la differenza di prezzo\n"
                                              "nelle pagine del catalogo"),
@@ -318,6 +255,81 @@ void frmOpzioni::setUp()
     picView->setVisible(cmdView->isVisibleTo(this));
     connect(cmdView, &QToolButton::clicked, this, &frmOpzioni::startPointing);
 
+    wireSets();
+}
+
+// The entries of the set shown: text, price change, and the hidden weight and marker of each.
+void frmOpzioni::buildEntries(QChar sep)
+{
+    fraDettaglio = new QGroupBox(QStringLiteral("Dettaglio variante"), this);
+    fraDettaglio->setObjectName(QStringLiteral("fraDettaglio"));
+    auto* entries = new QGridLayout(fraDettaglio);
+    auto* lblDescrizione = new QLabel(QStringLiteral("Descrizione"), fraDettaglio);
+    auto* lblPrezzo = new QLabel(QStringLiteral("Variaz. prezzo"), fraDettaglio);
+    entries->addWidget(lblDescrizione, 0, 0);
+    entries->addWidget(lblPrezzo, 0, 1);
+    entries->setColumnStretch(0, 2);
+    entries->setColumnStretch(1, 1);
+    entries->setRowStretch(kVariantEntries + 1, 1);
+    auto* markers = new QButtonGroup(this);
+    for (int i = 0; i < kVariantEntries; ++i) {
+        auto*& text = txtOpzione[size_t(i)];
+        text = new QLineEdit(fraDettaglio);
+        text->setObjectName(arrayName("txtOpzione", i));
+        text->setMaxLength(kVariantTextLength);
+        text->setMinimumWidth(text->fontMetrics().horizontalAdvance(u'M') * 12);
+        entries->addWidget(text, i + 1, 0);
+        // Each entry said by its column and its row.
+        accessible::name(text, QStringLiteral("Descrizione %1").arg(i + 1),
+                         QStringLiteral("Descrizione della variante %1").arg(i + 1));
+        connect(text, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+            if (!syncing_ && session_)
+                session_->setEntryText(i, t);
+        });
+        auto*& price = txtOpzionePrezzo[size_t(i)];
+        price = new QLineEdit(fraDettaglio);
+        price->setObjectName(arrayName("txtOpzionePrezzo", i));
+        price->setAlignment(Qt::AlignRight);
+        price->setMinimumWidth(price->fontMetrics().horizontalAdvance(u'0') * 9);
+        entries->addWidget(price, i + 1, 1);
+        accessible::name(price, QStringLiteral("Variazione prezzo %1").arg(i + 1),
+                         QStringLiteral("Variazione di prezzo della variante %1").arg(i + 1));
+        price->setValidator(new PriceValidator(sep, price));
+        connect(price, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+            if (!syncing_ && session_)
+                session_->setPriceText(i, t);
+        });
+        auto*& weight = txtOpzionePeso[size_t(i)];
+        weight = new QLineEdit(fraDettaglio);
+        weight->setObjectName(arrayName("txtOpzionePeso", i));
+        weight->hide();
+        connect(weight, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+            if (syncing_ || !session_)
+                return;
+            session_->setWeightText(i, t);
+            if (session_->fields().peso[size_t(i)] != t)
+                txtOpzionePeso[size_t(i)]->setText(session_->fields().peso[size_t(i)]);
+        });
+        auto*& marker = optSelezionato[size_t(i)];
+        marker = new QRadioButton(fraDettaglio);
+        marker->setObjectName(arrayName("optSelezionato", i));
+        marker->hide();
+        markers->addButton(marker, i);
+    }
+    connect(markers, &QButtonGroup::idClicked, this, [this](int i) {
+        if (syncing_ || !session_)
+            return;
+        session_->setMarker(i);
+        txtSelezionato->setText(QString::number(session_->fields().selezionato));
+    });
+    txtSelezionato = new QLineEdit(this);
+    txtSelezionato->setObjectName(QStringLiteral("txtSelezionato"));
+    txtSelezionato->hide();
+}
+
+// What the list of sets, its buttons and the answer buttons do.
+void frmOpzioni::wireSets()
+{
     connect(DBGrid1, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int previous, int) {
                 if (syncing_ || !session_ || row < 0 || row == previous)

@@ -79,6 +79,8 @@ protected:
 
 private:
     void setUp();
+    void buildEntries(QChar sep);
+    void wireSets();
     void showCurrent();
     void editName();     // opens the current set's name in the list
     void afterRefusal();  // a refused name: the focus goes to it

@@ -1,5 +1,7 @@
 #include "editing/frmSearch.h"
 
+#include "editing/EditingPort.h"
+
 #include "store/CatalogState.h"
 #include "widgets/AccessibleNames.h"
 #include "widgets/DialogButtons.h"
@@ -57,7 +59,13 @@ frmSearch::frmSearch(VaiArticoloFn vaiArticolo, QWidget* parent)
     : QDialog(parent), vaiArticolo_(std::move(vaiArticolo))
 {
     if (!vaiArticolo_)
-        vaiArticolo_ = [](qint32 id) { moveCursorsToArticle(id); };
+        vaiArticolo_ = [](qint32 id) {
+            // A value the window's fields refuse keeps it where it is.
+            if (!editingPort().flushPendingEdits())
+                return;
+            if (moveCursorsToArticle(id))
+                editingPort().showArticleFound();
+        };
     setUp();
 }
 

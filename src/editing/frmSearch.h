@@ -1,6 +1,7 @@
 #pragma once
 // The article search window: modeless, over searchArticles. "Mostra" hands the chosen article to
-// the main window through VaiArticolo (moveCursorsToArticle, its tree node and the articles tab).
+// the main window through VaiArticolo: what its fields hold is saved, the cursors go to the
+// article (moveCursorsToArticle) and the window shows it, all through the editing port.
 // The window object lives until the main window unloads: closing hides it, and the field chosen
 // (CampoScelto) is chosen again at the next opening.
 #include "editing/ArticleSearch.h"
@@ -26,7 +27,7 @@ public:
     // Makes the article with that ID current in the main window.
     using VaiArticoloFn = std::function<void(qint32 id)>;
 
-    // Without a function the process's cursors are moved (moveCursorsToArticle).
+    // Without a function, through the editing port and the process's cursors.
     explicit frmSearch(VaiArticoloFn vaiArticolo = {}, QWidget* parent = nullptr);
     ~frmSearch() override;
 

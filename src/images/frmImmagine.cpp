@@ -195,7 +195,12 @@ void frmImmagine::buildWindow()
     showPage(0);
     // At least what its contents would like, which the scrolling part bounds by the screen.
     resize(sizeHint().expandedTo(QSize(640, 420)));
+    wireWindow();
+}
 
+// What the lists, the folder buttons and the fit option do.
+void frmImmagine::wireWindow()
+{
     connect(tabSelezione, &QTabBar::currentChanged, this, &frmImmagine::showPage);
     connect(Unita, &QComboBox::activated, this, [this](int i) { setFolder(Unita->itemText(i)); });
     connect(Cartella, &QListWidget::itemActivated, this, &frmImmagine::enterFolder);

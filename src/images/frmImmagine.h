@@ -57,6 +57,7 @@ public:
 
 private:
     void buildWindow();
+    void wireWindow();
     void loadSettings();
     void saveSettings();
     void showPage(int index);

@@ -262,10 +262,10 @@ bool CambiaCatalogo(const QString& argument)
 void RicaricaCatalogo()
 {
     MainWindowPort& window = mainWindow();
-    window.setEnabled(false);
+    window.enableWindow(false);
     catalogState().clearForReload();
     window.unload();
-    window.show();
+    window.showWindow();
 }
 
 }  // namespace orv::store

@@ -14,12 +14,14 @@ public:
     virtual ~MainWindowPort() = default;
 
     virtual void setCaption(const QString& caption) = 0;
-    virtual void setEnabled(bool enabled) = 0;
+    // Named apart from QWidget's setEnabled and show, which the window also has: showWindow
+    // loads the catalogue, QWidget::show would not.
+    virtual void enableWindow(bool enabled) = 0;
 
     // Unload: the window's unload runs MainSession::unload(). Show (modeless): its load runs
     // MainSession::load(), which opens the catalogue recorded in serverpath.net.
     virtual void unload() = 0;
-    virtual void show() = 0;
+    virtual void showWindow() = 0;
 
     // The five cursors of catalogState() were just made for the catalogue being opened and none
     // has been refreshed yet: the window connects its reposition handlers and binds its fields.

@@ -15,9 +15,9 @@ public:
 class QuietMainWindow : public MainWindowPort {
 public:
     void setCaption(const QString&) override {}
-    void setEnabled(bool) override {}
+    void enableWindow(bool) override {}
     void unload() override {}
-    void show() override {}
+    void showWindow() override {}
     void cursorsBound() override {}
     void catalogueOpened() override {}
     void setArticleCounter(const QString&) override {}

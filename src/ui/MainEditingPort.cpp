@@ -1,6 +1,5 @@
 #include "ui/MainEditingPort.h"
 
-#include "editing/ArticleSearch.h"
 #include "editing/Commands.h"
 #include "editing/Departments.h"
 #include "editing/EseguiComando.h"
@@ -76,14 +75,7 @@ void MainEditingPort::showVariantNames()
 void MainEditingPort::showSearchWindow()
 {
     if (!search_) {
-        search_ = new editing::frmSearch(
-            [this](qint32 id) {
-                if (!window_.flushPendingEdits())
-                    return;
-                if (editing::moveCursorsToArticle(id))
-                    window_.showArticlesTab();
-            },
-            &window_);
+        search_ = new editing::frmSearch({}, &window_);
         // Closing hides it: the field chosen is chosen again at the next opening, until the
         // main window unloads.
     }
@@ -112,6 +104,11 @@ bool MainEditingPort::flushPendingEdits()
 void MainEditingPort::showSelection(const editing::Selection&)
 {
     window_.showCurrent();
+}
+
+void MainEditingPort::showArticleFound()
+{
+    window_.showArticlesTab();
 }
 
 void MainEditingPort::expandAll()

@@ -30,6 +30,7 @@ public:
     void runUpdate() override;
     bool flushPendingEdits() override;
     void showSelection(const orv::editing::Selection& sel) override;
+    void showArticleFound() override;
     void expandAll() override;
     void collapseAll() override;
     void setCommandEnabled(const QString& key, bool enabled) override;

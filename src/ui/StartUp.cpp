@@ -136,7 +136,7 @@ int avviaProgramma(orv::sys::Messaggi& messaggi, const QString& shippedData)
         QObject::connect(&main->window, &frmMain::startUpFinished, splash.data(), &QWidget::close);
         if (catalogueWindowHook())
             catalogueWindowHook()(main->window);
-        main->window.show();  // opens the recorded catalogue
+        main->window.showWindow();  // opens the recorded catalogue
         opened = main->window.isLoaded();
         return opened;
     });

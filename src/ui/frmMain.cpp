@@ -34,14 +34,17 @@
 #include "upload/frmFirewall.h"
 #include "upload/frmFolderFTP.h"
 #include "ui/DepartmentTreeWidget.h"
+#include "ui/DestroyWatch.h"
+#include "ui/ExitCodes.h"
 #include "ui/FieldBinder.h"
 #include "widgets/AccessibleNames.h"
 #include "widgets/FieldRules.h"
 #include "widgets/ScreenFit.h"
 #include "ui/PictureFrame.h"
+#include "ui/PaneParts.h"
+#include "ui/ReopenedCatalogue.h"
 #include "widgets/Contrast.h"
 #include "ui/SiteSettingsRules.h"
-#include "ui/StartUp.h"
 #include "ui/TextDialog.h"
 #include "ui/UnsavedValues.h"
 #include "ui/WindowPlacement.h"
@@ -90,133 +93,16 @@
 #include <utility>
 
 using namespace orv;
+using namespace paneparts;
 using store::catalogState;
 
 namespace {
-
-// The X server tells of the window destroyed by another program (a window manager's or a
-// script's "destroy"): no close event follows, and the program would go on with no window.
-class DestroyedFromOutside : public QAbstractNativeEventFilter {
-public:
-    explicit DestroyedFromOutside(frmMain& window) : window_(window) {}
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        // The layout of the X protocol's DestroyNotify event.
-        struct DestroyNotify {
-            quint8 responseType, pad;
-            quint16 sequence;
-            quint32 event, window;
-        };
-        constexpr quint8 kDestroyNotify = 17;
-        const auto* e = static_cast<const DestroyNotify*>(message);
-        if ((e->responseType & 0x7f) == kDestroyNotify && window_.internalWinId()
-            && e->window == quint32(window_.internalWinId()))
-            QMetaObject::invokeMethod(&window_, [w = &window_] {
-                w->endSession(QStringLiteral("finestra chiusa dall'esterno"));
-            }, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    frmMain& window_;
-};
 
 // The tab keys, in the order of the tabs.
 enum Tab { kReparti, kArticoli, kSito, kInternet };
 
 const char* const HelpPages[] = {"pagine\\reparti.htm", "pagine\\articoli.htm",
                                  "pagine\\sito.htm", "pagine\\internet.htm"};
-
-// The toolbar's tooltips by command code.
-const char* const CommandTips[35] = {
-    "Muovi su", "Muovi giù", "Aggiungi articolo prima", "Aggiungi articolo dopo",
-    "Elimina articolo", "Copia articolo", "Incolla articolo", "Espandi tutto", "Comprimi tutto",
-    "Imposta immagine", "Elimina immagine", "Incolla reparto", "Copia reparto", "Elimina reparto",
-    "Aggiungi reparto dopo", "Aggiungi reparto prima", "Muovi giù", "Muovi su",
-    "Elimina immagine", "Imposta immagine", "Aggiungi sottoreparto", "Cerca articolo",
-    "Elimina immagine", "Imposta immagine", "Elimina pulsante", "Imposta pulsante",
-    "Imposta immagine", "Elimina immagine", "Elimina immagine logo", "Imposta immagine logo",
-    "Definisci variante 1", "Definisci variante 2", "Imposta immagine logo",
-    "Elimina immagine logo", "Definisci variante 3"};
-
-// Short texts on the toolbar buttons, so each reads without its tooltip.
-const char* const CommandFaces[35] = {
-    "▲", "▼", "+ Prima", "+ Dopo", "Elimina", "Copia", "Incolla", "⊞", "⊟", "Imposta",
-    "Elimina", "Incolla", "Copia", "Elimina", "+ Dopo", "+ Prima", "▼", "▲", "Elimina",
-    "Imposta", "+ Sottoreparto", "Cerca...", "Elimina", "Imposta", "Elimina", "Imposta",
-    "Imposta", "Elimina", "Elimina", "Imposta", "...", "...", "Imposta", "Elimina", "..."};
-
-// What a screen reader says for each command button.
-const char* const CommandNames[35] = {
-    "Sposta su", "Sposta giù", "Aggiungi articolo prima", "Aggiungi articolo dopo",
-    "Elimina articolo", "Copia articolo", "Incolla articolo", "Espandi tutto", "Comprimi tutto",
-    "Imposta immagine 1", "Elimina immagine 1", "Incolla reparto", "Copia reparto",
-    "Elimina reparto", "Aggiungi reparto dopo", "Aggiungi reparto prima", "Sposta giù",
-    "Sposta su", "Elimina immagine del reparto", "Imposta immagine del reparto",
-    "Aggiungi sottoreparto", "Cerca articolo", "Elimina immagine 2", "Imposta immagine 2",
-    "Elimina pulsante", "Imposta pulsante", "Imposta immagine piccola", "Elimina immagine piccola",
-    "Elimina immagine logo", "Imposta immagine logo", "Definisci variante 1",
-    "Definisci variante 2", "Imposta logo piccolo", "Elimina logo piccolo", "Definisci variante 3"};
-
-// The keys of the enabling table: buttons, menu items, the parent menu recomputed from its
-// children, and the field groups ("maschera ...") that follow the key.
-struct EnablingRow {
-    const char* key;
-    std::initializer_list<int> buttons;
-    std::initializer_list<const char*> items;
-    const char* parent;
-    std::initializer_list<const char*> children;
-};
-
-const EnablingRow EnablingTable[] = {
-    {"articolo su", {0}, {"mnuSpostaSuArt"}, "mnuSpostaArt", {"mnuSpostaSuArt", "mnuSpostaGiuArt"}},
-    {"articolo giu", {1}, {"mnuSpostaGiuArt"}, "mnuSpostaArt", {"mnuSpostaSuArt", "mnuSpostaGiuArt"}},
-    {"+ articolo prima", {2}, {"mnuAggiungiPrimaArt"}, "mnuAggiungiArt",
-     {"mnuAggiungiPrimaArt", "mnuAggiungiDopoArt"}},
-    {"+ articolo dopo", {3}, {"mnuAggiungiDopoArt"}, "mnuAggiungiArt",
-     {"mnuAggiungiPrimaArt", "mnuAggiungiDopoArt"}},
-    {"- articolo", {4}, {"mnuEliminaArt"}, nullptr, {}},
-    {"copia articolo", {5}, {"mnuCopiaArt"}, nullptr, {}},
-    {"incolla articolo", {6}, {"mnuIncollaArt"}, nullptr, {}},
-    {"espansione", {7, 8}, {}, nullptr, {}},
-    {"+ immagine0", {9}, {"mnuImpostaImmagine1"}, "mnuImpostaImmagine",
-     {"mnuImpostaImmagine1", "mnuImpostaImmagine2", "mnuImpostaImmagine3"}},
-    {"+ immagine1", {23}, {"mnuImpostaImmagine2"}, "mnuImpostaImmagine",
-     {"mnuImpostaImmagine1", "mnuImpostaImmagine2", "mnuImpostaImmagine3"}},
-    {"+ immagine2", {26}, {"mnuImpostaImmagine3"}, "mnuImpostaImmagine",
-     {"mnuImpostaImmagine1", "mnuImpostaImmagine2", "mnuImpostaImmagine3"}},
-    {"+ immagine cat0", {19}, {"mnuImpostaImmagineCat"}, nullptr, {}},
-    {"+ immagine cat1", {25}, {"mnuImpostaTasto"}, nullptr, {}},
-    {"- immagine0", {10}, {"mnuEliminaImmagine1"}, "mnuEliminaImmagine",
-     {"mnuEliminaImmagine1", "mnuEliminaImmagine2", "mnuEliminaImmagine3"}},
-    {"- immagine1", {22}, {"mnuEliminaImmagine2"}, "mnuEliminaImmagine",
-     {"mnuEliminaImmagine1", "mnuEliminaImmagine2", "mnuEliminaImmagine3"}},
-    {"- immagine2", {27}, {"mnuEliminaImmagine3"}, "mnuEliminaImmagine",
-     {"mnuEliminaImmagine1", "mnuEliminaImmagine2", "mnuEliminaImmagine3"}},
-    {"incolla categoria", {11}, {"mnuIncollaCat"}, nullptr, {}},
-    {"copia categoria", {12}, {"mnuCopiaCat"}, nullptr, {}},
-    {"- categoria", {13}, {"mnuEliminaCat"}, nullptr, {}},
-    {"+ categoria dopo", {14}, {"mnuAggiungiDopoCat"}, nullptr, {}},
-    {"+ categoria prima", {15}, {"mnuAggiungiPrimaCat"}, nullptr, {}},
-    {"categoria giu", {16}, {"mnuSpostaGiuRep"}, "mnuSpostaRep", {"mnuSpostaGiuRep", "mnuSpostaSuRep"}},
-    {"categoria su", {17}, {"mnuSpostaSuRep"}, "mnuSpostaRep", {"mnuSpostaGiuRep", "mnuSpostaSuRep"}},
-    {"- immagine cat0", {18}, {"mnuEliminaImmagineCat"}, nullptr, {}},
-    {"- immagine cat1", {24}, {"mnuEliminaTasto"}, nullptr, {}},
-    {"- immagine neg0", {28}, {"mnuEliminaLogo1R", "mnuEliminaLogo1A"}, nullptr, {}},
-    {"- immagine neg1", {33}, {"mnuEliminaLogo2R", "mnuEliminaLogo2A"}, nullptr, {}},
-    {"maschera articoli", {30, 31, 34}, {"mnuOpzioni"}, nullptr, {}},
-    {"maschera categorie", {}, {}, nullptr, {}},
-    {"cartelle FTP", {}, {"mnuCart0", "mnuCart1"}, nullptr, {}},
-};
-
-const char* const DepartmentKeys[] = {"+ categoria prima", "+ categoria dopo", "categoria su",
-                                      "categoria giu",     "- categoria",      "copia categoria",
-                                      "+ articolo prima",  "+ articolo dopo",  "+ immagine cat0",
-                                      "+ immagine cat1",   "maschera categorie"};
-const char* const ArticleKeys[] = {"articolo su",  "articolo giu", "- articolo",  "copia articolo",
-                                   "+ immagine0", "+ immagine1",  "+ immagine2", "maschera articoli"};
 
 // A grid with its buttons: whole while the screen has the room for it beside a few rows of the
 // fields and the rest of the window, scrolling only where it has not.
@@ -235,124 +121,16 @@ public:
     }
 };
 
-QString indexed(const char* name, int i)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
-}
-
-template <typename W>
-W* named(W* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-QLineEdit* lineEdit(const QString& name, QWidget* parent)
-{
-    return named(new QLineEdit(parent), name);
-}
-
-QPlainTextEdit* textEdit(const QString& name, QWidget* parent, int lines = 3)
-{
-    auto* e = named(new QPlainTextEdit(parent), name);
-    e->setTabChangesFocus(true);
-    e->setMinimumHeight(e->fontMetrics().lineSpacing() * lines + 10);
-    return e;
-}
-
-QCheckBox* checkBox(const QString& name, const QString& caption, QWidget* parent)
-{
-    return named(new QCheckBox(caption, parent), name);
-}
-
-QComboBox* comboBox(const QString& name, const QStringList& items, bool editable, QWidget* parent)
-{
-    auto* c = named(new QComboBox(parent), name);
-    c->setEditable(editable);
-    c->addItems(items);
-    return c;
-}
-
-QLabel* pictureBox(const QString& name, QWidget* parent, QSize size)
-{
-    auto* l = named(new QLabel(parent), name);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setAlignment(Qt::AlignCenter);
-    l->setFixedSize(size);
-    return l;
-}
-
-// A field the window derives from others: shown grey, read-only and skipped by Tab, so nobody
-// types over a value that the next change would overwrite anyway.
-void lockDerived(QLineEdit* field)
-{
-    field->setReadOnly(true);
-    field->setFocusPolicy(Qt::ClickFocus);
-    QPalette p = field->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window));
-    field->setPalette(p);
-}
-
-// A label that names its field (its buddy), as the form rows' labels do.
-QLabel* labelFor(const QString& text, QWidget* field)
-{
-    auto* label = new QLabel(text, field->parentWidget());
-    label->setBuddy(field);
-    return label;
-}
-
-QLineEdit* asLine(QWidget* w) { return qobject_cast<QLineEdit*>(w); }
-QPlainTextEdit* asText(QWidget* w) { return qobject_cast<QPlainTextEdit*>(w); }
-
-// What the customer pays for a typed price, as the shop's pages work it out: the department's VAT
-// added and the department's and the shop's discounts applied. Empty when the text is no price or
-// no department is shown.
-QString customerPriceText(const QString& typed)
-{
-    store::CatalogState& s = catalogState();
-    QVariant number;
-    if (typed.trimmed().isEmpty() || !FieldBinder::parseNumber(typed, &number) || !s.dataCategorie
-        || !s.dataCategorie->hasRecord())
-        return {};
-    const auto optional = [](const QVariant& v) -> std::optional<double> {
-        if (v.isNull() || v.toString().trimmed().isEmpty())
-            return std::nullopt;
-        return v.toDouble();
-    };
-    generator::PriceSettings prices;
-    prices.simboloValuta1 = s.SimboloValuta1;
-    prices.separatoreMigliaia = s.SeparatoreMigliaia;
-    prices.separatoreDecimali = s.SeparatoreDecimali;
-    prices.formatoPrezzo1 = s.FormatoPrezzo1;
-    generator::ArticlePriceInput in;
-    in.prezzo = vb::Currency::fromDouble(number.toDouble());
-    in.vatFactor = generator::vatFactor(optional(s.dataCategorie->value(QStringLiteral("iva"))));
-    in.discountFactor = generator::discountFactor(optional(s.dataCategorie->value(QStringLiteral("sconto"))),
-                                                  generator::readRunSettings(s).scontoNegozio);
-    in.ivaCompresa = true;
-    QString text = QStringLiteral("Prezzo al cliente: ") + generator::articlePrices(in, prices).prezzo;
-    if (in.vatFactor > 0)
-        text += QStringLiteral(" (IVA ") + vb::str(in.vatFactor * 100.0f).trimmed() + QStringLiteral("% inclusa)");
-    return text;
-}
-
-struct Blocked {
-    bool& flag;
-    bool old;
-    explicit Blocked(bool& f) : flag(f), old(f) { flag = true; }
-    ~Blocked() { flag = old; }
-};
-
 } // namespace
 
 // ---- construction ----------------------------------------------------------------------------
 
 frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
-    : QMainWindow(parent), messaggi_(messaggi)
+    : QMainWindow(parent), MainMenus(messaggi), SiteSettingsPane(messaggi), messaggi_(messaggi)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Brenvalo"));
-    buildMenus();
+    buildMenus(menuBar());
 
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
@@ -390,18 +168,18 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     outer->addLayout(tabsRow);
 
     auto* body = new QHBoxLayout;
-    picCategorie[0] = buildDepartmentTreePane();
+    picCategorie[0] = buildDepartmentTreePane(this);
     body->addWidget(picCategorie[0], 1);
     auto* right = new QVBoxLayout;
     picCategorie[1] = buildGridPane(indexed("picCategorie", 1), 0, gridCategorie,
                                     QStringLiteral("gridCategorie"), {17, 16, 15, 14, 20, 12, 11, 13});
-    picCategorie[2] = buildDepartmentFieldsPane();
+    picCategorie[2] = buildDepartmentFieldsPane(this);
     picArticoli[0] = buildGridPane(indexed("picArticoli", 0), 1, gridArticoli,
                                    QStringLiteral("gridArticoli"), {0, 1, 2, 3, 5, 6, 4, 21});
-    picArticoli[1] = buildArticleFieldsPane();
-    picNegozio = buildCataloguePane();
-    picSito = buildSitePane();
-    picGenerale = buildInternetPane();
+    picArticoli[1] = buildArticleFieldsPane(this);
+    picNegozio = buildCataloguePane(this);
+    picSito = buildSitePane(this);
+    picGenerale = buildInternetPane(this);
     markMultilingualFields();
     for (QWidget* pane : {picCategorie[1], picCategorie[2], picArticoli[0], picArticoli[1],
                           picNegozio, picSito, picGenerale}) {
@@ -432,15 +210,7 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
         return tabGestione->currentIndex() == kReparti && picCategorie[1]->isVisible();
     });
 
-    // The start state of the commands: only those without an enabling key are enabled.
-    for (int code = 0; code < 35; ++code)
-        cmdButton[size_t(code)]->setEnabled(code == 20 || code == 21 || code == 29 || code == 32);
-    for (const EnablingRow& row : EnablingTable) {
-        for (const char* item : row.items)
-            menuItem(QString::fromLatin1(item))->setEnabled(false);
-        if (row.parent)
-            menuItem(QString::fromLatin1(row.parent))->setEnabled(false);
-    }
+    disableKeyedCommands();
     const auto emailText = [this] {
         openSettingsDialog([this] { frmEmail(txtTestoEmail, this).exec(); });
     };
@@ -466,7 +236,8 @@ frmMain::frmMain(sys::Messaggi& messaggi, QWidget* parent)
     screenfit::keepWindowsOnScreen(qApp);
     accessible::nameWindowsFromLabels(qApp);
     qApp->installEventFilter(this);
-    destroyWatch_ = std::make_unique<DestroyedFromOutside>(*this);
+    destroyWatch_ = std::make_unique<DestroyWatch>(
+        *this, [this] { endSession(QStringLiteral("finestra chiusa dall'esterno")); });
     qApp->installNativeEventFilter(destroyWatch_.get());
     AggiornaPannelli();
     // Room for the widest pane's Italian labels; the hidden panes do not count.
@@ -481,319 +252,6 @@ frmMain::~frmMain()
     if (store::languageView() == this)
         store::setLanguageView(nullptr);
     delete session_;
-}
-
-QToolButton* frmMain::commandButton(int code, const QString& tooltip, QWidget* parent)
-{
-    auto* b = named(new QToolButton(parent), indexed("cmdButton", code));
-    b->setToolTip(tooltip);
-    b->setText(QString::fromUtf8(CommandFaces[code]));
-    // Said by what it does, whatever its face shows.
-    b->setAccessibleName(QString::fromUtf8(CommandNames[code]));
-    b->setAutoRaise(false);
-    connect(b, &QToolButton::clicked, this, [this, code] { runCommand(code); });
-    cmdButton[size_t(code)] = b;
-    return b;
-}
-
-QAction* frmMain::addItem(QMenu* menu, const QString& name, const QString& caption, int code)
-{
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(name);
-    items_[name] = a;
-    if (code >= 0) {
-        itemCodes_[name] = code;
-        connect(a, &QAction::triggered, this, [this, code] { runCommand(code); });
-    }
-    return a;
-}
-
-QMenu* frmMain::addSubmenu(QMenu* menu, const QString& name, const QString& caption)
-{
-    QMenu* sub = menu->addMenu(caption);
-    sub->setObjectName(name);
-    sub->menuAction()->setObjectName(name);
-    items_[name] = sub->menuAction();
-    return sub;
-}
-
-QAction* frmMain::menuItem(const QString& name) const
-{
-    const auto it = items_.find(name);
-    return it == items_.end() ? nullptr : it->second;
-}
-
-void frmMain::buildMenus()
-{
-    menuBar()->setNativeMenuBar(false);
-    buildFileMenu();
-    buildEditMenus();
-    buildViewAndHelpMenus();
-}
-
-void frmMain::buildFileMenu()
-{
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    addItem(file, QStringLiteral("mnuNuovo"), QStringLiteral("&Nuovo catalogo..."));
-    connect(menuItem(QStringLiteral("mnuNuovo")), &QAction::triggered, this, [this] {
-        if (flushPendingEdits())
-            store::NuovoCatalogo();
-    });
-    addItem(file, QStringLiteral("mnuCambiaNegozio"), QStringLiteral("&Apri catalogo..."));
-    connect(menuItem(QStringLiteral("mnuCambiaNegozio")), &QAction::triggered, this, [this] {
-        if (flushPendingEdits())
-            store::CambiaCatalogo(QStringLiteral("*"));
-    });
-    addItem(file, QStringLiteral("mnuEsporta"), QStringLiteral("Esp&orta negozio per Brenvalo"));
-    connect(menuItem(QStringLiteral("mnuEsporta")), &QAction::triggered, this, [this] {
-        if (flushPendingEdits())
-            store::EsportaCatalogo();
-    });
-    file->addSeparator();
-    addItem(file, QStringLiteral("mnuCartelle"), QStringLiteral("Cambia le cartelle di &lavoro..."));
-    connect(menuItem(QStringLiteral("mnuCartelle")), &QAction::triggered, this,
-            &frmMain::changeWorkingFolders);
-    addItem(file, QStringLiteral("mnuPulisci"), QStringLiteral("&Pulisci le cartelle di lavoro..."));
-    connect(menuItem(QStringLiteral("mnuPulisci")), &QAction::triggered, this,
-            &frmMain::emptyWorkingFolders);
-    addItem(file, QStringLiteral("mnuRimuovi"), QStringLiteral("&Rimuovi immagini inutilizzate..."));
-    connect(menuItem(QStringLiteral("mnuRimuovi")), &QAction::triggered, this,
-            &frmMain::removeUnusedPictures);
-    file->addSeparator();
-    addItem(file, QStringLiteral("mnuLingue"), QStringLiteral("Con&figura lingue..."));
-    addItem(file, QStringLiteral("mnuReplica"), QStringLiteral("Replica ling&ue..."))->setEnabled(false);
-    file->addSeparator();
-    addItem(file, QStringLiteral("mnuPersonalTags"), QStringLiteral("Tag personaliz&zati..."));
-    file->addSeparator();
-    addItem(file, QStringLiteral("mnuTemplate"), QStringLiteral("Scegli il &template..."));
-    connect(menuItem(QStringLiteral("mnuTemplate")), &QAction::triggered, this, [this] {
-        if (flushPendingEdits())
-            store::ScegliTemplate();
-    });
-    addItem(file, QStringLiteral("mnuCostruisci"), QStringLiteral("&Costruisci il catalogo"), 50);
-    addItem(file, QStringLiteral("mnuAggiornaSito"), QStringLiteral("Aggiorna il &sito..."), 51);
-    file->addSeparator();
-    // Both import items are decided by every load (show).
-    addItem(file, indexed("mnuImporta", 0), QStringLiteral("&Importa da Ordalis..."));
-    connect(menuItem(indexed("mnuImporta", 0)), &QAction::triggered, this, [this] {
-        if (flushPendingEdits())
-            orv::importing::ImportaQX();
-    });
-    addItem(file, indexed("mnuImporta", 1), QStringLiteral("&Importa da Vastigogest..."))
-        ->setVisible(false);
-    connect(menuItem(indexed("mnuImporta", 1)), &QAction::triggered, this, [this] {
-        if (flushPendingEdits())
-            orv::importing::ImportaVastigo();
-    });
-    file->addSeparator();
-    addItem(file, QStringLiteral("mnuEsci"), QStringLiteral("&Esci"));
-    connect(menuItem(QStringLiteral("mnuEsci")), &QAction::triggered, this, [this] {
-        userQuit_ = true;
-        close();
-    });
-}
-
-// One editing menu per tab; the tab handling shows the selected tab's.
-void frmMain::buildEditMenus()
-{
-    QMenu* rep = menuBar()->addMenu(QStringLiteral("&Modifica"));
-    rep->setObjectName(QStringLiteral("mnuReparti"));
-    QMenu* sub = addSubmenu(rep, QStringLiteral("mnuSpostaRep"), QStringLiteral("&Sposta"));
-    addItem(sub, QStringLiteral("mnuSpostaSuRep"), QStringLiteral("&Su"), 17);
-    addItem(sub, QStringLiteral("mnuSpostaGiuRep"), QStringLiteral("&Giu"), 16);
-    rep->addSeparator();
-    sub = addSubmenu(rep, QStringLiteral("mnuAggiungiCat"), QStringLiteral("&Aggiungi"));
-    addItem(sub, QStringLiteral("mnuAggiungiPrimaCat"), QStringLiteral("&Prima"), 15);
-    addItem(sub, QStringLiteral("mnuAggiungiDopoCat"), QStringLiteral("&Dopo"), 14);
-    addItem(sub, QStringLiteral("mnuAggiungiSottoreparto"), QStringLiteral("&Sottoreparto"), 20);
-    rep->addSeparator();
-    addItem(rep, QStringLiteral("mnuCopiaCat"), QStringLiteral("&Copia"), 12);
-    addItem(rep, QStringLiteral("mnuIncollaCat"), QStringLiteral("&Incolla"), 11);
-    rep->addSeparator();
-    addItem(rep, QStringLiteral("mnuEliminaCat"), QStringLiteral("&Elimina"), 13);
-    rep->addSeparator();
-    addItem(rep, QStringLiteral("mnuImpostaImmagineCat"), QStringLiteral("Impos&ta immagine"), 19);
-    addItem(rep, QStringLiteral("mnuEliminaImmagineCat"), QStringLiteral("Eli&mina immagine"), 18);
-    rep->addSeparator();
-    addItem(rep, QStringLiteral("mnuImpostaTasto"), QStringLiteral("Imposta immagine &pulsante"), 25);
-    addItem(rep, QStringLiteral("mnuEliminaTasto"), QStringLiteral("Elimina immagine p&ulsante"), 24);
-    rep->addSeparator();
-    sub = addSubmenu(rep, QStringLiteral("mnuImpostaLogoR"), QStringLiteral("Imposta logo &catalogo"));
-    addItem(sub, QStringLiteral("mnuImpostaLogo1R"), QStringLiteral("&normale"), 29);
-    addItem(sub, QStringLiteral("mnuImpostaLogo2R"), QStringLiteral("&piccolo"), 32);
-    sub = addSubmenu(rep, QStringLiteral("mnuEliminaLogoR"), QStringLiteral("Elimina logo cata&logo"));
-    addItem(sub, QStringLiteral("mnuEliminaLogo1R"), QStringLiteral("&normale"), 28);
-    addItem(sub, QStringLiteral("mnuEliminaLogo2R"), QStringLiteral("&piccolo"), 33);
-
-    QMenu* art = menuBar()->addMenu(QStringLiteral("&Modifica"));
-    art->setObjectName(QStringLiteral("mnuArticoli"));
-    sub = addSubmenu(art, QStringLiteral("mnuSpostaArt"), QStringLiteral("&Sposta"));
-    addItem(sub, QStringLiteral("mnuSpostaSuArt"), QStringLiteral("&Su"), 0);
-    addItem(sub, QStringLiteral("mnuSpostaGiuArt"), QStringLiteral("&Giu"), 1);
-    art->addSeparator();
-    sub = addSubmenu(art, QStringLiteral("mnuAggiungiArt"), QStringLiteral("&Aggiungi"));
-    addItem(sub, QStringLiteral("mnuAggiungiPrimaArt"), QStringLiteral("&Prima"), 2);
-    addItem(sub, QStringLiteral("mnuAggiungiDopoArt"), QStringLiteral("&Dopo"), 3);
-    art->addSeparator();
-    addItem(art, QStringLiteral("mnuCopiaArt"), QStringLiteral("&Copia"), 5);
-    addItem(art, QStringLiteral("mnuIncollaArt"), QStringLiteral("&Incolla"), 6);
-    art->addSeparator();
-    addItem(art, QStringLiteral("mnuRicerca"), QStringLiteral("&Ricerca..."), 21);
-    art->addSeparator();
-    addItem(art, QStringLiteral("mnuEliminaArt"), QStringLiteral("&Elimina"), 4);
-    art->addSeparator();
-    sub = addSubmenu(art, QStringLiteral("mnuOpzioni"), QStringLiteral("&Definisci varianti"));
-    addItem(sub, QStringLiteral("mnuOpzione1"), QStringLiteral("&1"), 30);
-    addItem(sub, QStringLiteral("mnuOpzione2"), QStringLiteral("&2"), 31);
-    addItem(sub, QStringLiteral("mnuOpzione3"), QStringLiteral("&3"), 34);
-    art->addSeparator();
-    sub = addSubmenu(art, QStringLiteral("mnuImpostaImmagine"), QStringLiteral("Impos&ta immagine"));
-    addItem(sub, QStringLiteral("mnuImpostaImmagine1"), QStringLiteral("&1"), 9);
-    addItem(sub, QStringLiteral("mnuImpostaImmagine2"), QStringLiteral("&2"), 23);
-    addItem(sub, QStringLiteral("mnuImpostaImmagine3"), QStringLiteral("&piccola"), 26);
-    sub = addSubmenu(art, QStringLiteral("mnuEliminaImmagine"), QStringLiteral("Eli&mina immagine"));
-    addItem(sub, QStringLiteral("mnuEliminaImmagine1"), QStringLiteral("&1"), 10);
-    addItem(sub, QStringLiteral("mnuEliminaImmagine2"), QStringLiteral("&2"), 22);
-    addItem(sub, QStringLiteral("mnuEliminaImmagine3"), QStringLiteral("&piccola"), 27);
-    art->addSeparator();
-    sub = addSubmenu(art, QStringLiteral("mnuImpostaLogoA"), QStringLiteral("Imposta logo &catalogo"));
-    addItem(sub, QStringLiteral("mnuImpostaLogo1A"), QStringLiteral("&normale"), 29);
-    addItem(sub, QStringLiteral("mnuImpostaLogo2A"), QStringLiteral("&piccolo"), 32);
-    sub = addSubmenu(art, QStringLiteral("mnuEliminaLogoA"), QStringLiteral("Elimina logo cata&logo"));
-    addItem(sub, QStringLiteral("mnuEliminaLogo1A"), QStringLiteral("&normale"), 28);
-    addItem(sub, QStringLiteral("mnuEliminaLogo2A"), QStringLiteral("&piccolo"), 33);
-
-    QMenu* sito = menuBar()->addMenu(QStringLiteral("&Modifica"));
-    sito->setObjectName(QStringLiteral("mnuSito"));
-    addItem(sito, QStringLiteral("mnuTestoEmail"), QStringLiteral("Testo e-mail di &conferma..."));
-    addItem(sito, QStringLiteral("mnuTestoRisposta"), QStringLiteral("Testo di &risposta al modulo..."));
-    addItem(sito, QStringLiteral("mnuVetrina"), QStringLiteral("Impostazioni &vetrina..."));
-
-    QMenu* net = menuBar()->addMenu(QStringLiteral("&Modifica"));
-    net->setObjectName(QStringLiteral("mnuInternet"));
-    addItem(net, QStringLiteral("mnuCart0"), QStringLiteral("Cartella FTP del &catalogo..."));
-    addItem(net, QStringLiteral("mnuCart1"), QStringLiteral("Cartella FTP &script CGI..."));
-    for (int i = 0; i < 2; ++i)
-        connect(menuItem(QStringLiteral("mnuCart%1").arg(i)), &QAction::triggered, this,
-                [this, i] { ScegliCartellaFTP(i); });
-    addItem(net, QStringLiteral("mnuAvanzate"), QStringLiteral("&Impostazioni avanzate..."));
-    connect(menuItem(QStringLiteral("mnuAvanzate")), &QAction::triggered, this,
-            &frmMain::showAdvancedFtpSettings);
-    editMenus_ = {rep, art, sito, net};
-}
-
-void frmMain::buildViewAndHelpMenus()
-{
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&Visualizza"));
-    view->setObjectName(QStringLiteral("mnuVisualizza"));
-    const char* const viewNames[] = {"mnuVisualizzaReparti", "mnuVisualizzaArticoli",
-                                     "mnuVisualizzaSito", "mnuVisualizzaInternet"};
-    const char* const viewCaptions[] = {"&Reparti", "&Articoli", "&Sito", "&Internet"};
-    for (int i = 0; i < 4; ++i) {
-        QAction* a = addItem(view, QString::fromLatin1(viewNames[i]), QString::fromLatin1(viewCaptions[i]));
-        a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, i] {
-            // Another tab hides the fields of this one, a refused value with them.
-            if (i != tabGestione->currentIndex() && !flushPendingEdits()) {
-                viewItems_[size_t(i)]->setChecked(false);
-                return;
-            }
-            tabGestione->setCurrentIndex(i);
-            AggiornaPannelli();
-        });
-        viewItems_[size_t(i)] = a;
-    }
-    view->addSeparator();
-    QMenu* sub = addSubmenu(view, QStringLiteral("mnuVisualizzaLingua"), QStringLiteral("&Lingua"));
-    for (int k = 1; k <= 4; ++k) {
-        QAction* a = addItem(sub, QStringLiteral("mnuLingua%1").arg(k), QStringLiteral("&%1").arg(k));
-        a->setCheckable(true);
-        a->setVisible(k == 1);
-        connect(a, &QAction::triggered, this, [this, k] {
-            if (catalogState().LinguaCorrente != k && flushPendingEdits())
-                store::CambiaLingua(k);
-            showCurrentLanguage(catalogState().LinguaCorrente,
-                                catalogState().NomiLingue[size_t(catalogState().LinguaCorrente)]);
-        });
-        languageItems_[size_t(k)] = a;
-    }
-    view->addSeparator();
-    addItem(view, QStringLiteral("mnuEspandi"), QStringLiteral("&Espandi tutti i reparti"), 7);
-    addItem(view, QStringLiteral("mnuComprimi"), QStringLiteral("&Comprimi tutti i reparti"), 8);
-    view->addSeparator();
-    QAction* swap = addItem(view, QStringLiteral("mnuSwap"), QStringLiteral("Nascondi &dettagli"));
-    swap->setShortcut(QKeySequence(Qt::Key_F2));
-    swap->setEnabled(false);
-    connect(swap, &QAction::triggered, this, &frmMain::SwapGridHeight);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    addItem(help, QStringLiteral("mnuHelpSommario"), QStringLiteral("&Sommario..."));
-    connect(menuItem(QStringLiteral("mnuHelpSommario")), &QAction::triggered, this,
-            [this] { sys::ApriHelp(messaggi_, QStringLiteral("index.htm")); });
-    addItem(help, QStringLiteral("mnuFaq"), QStringLiteral("&Domande frequenti..."));
-    connect(menuItem(QStringLiteral("mnuFaq")), &QAction::triggered, this,
-            [this] { sys::ApriHelp(messaggi_, QStringLiteral("pagine\\faq.htm")); });
-    addItem(help, QStringLiteral("mnuGuidaTemplate"), QStringLiteral("&Guida ai template..."))
-        ->setVisible(false);
-    connect(menuItem(QStringLiteral("mnuGuidaTemplate")), &QAction::triggered, this, [this] {
-        const QString program = sys::programFolder();
-        const QString pdf = fs::findPath(program, QStringLiteral("template_catalogo.pdf"));
-        sys::ApriDocumento(messaggi_, pdf.isEmpty() ? QStringLiteral("template_catalogo.rtf")
-                                         : QStringLiteral("template_catalogo.pdf"),
-                           program);
-    });
-    help->addSeparator();
-    addItem(help, QStringLiteral("mnuHelpAbout"), QStringLiteral("&Informazioni su..."));
-    connect(menuItem(QStringLiteral("mnuHelpAbout")), &QAction::triggered, this,
-            [this] { frmAbout(this).exec(); });
-}
-
-void frmMain::buildStrip(QWidget* strip)
-{
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 4, 0, 4);
-    const struct {
-        int index;
-        const char* text;
-        const char* tip;
-    } buttons[] = {{7, "Scegli il template", "Scegli il template"},
-                   {6, "Costruisci il catalogo", "Costruisci il catalogo"},
-                   {5, "Aggiorna il sito", "Aggiorna il sito"}};
-    for (const auto& b : buttons) {
-        auto* button = named(new QToolButton(strip), indexed("imgButton", b.index));
-        button->setText(QString::fromUtf8(b.text));
-        button->setToolTip(QString::fromUtf8(b.tip));
-        imgButton[size_t(b.index)] = button;
-        row->addWidget(button);
-    }
-    connect(imgButton[7], &QToolButton::clicked, this, [this] {
-        if (flushPendingEdits())
-            store::ScegliTemplate();
-    });
-    connect(imgButton[6], &QToolButton::clicked, this, [this] { runCommand(50); });
-    connect(imgButton[5], &QToolButton::clicked, this, [this] { runCommand(51); });
-    row->addStretch();
-}
-
-QWidget* frmMain::buildDepartmentTreePane()
-{
-    auto* pane = named(new QWidget(this), indexed("picCategorie", 0));
-    auto* v = new QVBoxLayout(pane);
-    v->setContentsMargins(0, 0, 0, 0);
-    tvwCategorie = named(new DepartmentTreeWidget(pane), QStringLiteral("tvwCategorie"));
-    tvwCategorie->setMinimumWidth(200);
-    v->addWidget(tvwCategorie, 1);
-    auto* row = new QHBoxLayout;
-    row->addWidget(commandButton(7, QString::fromUtf8(CommandTips[7]), pane));
-    row->addWidget(commandButton(8, QString::fromUtf8(CommandTips[8]), pane));
-    lblTotaleArticoli = named(new QLabel(pane), QStringLiteral("lblTotaleArticoli"));
-    // A narrow pane wraps the count rather than cutting it.
-    lblTotaleArticoli->setWordWrap(true);
-    row->addWidget(lblTotaleArticoli, 1);
-    v->addLayout(row);
-    return pane;
 }
 
 // A grid pane: the department's title over the grid, the command buttons beside it.
@@ -820,7 +278,7 @@ QWidget* frmMain::buildGridPane(const QString& name, int label, QTableView*& gri
     auto* buttons = new QGridLayout;
     int i = 0;
     for (int code : codes) {
-        buttons->addWidget(commandButton(code, QString::fromUtf8(CommandTips[code]), pane), i / 2, i % 2);
+        buttons->addWidget(commandButton(code, pane), i / 2, i % 2);
         ++i;
     }
     // The buttons stay together at the top, also beside a grid over the whole pane.
@@ -832,460 +290,6 @@ QWidget* frmMain::buildGridPane(const QString& name, int label, QTableView*& gri
     return pane;
 }
 
-QWidget* frmMain::buildDepartmentFieldsPane()
-{
-    auto* pane = named(new QWidget(this), indexed("picCategorie", 2));
-    auto* grid = new QGridLayout(pane);
-    grid->setContentsMargins(0, 0, 0, 0);
-    auto* form = new QFormLayout;
-    txtCategorie[14] = lineEdit(indexed("txtCategorie", 14), pane);
-    form->addRow(QStringLiteral("Titolo:"), txtCategorie[14]);
-    txtCategorie[12] = textEdit(indexed("txtCategorie", 12), pane);
-    form->addRow(QStringLiteral("Descrizione:"), txtCategorie[12]);
-    txtCategorie[10] = textEdit(indexed("txtCategorie", 10), pane, 2);
-    form->addRow(QStringLiteral("Note:"), txtCategorie[10]);
-    txtCategorie[11] = lineEdit(indexed("txtCategorie", 11), pane);
-    txtCategorie[0] = lineEdit(indexed("txtCategorie", 0), pane);
-    cboIva = comboBox(QStringLiteral("cboIva"), {"0", "4", "10", "20"}, true, pane);
-    // A row each, so that a large font or a narrow window does not push the pictures aside; a
-    // number needs no more than a few characters' room.
-    const int em = txtCategorie[11]->fontMetrics().horizontalAdvance(u'M');
-    for (QWidget* number : {static_cast<QWidget*>(txtCategorie[11]), static_cast<QWidget*>(txtCategorie[0]),
-                            static_cast<QWidget*>(cboIva)})
-        number->setMaximumWidth(em * 8);
-    form->addRow(QStringLiteral("Max articoli / pagina:"), txtCategorie[11]);
-    form->addRow(QStringLiteral("Sconto reparto (%):"), txtCategorie[0]);
-    form->addRow(QStringLiteral("IVA (%):"), cboIva);
-    cboTemplate = comboBox(QStringLiteral("cboTemplate"), {}, false, pane);
-    form->addRow(QStringLiteral("Modello della pagina:"), cboTemplate);
-    grid->addLayout(form, 0, 0);
-
-    auto* pictures = new QVBoxLayout;
-    const char* const captions[] = {"Immagine", "Pulsante"};
-    const int setCodes[] = {19, 25};
-    const int clearCodes[] = {18, 24};
-    for (int i = 0; i < 2; ++i) {
-        auto* box = named(new QGroupBox(QString::fromLatin1(captions[i]), pane),
-                          indexed("picSfondoImmCat", i));
-        auto* bv = new QVBoxLayout(box);
-        imgCategoria[size_t(i)] = pictureBox(indexed("imgCategoria", i), box, QSize(120, 90));
-        bv->addWidget(imgCategoria[size_t(i)], 0, Qt::AlignCenter);
-        auto* br = new QHBoxLayout;
-        br->addWidget(commandButton(setCodes[i], QString::fromUtf8(CommandTips[setCodes[i]]), box));
-        br->addWidget(commandButton(clearCodes[i], QString::fromUtf8(CommandTips[clearCodes[i]]), box));
-        bv->addLayout(br);
-        pictures->addWidget(box);
-    }
-    pictures->addStretch();
-    grid->addLayout(pictures, 0, 1);
-    grid->setColumnStretch(0, 1);
-    return pane;
-}
-
-QWidget* frmMain::buildArticleFieldsPane()
-{
-    auto* pane = named(new QWidget(this), indexed("picArticoli", 1));
-    auto* grid = new QGridLayout(pane);
-    grid->setContentsMargins(0, 0, 0, 0);
-    for (int i : {0, 1, 2, 4, 6, 7, 8, 9})
-        txtArticoli[size_t(i)] = lineEdit(indexed("txtArticoli", i), pane);
-    txtArticoli[3] = textEdit(indexed("txtArticoli", 3), pane);
-    txtArticoli[5] = textEdit(indexed("txtArticoli", 5), pane, 2);
-    for (int i : {4, 6, 9})
-        asLine(txtArticoli[size_t(i)])->setAlignment(Qt::AlignRight);
-    // Prices are typed without VAT: the shop adds the department's rate when it shows them so.
-    txtArticoli[4]->setToolTip(QStringLiteral("Prezzo dell'articolo senza IVA"));
-    txtArticoli[6]->setToolTip(QStringLiteral("Prezzo di offerta senza IVA"));
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Codice:"), txtArticoli[0]);
-    auto* titles = new QHBoxLayout;
-    titles->addWidget(txtArticoli[1], 3);
-    titles->addWidget(txtArticoli[2], 2);
-    form->addRow(QStringLiteral("Titolo e sottotitolo:"), titles);
-    form->addRow(QStringLiteral("Descrizione:"), txtArticoli[3]);
-    auto* prices = new QHBoxLayout;
-    prices->addWidget(txtArticoli[4]);
-    chkArticoli[0] = checkBox(indexed("chkArticoli", 0), QStringLiteral("Offerta"), pane);
-    prices->addWidget(chkArticoli[0]);
-    prices->addWidget(txtArticoli[6]);
-    chkArticoli[1] = checkBox(indexed("chkArticoli", 1), QStringLiteral("Novità"), pane);
-    prices->addWidget(chkArticoli[1]);
-    form->addRow(QStringLiteral("Prezzo (IVA esclusa):"), prices);
-    // Prices are kept without VAT: right under the field, what the customer pays for it (a row of
-    // its own, so that no font or window size cuts it; across the labels' column too, so that its
-    // length does not widen the form).
-    auto* customerPrice = new QLabel(pane);
-    customerPrice->setObjectName(QStringLiteral("lblPrezzoCliente"));
-    customerPrice->setAccessibleName(QStringLiteral("Prezzo al cliente"));
-    form->addRow(customerPrice);
-    form->addRow(QStringLiteral("Note:"), txtArticoli[5]);
-    // The check boxes of the link and of the stock have rows of their own, so that a large font or
-    // a narrow window does not push the pictures out of sight.
-    form->addRow(QStringLiteral("Link:"), txtArticoli[7]);
-    auto* linkKind = new QHBoxLayout;
-    chkArticoli[2] = checkBox(indexed("chkArticoli", 2), QStringLiteral("esterno (nuova finestra)"), pane);
-    linkKind->addWidget(chkArticoli[2]);
-    chkArticoli[3] = checkBox(indexed("chkArticoli", 3), QStringLiteral("PopUp"), pane);
-    linkKind->addWidget(chkArticoli[3]);
-    linkKind->addStretch();
-    form->addRow(QString(), linkKind);
-    auto* stock = new QHBoxLayout;
-    // Room for a word such as "Disponibile" and for a weight, whatever the font.
-    const int em = txtArticoli[8]->fontMetrics().horizontalAdvance(u'M');
-    txtArticoli[8]->setMinimumWidth(em * 9);
-    txtArticoli[9]->setMinimumWidth(em * 5);
-    stock->addWidget(txtArticoli[8], 2);
-    stock->addWidget(new QLabel(QStringLiteral("Peso:"), pane));
-    stock->addWidget(txtArticoli[9]);
-    form->addRow(QStringLiteral("Giacenza:"), stock);
-    auto* shown = new QHBoxLayout;
-    chkArticoli[4] = checkBox(indexed("chkArticoli", 4), QStringLiteral("In vetrina"), pane);
-    shown->addWidget(chkArticoli[4]);
-    chkArticoli[5] = checkBox(indexed("chkArticoli", 5), QStringLiteral("Escludi articolo"), pane);
-    shown->addWidget(chkArticoli[5]);
-    shown->addStretch();
-    form->addRow(QString(), shown);
-    const int variantCodes[] = {30, 31, 34};
-    auto* variants = new QHBoxLayout;
-    for (int i = 0; i < 3; ++i) {
-        txtVariante[size_t(i)] = lineEdit(indexed("txtVariante", i), pane);
-        txtVariante[size_t(i)]->setReadOnly(true);
-        variants->addWidget(txtVariante[size_t(i)], 1);
-        variants->addWidget(commandButton(variantCodes[i],
-                                          QString::fromUtf8(CommandTips[variantCodes[i]]), pane));
-    }
-    form->addRow(QStringLiteral("Varianti:"), variants);
-    grid->addLayout(form, 0, 0);
-    // Tab follows the screen: row by row, left to right.
-    QWidget* previous = nullptr;
-    for (QWidget* next : {txtArticoli[0], txtArticoli[1], txtArticoli[2], txtArticoli[3],
-                          txtArticoli[4], static_cast<QWidget*>(chkArticoli[0]), txtArticoli[6],
-                          static_cast<QWidget*>(chkArticoli[1]), txtArticoli[5], txtArticoli[7],
-                          static_cast<QWidget*>(chkArticoli[2]), static_cast<QWidget*>(chkArticoli[3]),
-                          txtArticoli[8], txtArticoli[9], static_cast<QWidget*>(chkArticoli[4]),
-                          static_cast<QWidget*>(chkArticoli[5]), static_cast<QWidget*>(txtVariante[0]),
-                          static_cast<QWidget*>(cmdButton[30]), static_cast<QWidget*>(txtVariante[1]),
-                          static_cast<QWidget*>(cmdButton[31]), static_cast<QWidget*>(txtVariante[2]),
-                          static_cast<QWidget*>(cmdButton[34])}) {
-        if (previous)
-            setTabOrder(previous, next);
-        previous = next;
-    }
-
-    auto* pictures = new QVBoxLayout;
-    const char* const captions[] = {"Immagine 1", "Immagine 2", "Immagine piccola"};
-    const int setCodes[] = {9, 23, 26};
-    const int clearCodes[] = {10, 22, 27};
-    for (int i = 0; i < 3; ++i) {
-        auto* box = named(new QGroupBox(QString::fromLatin1(captions[i]), pane),
-                          indexed("picImmagineArticolo", i));
-        auto* bv = new QHBoxLayout(box);
-        imgArticolo[size_t(i)] = pictureBox(indexed("imgArticolo", i), box, QSize(72, 54));
-        bv->addWidget(imgArticolo[size_t(i)]);
-        auto* bb = new QVBoxLayout;
-        bb->addWidget(commandButton(setCodes[i], QString::fromUtf8(CommandTips[setCodes[i]]), box));
-        bb->addWidget(commandButton(clearCodes[i], QString::fromUtf8(CommandTips[clearCodes[i]]), box));
-        bv->addLayout(bb);
-        pictures->addWidget(box);
-    }
-    pictures->addStretch();
-    grid->addLayout(pictures, 0, 1);
-    grid->setColumnStretch(0, 1);
-    return pane;
-}
-
-QWidget* frmMain::buildCataloguePane()
-{
-    auto* pane = named(new QWidget(this), QStringLiteral("picNegozio"));
-    auto* v = new QVBoxLayout(pane);
-    v->setContentsMargins(0, 0, 0, 0);
-    // An empty catalogue: its first department is added from here, where the person looks.
-    fraPrimoReparto = named(new QWidget(pane), QStringLiteral("fraPrimoReparto"));
-    auto* first = new QHBoxLayout(fraPrimoReparto);
-    first->setContentsMargins(0, 0, 0, 0);
-    auto* firstNote = new QLabel(QStringLiteral("Il catalogo non ha ancora reparti: gli articoli si "
-                                                "aggiungono dentro un reparto."),
-                                 fraPrimoReparto);
-    firstNote->setWordWrap(true);
-    cmdPrimoReparto = named(new QToolButton(fraPrimoReparto), QStringLiteral("cmdPrimoReparto"));
-    cmdPrimoReparto->setText(QStringLiteral("Aggiungi il primo reparto"));
-    cmdPrimoReparto->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    first->addWidget(firstNote, 1);
-    first->addWidget(cmdPrimoReparto);
-    fraPrimoReparto->setVisible(false);
-    connect(cmdPrimoReparto, &QToolButton::clicked, this, [this] { runCommand(20); });
-    v->addWidget(fraPrimoReparto);
-
-    auto* texts = new QGroupBox(QStringLiteral("Testi"), pane);
-    auto* form = new QFormLayout(texts);
-    txtTitolo = lineEdit(QStringLiteral("txtTitolo"), texts);
-    form->addRow(QStringLiteral("Titolo del catalogo:"), txtTitolo);
-    txtEmail = lineEdit(QStringLiteral("txtEmail"), texts);
-    form->addRow(QStringLiteral("E-mail principale per contatti:"), txtEmail);
-    tabTesti = named(new QTabBar(texts), QStringLiteral("tabTesti"));
-    for (const char* t : {"Home page (1)", "Home page (2)", "Condizioni di spedizione",
-                          "Diritto di recesso", "Trattamento dati personali", "Testo 1", "Testo 2"})
-        tabTesti->addTab(QString::fromUtf8(t));
-    tabTesti->setExpanding(false);
-    // One mark for the seven page texts, beside their common label.
-    auto* textsHead = new QHBoxLayout;
-    textsHead->addWidget(labelFor(QStringLiteral("Testi:"), tabTesti));
-    textsHead->addWidget(multilingualMarker(texts));
-    textsHead->addStretch();
-    form->addRow(textsHead);
-    form->addRow(tabTesti);
-    auto* stack = new QVBoxLayout;
-    for (int i = 0; i < 7; ++i) {
-        txtTesti[size_t(i)] = textEdit(indexed("txtTesti", i), texts, 6);
-        stack->addWidget(txtTesti[size_t(i)]);
-    }
-    form->addRow(stack);
-    connect(tabTesti, &QTabBar::currentChanged, this, [this](int i) { showPageText(i); });
-    showPageText(0);
-    v->addWidget(texts, 1);
-
-    auto* shop = new QGroupBox(QStringLiteral("Negozio"), pane);
-    auto* sh = new QHBoxLayout(shop);
-    auto* discount = new QFormLayout;
-    txtScontoNegozio = lineEdit(QStringLiteral("txtScontoNegozio"), shop);
-    discount->addRow(QStringLiteral("Sconto catalogo:"), txtScontoNegozio);
-    sh->addLayout(discount);
-    const int setCodes[] = {29, 32};
-    const int clearCodes[] = {28, 33};
-    const char* const captions[] = {"Logo", "Logo piccolo"};
-    for (int i = 0; i < 2; ++i) {
-        auto* box = named(new QGroupBox(QString::fromLatin1(captions[i]), shop),
-                          indexed("picSfondoImmNeg", i));
-        auto* bv = new QGridLayout(box);
-        imgNegozio[size_t(i)] = pictureBox(indexed("imgNegozio", i), box, QSize(130, 40));
-        bv->addWidget(imgNegozio[size_t(i)], 0, 0, 1, 2);
-        lblLogo[size_t(i)] = named(new QLabel(box), indexed("lblLogo", i));
-        bv->addWidget(lblLogo[size_t(i)], 1, 0, 1, 2);
-        bv->addWidget(commandButton(setCodes[i], QString::fromUtf8(CommandTips[setCodes[i]]), box), 2, 0);
-        bv->addWidget(commandButton(clearCodes[i], QString::fromUtf8(CommandTips[clearCodes[i]]), box), 2, 1);
-        sh->addWidget(box);
-    }
-    v->addWidget(shop);
-    return pane;
-}
-
-QWidget* frmMain::buildSitePane()
-{
-    auto* pane = named(new QWidget(this), QStringLiteral("picSito"));
-    auto* outer = new QVBoxLayout(pane);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* grid = new QGridLayout;
-
-    auto* mail = new QGroupBox(QStringLiteral("E-mail modulo di contatto"), pane);
-    auto* mf = new QFormLayout(mail);
-    txtEmailOrdini = lineEdit(QStringLiteral("txtEmailOrdini"), mail);
-    mf->addRow(QStringLiteral("Indirizzo:"), txtEmailOrdini);
-    orderAddressWarning = named(new QLabel(mail), QStringLiteral("orderAddressWarning"));
-    orderAddressWarning->setWordWrap(true);
-    orderAddressWarning->setBuddy(txtEmailOrdini);
-    QPalette warningColours = orderAddressWarning->palette();
-    warningColours.setColor(QPalette::WindowText,
-                            contrast::readable(QColor(0xB0, 0x00, 0x20), warningColours.color(QPalette::Window)));
-    orderAddressWarning->setPalette(warningColours);
-    orderAddressWarning->setVisible(false);
-    mf->addRow(orderAddressWarning);
-    auto* texts = new QHBoxLayout;
-    cmdTestoEmail = named(new QToolButton(mail), QStringLiteral("cmdTestoEmail"));
-    cmdTestoEmail->setText(QStringLiteral("E-mail di conferma..."));
-    cmdTestoEmail->setToolTip(QStringLiteral("Testo e-mail di conferma"));
-    cmdTestoRisposta = named(new QToolButton(mail), QStringLiteral("cmdTestoRisposta"));
-    cmdTestoRisposta->setText(QStringLiteral("Testo di risposta..."));
-    cmdTestoRisposta->setToolTip(QStringLiteral("Testo di risposta al modulo"));
-    texts->addWidget(cmdTestoEmail);
-    texts->addWidget(cmdTestoRisposta);
-    texts->addStretch();
-    mf->addRow(texts);
-    txtTestoEmail = textEdit(QStringLiteral("txtTestoEmail"), mail);
-    txtTestoEmail->setVisible(false);
-    grid->addWidget(mail, 0, 0);
-
-    auto* offers = new QGroupBox(QStringLiteral("Offerte e sconti"), pane);
-    auto* of = new QVBoxLayout(offers);
-    chkVisSconto = checkBox(QStringLiteral("chkVisSconto"), QStringLiteral("Visualizza sconto"), offers);
-    chkVisOfferta = checkBox(QStringLiteral("chkVisOfferta"), QStringLiteral("Visualizza offerta"), offers);
-    of->addWidget(chkVisSconto);
-    of->addWidget(chkVisOfferta);
-    grid->addWidget(offers, 0, 1);
-
-    auto* deps = new QGroupBox(QStringLiteral("Reparti"), pane);
-    auto* df = new QFormLayout(deps);
-    chkPercRep = checkBox(QStringLiteral("chkPercRep"), QStringLiteral("Visualizza percorso"), deps);
-    df->addRow(chkPercRep);
-    cboLivelli = comboBox(QStringLiteral("cboLivelli"),
-                          {"1", "2", "3", "4", "5", "6", "7", "8", "9"}, false, deps);
-    df->addRow(QStringLiteral("Livelli aperti:"), cboLivelli);
-    grid->addWidget(deps, 1, 0);
-
-    auto* seo = new QGroupBox(QStringLiteral("Motori di ricerca"), pane);
-    auto* sf = new QFormLayout(seo);
-    txtKeywords[0] = lineEdit(indexed("txtKeywords", 0), seo);
-    txtKeywords[1] = lineEdit(indexed("txtKeywords", 1), seo);
-    sf->addRow(QStringLiteral("Keywords:"), txtKeywords[0]);
-    sf->addRow(QStringLiteral("Contenuto del sito:"), txtKeywords[1]);
-    grid->addWidget(seo, 1, 1);
-
-    auto* list = new QGroupBox(QStringLiteral("Articoli e vetrina"), pane);
-    auto* lf = new QFormLayout(list);
-    cboAffiancati = comboBox(QStringLiteral("cboAffiancati"), {"1", "2", "3", "4", "5", "6"}, false, list);
-    lf->addRow(QStringLiteral("Articoli affiancati:"), cboAffiancati);
-    chkElencoFoto = checkBox(QStringLiteral("chkElencoFoto"), QStringLiteral("Foto"), list);
-    chkElencoCodice = checkBox(QStringLiteral("chkElencoCodice"), QStringLiteral("Codice"), list);
-    chkElencoTitolo = checkBox(QStringLiteral("chkElencoTitolo"), QStringLiteral("Titolo"), list);
-    auto* lr = new QHBoxLayout;
-    lr->addWidget(chkElencoFoto);
-    lr->addWidget(chkElencoCodice);
-    lr->addWidget(chkElencoTitolo);
-    lf->addRow(QStringLiteral("Elenco:"), lr);
-    cmdVetrina = named(new QToolButton(list), QStringLiteral("cmdVetrina"));
-    cmdVetrina->setText(QStringLiteral("Impostazioni vetrina..."));
-    lf->addRow(cmdVetrina);
-    grid->addWidget(list, 2, 0);
-
-    auto* search = new QGroupBox(QStringLiteral("Ricerca"), pane);
-    auto* rf = new QFormLayout(search);
-    cboRicArt = comboBox(QStringLiteral("cboRicArt"), {"5", "10", "15", "20", "25", "30", "35", "40"},
-                         false, search);
-    rf->addRow(QStringLiteral("Articoli per pagina:"), cboRicArt);
-    optRicerca[0] = named(new QRadioButton(QStringLiteral("Tutti i termini (AND)"), search), indexed("optRicerca", 0));
-    optRicerca[1] = named(new QRadioButton(QStringLiteral("Almeno un termine (OR)"), search), indexed("optRicerca", 1));
-    rf->addRow(optRicerca[0]);
-    rf->addRow(optRicerca[1]);
-    txtRicerca = lineEdit(QStringLiteral("txtRicerca"), search);
-    txtRicerca->setVisible(false);
-    chkRicerca = checkBox(QStringLiteral("chkRicerca"), QStringLiteral("Parole intere"), search);
-    rf->addRow(chkRicerca);
-    grid->addWidget(search, 2, 1);
-
-    auto* money = new QGroupBox(QStringLiteral("Valuta e prezzi"), pane);
-    auto* mg = new QGridLayout(money);
-    txtValuta[0] = lineEdit(indexed("txtValuta", 0), money);
-    txtValuta[1] = lineEdit(indexed("txtValuta", 1), money);
-    chkDecimali[0] = checkBox(indexed("chkDecimali", 0), QStringLiteral("Visualizza decimali"), money);
-    chkDecimali[1] = checkBox(indexed("chkDecimali", 1), QStringLiteral("Visualizza decimali"), money);
-    chkCambio = checkBox(QStringLiteral("chkCambio"), QStringLiteral("Valuta secondaria:"), money);
-    txtCambio = lineEdit(QStringLiteral("txtCambio"), money);
-    txtCambio1 = lineEdit(QStringLiteral("txtCambio1"), money);
-    cboNotazione = comboBox(QStringLiteral("cboNotazione"),
-                            {"Italiana (1.000,00)", "Inglese (1,000.00)"}, false, money);
-    chkIvaCompresa = checkBox(QStringLiteral("chkIvaCompresa"), QStringLiteral("Prezzi IVA compresa"), money);
-    mg->addWidget(labelFor(QStringLiteral("Valuta principale:"), txtValuta[0]), 0, 0);
-    mg->addWidget(txtValuta[0], 0, 1);
-    mg->addWidget(chkDecimali[0], 0, 2);
-    mg->addWidget(chkCambio, 1, 0);
-    mg->addWidget(txtValuta[1], 1, 1);
-    mg->addWidget(chkDecimali[1], 1, 2);
-    mg->addWidget(labelFor(QStringLiteral("Cambio principale/secondaria:"), txtCambio), 2, 0);
-    mg->addWidget(txtCambio, 2, 1);
-    mg->addWidget(labelFor(QStringLiteral("Cambio secondaria/principale:"), txtCambio1), 3, 0);
-    mg->addWidget(txtCambio1, 3, 1);
-    mg->addWidget(labelFor(QStringLiteral("Notazione:"), cboNotazione), 4, 0);
-    mg->addWidget(cboNotazione, 4, 1);
-    mg->addWidget(chkIvaCompresa, 4, 2);
-    grid->addWidget(money, 3, 0, 1, 2);
-    // What the built shop would lack, first thing on the tab.
-    shopWarning = named(new QLabel(pane), QStringLiteral("shopWarning"));
-    shopWarning->setWordWrap(true);
-    shopWarning->setPalette(warningColours);
-    shopWarning->setVisible(false);
-    outer->addWidget(shopWarning);
-    outer->addLayout(grid);
-    grid->setRowStretch(4, 1);
-    return pane;
-}
-
-QWidget* frmMain::buildInternetPane()
-{
-    auto* pane = named(new QWidget(this), QStringLiteral("picGenerale"));
-    auto* v = new QVBoxLayout(pane);
-    v->setContentsMargins(0, 0, 0, 0);
-
-    auto* perl = new QGroupBox(QStringLiteral("Parametri interprete Perl (solo server Unix / Linux)"), pane);
-    auto* pf = new QFormLayout(perl);
-    cboPerl = comboBox(QStringLiteral("cboPerl"), {"/usr/bin/perl", "/usr/local/bin/perl"}, true, perl);
-    cboSendmail = comboBox(QStringLiteral("cboSendmail"),
-                           {"/usr/sbin/sendmail", "/usr/lib/sendmail"}, true, perl);
-    cmdInfoPerl = named(new QToolButton(perl), QStringLiteral("cmdInfoPerl"));
-    cmdInfoPerl->setText(QStringLiteral("Informazioni..."));
-    // The button beside the path it explains, so the tab keeps to a 1024x768 screen.
-    auto* perlRow = new QHBoxLayout;
-    perlRow->addWidget(cboPerl, 1);
-    perlRow->addWidget(cmdInfoPerl);
-    pf->addRow(labelFor(QStringLiteral("Percorso di Perl:"), cboPerl), perlRow);
-    pf->addRow(QStringLiteral("Percorso di Sendmail:"), cboSendmail);
-    v->addWidget(perl);
-
-    auto* urls = new QGroupBox(QStringLiteral("Indirizzi Internet (URL)"), pane);
-    auto* uf = new QFormLayout(urls);
-    txtURL = lineEdit(QStringLiteral("txtURL"), urls);
-    uf->addRow(QStringLiteral("Indirizzo del sito:"), txtURL);
-    txtCartella = lineEdit(QStringLiteral("txtCartella"), urls);
-    uf->addRow(QStringLiteral("Cartella del catalogo:"), txtCartella);
-    txtURLNegozio = lineEdit(QStringLiteral("txtURLNegozio"), urls);
-    lockDerived(txtURLNegozio);
-    uf->addRow(QStringLiteral("URL completa del catalogo:"), txtURLNegozio);
-    txtCGI = lineEdit(QStringLiteral("txtCGI"), urls);
-    txtCGI->setText(QStringLiteral("cgi-bin"));
-    uf->addRow(QStringLiteral("Cartella degli script:"), txtCGI);
-    txtCGIsearch = lineEdit(QStringLiteral("txtCGIsearch"), urls);
-    lockDerived(txtCGIsearch);
-    uf->addRow(QStringLiteral("Script di ricerca:"), txtCGIsearch);
-    txtCGIOrdine = lineEdit(QStringLiteral("txtCGIOrdine"), urls);
-    lockDerived(txtCGIOrdine);
-    uf->addRow(QStringLiteral("Script invio richiesta informazioni:"), txtCGIOrdine);
-    chkSearchCGI = checkBox(QStringLiteral("chkSearchCGI"), QStringLiteral("Usa CGI"), urls);
-    uf->addRow(chkSearchCGI);
-    txtSetting[0] = lineEdit(indexed("txtSetting", 0), urls);
-    txtSetting[1] = lineEdit(indexed("txtSetting", 1), urls);
-    txtSetting[0]->setReadOnly(true);
-    txtSetting[1]->setReadOnly(true);
-    uf->addRow(QStringLiteral("Cartella locale del sito:"), txtSetting[0]);
-    uf->addRow(QStringLiteral("Cartella locale degli script:"), txtSetting[1]);
-    v->addWidget(urls);
-
-    auto* ftp = new QGroupBox(QStringLiteral("Parametri FTP"), pane);
-    auto* ff = new QGridLayout(ftp);
-    txtHost = lineEdit(QStringLiteral("txtHost"), ftp);
-    txtUsername = lineEdit(QStringLiteral("txtUsername"), ftp);
-    txtPassword = lineEdit(QStringLiteral("txtPassword"), ftp);
-    txtPassword->setEchoMode(QLineEdit::Password);
-    txtFolderFTP = lineEdit(QStringLiteral("txtFolderFTP"), ftp);
-    txtFolderCGI = lineEdit(QStringLiteral("txtFolderCGI"), ftp);
-    txtFolderCGI->setText(QStringLiteral("cgi-bin"));
-    chkNT = checkBox(QStringLiteral("chkNT"), QStringLiteral("Server Windows NT / 2000"), ftp);
-    for (int i = 0; i < 2; ++i) {
-        cmdCart[size_t(i)] = named(new QToolButton(ftp), indexed("cmdCart", i));
-        cmdCart[size_t(i)]->setText(QStringLiteral("..."));
-        cmdCart[size_t(i)]->setToolTip(QStringLiteral("Seleziona la cartella"));
-        cmdCart[size_t(i)]->setEnabled(false);
-        connect(cmdCart[size_t(i)], &QToolButton::clicked, this, [this, i] { ScegliCartellaFTP(i); });
-    }
-    ff->addWidget(labelFor(QStringLiteral("Nome Host o indirizzo IP:"), txtHost), 0, 0);
-    ff->addWidget(txtHost, 0, 1, 1, 2);
-    ff->addWidget(labelFor(QStringLiteral("Username:"), txtUsername), 1, 0);
-    ff->addWidget(txtUsername, 1, 1, 1, 2);
-    ff->addWidget(labelFor(QStringLiteral("Password:"), txtPassword), 2, 0);
-    ff->addWidget(txtPassword, 2, 1, 1, 2);
-    ff->addWidget(labelFor(QStringLiteral("Cartella del catalogo:"), txtFolderFTP), 3, 0);
-    ff->addWidget(txtFolderFTP, 3, 1);
-    ff->addWidget(cmdCart[0], 3, 2);
-    ff->addWidget(labelFor(QStringLiteral("Cartella script CGI:"), txtFolderCGI), 4, 0);
-    ff->addWidget(txtFolderCGI, 4, 1);
-    ff->addWidget(cmdCart[1], 4, 2);
-    ff->addWidget(chkNT, 5, 0, 1, 2);
-    cmdAvanzate = named(new QToolButton(ftp), QStringLiteral("cmdAvanzate"));
-    cmdAvanzate->setText(QStringLiteral("Avanzate..."));
-    ff->addWidget(cmdAvanzate, 5, 2);
-    connect(cmdAvanzate, &QToolButton::clicked, this, &frmMain::showAdvancedFtpSettings);
-    v->addWidget(ftp);
-    v->addStretch();
-    return pane;
-}
-
 // The names a screen reader says: from the labels, and where a label stands for several fields
 // (or none), given here.
 void frmMain::nameFields()
@@ -1294,34 +298,11 @@ void frmMain::nameFields()
     accessible::name(gridCategorie, QStringLiteral("Sottoreparti"),
                      QStringLiteral("Sottoreparti del reparto scelto"));
     accessible::name(gridArticoli, QStringLiteral("Articoli"), QStringLiteral("Articoli del reparto scelto"));
-    accessible::name(txtArticoli[1], QStringLiteral("Titolo"), QStringLiteral("Titolo dell'articolo"));
-    accessible::name(txtArticoli[2], QStringLiteral("Sottotitolo"), QStringLiteral("Sottotitolo dell'articolo"));
-    accessible::name(txtArticoli[4], QStringLiteral("Prezzo"), QStringLiteral("Prezzo dell'articolo senza IVA"));
-    accessible::name(txtArticoli[6], QStringLiteral("Prezzo in offerta"),
-                     QStringLiteral("Prezzo di offerta senza IVA"));
-    accessible::name(txtArticoli[8], QStringLiteral("Giacenza"), QStringLiteral("Disponibilità dell'articolo"));
-    accessible::name(txtArticoli[9], QStringLiteral("Peso"), QStringLiteral("Peso dell'articolo"));
-    for (int i = 0; i < 3; ++i)
-        accessible::name(txtVariante[size_t(i)], QStringLiteral("Variante %1").arg(i + 1),
-                         QStringLiteral("Gruppo di varianti %1 dell'articolo").arg(i + 1));
-    accessible::name(txtCategorie[14], QStringLiteral("Titolo"), QStringLiteral("Titolo del reparto"));
-    accessible::name(txtCategorie[11], QStringLiteral("Max articoli / pagina"),
-                     QStringLiteral("Numero massimo di articoli per pagina del reparto"));
-    accessible::name(txtCategorie[0], QStringLiteral("Sconto reparto (%)"),
-                     QStringLiteral("Sconto in percentuale sugli articoli del reparto"));
-    accessible::name(cboIva, QStringLiteral("IVA (%)"), QStringLiteral("Aliquota IVA del reparto"));
-    accessible::name(txtValuta[1], QStringLiteral("Valuta secondaria"));
-    accessible::name(txtScontoNegozio, QStringLiteral("Sconto catalogo"),
-                     QStringLiteral("Sconto in percentuale su tutto il catalogo"));
     accessible::name(tabGestione, QStringLiteral("Schede"));
-    accessible::name(tabTesti, QStringLiteral("Testi"));
-    for (int i = 0; i < 7; ++i)
-        accessible::name(txtTesti[size_t(i)], tabTesti->tabText(i), QStringLiteral("Testo della pagina"));
     accessible::name(picLingua, QStringLiteral("Lingua"), QStringLiteral("Lingua dei testi in modifica"));
-    for (int i = 0; i < 2; ++i)
-        accessible::name(cmdCart[size_t(i)], QStringLiteral("Seleziona la cartella"),
-                         i == 0 ? QStringLiteral("Cartella del catalogo sul server")
-                                : QStringLiteral("Cartella degli script sul server"));
+    nameDepartmentFields();
+    nameArticleFields();
+    nameSiteFields();
     accessible::nameFromLabels(this);
 }
 
@@ -1432,152 +413,16 @@ void frmMain::cursorsBound()
 // and cut on leave before the field's own handling, so their order against the binders is free.
 void frmMain::installFieldRules()
 {
-    using namespace fieldrules;
-    install(asLine(txtCategorie[14]), departmentTitle());
-    install(asLine(txtCategorie[11]), articlesPerPage());
-    install(asLine(txtCategorie[0]), departmentDiscount());
-    install(asText(txtCategorie[12]), departmentText());
-    install(asText(txtCategorie[10]), departmentText());
-    install(cboIva, decimalField());
-    noTypedText(cboTemplate);
-    install(asLine(txtArticoli[0]), articleCode());
-    install(asLine(txtArticoli[1]), articleTitle());
-    install(asLine(txtArticoli[2]), articleSubtitle());
-    for (int i : {4, 6, 9})
-        install(asLine(txtArticoli[size_t(i)]), articleNumber());
-    install(asLine(txtArticoli[7]), articleLink());
-    install(txtCambio, decimalField());
-    install(txtCambio1, decimalField());
-    install(txtCartella, siteFolder());
-    install(txtURL, siteFolder());
-    install(txtValuta[0], siteFolder());
-    install(txtValuta[1], siteFolder());
-    install(txtScontoNegozio, shopDiscount());
-    noTypedText(cboLivelli);
-    noTypedText(cboRicArt);
-    noTypedText(cboNotazione);
+    installDepartmentRules();
+    installArticleRules();
+    installSiteRules();
 }
 
 void frmMain::bindFields()
 {
-    using namespace fieldrules;
-    for (QLineEdit* f : {txtURL, txtCartella, txtCGI})
-        connect(f, &QLineEdit::textChanged, session_, [this] { refreshScriptAddresses(); });
-    for (QCheckBox* c : {chkNT, chkSearchCGI})
-        connect(c, &QCheckBox::toggled, session_, [this] { refreshScriptAddresses(); });
-    for (int i = 0; i < 2; ++i) {
-        connect(txtValuta[size_t(i)], &QLineEdit::textChanged, session_, [i](const QString& text) {
-            (i == 0 ? catalogState().SimboloValuta1 : catalogState().SimboloValuta2) =
-                store::currencySymbol(text);
-        });
-        connect(optRicerca[size_t(i)], &QRadioButton::toggled, session_, [this, i](bool on) {
-            if (!on || txtRicerca->text() == QString::number(i))
-                return;
-            txtRicerca->setText(QString::number(i));
-            settingsFields_->markChanged(txtRicerca);
-        });
-    }
-    connect(txtRicerca, &QLineEdit::textChanged, session_, [this](const QString& text) {
-        const int op = text.trimmed().isEmpty() ? 0 : text.trimmed().toInt();
-        if (op == 0 || op == 1)
-            optRicerca[size_t(op)]->setChecked(true);
-    });
-    for (QLineEdit* f : {txtHost, txtUsername, txtPassword})
-        connect(f, &QLineEdit::textChanged, session_, [this] { updateFtpFolderCommands(); });
-    connect(txtPassword, &QLineEdit::textEdited, session_, [this] { passwordPending_ = true; });
-    connect(txtPassword, &QLineEdit::editingFinished, session_, [this] { saveFtpPassword(); });
-    // The reciprocal box drives the rate while the person types in it, never the other way round.
-    connect(txtCambio1, &QLineEdit::textEdited, session_, [this] {
-        if (!exchangeReciprocalActive_)
-            return;
-        double v = 0;
-        if (!fieldrules::readNumber(txtCambio1->text(), &v))
-            v = 0;
-        // A negative rate keeps its sign, for the rate's field to refuse it rather than take 0.
-        txtCambio->setText(v < 0 ? QLatin1Char('-') + fieldrules::reciprocalText(-v)
-                                 : fieldrules::reciprocalText(v));
-        emit txtCambio->textEdited(txtCambio->text());
-        settingsFields_->setTypedIn(txtCambio, txtCambio1, QStringLiteral("Cambio secondaria/principale"));
-    });
-    connect(txtCambio, &QLineEdit::textEdited, session_, [this] {
-        double v = 0;
-        if (!exchangeReciprocalActive_ && fieldrules::readNumber(txtCambio->text(), &v))
-            txtCambio1->setText(fieldrules::reciprocalText(v));
-    });
-
-    FieldBinder& d = *departmentFields_;
-    d.bind(asLine(txtCategorie[14]), QStringLiteral("titolo"), QStringLiteral("Titolo"));
-    d.bind(asText(txtCategorie[12]), QStringLiteral("descrizione"), QStringLiteral("Descrizione"));
-    d.bind(asText(txtCategorie[10]), QStringLiteral("note"), QStringLiteral("Note"));
-    d.bind(asLine(txtCategorie[11]), QStringLiteral("maxarticoli"), QStringLiteral("Max articoli / pagina"));
-    d.bind(asLine(txtCategorie[0]), QStringLiteral("sconto"), QStringLiteral("Sconto reparto (%)"));
-    d.bindText(cboIva, QStringLiteral("iva"), QStringLiteral("IVA (%)"));
-    d.bindText(cboTemplate, QStringLiteral("template"), QStringLiteral("Modello della pagina"));
-
-    FieldBinder& a = *articleFields_;
-    const char* const columns[] = {"codice", "titolo", "sottotitolo", "descrizione", "prezzo",
-                                   "note", "offertaprezzo", "link", "giacenza", "peso"};
-    const char* const labels[] = {"Codice", "Titolo", "Sottotitolo", "Descrizione", "Prezzo",
-                                  "Note", "Prezzo in offerta", "Link", "Giacenza", "Peso"};
-    for (int i = 0; i < 10; ++i) {
-        if (QLineEdit* e = asLine(txtArticoli[size_t(i)]))
-            a.bind(e, QString::fromLatin1(columns[i]), QString::fromLatin1(labels[i]));
-        else
-            a.bind(asText(txtArticoli[size_t(i)]), QString::fromLatin1(columns[i]),
-                   QString::fromLatin1(labels[i]));
-    }
-    const char* const flags[] = {"offerta", "novita", "linkesterno", "popup", "inelenco", "fuoricatalogo"};
-    for (int i = 0; i < 6; ++i)
-        a.bind(chkArticoli[size_t(i)], QString::fromLatin1(flags[i]), chkArticoli[size_t(i)]->text());
-
-    FieldBinder& g = *settingsFields_;
-    g.setDisableWithoutRecord(false);
-    g.bind(txtTitolo, QStringLiteral("titolo"), QStringLiteral("Titolo del catalogo"));
-    g.bind(txtEmail, QStringLiteral("email"), QStringLiteral("E-mail principale per contatti"));
-    const char* const pageTexts[] = {"home1", "home2", "condizioni", "recesso", "datipers", "testo1", "testo2"};
-    for (int i = 0; i < 7; ++i)
-        g.bind(txtTesti[size_t(i)], QString::fromLatin1(pageTexts[i]), tabTesti->tabText(i));
-    g.bind(txtScontoNegozio, QStringLiteral("sconto"), QStringLiteral("Sconto catalogo"));
-    g.bind(lblLogo[0], QStringLiteral("immagine0"));
-    g.bind(lblLogo[1], QStringLiteral("immagine1"));
-    g.bind(txtEmailOrdini, QStringLiteral("email_ordini"), QStringLiteral("E-mail modulo di contatto"));
-    g.bind(txtTestoEmail, QStringLiteral("testo_email"), QStringLiteral("Testo e-mail di conferma"));
-    g.bind(chkVisSconto, QStringLiteral("vis_sconto"), chkVisSconto->text());
-    g.bind(chkVisOfferta, QStringLiteral("vis_offerta"), chkVisOfferta->text());
-    g.bind(chkPercRep, QStringLiteral("vis_percrep"), chkPercRep->text());
-    g.bindText(cboLivelli, QStringLiteral("livelliaperti"), QStringLiteral("Livelli aperti"));
-    g.bind(txtKeywords[0], QStringLiteral("keywords"), QStringLiteral("Keywords"));
-    g.bind(txtKeywords[1], QStringLiteral("content"), QStringLiteral("Contenuto del sito"));
-    g.bindText(cboAffiancati, QStringLiteral("affiancati"), QStringLiteral("Articoli affiancati"));
-    g.bind(chkElencoFoto, QStringLiteral("elenco_foto"), chkElencoFoto->text());
-    g.bind(chkElencoCodice, QStringLiteral("elenco_codice"), chkElencoCodice->text());
-    g.bind(chkElencoTitolo, QStringLiteral("elenco_titolo"), chkElencoTitolo->text());
-    g.bindText(cboRicArt, QStringLiteral("ricartperpag"), QStringLiteral("Articoli per pagina"));
-    g.bind(chkRicerca, QStringLiteral("ricercaparole"), chkRicerca->text());
-    g.bind(txtRicerca, QStringLiteral("operatorericerca"), QStringLiteral("Ricerca"));
-    g.bind(txtValuta[0], QStringLiteral("valuta1"), QStringLiteral("Valuta principale"));
-    g.bind(txtValuta[1], QStringLiteral("valuta2"), QStringLiteral("Valuta secondaria"));
-    g.bind(chkDecimali[0], QStringLiteral("decimali1"), QStringLiteral("Visualizza decimali"));
-    g.bind(chkDecimali[1], QStringLiteral("decimali2"), QStringLiteral("Visualizza decimali"));
-    g.bind(txtCambio, QStringLiteral("cambio"), QStringLiteral("Cambio principale/secondaria"));
-    g.bindIndex(cboNotazione, QStringLiteral("notazione"), QStringLiteral("Notazione"));
-    g.bind(chkCambio, QStringLiteral("usa_cambio"), chkCambio->text());
-    g.bind(chkIvaCompresa, QStringLiteral("ivacompresa"), chkIvaCompresa->text());
-    g.bindText(cboPerl, QStringLiteral("perl"), QStringLiteral("Percorso di Perl"));
-    g.bindText(cboSendmail, QStringLiteral("sendmail"), QStringLiteral("Percorso di Sendmail"));
-    g.bind(txtURL, QStringLiteral("URL"), QStringLiteral("Indirizzo del sito"));
-    g.bind(txtCartella, QStringLiteral("cartella"), QStringLiteral("Cartella del catalogo"));
-    g.bind(txtCGI, QStringLiteral("cartellaCGI"), QStringLiteral("Cartella degli script"));
-    g.bind(txtCGIsearch, QStringLiteral("CGIsearch"), QStringLiteral("Script di ricerca"));
-    g.bind(txtCGIOrdine, QStringLiteral("CGIordine"), QStringLiteral("Script invio richiesta informazioni"));
-    g.bind(chkSearchCGI, QStringLiteral("searchusesCGI"), chkSearchCGI->text());
-    g.bind(txtSetting[0], QStringLiteral("siteonline"), QStringLiteral("Cartella locale del sito"));
-    g.bind(txtSetting[1], QStringLiteral("sitescript"), QStringLiteral("Cartella locale degli script"));
-    g.bind(txtHost, QStringLiteral("hostname"), QStringLiteral("Nome Host o indirizzo IP"));
-    g.bind(txtUsername, QStringLiteral("username"), QStringLiteral("Username"));
-    g.bind(txtFolderFTP, QStringLiteral("folderFTP"), QStringLiteral("Cartella FTP del catalogo"));
-    g.bind(txtFolderCGI, QStringLiteral("folderCGI"), QStringLiteral("Cartella script CGI"));
-    g.bind(chkNT, QStringLiteral("serverNT"), chkNT->text());
+    bindDepartments(*departmentFields_);
+    bindArticles(*articleFields_);
+    bindSettings(*settingsFields_, session_);
     {
         // The customer's price follows the typed price, the article and department shown, the
         // department's VAT and discount, the shop's discount and its currency.
@@ -1640,8 +485,7 @@ void frmMain::departmentMoved()
     } catch (const db::Error& e) {
         messaggi_.warning(QStringLiteral("Si è verificato un errore:\n") + db::describe(e));
     }
-    for (const char* key : DepartmentKeys)
-        AbilitaComando(QString::fromLatin1(key), h);
+    enableDepartmentCommands(h);
     Blocked block(s.BloccaEventi);
     selectNode(id);
 }
@@ -1665,17 +509,6 @@ void frmMain::showArticlesTab()
 {
     tabGestione->setCurrentIndex(kArticoli);
     showCurrent();
-}
-
-void frmMain::expandTree(bool expand)
-{
-    if (expand)
-        tvwCategorie->expandAll();
-    else
-        for (auto& [id, item] : nodes_)
-            item->setExpanded(false);
-    if (root_)
-        root_->setExpanded(true);
 }
 
 void frmMain::siblingMoved()
@@ -1710,267 +543,8 @@ void frmMain::articleMoved()
     store::CatalogState& s = catalogState();
     if (s.BloccaEventi || !s.dataArticoli)
         return;
-    for (const char* key : ArticleKeys)
-        AbilitaComando(QString::fromLatin1(key), s.dataArticoli->hasRecord());
+    enableArticleCommands(s.dataArticoli->hasRecord());
     showArticle();
-}
-
-void frmMain::showArticle()
-{
-    store::CatalogState& s = catalogState();
-    const bool h = s.dataArticoli && s.dataArticoli->hasRecord();
-    const char* const keys[] = {"- immagine0", "- immagine1", "- immagine2"};
-    for (int i = 0; i < 3; ++i)
-        showPicture(imgArticolo[size_t(i)],
-                    h ? s.dataArticoli->value(QStringLiteral("immagine%1").arg(i)) : QVariant(),
-                    QString::fromLatin1(keys[i]));
-    AggiornaVarianti();
-}
-
-void frmMain::AggiornaVarianti()
-{
-    for (QLineEdit* box : txtVariante)
-        box->clear();
-    store::CatalogState& s = catalogState();
-    if (!s.dataArticoli || !s.dataArticoli->hasRecord() || !s.dataOpzioni)
-        return;
-    std::array<qint64, 3> sets{};
-    for (int k = 0; k < 3; ++k) {
-        bool ok = false;
-        sets[size_t(k)] = s.dataArticoli->value(QStringLiteral("opzione%1").arg(k + 1)).toLongLong(&ok);
-        if (!ok)
-            sets[size_t(k)] = 0;
-    }
-    try {
-        store::SelectLingua(QStringLiteral("opzioni"), s.LinguaCorrente,
-                            QStringLiteral("WHERE ID=? OR ID=? OR ID=?"), {sets[0], sets[1], sets[2]})
-            .applyTo(*s.dataOpzioni);
-        s.dataOpzioni->refresh();
-        for (int k = 0; k < 3; ++k)
-            if (s.dataOpzioni->findFirst(QStringLiteral("ID"), sets[size_t(k)]))
-                txtVariante[size_t(k)]->setText(s.dataOpzioni->value(QStringLiteral("nome")).toString());
-    } catch (const db::Error&) {
-    }
-}
-
-void frmMain::settingsMoved()
-{
-    store::CatalogState& s = catalogState();
-    if (!s.dataGenerale)
-        return;
-    const bool h = s.dataGenerale->hasRecord();
-    showPicture(imgNegozio[0], h ? s.dataGenerale->value(QStringLiteral("immagine0")) : QVariant(),
-                QStringLiteral("- immagine neg0"));
-    showPicture(imgNegozio[1], h ? s.dataGenerale->value(QStringLiteral("immagine1")) : QVariant(),
-                QStringLiteral("- immagine neg1"));
-    if (!h)
-        return;
-    loadFtpPassword();
-    const bool second = chkCambio->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(txtValuta[1]), static_cast<QWidget*>(txtCambio),
-                       static_cast<QWidget*>(txtCambio1), static_cast<QWidget*>(chkDecimali[1])})
-        w->setEnabled(second);
-    txtCambio1->setText(fieldrules::reciprocalText(s.dataGenerale->value(QStringLiteral("cambio")).toDouble()));
-    applyServerType(false);
-    refreshScriptAddresses();
-    updateFtpFolderCommands();
-    checkOrderAddress(false);
-    checkShopSettings();
-    store::derivePriceState(s);
-}
-
-void frmMain::settingsEdited(const QStringList& columns)
-{
-    store::CatalogState& s = catalogState();
-    static const QStringList prices = {QStringLiteral("valuta1"), QStringLiteral("valuta2"),
-                                       QStringLiteral("cambio"), QStringLiteral("decimali1"),
-                                       QStringLiteral("decimali2"), QStringLiteral("notazione")};
-    for (const QString& c : columns)
-        if (prices.contains(c)) {
-            store::derivePriceState(s);
-            articleModel_->refresh();
-            break;
-        }
-    if (columns.contains(QStringLiteral("usa_cambio")))
-        for (QWidget* w : {static_cast<QWidget*>(txtValuta[1]), static_cast<QWidget*>(txtCambio),
-                           static_cast<QWidget*>(txtCambio1), static_cast<QWidget*>(chkDecimali[1])})
-            w->setEnabled(chkCambio->isChecked());
-    if (columns.contains(QStringLiteral("cambio")) && !exchangeReciprocalActive_)
-        txtCambio1->setText(fieldrules::reciprocalText(s.TassoCambio));
-    if (columns.contains(QStringLiteral("serverNT")))
-        applyServerType(true);
-    if (columns.contains(QStringLiteral("URL")) || columns.contains(QStringLiteral("cartella"))
-        || columns.contains(QStringLiteral("searchusesCGI")))
-        refreshScriptAddresses();
-    if (columns.contains(QStringLiteral("hostname")) || columns.contains(QStringLiteral("username")))
-        updateFtpFolderCommands();
-    if (columns.contains(QStringLiteral("email_ordini")))
-        checkOrderAddress(true);
-    if (columns.contains(QStringLiteral("titolo")) || columns.contains(QStringLiteral("ivacompresa")))
-        checkShopSettings();
-}
-
-void frmMain::checkOrderAddress(bool tell)
-{
-    const QString address = txtEmailOrdini->text();
-    const QString fault = settingsrules::orderAddressFault(address);
-    const bool empty = address.trimmed().isEmpty();
-    orderAddressWarning->setText(fault.isEmpty() ? QString()
-                                 : empty ? QStringLiteral("Manca l'indirizzo: il negozio non può ricevere "
-                                                          "ordini, lo script degli ordini risponderà con "
-                                                          "un errore a ogni ordine.")
-                                         : QStringLiteral("Lo script degli ordini rifiuterà questo "
-                                                          "indirizzo: ")
-                                               + fault + QLatin1Char('.'));
-    orderAddressWarning->setVisible(!fault.isEmpty());
-    if (!tell || fault.isEmpty())
-        return;
-    if (empty) {
-        messaggi_.warning(QStringLiteral("Attenzione: il campo \"E-mail modulo di contatto\" è vuoto.\n\n"
-                                         "Finché non vi sarà indicato l'indirizzo a cui inviarli, il "
-                                         "server risponderà con un errore a ogni ordine e nessun ordine "
-                                         "arriverà per e-mail."));
-        return;
-    }
-    // Saved as typed: the person may be half-way through mending it.
-    messaggi_.warning(QStringLiteral("Attenzione: lo script degli ordini sul server rifiuterà "
-                                     "l'indirizzo \"%1\" del campo \"E-mail modulo di contatto\": "
-                                     "%2.\n\nL'indirizzo è stato salvato, ma finché non sarà "
-                                     "corretto il server risponderà con un errore a ogni ordine e "
-                                     "nessun ordine arriverà per e-mail.")
-                          .arg(address.trimmed(), fault));
-}
-
-// Said on the Sito tab, as the order address is: what the built shop would show wrong.
-void frmMain::checkShopSettings()
-{
-    QStringList faults;
-    if (txtTitolo->text().trimmed().isEmpty())
-        faults << QStringLiteral("Manca il titolo del catalogo: il negozio costruito non avrà un nome. "
-                                 "Scriverlo in \"Titolo del catalogo\" (scheda Reparti, con \"Catalogo\" "
-                                 "scelto nell'albero dei reparti).");
-    const store::CatalogState& s = catalogState();
-    if (chkIvaCompresa->isChecked() && s.dbCatalogo) {
-        const int zero =
-            s.dbCatalogo->scalar(QStringLiteral("SELECT count(*) FROM categorie WHERE coalesce(iva, 0) = 0"))
-                .toInt();
-        if (zero > 0)
-            faults << (zero == 1 ? QStringLiteral("I prezzi sono mostrati IVA compresa, ma un reparto ha "
-                                                  "l'IVA a 0 %: i suoi prezzi saranno mostrati senza IVA. "
-                                                  "Impostare \"IVA (%)\" del reparto nella scheda Reparti.")
-                                 : QStringLiteral("I prezzi sono mostrati IVA compresa, ma %1 reparti hanno "
-                                                  "l'IVA a 0 %: i loro prezzi saranno mostrati senza IVA. "
-                                                  "Impostare \"IVA (%)\" dei reparti nella scheda Reparti.")
-                                       .arg(zero));
-    }
-    shopWarning->setText(faults.join(QStringLiteral("\n")));
-    shopWarning->setVisible(!faults.isEmpty());
-}
-
-void frmMain::applyServerType(bool byPerson)
-{
-    const bool windows = chkNT->isChecked();
-    cboSendmail->setEnabled(!windows);
-    cboPerl->setEnabled(!windows);
-    chkSearchCGI->setEnabled(windows);
-    if (byPerson && catalogState().AvvioCompletato)
-        chkSearchCGI->setChecked(!windows);
-}
-
-void frmMain::refreshScriptAddresses()
-{
-    if (txtURL->text().isEmpty()) {
-        txtURLNegozio->clear();
-        setDerived(txtCGIsearch, QString());
-        setDerived(txtCGIOrdine, QString());
-        return;
-    }
-    txtURLNegozio->setText(store::URLSito({txtURL->text(), txtCartella->text(), txtCGI->text()})
-                           + QStringLiteral("/index.htm"));
-    DefinisciSearch();
-}
-
-void frmMain::DefinisciSearch()
-{
-    settingsrules::ScriptAddresses a;
-    try {
-        a = settingsrules::DefinisciSearch({txtURL->text(), txtCartella->text(), txtCGI->text()},
-                                           chkNT->isChecked(), chkSearchCGI->isChecked());
-    } catch (const store::SiteCodeOverflow&) {
-        // An address far too long to be a site's has no site code: no script address either.
-    }
-    setDerived(txtCGIsearch, a.search);
-    setDerived(txtCGIOrdine, a.order);
-}
-
-void frmMain::setDerived(QLineEdit* field, const QString& text)
-{
-    if (field->text() == text)
-        return;
-    field->setText(text);
-    if (settingsFields_)
-        settingsFields_->markChanged(field);
-}
-
-void frmMain::deriveLocalFolder(int k)
-{
-    QLineEdit* field = k == 0 ? txtFolderFTP : txtFolderCGI;
-    QLineEdit* target = k == 0 ? txtCartella : txtCGI;
-    // Only what the person typed, on a target still empty, once the start-up is over.
-    if (field->text() != folderTag_[size_t(k)] && target->text().isEmpty() && folderTyped_[size_t(k)]
-        && catalogState().AvvioCompletato) {
-        target->setText(settingsrules::localFolderFromRemote(field->text(), k == 1, chkNT->isChecked()));
-        if (settingsFields_)
-            settingsFields_->markChanged(target);
-    }
-    folderTyped_[size_t(k)] = false;
-}
-
-void frmMain::loadFtpPassword()
-{
-    store::CatalogState& s = catalogState();
-    QString password = sys::readFtpPassword(s.CartellaCatalogo);
-    // A catalogue of the old program keeps the password in its settings row: it moves to the
-    // keyring and leaves the row.
-    try {
-        if (s.dataGenerale->hasColumn(QStringLiteral("password"))) {
-            const QString old = s.dataGenerale->value(QStringLiteral("password")).toString();
-            if (!old.isEmpty() && (!password.isEmpty() || sys::saveFtpPassword(s.CartellaCatalogo, old))) {
-                if (password.isEmpty())
-                    password = old;
-                s.dataGenerale->edit();
-                s.dataGenerale->setValue(QStringLiteral("password"), QString());
-                s.dataGenerale->update();
-            }
-        }
-    } catch (const db::Error&) {
-        if (s.dataGenerale->editMode() != db::RecordCursor::EditMode::None)
-            s.dataGenerale->cancelUpdate();
-    }
-    QSignalBlocker block(txtPassword);
-    txtPassword->setText(password);
-    passwordPending_ = false;
-    updateFtpFolderCommands();
-}
-
-void frmMain::saveFtpPassword()
-{
-    if (!passwordPending_)
-        return;
-    passwordPending_ = false;
-    if (!catalogState().dbCatalogo)
-        return;
-    if (!sys::saveFtpPassword(catalogState().CartellaCatalogo, txtPassword->text()))
-        messaggi_.warning(QStringLiteral("Impossibile salvare la password FTP: "
-                                         "il portachiavi del sistema e la cartella delle "
-                                         "impostazioni non sono scrivibili."));
-}
-
-void frmMain::updateFtpFolderCommands()
-{
-    AbilitaComando(QStringLiteral("cartelle FTP"), !txtHost->text().trimmed().isEmpty()
-                                                       && !txtUsername->text().trimmed().isEmpty()
-                                                       && !txtPassword->text().trimmed().isEmpty());
 }
 
 void frmMain::showPicture(QLabel* target, const QVariant& file, const QString& clearKey)
@@ -1997,60 +571,25 @@ void frmMain::showPicture(QLabel* target, const QVariant& file, const QString& c
 
 // ---- panes, tree, enabling -------------------------------------------------------------------
 
-void frmMain::AbilitaComando(const QString& key, bool enabled)
+// The fields that follow a command key.
+void frmMain::enableFieldGroup(const QString& key, bool enabled)
 {
-    for (const EnablingRow& row : EnablingTable) {
-        if (key != QLatin1String(row.key))
-            continue;
-        for (int b : row.buttons)
-            cmdButton[size_t(b)]->setEnabled(enabled && commandAvailable(b));
-        for (const char* item : row.items) {
-            const auto code = itemCodes_.find(QString::fromLatin1(item));
-            menuItem(QString::fromLatin1(item))
-                ->setEnabled(enabled && (code == itemCodes_.end() || commandAvailable(code->second)));
-        }
-        if (row.parent) {
-            bool any = false;
-            for (const char* child : row.children)
-                any = any || menuItem(QString::fromLatin1(child))->isEnabled();
-            menuItem(QString::fromLatin1(row.parent))->setEnabled(any);
-        }
-        if (key == QLatin1String("maschera articoli")) {
-            for (QWidget* w : txtArticoli)
-                w->setEnabled(enabled);
-            for (QCheckBox* c : chkArticoli)
-                c->setEnabled(enabled);
-            gridArticoli->setEnabled(enabled);
-        } else if (key == QLatin1String("maschera categorie")) {
-            for (int i : {0, 10, 11, 12, 14})
-                txtCategorie[size_t(i)]->setEnabled(enabled);
-            cboTemplate->setEnabled(enabled);
-            cboIva->setEnabled(enabled);
-            gridCategorie->setEnabled(enabled);
-        } else if (key == QLatin1String("cartelle FTP")) {
-            cmdCart[0]->setEnabled(enabled);
-            cmdCart[1]->setEnabled(enabled);
-        }
-        return;
+    if (key == QLatin1String("maschera articoli")) {
+        for (QWidget* w : txtArticoli)
+            w->setEnabled(enabled);
+        for (QCheckBox* c : chkArticoli)
+            c->setEnabled(enabled);
+        gridArticoli->setEnabled(enabled);
+    } else if (key == QLatin1String("maschera categorie")) {
+        for (int i : {0, 10, 11, 12, 14})
+            txtCategorie[size_t(i)]->setEnabled(enabled);
+        cboTemplate->setEnabled(enabled);
+        cboIva->setEnabled(enabled);
+        gridCategorie->setEnabled(enabled);
+    } else if (key == QLatin1String("cartelle FTP")) {
+        cmdCart[0]->setEnabled(enabled);
+        cmdCart[1]->setEnabled(enabled);
     }
-}
-
-bool frmMain::commandAvailable(int code) const
-{
-    return !available_ || available_(code);
-}
-
-void frmMain::setCommandAvailability(CommandAvailability available)
-{
-    available_ = std::move(available);
-    // Commands without an enabling key follow only whether they can run at all.
-    for (int code : {20, 21, 29, 32})
-        cmdButton[size_t(code)]->setEnabled(commandAvailable(code));
-    for (const auto& [name, code] : itemCodes_)
-        if (code == 20 || code == 21 || code == 29 || code == 32 || code == 50 || code == 51)
-            menuItem(name)->setEnabled(commandAvailable(code));
-    imgButton[6]->setEnabled(commandAvailable(50));
-    imgButton[5]->setEnabled(commandAvailable(51));
 }
 
 void frmMain::AggiornaPannelli()
@@ -2101,45 +640,10 @@ void frmMain::SwapGridHeight()
     AggiornaPannelli();
 }
 
-void frmMain::showPageText(int index)
-{
-    for (int k = 0; k < 7; ++k) {
-        if (!txtTesti[size_t(k)])
-            continue;
-        txtTesti[size_t(k)]->setVisible(k == index);
-    }
-}
-
 void frmMain::setDepartmentTree(const store::DepartmentTree& tree)
 {
-    Blocked block(catalogState().BloccaEventi);
-    tvwCategorie->clear();
-    nodes_.clear();
-    root_ = new QTreeWidgetItem(tvwCategorie, {QStringLiteral("Catalogo")});
-    root_->setData(0, Qt::UserRole, QStringLiteral("###"));
-    root_->setFlags(root_->flags() & ~Qt::ItemIsDragEnabled);
-    std::vector<QTreeWidgetItem*> items;
-    items.reserve(size_t(tree.nodes().size()));
-    for (const store::DepartmentTree::Node& node : tree.nodes()) {
-        QTreeWidgetItem* parent = node.parent >= 0 ? items.at(size_t(node.parent)) : root_;
-        auto* item = new QTreeWidgetItem(parent, {node.title});
-        item->setData(0, Qt::UserRole, node.id);
-        items.push_back(item);
-        nodes_[node.id] = item;
-    }
-    root_->setExpanded(true);
+    showDepartmentTree(tree);
     fraPrimoReparto->setVisible(nodes_.empty());
-    AbilitaComando(QStringLiteral("espansione"), tree.espansione());
-}
-
-void frmMain::selectNode(const QString& id)
-{
-    const auto it = nodes_.find(id);
-    QTreeWidgetItem* item = it == nodes_.end() ? root_ : it->second;
-    if (!item)
-        return;
-    tvwCategorie->setCurrentItem(item);
-    tvwCategorie->scrollToItem(item);
 }
 
 void frmMain::treeNodeClicked(QTreeWidgetItem* item)
@@ -2228,6 +732,28 @@ void frmMain::openSettingsDialog(const std::function<void()>& show)
         show();
 }
 
+bool frmMain::showTab(int index)
+{
+    // Another tab hides the fields of this one, a refused value with them.
+    if (index != tabGestione->currentIndex() && !flushPendingEdits())
+        return false;
+    tabGestione->setCurrentIndex(index);
+    AggiornaPannelli();
+    return true;
+}
+
+void frmMain::quitFromMenu()
+{
+    userQuit_ = true;
+    close();
+}
+
+void frmMain::refreshArticleGrid()
+{
+    if (articleModel_)
+        articleModel_->refresh();
+}
+
 bool frmMain::flushPendingEdits()
 {
     saveFtpPassword();
@@ -2273,7 +799,7 @@ bool frmMain::flushBeforeClose()
         return false;
     // The connection may be the one lost with a medium that is back by now (a stick put back):
     // only a new one reaches the catalogue. What is still left goes on as before.
-    if (QString again; saveThroughReopenedCatalogue(&again)) {
+    if (QString again; saveThroughReopenedCatalogue({departmentFields_, articleFields_, settingsFields_}, &again)) {
         holdSaveFailures(true);
         const bool rest = flushPendingEdits();
         holdSaveFailures(false);
@@ -2309,85 +835,6 @@ bool frmMain::flushBeforeClose()
     return true;
 }
 
-bool frmMain::saveThroughReopenedCatalogue(QString* why)
-{
-    why->clear();
-    const QString folder = catalogState().CartellaCatalogo;
-    if (folder.isEmpty())
-        return false;
-    struct Pending {
-        QString table;
-        int language = 1;
-        QVariant id;  // null for the settings row, the table's only one
-        std::vector<std::pair<QString, QVariant>> values;
-    };
-    std::vector<Pending> pending;
-    try {
-        for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_}) {
-            if (!b || !b->isDirty())
-                continue;
-            Pending p;
-            const db::RecordCursor& c = b->cursor();
-            p.table = c.table();
-            p.language = c.language();
-            if (p.table != QLatin1String("generale"))
-                p.id = c.value(QStringLiteral("ID"));
-            // A refused value was told, as a save tells it: mended, the next close saves it.
-            if (!b->pendingValues(&p.values))
-                return false;
-            if (!p.values.empty() && (p.table == QLatin1String("generale") || p.id.isValid()))
-                pending.push_back(std::move(p));
-        }
-    } catch (const db::Error&) {
-        return false;  // the record itself cannot be told any more: nothing to write it to
-    }
-    if (pending.empty())
-        return false;
-    // Opened as at an opening: the folder's lock taken again (somebody else may have opened the
-    // catalogue while its medium was away), the catalogue checked, then a connection of its own.
-    const QString lockFile = QDir(folder).filePath(QString::fromLatin1(store::kCatalogueLockFile));
-    if (!sys::OwnerLock::read(lockFile).isThisProcess())
-        store::releaseCatalogueLock();
-    if (QString held; !store::takeCatalogueLock(folder, &held)) {
-        *why = held;
-        return false;
-    }
-    try {
-        store::checkCatalogueFolder(folder);
-        db::Database fresh;
-        fresh.open(store::catalogueDatabasePath(folder), db::OpenMode::Exclusive);
-        {
-            db::Transaction transaction(fresh);
-            for (const Pending& p : pending) {
-                db::RecordCursor record(fresh, p.table, p.language);
-                if (!p.id.isNull())
-                    record.setCondition(QStringLiteral("ID=?"), {p.id});
-                record.refresh();
-                if (!record.hasRecord())
-                    throw db::Error(db::ErrorKind::NoRecord, QStringLiteral("the record is gone"));
-                record.edit();
-                for (const auto& [column, value] : p.values)
-                    record.setValue(column, value);
-                record.update();
-            }
-            transaction.commit();
-        }
-        fresh.close();
-    } catch (const store::CatalogueRefused& e) {
-        *why = e.reason();
-        return false;
-    } catch (const db::Error& e) {
-        // The medium still away, the disk still full: the save's own reason stands.
-        if (e.kind() == db::ErrorKind::NoRecord)
-            *why = QStringLiteral("il record modificato non è più nel catalogo.");
-        return false;
-    }
-    for (FieldBinder* b : {departmentFields_, articleFields_, settingsFields_})
-        if (b && b->isDirty())
-            b->discard();
-    return true;
-}
-
 // What the open grid cells and the fields hold that is not saved, as "Column: value" lines.
 QStringList frmMain::unsavedValues() const
 {
@@ -2415,32 +862,6 @@ void frmMain::dropUnsaved()
         if (cursor && cursor->editMode() != db::RecordCursor::EditMode::None)
             cursor->cancelUpdate();
 }
-
-namespace {
-
-// The record a value kept for the next start belongs to, as the person knows it: an article by
-// its code and title, a department by its title and ID; empty for the shop's settings.
-QString recordNamed(const orv::db::RecordCursor& c)
-{
-    if (!c.hasRecord())
-        return {};
-    const auto text = [&c](const char* column) {
-        return c.hasColumn(QLatin1String(column)) ? c.value(QLatin1String(column)).toString().trimmed()
-                                                  : QString();
-    };
-    if (c.hasColumn(QStringLiteral("catID"))) {
-        const QString code = text("codice");
-        return (code.isEmpty() ? QStringLiteral("Articolo senza codice")
-                               : QStringLiteral("Articolo '") + code + u'\'')
-               + QStringLiteral(" (") + text("titolo") + QStringLiteral("): ");
-    }
-    if (c.hasColumn(QStringLiteral("genitore")))
-        return QStringLiteral("Reparto '") + text("titolo") + QStringLiteral("' (") + text("ID")
-               + QStringLiteral("): ");
-    return {};
-}
-
-}  // namespace
 
 QStringList frmMain::typedValues() const
 {
@@ -2681,7 +1102,7 @@ bool frmMain::loadCatalogue()
 
 void frmMain::setCaption(const QString& caption) { setWindowTitle(caption); }
 
-void frmMain::setEnabled(bool enabled) { QMainWindow::setEnabled(enabled); }
+void frmMain::enableWindow(bool enabled) { QMainWindow::setEnabled(enabled); }
 
 void frmMain::unload()
 {
@@ -2697,7 +1118,7 @@ void frmMain::unload()
     loaded_ = false;
 }
 
-void frmMain::show()
+void frmMain::showWindow()
 {
     QMainWindow::setEnabled(true);
     // The template guide is offered only when one of its two files is there.

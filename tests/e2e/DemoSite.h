@@ -111,7 +111,7 @@ public:
         state.siteSettingsSource = nullptr;
         orv::store::setMessaggi(&ui);
         orv::store::setMainWindow(&window);
-        window.show();
+        window.showWindow();
         return window.loadAnswers.value(0) == 1 && state.dbCatalogo;
     }
 

@@ -53,6 +53,7 @@ public:
     }
     bool flushSucceeds = true;
     void showSelection(const orv::editing::Selection& sel) override { selections << sel; }
+    void showArticleFound() override { calls << "showArticleFound"; }
     void expandAll() override { calls << "expandAll"; }
     void collapseAll() override { calls << "collapseAll"; }
     void setCommandEnabled(const QString& key, bool enabled) override { keys[key] = enabled; }

@@ -23,7 +23,7 @@ public:
         testfiles::writeFile(f.home() + QStringLiteral("/template/T1/modello1.htm"), "<html></html>");
         catalogue_folder::sql(StoreFixture::mdb(folder), QStringLiteral("UPDATE generale SET template='T1'"));
         testfiles::writeFile(f.home() + QStringLiteral("/serverpath.net"), folder.toUtf8());
-        f.window.show();
+        f.window.showWindow();
         if (f.window.loadAnswers != QList<int>{1})
             qFatal("the fixture catalogue did not open");
         orv::store::CatalogState& s = state();

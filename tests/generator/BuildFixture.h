@@ -114,7 +114,7 @@ public:
     // The main window's load: the catalogue recorded in serverpath.net opened as at a start.
     void open()
     {
-        store.window.show();
+        store.window.showWindow();
         if (store.window.loadAnswers.value(store.window.loadAnswers.size() - 1) != 1
             || !state.dbCatalogo)
             qFatal("the fixture catalogue did not open");

@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(QFile::exists(file("catalog.tmp")), tmpLeft);
         QCOMPARE(QFile::exists(file("catalog.tm0")), tm0Left);
 
-        f->window.show();
+        f->window.showWindow();
         QCOMPARE(f->window.loadAnswers, QList<int>{1});
         QCOMPARE(f->ui.texts(), QStringList{});
         QCOMPARE(rowsOf(*catalogState().dbCatalogo), articles);
@@ -324,7 +324,7 @@ private slots:
         if (from.isEmpty())
             f->ui.no();
 
-        f->window.show();
+        f->window.showWindow();
         for (const QString& name : copies)
             QCOMPARE(testfiles::readFile(file(name)), before.value(name));
         if (from.isEmpty()) {

@@ -48,7 +48,7 @@ private slots:
         withTemplate(f->home());
         CatalogState& s = catalogState();
 
-        f->window.show();
+        f->window.showWindow();
         QCOMPARE(f->window.loadAnswers, QList<int>{1});
         QCOMPARE(s.CartellaCatalogo, orv::sys::programFolder());
         QVERIFY(s.SoloFileModificati);
@@ -76,7 +76,7 @@ private slots:
         withTemplate(folder);
         writeFile(f->home() + "/serverpath.net", "  " + folder.toUtf8() + line);
 
-        f->window.show();
+        f->window.showWindow();
         QCOMPARE(f->window.loadAnswers, QList<int>{1});
         QCOMPARE(catalogState().CartellaCatalogo, folder);
         QCOMPARE(f->window.caption, "Brenvalo - " + folder);
@@ -100,7 +100,7 @@ private slots:
         else
             f->ui.no();
 
-        f->window.show();
+        f->window.showWindow();
         const auto& q = f->ui.shown().first();
         QCOMPARE(q.text, "La cartella '" + empty + "' non contiene un catalogo valido.\n"
                          "Si desidera aprire un altro catalogo?");
@@ -159,7 +159,7 @@ private slots:
         else
             f->ui.no();
 
-        f->window.show();
+        f->window.showWindow();
         told.replace("<folder>", folder);
         const auto& q = f->ui.shown().first();
         QCOMPARE(q.text, "Il catalogo non può essere aperto: " + told
@@ -177,7 +177,7 @@ private slots:
         // The stick is back: the next start opens the catalogue without a question.
         QVERIFY(QDir().rename(away, how == "mount point gone" ? stick : folder));
         f->ui.clear();
-        f->window.show();
+        f->window.showWindow();
         QCOMPARE(f->window.loadAnswers, (QList<int>{0, 1}));
         QCOMPARE(catalogState().CartellaCatalogo, folder);
         QVERIFY(catalogState().dbCatalogo);
@@ -191,7 +191,7 @@ private slots:
         writeFile(f->home() + "/serverpath.net", "/gone\r\n");
         f->ui.yes().folder(shop);
 
-        f->window.show();
+        f->window.showWindow();
         // The outer load ended; the reload opened the chosen catalogue.
         QCOMPARE(f->window.loadAnswers, (QList<int>{1, MainSession::kOtherCatalogue}));
         QCOMPARE(catalogState().CartellaCatalogo, shop);
@@ -210,7 +210,7 @@ private slots:
         const QString folder = f->makeCatalogue("shop");
         withTemplate(folder);
         QVERIFY(writeServerPath(folder));
-        f->window.show();
+        f->window.showWindow();
         QVERIFY(catalogState().dbCatalogo);
 
         catalogState().CompattaAllUscita = userQuit;

@@ -44,7 +44,7 @@ struct FirstStart {
     {
         program = std::make_unique<ProgramWindows>(messaggi);
         window = &program->window;
-        window->show();
+        window->showWindow();
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
             qWarning("the window did not become active");

@@ -50,14 +50,14 @@ public:
         if (onCaption)
             onCaption();
     }
-    void setEnabled(bool value) override { enabled = value; }
+    void enableWindow(bool value) override { enabled = value; }
     void unload() override
     {
         ++unloads;
         loaded = false;
         session_.unload();
     }
-    void show() override
+    void showWindow() override
     {
         ++shows;
         loaded = true;

@@ -211,6 +211,38 @@ private slots:
     }
 
     // Filling the page-model list at the opening or at a template change is no edit.
+    // "Mostra" in the search window puts the window on the article found, on the articles tab,
+    // its department current in the tree.
+    void searchShowsTheArticleFoundOnItsTab()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        // An article found alone by its title.
+        const QString where =
+            "FROM articoli a WHERE a.titolo NOT GLOB '*[^A-Za-z ]*' "
+            "AND (SELECT count(*) FROM articoli b WHERE b.titolo LIKE '%' || a.titolo || '%') = 1 "
+            "ORDER BY a.ID DESC LIMIT 1";
+        const QString title = app.stored("SELECT a.titolo " + where).toString();
+        const QVariant id = app.stored("SELECT a.ID " + where);
+        const QString department = app.stored("SELECT a.catID " + where).toString();
+        QVERIFY(!title.isEmpty());
+        QCOMPARE(w.tabGestione->currentIndex(), 0);
+        w.findChild<QAction*>("mnuRicerca")->trigger();
+        auto* search = w.findChild<orv::editing::frmSearch*>();
+        QVERIFY(search && search->isVisible());
+        QTest::mouseClick(search->findChild<QRadioButton*>("optCerca(1)"), Qt::LeftButton);
+        QTest::keyClicks(search->txtCerca, title);
+        QTest::mouseClick(search->cmdCerca, Qt::LeftButton);
+        QCOMPARE(search->gridResult->rowCount(), 1);
+        QTest::mouseClick(search->cmdVisualizza, Qt::LeftButton);
+        QCOMPARE(w.tabGestione->currentIndex(), 1);
+        QCOMPARE(catalogState().dataArticoli->value("ID"), id);
+        QCOMPARE(catalogState().dataCategorie->value("ID").toString(), department);
+        QCOMPARE(DepartmentTreeWidget::idOf(w.tvwCategorie->currentItem()), department);
+        QCOMPARE(w.findChild<QLineEdit*>("txtArticoli(1)")->text(), title);
+        QVERIFY(app.messaggi.texts().isEmpty());
+    }
+
     void pageModelListLeavesTheDepartmentsModel()
     {
         FirstStart app;

@@ -2,6 +2,8 @@
 // results and their absence, "Mostra", and reopening with the field chosen before.
 #include "editing/VariantsFixture.h"
 
+#include "editing/EditingFixture.h"
+#include "editing/EditingPort.h"
 #include "editing/frmSearch.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -166,6 +169,30 @@ private slots:
         QTest::mouseClick(w.cmdVisualizza, Qt::LeftButton);
         QCOMPARE(VariantsFixture::state().dataCategorie->value("ID").toString(), QString("cat002"));
         QCOMPARE(VariantsFixture::state().dataArticoli->value("codice").toString(), QString("B1"));
+    }
+
+    // The main window is reached through the editing port: what its fields hold is saved first
+    // (a refusal keeps everything where it is), then the article found is shown.
+    void showGoesThroughTheEditingPort()
+    {
+        ScriptedEditingPort port;
+        orv::editing::setEditingPort(&port);
+        const auto unset = qScopeGuard([] { orv::editing::setEditingPort(nullptr); });
+        frmSearch w;
+        w.show();
+        QTest::mouseClick(w.optCerca[0], Qt::LeftButton);
+        QTest::keyClicks(w.txtCerca, "B1");
+        QTest::mouseClick(w.cmdCerca, Qt::LeftButton);
+        QCOMPARE(w.results().size(), 1);
+        port.flushSucceeds = false;
+        QTest::mouseClick(w.cmdVisualizza, Qt::LeftButton);
+        QCOMPARE(port.calls, QStringList{"flushPendingEdits"});
+        QCOMPARE(VariantsFixture::state().dataCategorie->value("ID").toString(), QString("cat001"));
+        port.flushSucceeds = true;
+        QTest::mouseClick(w.cmdVisualizza, Qt::LeftButton);
+        QCOMPARE(port.calls, (QStringList{"flushPendingEdits", "flushPendingEdits", "showArticleFound"}));
+        QCOMPARE(VariantsFixture::state().dataCategorie->value("ID").toString(), QString("cat002"));
+        QCOMPARE(VariantsFixture::state().dataArticoli->value("ID").toInt(), rosso);
     }
 };
 

@@ -133,7 +133,7 @@ ShopBuild buildProgramShop(ScriptedMessaggi& ui)
     RecordingMainWindow window;
     orv::store::setMessaggi(&ui);
     orv::store::setMainWindow(&window);
-    window.show();
+    window.showWindow();
     build.loaded = window.loadAnswers.value(0);
     ui.clear();
     ui.no();

@@ -1417,6 +1417,74 @@ void FtpClient::storeFile(const QString& remoteName, const QString& localPath)
     });
 }
 
+// The open data connection's handlers: the listing read line by line, the upload fed, the end told.
+void FtpClient::wireDataSocket()
+{
+    connect(data_, &QTcpSocket::readyRead, this, [this] {
+        armTimer(dataTimeoutMs);
+        const QByteArray chunk = data_->readAll();
+        if (upload_ && !verifying_)
+            return;
+        listBuf_ += chunk;
+        listBytes_ += chunk.size();
+        // The lines are taken from the front in one go: removing each one as it went moved
+        // the rest of a large listing once per line.
+        qsizetype from = 0, nl;
+        while ((nl = listBuf_.indexOf('\n', from)) >= 0) {
+            const QString line = QString::fromUtf8(listBuf_.constData() + from, nl + 1 - from);
+            ++listEntries_;
+            if (verifying_)
+                verifyLines_ << line;
+            else
+                emit listLine(line);
+            if (!data_)
+                return; // the operation ended with the line
+            from = nl + 1;
+        }
+        listBuf_.remove(0, from);
+        // The server would go on: its connection is left, what it said of the folder is
+        // not taken.
+        if (listEntries_ > kMaxListEntries || listBytes_ > kMaxListBytes) {
+            closeControl();
+            return finish(ResultListTooLong,
+                          tr("Il server %1 invia un elenco dei file che non finisce (oltre %2 righe o %3 MB): "
+                             "elenco interrotto, connessione chiusa")
+                              .arg(bareHost(hostName))
+                              .arg(kMaxListEntries)
+                              .arg(kMaxListBytes / (1024 * 1024)));
+        }
+        if (listBuf_.size() > kMaxLine)
+            finish(ResultBadReply, tr("Il server ha inviato una riga dell'elenco troppo lunga "
+                                      "(oltre 8 KB)"));
+    });
+    connect(data_, &QTcpSocket::bytesWritten, this, [this] {
+        armTimer(dataTimeoutMs, true);
+        feedData();
+        endSending();
+    });
+    connect(data_, &QTcpSocket::disconnected, this, [this] {
+        if ((!upload_ || verifying_) && !listBuf_.isEmpty()) {
+            if (verifying_)
+                verifyLines_ << QString::fromUtf8(listBuf_);
+            else
+                emit listLine(QString::fromUtf8(listBuf_));
+            listBuf_ = QByteArray("");
+        }
+        // Closed before the end of the file was sent: what the server holds is cut.
+        if (upload_ && !verifying_ && !finSent_)
+            dataBroken_ = true;
+        // Encrypted, the TLS close has now gone: the end of the data follows it.
+        if (drainFd_ >= 0)
+            ::shutdown(drainFd_, SHUT_WR);
+        dataClosed_ = true;
+        maybeFinishTransfer();
+    });
+    connect(data_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (upload_ && !verifying_ && !finSent_ && e != QAbstractSocket::RemoteHostClosedError)
+            dataBroken_ = true;
+    });
+}
+
 // PASV (or PORT) and the transfer command. Passive, once the server has offered a data connection
 // on this connection, the command follows PASV at once: the server waits for the data connection
 // it has offered, and a transfer costs one round trip less. Before, it waits for the offer: a
@@ -1427,80 +1495,14 @@ void FtpClient::openData(const QString& command)
 {
     listEntries_ = listBytes_ = 0;
     dataTlsFailed_ = false;
-    auto wire = [this] {
-        connect(data_, &QTcpSocket::readyRead, this, [this] {
-            armTimer(dataTimeoutMs);
-            const QByteArray chunk = data_->readAll();
-            if (upload_ && !verifying_)
-                return;
-            listBuf_ += chunk;
-            listBytes_ += chunk.size();
-            // The lines are taken from the front in one go: removing each one as it went moved
-            // the rest of a large listing once per line.
-            qsizetype from = 0, nl;
-            while ((nl = listBuf_.indexOf('\n', from)) >= 0) {
-                const QString line = QString::fromUtf8(listBuf_.constData() + from, nl + 1 - from);
-                ++listEntries_;
-                if (verifying_)
-                    verifyLines_ << line;
-                else
-                    emit listLine(line);
-                if (!data_)
-                    return; // the operation ended with the line
-                from = nl + 1;
-            }
-            listBuf_.remove(0, from);
-            // The server would go on: its connection is left, what it said of the folder is
-            // not taken.
-            if (listEntries_ > kMaxListEntries || listBytes_ > kMaxListBytes) {
-                closeControl();
-                return finish(ResultListTooLong,
-                              tr("Il server %1 invia un elenco dei file che non finisce (oltre %2 righe o %3 MB): "
-                                 "elenco interrotto, connessione chiusa")
-                                  .arg(bareHost(hostName))
-                                  .arg(kMaxListEntries)
-                                  .arg(kMaxListBytes / (1024 * 1024)));
-            }
-            if (listBuf_.size() > kMaxLine)
-                finish(ResultBadReply, tr("Il server ha inviato una riga dell'elenco troppo lunga "
-                                          "(oltre 8 KB)"));
-        });
-        connect(data_, &QTcpSocket::bytesWritten, this, [this] {
-            armTimer(dataTimeoutMs, true);
-            feedData();
-            endSending();
-        });
-        connect(data_, &QTcpSocket::disconnected, this, [this] {
-            if ((!upload_ || verifying_) && !listBuf_.isEmpty()) {
-                if (verifying_)
-                    verifyLines_ << QString::fromUtf8(listBuf_);
-                else
-                    emit listLine(QString::fromUtf8(listBuf_));
-                listBuf_ = QByteArray("");
-            }
-            // Closed before the end of the file was sent: what the server holds is cut.
-            if (upload_ && !verifying_ && !finSent_)
-                dataBroken_ = true;
-            // Encrypted, the TLS close has now gone: the end of the data follows it.
-            if (drainFd_ >= 0)
-                ::shutdown(drainFd_, SHUT_WR);
-            dataClosed_ = true;
-            maybeFinishTransfer();
-        });
-        connect(data_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-            if (upload_ && !verifying_ && !finSent_ && e != QAbstractSocket::RemoteHostClosedError)
-                dataBroken_ = true;
-        });
-    };
-
     // The data connection in use once secured (at once where the data go in clear).
-    auto secured = [this, wire](int result, const QString& message) {
+    auto secured = [this](int result, const QString& message) {
         if (result > 0) {
             // The negotiation itself failed (a certificate refused has its own result).
             dataTlsFailed_ = result == ResultDataConnection;
             return finish(result, message);
         }
-        wire();
+        wireDataSocket();
         dataOpen_ = true;
         dataReady();
         if (data_ && data_->bytesAvailable() > 0)

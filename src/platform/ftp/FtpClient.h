@@ -239,6 +239,7 @@ private:
     void socks5Handshake(QTcpSocket* socket, const QString& host, int port,
                          const std::function<void()>& then);
     void openData(const QString& command);
+    void wireDataSocket();
     void dataReady();
     void startTransfer(const QString& command);
     void feedData();
