@@ -106,7 +106,9 @@ public:
     // "no-size": SIZE is not known (502); "no-mlst": nor MLST;
     // "room-once=5/20/60": the stores counted so (over all connections) are refused once for room
     // when no ALLO came before them: the data connection is closed, then 452;
-    // "epsv-only": PASV and PORT are not understood (500), EPSV is.
+    // "epsv-only": PASV and PORT are not understood (500), EPSV is;
+    // "per-ip=N": N logins at once from one address and no more (421 to the next, as hosts limit);
+    // "cut-store=N": at the Nth store (over all connections) the server drops that connection.
     QStringList quirks;
 
     // Starts the server on a free port with root as its folder; false when it did not come up.
@@ -173,6 +175,9 @@ private:
         "limits = [int(q.split('=', 1)[1]) for q in quirks if q.startswith('list-limit=')]\n"
         "rooms = set(int(n) for q in quirks if q.startswith('room-once=') for n in q.split('=', 1)[1].split('/'))\n"
         "stores = [0]\n"
+        "perip = [int(q.split('=', 1)[1]) for q in quirks if q.startswith('per-ip=')]\n"
+        "cuts = set(int(q.split('=', 1)[1]) for q in quirks if q.startswith('cut-store='))\n"
+        "cutcount = [0]\n"
         "class Fs(AbstractedFS):\n"
         "    cut = False\n"
         "    def listdir(self, path):\n"
@@ -228,6 +233,10 @@ private:
         "            return self.respond('500 Command \"PORT\" not understood.')\n"
         "        return FTPHandler.ftp_PORT(self, line)\n"
         "    def ftp_STOR(self, file, mode='w'):\n"
+        "        if cuts:\n"
+        "            cutcount[0] += 1\n"
+        "            if cutcount[0] in cuts:\n"
+        "                return self.close()\n"
         "        allo, self.allo = self.allo, False\n"
         "        if rooms:\n"
         "            stores[0] += 1\n"
@@ -257,7 +266,10 @@ private:
         "    a.add_user(args[i], args[i + 1], args[i + 2], perm='elradfmwMT')\n"
         "Handler.authorizer = a\n"
         "Handler.abstracted_fs = Fs\n"
-        "FTPServer(('127.0.0.1', int(args[0])), Handler).serve_forever()\n";
+        "server = FTPServer(('127.0.0.1', int(args[0])), Handler)\n"
+        "if perip:\n"
+        "    server.max_cons_per_ip = perip[0]\n"
+        "server.serve_forever()\n";
 
     QProcess process_;
     quint16 port_ = 0;
