@@ -1760,20 +1760,20 @@ private slots:
         return found;
     }
 
-    // The files go over several connections at once (four unless set, as set otherwise), no file
+    // The files go over several connections at once (as many as set), no file
     // twice; the server holds every file as built, the pages never under their own name half
     // written (they are renamed into place), and the next upload sends only what changed. On
     // plain pyftpdlib, on one that renames nothing (pages straight), and on one that wants ALLO
     // once far into the run.
     void severalConnectionsSendTheShopWhole_data()
     {
-        QTest::addColumn<int>("connections"); // 0: as the settings come
+        QTest::addColumn<int>("connections");
         QTest::addColumn<QStringList>("quirks");
-        QTest::newRow("default") << 0 << QStringList{};
-        QTest::newRow("three set") << 3 << QStringList{};
-        QTest::newRow("pages straight") << 0 << QStringList{"rename-refused"};
-        QTest::newRow("room refused at the 40th store") << 0 << QStringList{"room-once=40"};
-        QTest::newRow("renamed over no file only") << 0 << QStringList{"rename-no-replace"};
+        QTest::newRow("four") << 4 << QStringList{};
+        QTest::newRow("three") << 3 << QStringList{};
+        QTest::newRow("pages straight") << 4 << QStringList{"rename-refused"};
+        QTest::newRow("room refused at the 40th store") << 4 << QStringList{"room-once=40"};
+        QTest::newRow("renamed over no file only") << 4 << QStringList{"rename-no-replace"};
     }
     void severalConnectionsSendTheShopWhole()
     {
@@ -1781,14 +1781,13 @@ private slots:
         QFETCH(QStringList, quirks);
         Setup s(-1, quirks);
         morePages(s);
-        if (connections > 0)
-            connectionsSet(s, connections);
+        connectionsSet(s, connections);
         QVERIFY(s.build());
         QVERIFY(s.upload());
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
         QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
         QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
-        const int wanted = connections > 0 ? connections : 4;
+        const int wanted = connections;
         QSet<int> all;
         for (int i = 1; i <= wanted; ++i)
             all.insert(i);
@@ -1843,6 +1842,7 @@ private slots:
         QFETCH(int, limit);
         Setup s(-1, {QStringLiteral("per-ip=%1").arg(limit)});
         morePages(s);
+        connectionsSet(s, 4);
         QVERIFY(s.build());
         QVERIFY(s.upload());
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
@@ -1871,6 +1871,7 @@ private slots:
     {
         Setup s(-1, {QStringLiteral("cut-store=30")});
         morePages(s);
+        connectionsSet(s, 4);
         QVERIFY(s.build());
         QVERIFY(!s.upload());
         const QStringList texts = s.f.ui.texts();
