@@ -5,6 +5,9 @@
 // Each takes the next file of one queue, so no file goes on two. A server that takes fewer logins
 // is used with those it took, said once in the log. A failure on any connection stops all of them
 // and is told naming the file, as with one connection.
+// A page goes under a temporary name and is renamed into place once whole. Each connection looks
+// at the sizes of what it stored many at a time, then renames the pages found whole together
+// (RNFR and RNTO of all of them in one wait): a page costs its store and no round trip of its own.
 #include "upload/UpdateFTP.h"
 
 #include "upload/RemoteFiles.h"
@@ -22,10 +25,11 @@ public:
     void run(int connections);
     std::vector<Renamed> renameLater; // stored whole, the rename refused: moved into place alone
     std::vector<StoredUnchecked> sendAgain; // not whole on the server after the store
+    QStringList cutTemporaries;             // those of them stored under a temporary name
 
 private:
     struct Sender {
-        enum Step { Login, Enter, Allocate, Store, Permissions, RenameFrom, RenameTo, Check, Done };
+        enum Step { Login, Enter, Allocate, Store, Permissions, Check, Rename, Done };
         int number = 0; // 0 the pass's own connection
         FtpClient* client = nullptr;
         std::unique_ptr<FtpClient> own;
@@ -34,7 +38,13 @@ private:
         Shared job{};
         QString remote;
         QByteArray digest;
-        std::vector<StoredUnchecked> unchecked;
+        // Stored, the size not yet looked at; then, whole, to be renamed into place.
+        struct Stored {
+            StoredUnchecked file;
+            QString remote; // as stored: a temporary name, or its own
+            const ToSend* job;
+        };
+        std::vector<Stored> unchecked, toRename;
     };
     void onFinished(Sender& s);
     void next(Sender& s);
@@ -81,6 +91,12 @@ void UploadRun::sendShared(std::deque<Shared> files, int maximum)
             continue;
         }
         registro_->registra(key(t.name), t.mtime, t.size, digest, t.state);
+    }
+    for (const QString& temporary : p.cutTemporaries) {
+        if (makeErr_ || annullato_)
+            return;
+        ftp_.sendCommand(QStringLiteral("DELE ") + temporary);
+        wait();
     }
     for (const StoredUnchecked& f : p.sendAgain) {
         if (makeErr_ || annullato_)
@@ -163,6 +179,7 @@ void UploadRun::ParallelSend::onFinished(Sender& s)
     case Sender::Login:
         if (!o.ok() || !going())
             return loginFailed(s, o);
+        s.client->knowPassiveFrom(r_.ftp_);
         if (r_.folder_ != QLatin1String(".")) {
             s.step = Sender::Enter;
             s.client->changeFolder(r_.folder_);
@@ -183,9 +200,8 @@ void UploadRun::ParallelSend::onFinished(Sender& s)
             return stop(s);
         s.remote = s.job.temporary ? temporaryName(s.job.file->name) : s.job.file->name;
         s.client->transferType = orv::ftp::Binary;
-        // A file that keeps its name has its size looked at later, many in one wait; one under a
-        // temporary name must be whole before it takes its own.
-        s.client->deferSizeCheck = !s.job.temporary;
+        // The size is looked at later, many in one wait; a page is renamed into place only after.
+        s.client->deferSizeCheck = true;
         s.step = Sender::Store;
         s.client->storeFile(s.remote, s.job.file->path);
         return;
@@ -205,33 +221,49 @@ void UploadRun::ParallelSend::onFinished(Sender& s)
             r_.permissionsWork_ = true;
         }
         return afterPermissions(s);
-    case Sender::RenameFrom:
-    case Sender::RenameTo:
-        if (o.ok() && s.step == Sender::RenameFrom && going()) {
-            s.step = Sender::RenameTo;
-            s.client->sendCommand(QStringLiteral("RNTO ") + s.job.file->name);
-            return;
+    case Sender::Rename: {
+        const QList<FtpClient::Rename> got = o.ok() ? s.client->renames() : QList<FtpClient::Rename>();
+        for (qsizetype i = 0; i < qsizetype(s.toRename.size()); ++i) {
+            const Sender::Stored& f = s.toRename[size_t(i)];
+            if (i < got.size() && got.at(i).done()) {
+                r_.registro_->registra(r_.key(f.file.name), f.file.mtime, f.file.size, f.file.digest, f.file.state);
+            } else if (!o.ok() || !s.client->connected()) {
+                s.toRename.clear();
+                return fail(s, Aggiornato, o,
+                            QStringLiteral("nel dare al file ") + f.remote + QStringLiteral(" il nome ") + f.file.name);
+            } else {
+                // The reasons a rename is refused are told apart on the pass's own connection.
+                renameLater.push_back({f.job, f.remote, f.file.digest});
+            }
         }
-        if (o.ok())
-            return sent(s);
-        if (!s.client->connected())
-            return fail(s, Aggiornato, o,
-                        QStringLiteral("nel dare al file ") + s.remote + QStringLiteral(" il nome ") + s.job.file->name);
-        // The reasons a rename is refused are told apart on the pass's own connection.
-        renameLater.push_back({s.job.file, s.remote, s.digest});
+        s.toRename.clear();
         return next(s);
+    }
     case Sender::Check: {
         if (!o.ok() && o.result != orv::ftp::ResultIncomplete)
             return fail(s, Aggiornato, o, QStringLiteral("nel controllo dei file inviati"));
         const QStringList notWhole = o.ok() ? QStringList() : s.client->notWhole();
-        for (const StoredUnchecked& f : s.unchecked) {
-            if (notWhole.contains(f.name))
-                sendAgain.push_back(f);
-            else
-                r_.registro_->registra(r_.key(f.name), f.mtime, f.size, f.digest, f.state);
+        for (const Sender::Stored& f : s.unchecked) {
+            const bool temporary = f.remote != f.file.name;
+            if (notWhole.contains(f.remote)) {
+                sendAgain.push_back(f.file);
+                if (temporary)
+                    cutTemporaries << f.remote;
+            } else if (temporary) {
+                s.toRename.push_back(f);
+            } else {
+                r_.registro_->registra(r_.key(f.file.name), f.file.mtime, f.file.size, f.file.digest, f.file.state);
+            }
         }
         s.unchecked.clear();
-        return next(s);
+        if (s.toRename.empty() || !going())
+            return next(s);
+        QList<FtpClient::Rename> pairs;
+        for (const Sender::Stored& f : s.toRename)
+            pairs.append({f.remote, f.file.name});
+        s.step = Sender::Rename;
+        s.client->renameFiles(pairs);
+        return;
     }
     case Sender::Done:
         return;
@@ -284,20 +316,14 @@ void UploadRun::ParallelSend::afterPermissions(Sender& s)
 {
     if (!going())
         return stop(s);
-    if (!s.job.temporary)
-        return sent(s);
-    s.step = Sender::RenameFrom;
-    s.client->sendCommand(QStringLiteral("RNFR ") + s.remote);
+    sent(s);
 }
 
 // A file whose permissions could not be set counts as sent: the end question names it.
 void UploadRun::ParallelSend::sent(Sender& s)
 {
     const ToSend& f = *s.job.file;
-    if (s.job.temporary)
-        r_.registro_->registra(r_.key(f.name), f.mtime, f.size, s.digest, f.state);
-    else
-        s.unchecked.push_back({f.name, f.path, f.azione, f.mtime, f.size, s.digest, f.state});
+    s.unchecked.push_back({{f.name, f.path, f.azione, f.mtime, f.size, s.digest, f.state}, s.remote, &f});
     next(s);
 }
 

@@ -953,13 +953,15 @@ bool UploadRun::moveIntoPlace(QString& temporary, const QString& name)
 {
     bool from = false;
     const auto rename = [&](const QString& source, const QString& target) {
-        ftp_.sendCommand(QStringLiteral("RNFR ") + source);
+        ftp_.renameFiles({{source, target}});
         Outcome o = wait();
-        from = o.ok();
-        if (from) {
-            ftp_.sendCommand(QStringLiteral("RNTO ") + target);
-            o = wait();
-        }
+        from = false;
+        if (!o.ok())
+            return o;
+        const FtpClient::Rename r = ftp_.renames().value(0);
+        from = r.fromCode == 350;
+        if (!r.done())
+            o = Outcome{orv::ftp::OpRename, 20000 + (from ? r.toCode : r.fromCode), r.reply};
         return o;
     };
     Outcome o = rename(temporary, name);

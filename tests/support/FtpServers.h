@@ -19,6 +19,7 @@
 #include <functional>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -363,14 +364,24 @@ private:
 
 // A scripted FTP server: answers every command from a table (verb -> reply line), with defaults for
 // a plain login and passive stores. A reply "close" drops the connection, "silent" answers nothing.
-// PASV names a foreign address so a test sees whether the client goes where it is told.
+// PASV names a foreign address so a test sees whether the client goes where it is told. It serves
+// one login at a time, as hosts that limit logins do: a connection while another is open gets
+// "421 Too many connections" and is closed.
 class FakeFtpServer : public QObject {
 public:
     FakeFtpServer()
     {
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
-            control_ = server_.nextPendingConnection();
+            QTcpSocket* next = server_.nextPendingConnection();
+            if (stillOpen(control_)) {
+                ++refused;
+                next->write("421 Too many connections (1 allowed)\r\n");
+                next->disconnectFromHost();
+                QObject::connect(next, &QTcpSocket::disconnected, next, &QObject::deleteLater);
+                return;
+            }
+            control_ = next;
             control_->write(greeting + "\r\n");
             QObject::connect(control_, &QTcpSocket::readyRead, this, [this] { onCommand(); });
         });
@@ -390,6 +401,7 @@ public:
     QByteArray stored;       // what the last STOR received
     qint64 dropStoreAfter = -1; // close both connections after this many stored bytes
     bool needsAllocation = false; // a STOR without an ALLO before it is refused for room (452)
+    int refused = 0; // connections turned away while another was open
     // A file deleted there behind the client's back: SIZE answers 550 until it is stored again.
     void forget(const QByteArray& name)
     {
@@ -399,6 +411,15 @@ public:
     }
 
 private:
+    // Whether the client has not closed that connection, also where the close is not yet read.
+    static bool stillOpen(QTcpSocket* socket)
+    {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return false;
+        char byte;
+        const ssize_t got = ::recv(int(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    }
     void reply(const QByteArray& line)
     {
         if (line == "close") {

@@ -107,15 +107,15 @@ private slots:
         QVERIFY(again.chkTLS->isChecked());
     }
 
-    // The connections that send files at once: one unless set, the file unchanged for it;
+    // The connections that send files at once: four unless set, the file unchanged for it;
     // another number is written, read back and shown; a number out of range in the file is
     // brought within 1 to 8.
     void connectionsRoundTrip_data()
     {
         QTest::addColumn<int>("set");
         QTest::addColumn<QByteArray>("line"); // written to the file
-        QTest::newRow("default") << 1 << QByteArray();
-        QTest::newRow("four") << 4 << QByteArray("CONN: 4\r\n");
+        QTest::newRow("default") << 4 << QByteArray();
+        QTest::newRow("one") << 1 << QByteArray("CONN: 1\r\n");
         QTest::newRow("eight") << 8 << QByteArray("CONN: 8\r\n");
     }
     void connectionsRoundTrip()
@@ -123,7 +123,7 @@ private slots:
         QFETCH(int, set);
         QFETCH(QByteArray, line);
         frmFirewall d(folder);
-        QCOMPARE(d.spnConnessioni->value(), 1);
+        QCOMPARE(d.spnConnessioni->value(), 4);
         d.spnConnessioni->setValue(set);
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         QCOMPARE(readFile(folder + "/firewall.net"),
@@ -134,7 +134,7 @@ private slots:
     }
     void connectionsOutOfRange()
     {
-        for (const auto& [text, read] : {std::pair{"0", 1}, {"99", 8}, {"tre", 1}, {"2", 2}}) {
+        for (const auto& [text, read] : {std::pair{"0", 1}, {"99", 8}, {"tre", 4}, {"2", 2}}) {
             testfiles::writeFile(folder + "/firewall.net", QByteArray("MODE: 1\r\nCONN: ") + text + "\r\n");
             QCOMPARE(orv::upload::readFirewall(folder).connections, read);
         }

@@ -68,6 +68,15 @@ QStringList numberedTemporaries(const QString& log)
     return lines;
 }
 
+// Lines of a log as sent on any connection: a further connection's number taken off ("[2] ").
+QStringList onAnyConnection(QStringList lines)
+{
+    static const QRegularExpression number(QStringLiteral("^\\[\\d+\\] "));
+    for (QString& line : lines)
+        line.remove(number);
+    return lines;
+}
+
 // The LIST commands of a pass, in order, read from its log.
 QStringList listings(const QString& log)
 {
@@ -436,7 +445,9 @@ private slots:
                  qPrintable(BuildFixture::read(s.log(2)).left(300)));
         for (int pass : {1, 2})
             QVERIFY(!BuildFixture::read(s.log(pass)).contains("\r\n\r\n"));
-        QVERIFY(!BuildFixture::read(s.log(1)).contains("PASS"));
+        // The further connections that send files log in, their password hidden.
+        for (const QString& line : BuildFixture::read(s.log(1)).split("\r\n").filter("PASS"))
+            QVERIFY2(QRegularExpression("^\\[[2-4]\\] PASS \\(hidden\\)$").match(line).hasMatch(), qPrintable(line));
         for (int pass : {1, 2})
             QVERIFY(!BuildFixture::read(s.log(pass)).contains(QLatin1String(PyFtpServer::kPassword)));
     }
@@ -1545,7 +1556,8 @@ private slots:
         int seen = 0;
         bool indexSent = false;
         QVERIFY(!s.uploadAsScripted([&](UploadRun& run) {
-            QObject::connect(&run, &UploadRun::logLine, &run, [&](const QString& line) {
+            QObject::connect(&run, &UploadRun::logLine, &run, [&](const QString& sent) {
+                const QString line = onAnyConnection({sent}).first();
                 if (stop == "broken" || stop == "after index") {
                     // The page after the one that posts to the search script.
                     if (line.startsWith("STOR ") && indexSent && ++seen == at)
@@ -1622,7 +1634,7 @@ private slots:
 
         // The pages: each stored under a name of its own and renamed, or straight once the
         // server renamed nothing (here learnt in the scripts pass), told once.
-        const QStringList pages = numberedTemporaries(s.log(1));
+        const QStringList pages = onAnyConnection(numberedTemporaries(s.log(1)));
         const QStringList straight = pages.filter(QRegularExpression("^STOR (?!orvtmp-)[^/]*\\.htm$"));
         const QStringList temporary = pages.filter(QRegularExpression("^STOR orvtmp-\\d+-.*\\.htm$"));
         QSet<QString> renamed;
@@ -1769,7 +1781,7 @@ private slots:
     {
         QTest::addColumn<int>("connections");
         QTest::addColumn<QStringList>("quirks");
-        QTest::newRow("four") << 4 << QStringList{};
+        QTest::newRow("as the settings come") << 0 << QStringList{};
         QTest::newRow("three") << 3 << QStringList{};
         QTest::newRow("pages straight") << 4 << QStringList{"rename-refused"};
         QTest::newRow("room refused at the 40th store") << 4 << QStringList{"room-once=40"};
@@ -1781,13 +1793,14 @@ private slots:
         QFETCH(QStringList, quirks);
         Setup s(-1, quirks);
         morePages(s);
-        connectionsSet(s, connections);
+        if (connections > 0)
+            connectionsSet(s, connections);
         QVERIFY(s.build());
         QVERIFY(s.upload());
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
         QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
         QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
-        const int wanted = connections;
+        const int wanted = connections > 0 ? connections : 4;
         QSet<int> all;
         for (int i = 1; i <= wanted; ++i)
             all.insert(i);
@@ -1813,6 +1826,22 @@ private slots:
         QVERIFY(!BuildFixture::read(s.log(1)).contains("non ha accettato"));
         if (quirks.isEmpty() || quirks.first() != "rename-refused")
             QCOMPARE(QDir(s.remote("negozio")).entryList({"orvtmp-*"}, QDir::AllEntries), QStringList());
+        if (quirks.isEmpty()) {
+            // A further connection's first store follows its PASV at once (the first connection
+            // showed what the server takes); the pages found whole are renamed into place with
+            // their RNFR and RNTO sent together, not one reply at a time.
+            const QString log = BuildFixture::read(s.log(1));
+            const QStringList logLines = log.split("\r\n");
+            for (int n = 2; n <= wanted; ++n) {
+                const QString tag = QStringLiteral("[%1] ").arg(n);
+                const QStringList own = logLines.filter(QRegularExpression("^" + QRegularExpression::escape(tag)));
+                const qsizetype pasv = own.indexOf(tag + "PASV");
+                QVERIFY2(pasv >= 0 && own.value(pasv + 1).startsWith(tag + "STOR "), qPrintable(own.mid(0, 12).join('|')));
+            }
+            static const QRegularExpression together(
+                QStringLiteral("(?:^|\r\n)((?:\\[\\d\\] )?)RNFR [^\r]*\r\n\\1RNTO [^\r]*\r\n\\1RNFR [^\r]*\r\n\\1RNTO "));
+            QVERIFY(together.match(log).hasMatch());
+        }
 
         // One article changed: only the pages that show it go.
         const QMap<QString, QByteArray> before = sentContents(s.f.site);
@@ -1835,6 +1864,7 @@ private slots:
     {
         QTest::addColumn<int>("limit");
         QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
         QTest::newRow("three") << 3;
     }
     void fewerConnectionsWhereTheHostLimitsThem()
@@ -1893,6 +1923,50 @@ private slots:
         QVERIFY(s.upload());
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
         QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
+    }
+
+    // Cancelled while several connections send: every one stops at once, nothing is told, no
+    // file on the server is half written under its name nor recorded as sent unless the server
+    // holds it whole, and the next upload finishes the shop.
+    void cancelWhileSeveralConnectionsSend()
+    {
+        Setup s;
+        morePages(s);
+        QVERIFY(s.build());
+        s.f.ui.clear();
+        int stores = 0;
+        bool cancelled = false;
+        QStringList afterCancel;
+        QVERIFY(!s.uploadAsScripted([&](UploadRun& run) {
+            QObject::connect(&run, &UploadRun::logLine, &run, [&](const QString& line) {
+                if (cancelled) {
+                    afterCancel << line.trimmed();
+                } else if (line.startsWith("[3] STOR ") && ++stores == 5) {
+                    cancelled = true;
+                    run.cancel();
+                }
+            });
+        }));
+        QVERIFY(cancelled);
+        QVERIFY(s.f.ui.texts().isEmpty());
+        // No command went after the cancel on any connection (but the ones that end it).
+        static const QRegularExpression command(QStringLiteral("^(\\[\\d\\] )?(?!ABOR|QUIT)[A-Z]{3,4}( |$)"));
+        QCOMPARE(afterCancel.filter(command), QStringList());
+        const QMap<QString, QByteArray> built = sentContents(s.f.site);
+        const QMap<QString, QByteArray> held = contents(s.remote("negozio"));
+        QVERIFY(held.size() < built.size());
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            if (!it.key().startsWith("orvtmp-"))
+                QCOMPARE(it.value(), built.value(it.key()));
+        const QString recorded = catalogue_folder::value(
+            s.f.catalogue + "/bvftp.mdb", "SELECT group_concat(nome, '|') FROM file WHERE nome LIKE '%/negozio/%'");
+        for (const QString& row : recorded.split('|', Qt::SkipEmptyParts))
+            QVERIFY2(held.value(row.section('/', -1)) == built.value(row.section('/', -1)), qPrintable(row));
+
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
+        QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
     }
 
     // The ASP scripts go only to a Windows server; those sent to it before go once it is set as
