@@ -21,7 +21,10 @@
 // round trips a file are the time the delay added over the files sent, in round trips of 100 ms.
 // ORV_BENCH_FTP_SERVERS picks some ("proftpd-plain,vsftpd-tls"; default all six); with
 // --fifty instead the 50,000-article shop's upload after one change (its first upload without
-// the delay first).
+// the delay first). ORV_BENCH_DELAYS gives the round trips (default "100"; "100,300"). The same
+// site and scripts folders also go by rclone (sync, its defaults: 4 transfers) and lftp (mirror
+// -R, its defaults) through the same proxy, where they are installed (ORV_BENCH_PEERS picks:
+// "rclone,lftp", "none"); for each upload, whether the server then holds every file byte for byte.
 #include "BenchSupport.h"
 
 #include "platform/db/Database.h"
@@ -35,11 +38,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -366,6 +371,74 @@ void emptyServerFolders(const QString& root, const QString& bookkeeping, const Q
         die(bookkeeping + QStringLiteral(": cannot be copied"));
 }
 
+// What the server's folder holds against the local one: "equal", or how many local files it
+// lacks or holds with other bytes.
+QString heldAs(const QString& local, const QString& remote)
+{
+    int missing = 0, differing = 0, files = 0;
+    QDirIterator it(local, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        ++files;
+        QFile a(it.filePath()), b(remote + QLatin1Char('/') + it.fileName());
+        if (!b.open(QIODevice::ReadOnly))
+            ++missing;
+        else if (!a.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+            ++differing;
+    }
+    if (missing == 0 && differing == 0)
+        return QStringLiteral("equal (%1 files)").arg(files);
+    return QStringLiteral("%1 of %2 files missing, %3 differing").arg(missing).arg(files).arg(differing);
+}
+
+// Another program's upload of the site and scripts folders, timed, with its peak memory.
+struct PeerRun {
+    double ms = 0, peakMb = 0;
+    int status = -1;
+    QString said;
+};
+PeerRun runPeer(const QStringList& command)
+{
+    QTemporaryFile out;
+    if (!out.open())
+        die(QStringLiteral("no temporary file for a peer's output"));
+    std::vector<QByteArray> args;
+    for (const QString& a : command)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out.handle(), 1);
+    posix_spawn_file_actions_adddup2(&actions, out.handle(), 2);
+    pid_t pid = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        die(command.first() + QStringLiteral(" does not start"));
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0)
+        if (errno != EINTR)
+            die(command.first() + QStringLiteral(": lost"));
+    PeerRun r;
+    r.ms = double(timer.elapsed());
+    r.peakMb = double(usage.ru_maxrss) / 1024.0;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.seek(0);
+    r.said = QString::fromLocal8Bit(out.readAll().right(2000));
+    return r;
+}
+
+bool installed(const QString& program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
 // One server of --servers, plain or requiring TLS, listening on 127.0.0.2 (the proxy takes the
 // same ports of 127.0.0.1).
 struct ServerCase {
@@ -413,6 +486,14 @@ void serverFigures(const QString& dir, const QString& home, const QString& uploa
                                 {"proftpd-plain", TlsFtpServer::Proftpd, false}, {"proftpd-tls", TlsFtpServer::Proftpd, true},
                                 {"pure-ftpd-plain", TlsFtpServer::PureFtpd, false}, {"pure-ftpd-tls", TlsFtpServer::PureFtpd, true}};
     const QStringList chosen = qEnvironmentVariable("ORV_BENCH_FTP_SERVERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QList<int> delays;
+    for (const QString& d : qEnvironmentVariable("ORV_BENCH_DELAYS", QStringLiteral("100")).split(QLatin1Char(',')))
+        if (d.toInt() > 0)
+            delays << d.toInt();
+    if (delays.isEmpty())
+        die(QStringLiteral("ORV_BENCH_DELAYS: round trips in ms, as 100,300"));
+    QStringList peers = qEnvironmentVariable("ORV_BENCH_PEERS", QStringLiteral("rclone,lftp")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    peers.removeAll(QStringLiteral("none"));
     for (const ServerCase& c : cases) {
         const QString name = QLatin1String(c.name);
         if (!chosen.isEmpty() && !chosen.contains(name))
@@ -453,13 +534,93 @@ void serverFigures(const QString& dir, const QString& home, const QString& uploa
         const QByteArray key = "servers_" + QByteArray(c.name).replace('-', '_');
         if (fiftySource.isEmpty()) {
             const Upload near = timed(demo, 0, emptyBookkeeping);
-            const Upload far = timed(demo, kDelayMs, emptyBookkeeping);
             reportUpload((key + "_demo_nodelay").constData(), near);
-            reportUpload((key + "_demo_delay100").constData(), far);
-            std::printf("%s_demo_round_trips_per_file: %.2f\n", key.constData(),
-                        (far.ms - near.ms) / far.files / kDelayMs);
-            std::printf("%s_demo_commands: %s\n", key.constData(), qPrintable(far.commands));
-            std::fflush(stdout);
+            std::printf("%s_demo_nodelay_held: %s / %s\n", key.constData(),
+                        qPrintable(heldAs(demo + QStringLiteral("/online"), root + QStringLiteral("/shop"))),
+                        qPrintable(heldAs(demo + QStringLiteral("/scripts"), root + QStringLiteral("/cgi-bin"))));
+            for (const int ms : delays) {
+                const Upload far = timed(demo, ms, emptyBookkeeping);
+                const QByteArray at = key + "_demo_delay" + QByteArray::number(ms);
+                reportUpload(at.constData(), far);
+                std::printf("%s_round_trips_per_file: %.2f\n", at.constData(), (far.ms - near.ms) / far.files / ms);
+                std::printf("%s_commands: %s\n", at.constData(), qPrintable(far.commands));
+                std::printf("%s_held: %s / %s\n", at.constData(),
+                            qPrintable(heldAs(demo + QStringLiteral("/online"), root + QStringLiteral("/shop"))),
+                            qPrintable(heldAs(demo + QStringLiteral("/scripts"), root + QStringLiteral("/cgi-bin"))));
+                std::fflush(stdout);
+            }
+            // The same folders by the peers, on the same line, into emptied folders.
+            for (const QString& peer : peers) {
+                if (!installed(peer)) {
+                    std::printf("%s_%s: skipped, %s is not installed (apt-get install %s)\n", key.constData(),
+                                qPrintable(peer), qPrintable(peer), qPrintable(peer));
+                    continue;
+                }
+                double nearMs = 0;
+                for (const int ms : QList<int>{0} + delays) {
+                    DelayingProxy proxy;
+                    const quint16 port = proxy.start(realServer->port(), ms, packets);
+                    emptyServerFolders(root, demo + QStringLiteral("/bvftp.mdb"), emptyBookkeeping);
+                    const QString host = QStringLiteral("127.0.0.1");
+                    std::vector<PeerRun> runs;
+                    const QList<std::pair<QString, QString>> folders{{demo + QStringLiteral("/online"), QStringLiteral("shop")},
+                                                                   {demo + QStringLiteral("/scripts"), QStringLiteral("cgi-bin")}};
+                    if (peer == QLatin1String("rclone")) {
+                        QProcess obscure;
+                        obscure.start(QStringLiteral("rclone"), {QStringLiteral("obscure"), realServer->password});
+                        obscure.waitForFinished(30000);
+                        const QString obscured = QString::fromLocal8Bit(obscure.readAllStandardOutput()).trimmed();
+                        for (const auto& [local, remote] : folders) {
+                            QStringList cmd{QStringLiteral("rclone"), QStringLiteral("sync"), local, QStringLiteral(":ftp:") + remote,
+                                            QStringLiteral("--config"), QStringLiteral("/dev/null"),
+                                            QStringLiteral("--ftp-host"), host, QStringLiteral("--ftp-port"), QString::number(port),
+                                            QStringLiteral("--ftp-user"), realServer->user, QStringLiteral("--ftp-pass"), obscured};
+                            if (c.tls)
+                                cmd << QStringLiteral("--ftp-explicit-tls") << QStringLiteral("--ftp-no-check-certificate");
+                            runs.push_back(runPeer(cmd));
+                        }
+                    } else {
+                        const QString settings = QStringLiteral(
+                            "set net:max-retries 2; set net:timeout 60; set ftp:ignore-pasv-address yes; ")
+                            + (c.tls ? QStringLiteral("set ftp:ssl-force yes; set ftp:ssl-protect-data yes; "
+                                                      "set ssl:verify-certificate no; ")
+                                     : QStringLiteral("set ftp:ssl-allow no; "));
+                        QString mirror;
+                        for (const auto& [local, remote] : folders)
+                            mirror += QStringLiteral("mirror -R %1 %2; ").arg(local, remote);
+                        runs.push_back(runPeer({QStringLiteral("lftp"), QStringLiteral("-u"),
+                                                realServer->user + QLatin1Char(',') + realServer->password,
+                                                QStringLiteral("-p"), QString::number(port), QStringLiteral("-e"),
+                                                settings + mirror + QStringLiteral("quit"), host}));
+                    }
+                    PeerRun all;
+                    all.status = 0;
+                    for (const PeerRun& r : runs) {
+                        all.ms += r.ms;
+                        all.peakMb = std::max(all.peakMb, r.peakMb);
+                        if (r.status != 0) {
+                            all.status = r.status;
+                            all.said = r.said;
+                        }
+                    }
+                    const QByteArray at = key + "_" + peer.toLatin1() + (ms == 0 ? QByteArray("_nodelay")
+                                                                             : "_delay" + QByteArray::number(ms));
+                    int files = 0;
+                    for (const auto& [local, remote] : folders)
+                        files += int(QDir(local).entryList(QDir::Files | QDir::Hidden).size());
+                    report(at.constData(), all.ms, "ms");
+                    report((at + "_peak_rss").constData(), all.peakMb, "MB");
+                    if (ms == 0)
+                        nearMs = all.ms;
+                    else
+                        std::printf("%s_round_trips_per_file: %.2f\n", at.constData(), (all.ms - nearMs) / files / ms);
+                    std::printf("%s_held: exit %d, %s / %s%s\n", at.constData(), all.status,
+                                qPrintable(heldAs(demo + QStringLiteral("/online"), root + QStringLiteral("/shop"))),
+                                qPrintable(heldAs(demo + QStringLiteral("/scripts"), root + QStringLiteral("/cgi-bin"))),
+                                all.status == 0 ? "" : qPrintable(QStringLiteral(" (") + all.said.simplified().right(300) + ')'));
+                    std::fflush(stdout);
+                }
+            }
             // In clear the proxy can read the commands: each 100 ms late, the data and replies not.
             if (!c.tls) {
                 const Upload commands = timed(demo, kDelayMs, emptyBookkeeping, true);
@@ -472,7 +633,7 @@ void serverFigures(const QString& dir, const QString& home, const QString& uploa
             const Upload full = timed(fifty, 0, fiftyEmpty);
             reportUpload((key + "_50k_full_nodelay").constData(), full);
             changeOneTitle(buildTool, fifty, home);
-            const Upload one = timed(fifty, kDelayMs, QString());
+            const Upload one = timed(fifty, delays.first(), QString());
             reportUpload((key + "_50k_one_change_delay100").constData(), one);
             std::printf("%s_50k_one_change_commands: %s\n", key.constData(), qPrintable(one.commands));
             std::fflush(stdout);

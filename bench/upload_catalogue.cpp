@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -93,30 +94,42 @@ int main(int argc, char** argv)
         QObject::connect(&run, &orv::upload::UploadRun::captionChanged, [&](const QString& caption) {
             folder = caption.endsWith(QLatin1String("CGI")) ? state.CartellaScript : state.CartellaSito;
         });
-        QString storing; // the file of the last STOR, counted once the server has taken it
-        QObject::connect(&run.client(), &orv::ftp::FtpClient::traceLine, [&](const QString& line) {
+        // Every connection's lines ("[2] STOR ..." for a further one): a file counts once the
+        // server has taken it (226 or 250 after its STOR, the passive reply coming between).
+        QHash<QString, QString> storing; // by connection, the file of its last STOR
+        QObject::connect(&run, &orv::upload::UploadRun::logLine, [&](const QString& entry) {
+            QString line = entry.trimmed();
+            QString connection;
+            static const QRegularExpression number(QStringLiteral("^\\[(\\d+)\\] "));
+            if (const auto m = number.match(line); m.hasMatch()) {
+                connection = m.captured(1);
+                line = line.mid(m.capturedLength());
+            }
             const QString verb = line.section(QLatin1Char(' '), 0, 0).trimmed();
-            if (verb.isEmpty() || verb.at(0).isDigit() || verb != verb.toUpper())
+            if (verb.isEmpty())
+                return;
+            if (verb.at(0).isDigit()) {
+                if (!storing.contains(connection) || verb.startsWith(QLatin1Char('1')) || verb == QLatin1String("227")
+                    || verb == QLatin1String("229"))
+                    return;
+                const QString name = storing.take(connection);
+                if (verb == QLatin1String("226") || verb == QLatin1String("250")) {
+                    ++files;
+                    bytes += QFileInfo(name).size();
+                }
+                return;
+            }
+            if (verb != verb.toUpper() || verb.size() > 4)
                 return;
             ++verbs[verb];
             if (verb == QLatin1String("STOR")) {
-                // The order and search files go under a temporary name before taking their own.
+                // The pages, order and search files go under a temporary name before taking their own.
                 QString name = line.mid(5).trimmed();
                 static const QRegularExpression temporary(QStringLiteral("^orvtmp-[0-9a-f]{16}-"));
                 name.remove(temporary);
-                storing = folder + QLatin1Char('/') + name;
+                storing.insert(connection, folder + QLatin1Char('/') + name);
             }
         });
-        QObject::connect(&run.client(), &orv::ftp::FtpClient::operationComplete,
-                         [&](int operation, int result, const QString&) {
-                             if (operation != orv::ftp::OpStoreFile)
-                                 return;
-                             if (result < 1 && !storing.isEmpty()) {
-                                 ++files;
-                                 bytes += QFileInfo(storing).size();
-                             }
-                             storing.clear();
-                         });
         QElapsedTimer timer;
         timer.start();
         ok = run.run();

@@ -64,6 +64,27 @@ void UploadRun::makeReadable(const QString& name, bool stored, const QString& sh
                        folder_ + QLatin1Char('/') + (shownName.isEmpty() ? name : shownName), true);
 }
 
+int UploadRun::permissionPlan(const QString& name) const
+{
+    if (account_.serverNT)
+        return 0;
+    const int needed = isScript(name) ? 05 : 04;
+    int before = -2;
+    if (listed_) {
+        const auto it = listed_->constFind(name);
+        if (it != listed_->cend())
+            before = it->mode;
+    }
+    if ((before >= 0 && (before & needed) != needed) || isScript(name) || !listed_)
+        return 1;
+    if (before == -1)
+        return 0;
+    const AfterStore kind = before >= 0 || askedSizes_.value(name, -1) >= 0 ? replacedFiles_ : newFiles_;
+    if (kind == AfterStore::Unknown)
+        return listable(name) ? -1 : 1;
+    return kind == AfterStore::Readable ? 0 : 1;
+}
+
 // What a store left of the file just stored, by a LIST of it; Unknown for a name that is not
 // looked up. Refused or not found, it counts as unreadable.
 UploadRun::AfterStore UploadRun::lookedUp(const QString& name)

@@ -177,6 +177,7 @@ UploadRun::UploadRun(orv::sys::Messaggi& messaggi, const QString& catalogueFolde
     connect(&ftp_, &FtpClient::traceLine, this, &UploadRun::onTrace);
     connect(&ftp_, &FtpClient::notice, this, &UploadRun::note);
     usaDisconnessione_ = CaricaFirewall(catalogue_, ftp_);
+    connections_ = readFirewall(catalogue_).connections;
     const OpzioniTrasferimento o = readOpzioni(catalogue_);
     inviaTutti_ = !o.soloModificati;
     soloNegozio_ = o.soloNegozio;
@@ -292,6 +293,8 @@ void UploadRun::cancel()
 {
     annullato_ = true;
     ftp_.abort();
+    for (orv::ftp::FtpClient* other : senders_)
+        other->abort();
     if (httpReply_)
         httpReply_->abort();
     hideForm();
@@ -342,6 +345,12 @@ void UploadRun::failure(Azione azione, const Outcome& o, const QString& what)
 
 void UploadRun::onTrace(const QString& line)
 {
+    traceOf(0, line);
+}
+
+// connection: 0 for the first, otherwise its number, before each of its lines.
+void UploadRun::traceOf(int connection, const QString& line)
+{
     QString entry = line;
     while (entry.endsWith(QLatin1Char('\n')) || entry.endsWith(QLatin1Char('\r')))
         entry.chop(1);
@@ -349,6 +358,8 @@ void UploadRun::onTrace(const QString& line)
         entry = entry.left(4) + kHidden;
     if (entry == QLatin1String("Send"))
         return;
+    if (connection > 0)
+        entry = QStringLiteral("[%1] ").arg(connection) + entry;
     entry += QStringLiteral("\r\n");
     if (log_.isOpen() && logBytes_ <= kLogLimit) {
         const QByteArray bytes = entry.toUtf8();
@@ -529,6 +540,7 @@ void UploadRun::sendChanged(const QString& cartellaOnline, const QStringList& fi
                             const std::vector<Candidate>& candidates)
 {
     const int maximum = qMax(int(files.size()) - 1, 1);
+    std::vector<ToSend> going;
     for (const Candidate& c : candidates) {
         if (makeErr_ || annullato_)
             break;
@@ -551,8 +563,10 @@ void UploadRun::sendChanged(const QString& cartellaOnline, const QStringList& fi
             }
             azione = Aggiornato;
         }
-        sendFile(name, path, azione, c.local.mtime, c.local.size, c.local.state);
+        going.push_back({c.index, name, path, azione, c.local.mtime, c.local.size, c.local.state});
     }
+    if (!makeErr_ && !annullato_)
+        sendAll(going, maximum);
 }
 
 // The rows written, the connection closed after the last pass; false when the pass failed or
@@ -854,6 +868,50 @@ void UploadRun::sendFile(const QString& name, const QString& path, Azione azione
     }
 }
 
+void UploadRun::sendAll(const std::vector<ToSend>& files, int maximum)
+{
+    const int wanted = accepted_ > 0 ? qMin(connections_, accepted_) : connections_;
+    const auto alone = [&](const ToSend& f) {
+        emit progressChanged(f.index, maximum);
+        sendFile(f.name, f.path, f.azione, f.mtime, f.size, f.state);
+    };
+    std::deque<Shared> shared;
+    std::vector<const ToSend*> last;
+    bool pageSeen = false;
+    for (const ToSend& f : files) {
+        if (makeErr_ || annullato_)
+            return;
+        // Scripts and lists go after the rest, one at a time, renamed into place as ever.
+        if (wanted < 2 || isScriptData(f.name) || answersOrders(f.name)) {
+            last.push_back(&f);
+            continue;
+        }
+        // The first files of a kind show what the server does with them (renames, permissions):
+        // they go alone, before the rest is shared.
+        const int plan = permissionPlan(isPage(f.name) && !renamesNothing_ ? kTemporaryPrefix + f.name : f.name);
+        const bool teaches = (isPage(f.name) && !pageSeen && !renamesNothing_) || plan < 0
+                             || (plan > 0 && !chmodLookedAt_ && !chmodIgnored_ && permissionRefusal_.isEmpty());
+        pageSeen = pageSeen || isPage(f.name);
+        if (teaches)
+            alone(f);
+        else
+            shared.push_back({&f, isPage(f.name) && !renamesNothing_});
+    }
+    if (shared.size() > 1) {
+        // What this connection stored unchecked is looked at before the others start.
+        checkStoredSizes();
+        if (!makeErr_ && !annullato_)
+            sendShared(std::move(shared), maximum);
+    } else {
+        for (const Shared& f : shared)
+            if (!makeErr_ && !annullato_)
+                alone(*f.file);
+    }
+    for (const ToSend* f : last)
+        if (!makeErr_ && !annullato_)
+            alone(*f);
+}
+
 // The sizes on the server of the files stored since the last look, together: the ones whole are
 // recorded as sent; one the server holds cut goes again, looked at on its own.
 void UploadRun::checkStoredSizes()
@@ -895,13 +953,15 @@ bool UploadRun::moveIntoPlace(QString& temporary, const QString& name)
 {
     bool from = false;
     const auto rename = [&](const QString& source, const QString& target) {
-        ftp_.sendCommand(QStringLiteral("RNFR ") + source);
+        ftp_.renameFiles({{source, target}});
         Outcome o = wait();
-        from = o.ok();
-        if (from) {
-            ftp_.sendCommand(QStringLiteral("RNTO ") + target);
-            o = wait();
-        }
+        from = false;
+        if (!o.ok())
+            return o;
+        const FtpClient::Rename r = ftp_.renames().value(0);
+        from = r.fromCode == 350;
+        if (!r.done())
+            o = Outcome{orv::ftp::OpRename, 20000 + (from ? r.toCode : r.fromCode), r.reply};
         return o;
     };
     Outcome o = rename(temporary, name);

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -166,6 +167,35 @@ private:
     QString closingQuestion() const;
     void sendFile(const QString& name, const QString& path, Azione azione, qint64 mtime, qint64 size,
                   const QByteArray& stato);
+    // A file of the pass that goes, as sendChanged found it.
+    struct ToSend {
+        int index; // in the pass's files, for the progress
+        QString name, path;
+        Azione azione;
+        qint64 mtime, size;
+        QByteArray state;
+    };
+    // Sends them over up to the connections set at once (see ParallelSend.cpp); the files that
+    // show what the server does, and the scripts and lists, go alone on this connection.
+    void sendAll(const std::vector<ToSend>& files, int maximum);
+    class ParallelSend;
+    // The files of the store phase given to several connections: temporary, those stored under a
+    // temporary name and renamed into place. Some may come back to go alone after: a rename
+    // refused (moved into place here), a file not whole on the server (sent again).
+    struct Shared {
+        const ToSend* file;
+        bool temporary;
+    };
+    struct Renamed {
+        const ToSend* file;
+        QString temporary;
+        QByteArray digest;
+    };
+    void sendShared(std::deque<Shared> files, int maximum);
+    // Whether a file just stored under that name gets its permissions set: 1 yes, 0 no, -1 not
+    // known before the first stored file of its kind is looked at.
+    int permissionPlan(const QString& name) const;
+    void traceOf(int connection, const QString& line);
     bool moveIntoPlace(QString& temporary, const QString& name);
     static QString temporaryName(const QString& name);
     void removeLeftTemporaries();
@@ -216,6 +246,9 @@ private:
 
     orv::sys::Messaggi& messaggi_;
     orv::ftp::FtpClient ftp_;
+    int connections_ = 1; // that send files at once, as set
+    int accepted_ = 0;    // that the server took at most, once it refused more; 0 until then
+    std::vector<orv::ftp::FtpClient*> senders_; // the further connections while files go
     QString catalogue_, site_, scripts_;
     AccountFTP account_;
     bool inviaTutti_ = false, soloNegozio_ = true, usaDisconnessione_ = false;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -106,6 +107,9 @@ ImpostazioniFirewall readFirewall(const QString& catalogueFolder)
             f.disconnect = orv::vb::val(kv.second) != 0;
         else if (k == QLatin1String("TLSR:"))
             f.requireTls = orv::vb::val(kv.second) != 0;
+        else if (k == QLatin1String("CONN:") && orv::vb::isNumeric(kv.second))
+            f.connections = std::clamp(int(std::nearbyint(orv::vb::val(kv.second))), 1,
+                                       ImpostazioniFirewall::kMaxConnections);
         else if (k == QLatin1String("PASS:"))
             password = kv.second;
     }
@@ -135,6 +139,8 @@ bool writeFirewall(const QString& catalogueFolder, const ImpostazioniFirewall& f
     // Only when asked for: the file stays as it was for everyone else.
     if (f.requireTls)
         lines.append({QStringLiteral("TLSR:"), QStringLiteral("1")});
+    if (f.connections != ImpostazioniFirewall::kDefaultConnections)
+        lines.append({QStringLiteral("CONN:"), number(f.connections)});
     return writeKeyValueFile(catalogueFolder + QStringLiteral("/firewall.net"), lines, error);
 }
 

@@ -36,6 +36,8 @@ struct ImpostazioniFirewall {
     QString user;              // USER:
     bool disconnect = false;   // DISC: close and reopen the connection between the passes
     bool requireTls = false;   // TLSR: 1 only an encrypted connection (FTP over TLS) is made
+    int connections = kDefaultConnections; // CONN: connections that send files at once
+    static constexpr int kDefaultConnections = 4, kMaxConnections = 8;
 };
 // Reads the file; a port outside 1-65535 or no number keeps 21 and the rest is read on. A
 // password found in the file (older catalogues) is moved to the keyring and taken out of it.

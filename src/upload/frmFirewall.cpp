@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 using namespace orv::upload;
@@ -78,6 +79,17 @@ frmFirewall::frmFirewall(const QString& catalogueFolder, QWidget* parent)
     mv->addWidget(optConn[0]);
     mv->addWidget(optConn[1]);
     mv->addWidget(chkDisc);
+    auto* parallel = new QHBoxLayout;
+    spnConnessioni = new QSpinBox(mode);
+    spnConnessioni->setObjectName(QStringLiteral("spnConnessioni"));
+    spnConnessioni->setRange(1, ImpostazioniFirewall::kMaxConnections);
+    spnConnessioni->setValue(ImpostazioniFirewall::kDefaultConnections);
+    auto* parallelLabel = new QLabel(QStringLiteral("Connessioni simultanee per l'invio dei file:"), mode);
+    parallelLabel->setBuddy(spnConnessioni);
+    parallel->addWidget(parallelLabel);
+    parallel->addWidget(spnConnessioni);
+    parallel->addStretch();
+    mv->addLayout(parallel);
     mv->addWidget(note(QStringLiteral("Se le connessioni FTP sembrano non funzionare, provare a "
                                       "cambiare il metodo di connessione."), mode));
     v->addWidget(mode);
@@ -160,6 +172,7 @@ void frmFirewall::load()
     txtFTPport->setText(QStringLiteral("21"));
     const ImpostazioniFirewall f = readFirewall(catalogue_);
     txtPassword->setText(readFirewallPassword(catalogue_));
+    spnConnessioni->setValue(f.connections);
     // The server of the open catalogue, as the upload names it.
     const auto& state = orv::store::catalogState();
     host_ = state.dataGenerale && state.dataGenerale->hasRecord()
@@ -197,6 +210,7 @@ void frmFirewall::ok()
     f.user = txtUsername->text().trimmed();
     f.disconnect = chkDisc->isChecked();
     f.requireTls = chkTLS->isChecked();
+    f.connections = spnConnessioni->value();
     QString error;
     if (!writeFirewall(catalogue_, f, &error)
         || !saveFirewallPassword(catalogue_, txtPassword->text().trimmed())) {

@@ -1,6 +1,7 @@
 #pragma once
 // The advanced FTP settings of the catalogue (firewall.net): passive or active data connections,
-// the firewall, the server's FTP port and the reconnection between the two passes of an upload.
+// the firewall, the server's FTP port, the reconnection between the two passes of an upload and
+// how many connections send files at once.
 // The firewall password goes to the keyring, never into the file. Also whether only an encrypted
 // connection (FTP over TLS) may be made, and whether the last one was.
 #include <QDialog>
@@ -11,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 class frmFirewall : public QDialog {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
     QPushButton* cmdCertificato; // forgets the certificate accepted for the server
     QLineEdit *txtHost, *txtPort, *txtUsername, *txtPassword, *txtFTPport;
     QComboBox* cboType;
+    QSpinBox* spnConnessioni; // connections that send files at once
     QPushButton *cmdOK, *cmdAnnulla, *cmdReset, *cmdHelp;
 
 private:

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -106,7 +107,9 @@ public:
     // "no-size": SIZE is not known (502); "no-mlst": nor MLST;
     // "room-once=5/20/60": the stores counted so (over all connections) are refused once for room
     // when no ALLO came before them: the data connection is closed, then 452;
-    // "epsv-only": PASV and PORT are not understood (500), EPSV is.
+    // "epsv-only": PASV and PORT are not understood (500), EPSV is;
+    // "per-ip=N": N logins at once from one address and no more (421 to the next, as hosts limit);
+    // "cut-store=N": at the Nth store (over all connections) the server drops that connection.
     QStringList quirks;
 
     // Starts the server on a free port with root as its folder; false when it did not come up.
@@ -173,6 +176,9 @@ private:
         "limits = [int(q.split('=', 1)[1]) for q in quirks if q.startswith('list-limit=')]\n"
         "rooms = set(int(n) for q in quirks if q.startswith('room-once=') for n in q.split('=', 1)[1].split('/'))\n"
         "stores = [0]\n"
+        "perip = [int(q.split('=', 1)[1]) for q in quirks if q.startswith('per-ip=')]\n"
+        "cuts = set(int(q.split('=', 1)[1]) for q in quirks if q.startswith('cut-store='))\n"
+        "cutcount = [0]\n"
         "class Fs(AbstractedFS):\n"
         "    cut = False\n"
         "    def listdir(self, path):\n"
@@ -228,6 +234,10 @@ private:
         "            return self.respond('500 Command \"PORT\" not understood.')\n"
         "        return FTPHandler.ftp_PORT(self, line)\n"
         "    def ftp_STOR(self, file, mode='w'):\n"
+        "        if cuts:\n"
+        "            cutcount[0] += 1\n"
+        "            if cutcount[0] in cuts:\n"
+        "                return self.close()\n"
         "        allo, self.allo = self.allo, False\n"
         "        if rooms:\n"
         "            stores[0] += 1\n"
@@ -257,7 +267,10 @@ private:
         "    a.add_user(args[i], args[i + 1], args[i + 2], perm='elradfmwMT')\n"
         "Handler.authorizer = a\n"
         "Handler.abstracted_fs = Fs\n"
-        "FTPServer(('127.0.0.1', int(args[0])), Handler).serve_forever()\n";
+        "server = FTPServer(('127.0.0.1', int(args[0])), Handler)\n"
+        "if perip:\n"
+        "    server.max_cons_per_ip = perip[0]\n"
+        "server.serve_forever()\n";
 
     QProcess process_;
     quint16 port_ = 0;
@@ -351,14 +364,24 @@ private:
 
 // A scripted FTP server: answers every command from a table (verb -> reply line), with defaults for
 // a plain login and passive stores. A reply "close" drops the connection, "silent" answers nothing.
-// PASV names a foreign address so a test sees whether the client goes where it is told.
+// PASV names a foreign address so a test sees whether the client goes where it is told. It serves
+// one login at a time, as hosts that limit logins do: a connection while another is open gets
+// "421 Too many connections" and is closed.
 class FakeFtpServer : public QObject {
 public:
     FakeFtpServer()
     {
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
-            control_ = server_.nextPendingConnection();
+            QTcpSocket* next = server_.nextPendingConnection();
+            if (stillOpen(control_)) {
+                ++refused;
+                next->write("421 Too many connections (1 allowed)\r\n");
+                next->disconnectFromHost();
+                QObject::connect(next, &QTcpSocket::disconnected, next, &QObject::deleteLater);
+                return;
+            }
+            control_ = next;
             control_->write(greeting + "\r\n");
             QObject::connect(control_, &QTcpSocket::readyRead, this, [this] { onCommand(); });
         });
@@ -378,6 +401,7 @@ public:
     QByteArray stored;       // what the last STOR received
     qint64 dropStoreAfter = -1; // close both connections after this many stored bytes
     bool needsAllocation = false; // a STOR without an ALLO before it is refused for room (452)
+    int refused = 0; // connections turned away while another was open
     // A file deleted there behind the client's back: SIZE answers 550 until it is stored again.
     void forget(const QByteArray& name)
     {
@@ -387,6 +411,15 @@ public:
     }
 
 private:
+    // Whether the client has not closed that connection, also where the close is not yet read.
+    static bool stillOpen(QTcpSocket* socket)
+    {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return false;
+        char byte;
+        const ssize_t got = ::recv(int(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    }
     void reply(const QByteArray& line)
     {
         if (line == "close") {

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QtTest>
 
 using testfiles::readFile;
@@ -104,6 +105,39 @@ private slots:
         QVERIFY(client.requireTls);
         frmFirewall again(folder);
         QVERIFY(again.chkTLS->isChecked());
+    }
+
+    // The connections that send files at once: four unless set, the file unchanged for it;
+    // another number is written, read back and shown; a number out of range in the file is
+    // brought within 1 to 8.
+    void connectionsRoundTrip_data()
+    {
+        QTest::addColumn<int>("set");
+        QTest::addColumn<QByteArray>("line"); // written to the file
+        QTest::newRow("default") << 4 << QByteArray();
+        QTest::newRow("one") << 1 << QByteArray("CONN: 1\r\n");
+        QTest::newRow("eight") << 8 << QByteArray("CONN: 8\r\n");
+    }
+    void connectionsRoundTrip()
+    {
+        QFETCH(int, set);
+        QFETCH(QByteArray, line);
+        frmFirewall d(folder);
+        QCOMPARE(d.spnConnessioni->value(), 4);
+        d.spnConnessioni->setValue(set);
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        QCOMPARE(readFile(folder + "/firewall.net"),
+                 "MODE: 1\r\nHOST: \r\nTYPE: -1\r\nPORT: \r\nFPRT: 21\r\nUSER: \r\nDISC: 0\r\n" + line);
+        QCOMPARE(orv::upload::readFirewall(folder).connections, set);
+        frmFirewall again(folder);
+        QCOMPARE(again.spnConnessioni->value(), set);
+    }
+    void connectionsOutOfRange()
+    {
+        for (const auto& [text, read] : {std::pair{"0", 1}, {"99", 8}, {"tre", 4}, {"2", 2}}) {
+            testfiles::writeFile(folder + "/firewall.net", QByteArray("MODE: 1\r\nCONN: ") + text + "\r\n");
+            QCOMPARE(orv::upload::readFirewall(folder).connections, read);
+        }
     }
 
     // The settings round trip; the password goes to the keyring, never to the file.

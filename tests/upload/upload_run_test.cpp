@@ -39,9 +39,12 @@ const QRegularExpression kTemporary(QStringLiteral("orvtmp-[0-9a-f]{16}-"));
 QSet<QString> storedNames(const QString& log)
 {
     QSet<QString> names;
+    // A further connection's lines start with its number ("[2] STOR ...").
+    static const QRegularExpression store(QStringLiteral("^(?:\\[\\d+\\] )?STOR (?:") + kTemporary.pattern()
+                                          + QStringLiteral(")?(.*)$"));
     for (const QString& line : BuildFixture::read(log).split(QStringLiteral("\r\n")))
-        if (line.startsWith(QLatin1String("STOR ")))
-            names.insert(line.mid(5).remove(QRegularExpression(QLatin1Char('^') + kTemporary.pattern())));
+        if (const QRegularExpressionMatch m = store.match(line); m.hasMatch())
+            names.insert(m.captured(1));
     return names;
 }
 
@@ -62,6 +65,15 @@ QStringList numberedTemporaries(const QString& log)
         }
         line = out + line.mid(from);
     }
+    return lines;
+}
+
+// Lines of a log as sent on any connection: a further connection's number taken off ("[2] ").
+QStringList onAnyConnection(QStringList lines)
+{
+    static const QRegularExpression number(QStringLiteral("^\\[\\d+\\] "));
+    for (QString& line : lines)
+        line.remove(number);
     return lines;
 }
 
@@ -433,7 +445,9 @@ private slots:
                  qPrintable(BuildFixture::read(s.log(2)).left(300)));
         for (int pass : {1, 2})
             QVERIFY(!BuildFixture::read(s.log(pass)).contains("\r\n\r\n"));
-        QVERIFY(!BuildFixture::read(s.log(1)).contains("PASS"));
+        // The further connections that send files log in, their password hidden.
+        for (const QString& line : BuildFixture::read(s.log(1)).split("\r\n").filter("PASS"))
+            QVERIFY2(QRegularExpression("^\\[[2-4]\\] PASS \\(hidden\\)$").match(line).hasMatch(), qPrintable(line));
         for (int pass : {1, 2})
             QVERIFY(!BuildFixture::read(s.log(pass)).contains(QLatin1String(PyFtpServer::kPassword)));
     }
@@ -1557,7 +1571,8 @@ private slots:
         int seen = 0;
         bool indexSent = false;
         QVERIFY(!s.uploadAsScripted([&](UploadRun& run) {
-            QObject::connect(&run, &UploadRun::logLine, &run, [&](const QString& line) {
+            QObject::connect(&run, &UploadRun::logLine, &run, [&](const QString& sent) {
+                const QString line = onAnyConnection({sent}).first();
                 if (stop == "broken" || stop == "after index") {
                     // The page after the one that posts to the search script.
                     if (line.startsWith("STOR ") && indexSent && ++seen == at)
@@ -1634,7 +1649,7 @@ private slots:
 
         // The pages: each stored under a name of its own and renamed, or straight once the
         // server renamed nothing (here learnt in the scripts pass), told once.
-        const QStringList pages = numberedTemporaries(s.log(1));
+        const QStringList pages = onAnyConnection(numberedTemporaries(s.log(1)));
         const QStringList straight = pages.filter(QRegularExpression("^STOR (?!orvtmp-)[^/]*\\.htm$"));
         const QStringList temporary = pages.filter(QRegularExpression("^STOR orvtmp-\\d+-.*\\.htm$"));
         QSet<QString> renamed;
@@ -1742,6 +1757,231 @@ private slots:
             QVERIFY((BuildFixture::read(s.log(1)) + BuildFixture::read(s.log(2))).contains("452 "));
         else
             QVERIFY(BuildFixture::read(s.log(2)).contains("\r\nEPSV\r\n229 "));
+    }
+
+    // A shop of some more pages, for stores shared over several connections.
+    static void morePages(Setup& s)
+    {
+        s.f.sql("INSERT INTO articoli (catID, ordinamento, codice, titolo, titolo_l2, prezzo, offertaprezzo, offerta, "
+                "novita, opzione1, inelenco, fuoricatalogo) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                "FROM n WHERE i < 80) SELECT 'A', 10 + i, 'X' || i, 'Articolo ' || i, 'Item ' || i, i, 0, 0, 0, 1, 0, 0 "
+                "FROM n");
+    }
+    static void connectionsSet(Setup& s, int connections)
+    {
+        const orv::upload::ImpostazioniFirewall read = readFirewall(s.f.catalogue);
+        orv::upload::ImpostazioniFirewall f = read;
+        f.connections = connections;
+        QString error;
+        QVERIFY2(writeFirewall(s.f.catalogue, f, &error), qPrintable(error));
+        QCOMPARE(readFirewall(s.f.catalogue).connections, connections);
+    }
+    // The numbers of the connections that stored files in a pass, by its log: 1 the first.
+    static QSet<int> storingConnections(const QString& log)
+    {
+        static const QRegularExpression store(QStringLiteral("^(?:\\[(\\d+)\\] )?STOR "));
+        QSet<int> found;
+        for (const QString& line : BuildFixture::read(log).split(QStringLiteral("\r\n")))
+            if (const QRegularExpressionMatch m = store.match(line); m.hasMatch())
+                found.insert(m.captured(1).isEmpty() ? 1 : m.captured(1).toInt());
+        return found;
+    }
+
+    // The files go over several connections at once (as many as set), no file
+    // twice; the server holds every file as built, the pages never under their own name half
+    // written (they are renamed into place), and the next upload sends only what changed. On
+    // plain pyftpdlib, on one that renames nothing (pages straight), and on one that wants ALLO
+    // once far into the run.
+    void severalConnectionsSendTheShopWhole_data()
+    {
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<QStringList>("quirks");
+        QTest::newRow("as the settings come") << 0 << QStringList{};
+        QTest::newRow("three") << 3 << QStringList{};
+        QTest::newRow("pages straight") << 4 << QStringList{"rename-refused"};
+        QTest::newRow("room refused at the 40th store") << 4 << QStringList{"room-once=40"};
+        QTest::newRow("renamed over no file only") << 4 << QStringList{"rename-no-replace"};
+    }
+    void severalConnectionsSendTheShopWhole()
+    {
+        QFETCH(int, connections);
+        QFETCH(QStringList, quirks);
+        Setup s(-1, quirks);
+        morePages(s);
+        if (connections > 0)
+            connectionsSet(s, connections);
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
+        QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
+        const int wanted = connections > 0 ? connections : 4;
+        QSet<int> all;
+        for (int i = 1; i <= wanted; ++i)
+            all.insert(i);
+        QCOMPARE(storingConnections(s.log(1)), all);
+        // No file went on two connections (a store refused for room goes again on its own).
+        const QStringList lines = BuildFixture::read(s.log(1)).split(QStringLiteral("\r\n"));
+        QStringList stored;
+        QHash<QString, QString> storedOn;
+        for (const QString& line : lines) {
+            if (!line.contains(QRegularExpression(QStringLiteral("^(\\[\\d\\] )?STOR "))))
+                continue;
+            const QString name = line.mid(line.indexOf(QStringLiteral("STOR ")) + 5);
+            const QString on = line.left(line.indexOf(QStringLiteral("STOR ")));
+            QVERIFY2(storedOn.value(name, on) == on, qPrintable(name));
+            if (!storedOn.contains(name))
+                stored << name;
+            storedOn.insert(name, on);
+        }
+        if (quirks.isEmpty() || quirks.first() != "rename-refused")
+            for (const QString& name : stored)
+                if (name.endsWith(".htm"))
+                    QVERIFY2(kTemporary.match(name).capturedStart() == 0, qPrintable(name));
+        QVERIFY(!BuildFixture::read(s.log(1)).contains("non ha accettato"));
+        if (quirks.isEmpty() || quirks.first() != "rename-refused")
+            QCOMPARE(QDir(s.remote("negozio")).entryList({"orvtmp-*"}, QDir::AllEntries), QStringList());
+        if (quirks.isEmpty()) {
+            // A further connection's first store follows its PASV at once (the first connection
+            // showed what the server takes); the pages found whole are renamed into place with
+            // their RNFR and RNTO sent together, not one reply at a time.
+            const QString log = BuildFixture::read(s.log(1));
+            const QStringList logLines = log.split("\r\n");
+            for (int n = 2; n <= wanted; ++n) {
+                const QString tag = QStringLiteral("[%1] ").arg(n);
+                const QStringList own = logLines.filter(QRegularExpression("^" + QRegularExpression::escape(tag)));
+                const qsizetype pasv = own.indexOf(tag + "PASV");
+                QVERIFY2(pasv >= 0 && own.value(pasv + 1).startsWith(tag + "STOR "), qPrintable(own.mid(0, 12).join('|')));
+            }
+            static const QRegularExpression together(
+                QStringLiteral("(?:^|\r\n)((?:\\[\\d\\] )?)RNFR [^\r]*\r\n\\1RNTO [^\r]*\r\n\\1RNFR [^\r]*\r\n\\1RNTO "));
+            QVERIFY(together.match(log).hasMatch());
+        }
+
+        // One article changed: only the pages that show it go.
+        const QMap<QString, QByteArray> before = sentContents(s.f.site);
+        s.f.sql("UPDATE articoli SET titolo = 'Articolo cambiato' WHERE codice = 'X7'");
+        QVERIFY(s.build());
+        QSet<QString> changed;
+        for (const auto& [name, bytes] : sentContents(s.f.site).asKeyValueRange())
+            if (before.value(name) != bytes)
+                changed.insert(name);
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
+        QVERIFY(!changed.isEmpty() && changed.size() < before.size() / 2);
+        QCOMPARE(storedNames(s.log(1)), changed);
+    }
+
+    // A host that takes fewer logins at once (a limit of connections, 421 to the next) is used
+    // with those it took, said once in the log; the later pass asks no more than that.
+    void fewerConnectionsWhereTheHostLimitsThem_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+    }
+    void fewerConnectionsWhereTheHostLimitsThem()
+    {
+        QFETCH(int, limit);
+        Setup s(-1, {QStringLiteral("per-ip=%1").arg(limit)});
+        morePages(s);
+        connectionsSet(s, 4);
+        QVERIFY(s.build());
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
+        QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
+        const QString logs = BuildFixture::read(s.log(2)) + BuildFixture::read(s.log(1));
+        const QString told = logs.split("\r\n").filter(QRegularExpression("^\\[|421|accettato")).join("\n");
+        QCOMPARE(logs.count("Il server non ha accettato"), 1);
+        const int took = limit;
+        QSet<int> storing;
+        for (int i = 1; i <= limit; ++i)
+            storing.insert(i);
+        QCOMPARE(storingConnections(s.log(1)), storing);
+        QVERIFY2(logs.contains(QStringLiteral("Il server non ha accettato %1 delle 3 connessioni in più (").arg(4 - took)),
+                 qPrintable(told));
+        QVERIFY2(logs.contains("421 Too many connections"), qPrintable(told));
+        QVERIFY2(logs.contains(took == 1 ? QStringLiteral("i file sono inviati con una sola connessione.")
+                                         : QStringLiteral("i file sono inviati con %1 connessioni.").arg(took)),
+                 qPrintable(told));
+    }
+
+    // The server drops one of the connections at a store far into the run: the upload stops, all
+    // connections with it, and says which file could not go and why; nothing is recorded as sent
+    // that the server does not hold, and the next upload finishes the shop.
+    void failureOnOneConnectionStopsAll()
+    {
+        Setup s(-1, {QStringLiteral("cut-store=30")});
+        morePages(s);
+        connectionsSet(s, 4);
+        QVERIFY(s.build());
+        QVERIFY(!s.upload());
+        const QStringList texts = s.f.ui.texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith("Errore nell'invio del file "), qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains("connessione"), qPrintable(texts.first()));
+        // The file named was not recorded as sent, and nothing recorded differs from the server.
+        const QString named = texts.first().mid(27, texts.first().indexOf(':') - 27);
+        QVERIFY2(!named.isEmpty(), qPrintable(texts.first()));
+        QCOMPARE(s.rows(QStringLiteral("nome LIKE '%/") + named + "'"), QStringLiteral("0"));
+        const QMap<QString, QByteArray> built = sentContents(s.f.site);
+        const QMap<QString, QByteArray> held = contents(s.remote("negozio"));
+        QVERIFY(held.size() < built.size());
+        // Nothing went after the failure on any connection: no file on the server is cut.
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            if (!it.key().startsWith("orvtmp-"))
+                QCOMPARE(it.value(), built.value(it.key()));
+
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
+    }
+
+    // Cancelled while several connections send: every one stops at once, nothing is told, no
+    // file on the server is half written under its name nor recorded as sent unless the server
+    // holds it whole, and the next upload finishes the shop.
+    void cancelWhileSeveralConnectionsSend()
+    {
+        Setup s;
+        morePages(s);
+        QVERIFY(s.build());
+        s.f.ui.clear();
+        int stores = 0;
+        bool cancelled = false;
+        QStringList afterCancel;
+        QVERIFY(!s.uploadAsScripted([&](UploadRun& run) {
+            QObject::connect(&run, &UploadRun::logLine, &run, [&](const QString& line) {
+                if (cancelled) {
+                    afterCancel << line.trimmed();
+                } else if (line.startsWith("[3] STOR ") && ++stores == 5) {
+                    cancelled = true;
+                    run.cancel();
+                }
+            });
+        }));
+        QVERIFY(cancelled);
+        QVERIFY(s.f.ui.texts().isEmpty());
+        // No command went after the cancel on any connection (but the ones that end it).
+        static const QRegularExpression command(QStringLiteral("^(\\[\\d\\] )?(?!ABOR|QUIT)[A-Z]{3,4}( |$)"));
+        QCOMPARE(afterCancel.filter(command), QStringList());
+        const QMap<QString, QByteArray> built = sentContents(s.f.site);
+        const QMap<QString, QByteArray> held = contents(s.remote("negozio"));
+        QVERIFY(held.size() < built.size());
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            if (!it.key().startsWith("orvtmp-"))
+                QCOMPARE(it.value(), built.value(it.key()));
+        const QString recorded = catalogue_folder::value(
+            s.f.catalogue + "/bvftp.mdb", "SELECT group_concat(nome, '|') FROM file WHERE nome LIKE '%/negozio/%'");
+        for (const QString& row : recorded.split('|', Qt::SkipEmptyParts))
+            QVERIFY2(held.value(row.section('/', -1)) == built.value(row.section('/', -1)), qPrintable(row));
+
+        QVERIFY(s.upload());
+        QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
+        QCOMPARE(contents(s.remote("negozio")), sentContents(s.f.site));
+        QCOMPARE(contents(s.remote("cgi-bin")), contents(s.f.scripts));
     }
 
     // The ASP scripts go only to a Windows server; those sent to it before go once it is set as

@@ -1338,6 +1338,64 @@ void FtpClient::sendCommand(const QString& line)
     simple(OpSendCommand, line, 3);
 }
 
+void FtpClient::renameFiles(const QList<Rename>& pairs)
+{
+    if (!start(OpRename))
+        return;
+    renames_ = pairs;
+    renamesSent_ = 0;
+    for (const Rename& r : pairs)
+        if (hasControlCharacter(r.from) || hasControlCharacter(r.to)) {
+            failLater(OpRename, ResultBadArgument, tr("Nome non valido: contiene caratteri di controllo"));
+            return;
+        }
+    if (!connected()) {
+        failLater(OpRename, ResultNotConnected, tr("Non connesso al server"));
+        return;
+    }
+    if (pairs.isEmpty()) {
+        failLater(OpRename, ResultOk, QString());
+        return;
+    }
+    renameNext();
+}
+
+// Up to fifty pairs at once, the replies in order.
+void FtpClient::renameNext()
+{
+    if (renamesSent_ >= renames_.size())
+        return finish(ResultOk, QString());
+    const qsizetype first = renamesSent_, end = qMin(renames_.size(), first + 50);
+    renamesSent_ = end;
+    for (qsizetype i = first; i < end; ++i) {
+        send(QStringLiteral("RNFR ") + renames_.at(i).from, [this, i](int code, const QString& text) {
+            renames_[i].fromCode = code;
+            if (code != 350)
+                renames_[i].reply = text;
+        });
+        send(QStringLiteral("RNTO ") + renames_.at(i).to, [this, i, end](int code, const QString& text) {
+            renames_[i].toCode = code;
+            if (renames_.at(i).reply.isEmpty() && code / 100 != 2)
+                renames_[i].reply = text;
+            if (i + 1 == end)
+                renameNext();
+        });
+    }
+}
+
+void FtpClient::knowPassiveFrom(const FtpClient& other)
+{
+    if (!connected() || !other.connected() || !other.passiveWorked_ || viaSocks_ != other.viaSocks_
+        || hostName != other.hostName || port != other.port || firewallType != other.firewallType)
+        return;
+    // The same machine: a name may lead to several, which need not take the same commands.
+    if (!viaSocks_ && (control_->peerAddress() != other.control_->peerAddress()
+                       || control_->peerPort() != other.control_->peerPort()))
+        return;
+    passiveWorked_ = true;
+    extendedPassive_ = other.extendedPassive_;
+}
+
 void FtpClient::queryFolder()
 {
     if (!start(OpQueryFolder))

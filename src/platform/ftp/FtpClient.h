@@ -43,6 +43,7 @@ enum Operation : int {
     OpSendCommand = 17,
     OpCheckStored = 18,
     OpAskSizes = 19,
+    OpRename = 20,
 };
 
 // Results of failures without a server reply.
@@ -179,6 +180,20 @@ public:
     // where no server asked, it succeeds without a word to the server.
     void allocate(qint64 size);
     void sendCommand(const QString& line);
+    // RNFR and RNTO of each pair, sent together (one wait for up to fifty pairs): a refused RNFR
+    // makes its RNTO fail too, and every server answers an RNTO without RNFR with an error.
+    // Succeeds once every reply is in; renames() then tells what each pair got.
+    struct Rename {
+        QString from, to;
+        int fromCode = 0, toCode = 0; // the replies; 0 before they came
+        QString reply;                // the text of the first one refused
+        bool done() const { return fromCode == 350 && toCode / 100 == 2; }
+    };
+    void renameFiles(const QList<Rename>& pairs);
+    QList<Rename> renames() const { return renames_; }
+    // A server this connection's peer is also, where another connection to it has shown which
+    // passive command it takes: the first transfer here need not wait for the offer either.
+    void knowPassiveFrom(const FtpClient& other);
 
     struct Outcome {
         int operation = OpNone;
@@ -284,6 +299,9 @@ private:
     QStringList notWhole_;
     QStringList toAsk_; // of askSizes, not yet asked
     QHash<QString, qint64> askedSizes_;
+    QList<Rename> renames_;
+    qsizetype renamesSent_ = 0;
+    void renameNext();
     // transfer state
     QString remoteName_;
     qint64 produced_ = 0; // bytes given to the data connection
