@@ -11,7 +11,6 @@
 
 #include <QStringEncoder>
 
-#include <sys/stat.h>
 
 using namespace orv::generator;
 
@@ -112,11 +111,7 @@ private slots:
         QFETCH(QString, kind);
         BuildFixture f;
         const QString path = (root == "program" ? f.program : f.catalogue) + "/" + file;
-        QFile::remove(path);
-        if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else
-            QVERIFY(QFile::link("/dev/zero", path));
+        QVERIFY(makeSpecialFile(path, kind));
 
         FifoRelease release(path);
         SiteSteps steps;

@@ -1,9 +1,9 @@
 #pragma once
-// Frees a reader stuck on a FIFO, for the tests of work that must never wait on one: made before
-// the work, asked after it whether it had to free anyone. It waits on the work's end, not on a
-// pace: only a work still going after a minute gets a writer, which opens the FIFO without
-// blocking (that succeeds only while a reader holds it open) and closes it, giving the reader its
-// end of file.
+// FIFOs and endless devices where a test's work expects a file. FifoRelease frees a reader
+// stuck on a FIFO, for the tests of work that must never wait on one: made before the work,
+// asked after it whether it had to free anyone. It waits on the work's end, not on a pace: only
+// a work still going after a minute gets a writer, which opens the FIFO without blocking (that
+// succeeds only while a reader holds it open) and closes it, giving the reader its end of file.
 #include <QFile>
 #include <QString>
 
@@ -14,7 +14,18 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+// Makes path, in place of any file there, a FIFO (kind "fifo") or a link to the endless
+// /dev/zero (kind "zero"); false when it cannot.
+inline bool makeSpecialFile(const QString& path, const QString& kind)
+{
+    QFile::remove(path);
+    if (kind == "fifo")
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    return QFile::link("/dev/zero", path);
+}
 
 class FifoRelease {
 public:

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -90,11 +89,7 @@ private slots:
         const QString folder = orv::sys::programFolder() + "/template/Speciale";
         write(folder + "/modello1.htm", "<html></html>");
         const QString path = folder + "/" + file;
-        QFile::remove(path);
-        if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else
-            QVERIFY(QFile::link("/dev/zero", path));
+        QVERIFY(makeSpecialFile(path, kind));
 
         FifoRelease release(path);
         {
