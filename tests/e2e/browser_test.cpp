@@ -7,6 +7,7 @@
 // tests/e2e/browser.py drives the browser over a loopback HTTP server; the test skips only when
 // Chromium is not installed. The moves of a cart between addresses are also checked in Firefox ESR
 // (tests/e2e/firefox.py), skipped where it is not installed.
+#include "e2e/BrowserDriver.h"
 #include "e2e/DemoAccount.h"
 
 #include "store/SiteAddress.h"
@@ -19,9 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <functional>
@@ -29,12 +28,10 @@
 
 namespace {
 
+using namespace browser_driver;
+
 const QString kChromium = QStringLiteral("/usr/bin/chromium");
-const QString kDriver = QStringLiteral(ORV_TEST_DATA_DIR "/../e2e/browser.py");
-// Bounds for a machine loaded by other work, never a pace: a browser run of many steps, and the
-// start or end of a helper program.
-constexpr int kDriverSeconds = 900;
-constexpr int kProcessWait = 120000;
+const QString kOpenssl = QStringLiteral("/usr/bin/openssl");
 
 QJsonObject open(const QString& page) { return {{"open", page}}; }
 QJsonObject run(const QString& js) { return {{"do", js}}; }
@@ -48,6 +45,20 @@ QJsonObject expect(const QString& js, const QJsonValue& value)
 }
 QJsonObject noErrors() { return {{"noerrors", true}}; }
 QJsonObject viewport(int width, int height) { return {{"viewport", QJsonArray{width, height}}}; }
+
+// Makes a certificate of the subject for the names (subjectAltName) and its key, cert.pem and
+// key.pem in folder, as a host has its own; empty, or what openssl said.
+QString makeCertificate(const QString& folder, const QString& subject, const QString& names)
+{
+    QProcess req;
+    req.setProcessChannelMode(QProcess::MergedChannels);
+    req.start(kOpenssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", subject,
+                         "-addext", "subjectAltName=" + names, "-keyout", folder + "/key.pem", "-out",
+                         folder + "/cert.pem"});
+    if (req.waitForFinished(kProcessWait) && req.exitStatus() == QProcess::NormalExit && req.exitCode() == 0)
+        return {};
+    return "openssl: " + QString::fromUtf8(req.readAll()) + req.errorString();
+}
 
 // The cart page's order form filled in as a customer does, with the privacy box ticked.
 QJsonObject fillOrderForm(const QString& note = {})
@@ -244,15 +255,8 @@ private:
         QTemporaryDir root;
         PyFtpServer ftp;
         orv::upload::AccountFTP account;
-        QProcess driver;
+        ServingDriver web;
 
-        ~FtpHost()
-        {
-            if (driver.state() != QProcess::NotRunning) {
-                driver.kill();
-                driver.waitForFinished(kProcessWait);
-            }
-        }
         // Starts the server and points the program of s at it; false when it does not start.
         bool start(DemoSite& s)
         {
@@ -273,29 +277,12 @@ private:
             return run.run();
         }
         // Starts the web server (with extra arguments to browser.py), its steps to be written to
-        // its input later. *first gets its first line ("serving ADDRESS ..."). 77 when Chromium
-        // is missing, 0 when it serves, 1 otherwise (the reason in *first).
-        int serve(const QStringList& extra, QByteArray* first)
+        // its input later; as ServingDriver::start.
+        int serve(const QStringList& extra)
         {
-            driver.setProcessChannelMode(QProcess::MergedChannels);
-            driver.start(QStringLiteral("/usr/bin/python3"),
-                         QStringList{kDriver, "--site", root.filePath("www"), "--cgi",
-                                     "/cgi-bin/=" + root.filePath("cgi-bin")}
-                             + extra + QStringList{"--steps", "-", "--timeout", QString::number(kDriverSeconds)});
-            if (!driver.waitForStarted(kProcessWait)) {
-                *first = "python3 does not start";
-                return 1;
-            }
-            const QDeadlineTimer deadline(kProcessWait);
-            while (!first->contains('\n') && !deadline.hasExpired() && driver.state() == QProcess::Running)
-                if (driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-                    *first += driver.readAll();
-            if (driver.state() != QProcess::Running) {
-                driver.waitForFinished(kProcessWait);
-                *first += driver.readAll();
-                return driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77 ? 77 : 1;
-            }
-            return first->startsWith("serving ") ? 0 : 1;
+            return web.start(kChromiumDriver, QStringList{"--site", root.filePath("www"), "--cgi",
+                                                    "/cgi-bin/=" + root.filePath("cgi-bin")}
+                                            + extra);
         }
     };
 
@@ -303,29 +290,9 @@ private:
     void drive(DemoSite& s, const QJsonArray& steps)
     {
         QVERIFY2(s.exit == orv::generator::BuildExit::Finished, "the site was not built");
-        QTemporaryFile file;
-        QVERIFY(file.open());
-        file.write(QJsonDocument(steps).toJson());
-        file.close();
-        QProcess driver;
-        driver.setProcessChannelMode(QProcess::MergedChannels);
-        driver.start(QStringLiteral("/usr/bin/python3"),
-                     {kDriver, "--site", s.site, "--steps", file.fileName(), "--timeout",
-                      QString::number(kDriverSeconds)});
-        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
-        if (!driver.waitForFinished((kDriverSeconds + 60) * 1000)) {
-            driver.kill();
-            driver.waitForFinished(kProcessWait);
-            QFAIL(qPrintable("the browser run did not end:\n" + driver.readAll()));
-        }
-        const QString report = QString::fromUtf8(driver.readAll());
-        if (driver.exitCode() == 77)
-            QSKIP(qPrintable(report));
-        // The test library cuts long messages: the end of the report says what failed.
-        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
-                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
-        QCOMPARE(report.count(QStringLiteral("\nok ")) + report.startsWith("ok "),
-                 steps.size());
+        QString report;
+        if (runSteps({"--site", s.site}, steps, &report))
+            QCOMPARE(report.count(QStringLiteral("\nok ")) + report.startsWith("ok "), steps.size());
     }
 
     // The addresses of a secure run: the shop's over HTTPS (its folder encoded, as the pages are
@@ -344,52 +311,28 @@ private:
                      bool* ran, const QString& folder = {})
     {
         *ran = false;
-        const QString openssl = QStringLiteral("/usr/bin/openssl");
-        if (!QFileInfo(openssl).isExecutable())
+        if (!QFileInfo(kOpenssl).isExecutable())
             QSKIP("openssl is not installed (/usr/bin/openssl)");
         QTemporaryDir tls;
         QVERIFY(tls.isValid());
-        QProcess req;
-        req.setProcessChannelMode(QProcess::MergedChannels);
-        req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                            "-subj", "/CN=127.0.0.1", "-addext",
-                            "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
-                            tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
-        QVERIFY2(req.waitForFinished(kProcessWait) && req.exitCode() == 0, req.readAll().constData());
+        const QString made = makeCertificate(tls.path(), "/CN=127.0.0.1", "IP:127.0.0.1,DNS:localhost");
+        QVERIFY2(made.isEmpty(), qPrintable(made));
         // The web server's root, with the site at its folder.
         QTemporaryDir root;
         QVERIFY(root.isValid());
         if (!folder.isEmpty())
             QVERIFY(QFile::link(s.site, root.filePath(folder)));
 
-        QProcess driver;
-        driver.setProcessChannelMode(QProcess::MergedChannels);
-        driver.start(QStringLiteral("/usr/bin/python3"),
-                     {kDriver, "--site", folder.isEmpty() ? s.site : root.path(), "--cgi",
-                      "/cgi-bin/=" + s.scripts, "--cert", tls.filePath("cert.pem"), "--key",
-                      tls.filePath("key.pem"), "--plain", "--steps", "-", "--timeout",
-                      QString::number(kDriverSeconds)});
-        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
-        const auto stop = qScopeGuard([&] {
-            if (driver.state() != QProcess::NotRunning) {
-                driver.kill();
-                driver.waitForFinished(kProcessWait);
-            }
-        });
-        QByteArray first;
-        const QDeadlineTimer deadline(kProcessWait);
-        while (!first.contains('\n') && !deadline.hasExpired()
-               && driver.state() == QProcess::Running)
-            if (driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-                first += driver.readAll();
-        if (driver.state() != QProcess::Running)
-            driver.waitForFinished(kProcessWait);
-        if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77)
-            QSKIP(qPrintable(QString::fromUtf8(first + driver.readAll())));
+        ServingDriver driver;
+        if (driver.start(kChromiumDriver, {"--site", folder.isEmpty() ? s.site : root.path(), "--cgi",
+                                     "/cgi-bin/=" + s.scripts, "--cert", tls.filePath("cert.pem"), "--key",
+                                     tls.filePath("key.pem"), "--plain"})
+            == 77)
+            QSKIP(driver.first.constData());
         const QRegularExpressionMatch serving =
             QRegularExpression("^serving https://127\\.0\\.0\\.1:(\\d+)/ (http://127\\.0\\.0\\.1:\\d+)/\n")
-                .match(QString::fromUtf8(first));
-        QVERIFY2(serving.hasMatch(), first.constData());
+                .match(QString::fromUtf8(driver.first));
+        QVERIFY2(serving.hasMatch(), driver.first.constData());
         const QString origin = "https://127.0.0.1:" + serving.captured(1);
 
         s.setAddress(origin, folder, "cgi-bin");
@@ -398,14 +341,8 @@ private:
 
         const QJsonArray steps = makeSteps({orv::store::URLSito({origin, folder, "cgi-bin"}), serving.captured(2),
                                             "https://localhost:" + serving.captured(1)});
-        driver.write(QJsonDocument(steps).toJson());
-        driver.closeWriteChannel();
-        if (!driver.waitForFinished((kDriverSeconds + 60) * 1000))
-            QFAIL(qPrintable("the browser run did not end:\n" + first + driver.readAll()));
-        const QString report = QString::fromUtf8(first + driver.readAll());
-        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
-                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
-        QCOMPARE(report.count(QStringLiteral("\nok ")), steps.size());
+        const QString failed = driver.whatFailed(driver.run(steps), steps.size());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         *ran = true;
     }
 
@@ -471,41 +408,18 @@ private:
         QStringList args{"--site", s.site, "--cgi", "/cgi-bin/=" + s.scripts, "--names",
                          "example.com,www.example.com"};
         if (secure) {
-            const QString openssl = QStringLiteral("/usr/bin/openssl");
-            if (!QFileInfo(openssl).isExecutable())
+            if (!QFileInfo(kOpenssl).isExecutable())
                 QSKIP("openssl is not installed (/usr/bin/openssl)");
-            QProcess req;
-            req.setProcessChannelMode(QProcess::MergedChannels);
-            req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                "/CN=example.com", "-addext",
-                                "subjectAltName=DNS:example.com,DNS:www.example.com", "-keyout",
-                                tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
-            QVERIFY2(req.waitForFinished(kProcessWait) && req.exitCode() == 0, req.readAll().constData());
+            const QString made = makeCertificate(tls.path(), "/CN=example.com", "DNS:example.com,DNS:www.example.com");
+            QVERIFY2(made.isEmpty(), qPrintable(made));
             args << "--cert" << tls.filePath("cert.pem") << "--key" << tls.filePath("key.pem") << "--plain";
         }
         s.setAddress(address, QString(), "cgi-bin");
         QVERIFY(s.build());
         QVERIFY2(s.exit == orv::generator::BuildExit::Finished, qPrintable(s.messages.join('\n')));
-        QTemporaryFile file;
-        QVERIFY(file.open());
-        file.write(QJsonDocument(steps).toJson());
-        file.close();
-        QProcess driver;
-        driver.setProcessChannelMode(QProcess::MergedChannels);
-        driver.start(QStringLiteral("/usr/bin/python3"),
-                     QStringList{kDriver} + args + hostArgs
-                         + QStringList{"--steps", file.fileName(), "--timeout", QString::number(kDriverSeconds)});
-        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
-        if (!driver.waitForFinished((kDriverSeconds + 60) * 1000)) {
-            driver.kill();
-            driver.waitForFinished(kProcessWait);
-            QFAIL(qPrintable("the browser run did not end:\n" + driver.readAll()));
-        }
-        const QString report = QString::fromUtf8(driver.readAll());
-        if (driver.exitCode() == 77)
-            QSKIP(qPrintable(report));
-        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
-                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
+        QString report;
+        if (!runSteps(args + hostArgs, steps, &report))
+            return;
         QCOMPARE(report.count(QStringLiteral("\nok ")) + report.startsWith("ok "), steps.size());
         *ran = true;
     }
@@ -526,7 +440,7 @@ private slots:
             QSKIP("Chromium is not installed (/usr/bin/chromium)");
         QVERIFY2(QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable(),
                  "/usr/bin/python3 is missing");
-        QVERIFY(QFileInfo(kDriver).isFile());
+        QVERIFY(QFileInfo(kChromiumDriver).isFile());
     }
     void cleanupTestCase() { sites_.clear(); }
 
@@ -1881,48 +1795,26 @@ private slots:
     {
         DemoSite s{QString()};
         QVERIFY(s.ready());
-        const QString openssl = QStringLiteral("/usr/bin/openssl");
-        if (!QFileInfo(openssl).isExecutable())
+        if (!QFileInfo(kOpenssl).isExecutable())
             QSKIP("openssl is not installed (/usr/bin/openssl)");
         QTemporaryDir tls;
         QVERIFY(tls.isValid());
-        QProcess req;
-        req.setProcessChannelMode(QProcess::MergedChannels);
-        req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=example.com",
-                            "-addext", "subjectAltName=DNS:example.com,DNS:www.example.com", "-keyout",
-                            tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
-        QVERIFY2(req.waitForFinished(kProcessWait) && req.exitCode() == 0, req.readAll().constData());
+        const QString made = makeCertificate(tls.path(), "/CN=example.com", "DNS:example.com,DNS:www.example.com");
+        QVERIFY2(made.isEmpty(), qPrintable(made));
         QFile blank(s.site + "/vuota.htm");
         QVERIFY(QDir().mkpath(s.site) && blank.open(QIODevice::WriteOnly));
         blank.write("<!DOCTYPE html><title>-</title><link rel=\"icon\" href=\"data:,\">");
         blank.close();
 
-        QProcess driver;
-        driver.setProcessChannelMode(QProcess::MergedChannels);
-        driver.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(ORV_TEST_DATA_DIR "/../e2e/firefox.py"), "--site", s.site, "--cert",
-                      tls.filePath("cert.pem"), "--key", tls.filePath("key.pem"), "--names",
-                      "example.com,www.example.com", "--steps", "-", "--timeout", QString::number(kDriverSeconds)});
-        QVERIFY2(driver.waitForStarted(kProcessWait), "python3 does not start");
-        const auto stop = qScopeGuard([&] {
-            if (driver.state() != QProcess::NotRunning) {
-                driver.kill();
-                driver.waitForFinished(kProcessWait);
-            }
-        });
-        QByteArray first;
-        const QDeadlineTimer deadline(kProcessWait);
-        while (!first.contains('\n') && !deadline.hasExpired() && driver.state() == QProcess::Running)
-            if (driver.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-                first += driver.readAll();
-        if (driver.state() != QProcess::Running)
-            driver.waitForFinished(kProcessWait);
-        if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 77)
-            QSKIP(qPrintable(QString::fromUtf8(first + driver.readAll())));
+        ServingDriver driver;
+        if (driver.start(kFirefoxDriver, {"--site", s.site, "--cert", tls.filePath("cert.pem"), "--key",
+                                    tls.filePath("key.pem"), "--names", "example.com,www.example.com"})
+            == 77)
+            QSKIP(driver.first.constData());
         const QRegularExpressionMatch serving =
             QRegularExpression("^serving https://127\\.0\\.0\\.1:(\\d+)/ http://127\\.0\\.0\\.1:(\\d+)/\n")
-                .match(QString::fromUtf8(first));
-        QVERIFY2(serving.hasMatch(), first.constData());
+                .match(QString::fromUtf8(driver.first));
+        QVERIFY2(serving.hasMatch(), driver.first.constData());
         const QString shop = "https://example.com:" + serving.captured(1);
         const QString plainWww = "http://www.example.com:" + serving.captured(2);
         s.setAddress(shop, QString(), "cgi-bin");
@@ -1962,14 +1854,8 @@ private slots:
                   << expect("document.querySelector('.bv-vuoto') !== null", true)
                   << expect("localStorage.getItem('bvcarrello:" + code + "')", QJsonValue());
         }
-        driver.write(QJsonDocument(steps).toJson());
-        driver.closeWriteChannel();
-        if (!driver.waitForFinished((kDriverSeconds + 60) * 1000))
-            QFAIL(qPrintable("the browser run did not end:\n" + first + driver.readAll()));
-        const QString report = QString::fromUtf8(first + driver.readAll());
-        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
-                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
-        QCOMPARE(report.count(QStringLiteral("\nok ")), steps.size());
+        const QString failed = driver.whatFailed(driver.run(steps), steps.size());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     // The shop's address changes (from 127.0.0.1 to localhost on the same server) and the
@@ -1989,32 +1875,26 @@ private slots:
     {
         QFETCH(bool, pageOfBefore);
         QFETCH(bool, duringTheUpload);
-        const QString openssl = QStringLiteral("/usr/bin/openssl");
-        if (!QFileInfo(openssl).isExecutable())
+        if (!QFileInfo(kOpenssl).isExecutable())
             QSKIP("openssl is not installed (/usr/bin/openssl)");
         DemoSite s{QString()};
         QVERIFY(s.ready());
         const QString mails = mailFolder(s);
         QTemporaryDir tls;
-        QProcess req;
-        req.setProcessChannelMode(QProcess::MergedChannels);
-        req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                            "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
-                            "-keyout", tls.filePath("key.pem"), "-out", tls.filePath("cert.pem")});
-        QVERIFY2(req.waitForFinished(kProcessWait) && req.exitCode() == 0, req.readAll().constData());
+        const QString made = makeCertificate(tls.path(), "/CN=127.0.0.1", "IP:127.0.0.1,DNS:localhost");
+        QVERIFY2(made.isEmpty(), qPrintable(made));
         FtpHost host;
         QVERIFY(host.start(s));
         const QDir root(host.root.path());
 
         // The web server: the server's folders as the host serves them.
-        QProcess& driver = host.driver;
-        QByteArray first;
-        const int served = host.serve({"--cert", tls.filePath("cert.pem"), "--key", tls.filePath("key.pem")}, &first);
+        ServingDriver& driver = host.web;
+        const int served = host.serve({"--cert", tls.filePath("cert.pem"), "--key", tls.filePath("key.pem")});
         if (served == 77)
-            QSKIP(first.constData());
+            QSKIP(driver.first.constData());
         const QRegularExpressionMatch serving =
-            QRegularExpression("^serving https://127\\.0\\.0\\.1:(\\d+)/").match(QString::fromUtf8(first));
-        QVERIFY2(served == 0 && serving.hasMatch(), first.constData());
+            QRegularExpression("^serving https://127\\.0\\.0\\.1:(\\d+)/").match(QString::fromUtf8(driver.first));
+        QVERIFY2(served == 0 && serving.hasMatch(), driver.first.constData());
         const QString before = "https://127.0.0.1:" + serving.captured(1);
         const QString after = "https://localhost:" + serving.captured(1);
 
@@ -2043,13 +1923,7 @@ private slots:
                                        "thank-you page shown"),
                                noErrors()};
         QString report;
-        const auto order = [&] {
-            driver.write(QJsonDocument(steps).toJson());
-            driver.closeWriteChannel();
-            if (!driver.waitForFinished((kDriverSeconds + 60) * 1000))
-                report = "the browser run did not end:\n";
-            report += QString::fromUtf8(first + driver.readAll());
-        };
+        const auto order = [&] { report = driver.run(steps); };
         // During: the scripts of the new address are on the server, the pages not yet; the
         // browser's run takes longer than a server keeps a data connection waiting, so it goes
         // between the passes.
@@ -2061,9 +1935,8 @@ private slots:
         }));
         if (!duringTheUpload)
             order();
-        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
-                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
-        QCOMPARE(report.count(QStringLiteral("\nok ")), steps.size());
+        const QString failed = driver.whatFailed(report, steps.size());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         const QStringList sent = QDir(mails).entryList(QDir::Files);
         QCOMPARE(sent.size(), 1);
         const QString mail = readMail(mails + "/" + sent.first());
@@ -2082,9 +1955,9 @@ private slots:
         FtpHost host;
         QVERIFY(host.start(s));
         const QDir root(host.root.path());
-        QProcess& driver = host.driver;
-        QByteArray report;
-        const int served = host.serve({}, &report);
+        QProcess& driver = host.web.process;
+        const int served = host.serve({});
+        QByteArray report = host.web.first;
         if (served == 77)
             QSKIP(report.constData());
         QVERIFY2(served == 0, report.constData());
@@ -2130,9 +2003,8 @@ private slots:
         QFile(go).open(QIODevice::WriteOnly);
         QVERIFY2(driver.waitForFinished((kDriverSeconds + 60) * 1000), "the browser run did not end");
         report += driver.readAll();
-        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
-                 qPrintable(report.size() > 900 ? "..." + report.right(900) : QString::fromUtf8(report)));
-        QCOMPARE(report.count("\nok "), steps.size());
+        const QString failed = host.web.whatFailed(QString::fromUtf8(report), steps.size());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
 private:

@@ -1,20 +1,11 @@
 // A shop's home page at its first look, in headless Chromium: the "In evidenza" box shows only
 // when an article is in it (a new shop's articles are not, until the owner ticks them).
 // tests/e2e/browser.py serves the site on loopback; the test skips only when Chromium is missing.
+#include "e2e/BrowserDriver.h"
 #include "e2e/DemoSite.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryFile>
-
-namespace {
-
-const QString kDriver = QStringLiteral(ORV_TEST_DATA_DIR "/../e2e/browser.py");
-constexpr int kDriverSeconds = 600;  // a safety net on a loaded machine, never a pace
-
-}  // namespace
 
 class FirstLookTest : public QObject {
     Q_OBJECT
@@ -23,26 +14,8 @@ class FirstLookTest : public QObject {
     void drive(const DemoSite& s, const QJsonArray& steps)
     {
         QCOMPARE(int(s.exit), int(orv::generator::BuildExit::Finished));
-        QTemporaryFile file;
-        QVERIFY(file.open());
-        file.write(QJsonDocument(steps).toJson());
-        file.close();
-        QProcess driver;
-        driver.setProcessChannelMode(QProcess::MergedChannels);
-        driver.start(QStringLiteral("/usr/bin/python3"),
-                     {kDriver, "--site", s.site, "--steps", file.fileName(), "--timeout",
-                      QString::number(kDriverSeconds)});
-        QVERIFY2(driver.waitForStarted(120000), "python3 does not start");
-        if (!driver.waitForFinished((kDriverSeconds + 60) * 1000)) {
-            driver.kill();
-            driver.waitForFinished(120000);
-            QFAIL(qPrintable("the browser run did not end:\n" + driver.readAll()));
-        }
-        const QString report = QString::fromUtf8(driver.readAll());
-        if (driver.exitCode() == 77)
-            QSKIP(qPrintable(report));
-        QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
-                 qPrintable(report.size() > 900 ? "..." + report.right(900) : report));
+        QString report;
+        browser_driver::runSteps({"--site", s.site}, steps, &report);
     }
 
 private slots:

@@ -6,19 +6,11 @@
 #include "BuildFixture.h"
 
 #include "generator/SiteSteps.h"
+#include "support/FifoRelease.h"
 #include "support/TestFiles.h"
 
 #include <QStringEncoder>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace orv::generator;
 
@@ -119,40 +111,13 @@ private slots:
         QFETCH(QString, kind);
         BuildFixture f;
         const QString path = (root == "program" ? f.program : f.catalogue) + "/" + file;
-        QFile::remove(path);
-        if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else
-            QVERIFY(QFile::link("/dev/zero", path));
+        QVERIFY(makeSpecialFile(path, kind));
 
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool built = false;
-        std::atomic<bool> released{false};
-        std::thread watch([&] {
-            std::unique_lock lock(mutex);
-            if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return built; }))
-                return;
-            // Still waiting: a writer that opens and closes gives the reader its end of file.
-            while (!built) {
-                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    released = true;
-                    ::close(fd);
-                }
-                changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return built; });
-            }
-        });
+        FifoRelease release(path);
         SiteSteps steps;
         RecordingPort port;
         const BuildExit exit = f.build(steps, port);
-        {
-            std::lock_guard lock(mutex);
-            built = true;
-        }
-        changed.notify_all();
-        watch.join();
-        QVERIFY2(!released, "the build waited on the FIFO");
+        QVERIFY2(!release.finished(), "the build waited on the FIFO");
         QCOMPARE(exit, BuildExit::Refused);
         QVERIFY(f.ui.texts().filter("Creazione del catalogo terminata.").isEmpty());
         const QStringList said = f.ui.texts().filter(QDir::toNativeSeparators(path));

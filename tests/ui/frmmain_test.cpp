@@ -9,6 +9,7 @@
 #include "store/DemoCatalogue.h"
 #include "store/EmptyCatalogue.h"
 #include "store/Ports.h"
+#include "support/FifoRelease.h"
 #include "support/FirstStart.h"
 #include "support/Photos.h"
 #include "support/TestFiles.h"
@@ -43,15 +44,7 @@
 #include <QTableView>
 #include <QTextCursor>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <QToolButton>
 
 using orv::store::catalogState;
@@ -810,34 +803,12 @@ private slots:
         catalogState().dbCatalogo->exec("UPDATE generale SET immagine0='vetrina.jpg'");
         catalogState().dbCatalogo->exec("UPDATE categorie SET immagine0='vetrina.jpg'");
 
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool opened = false;
-        std::atomic<bool> released{false};
-        std::thread watch([&] {
-            std::unique_lock lock(mutex);
-            if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return opened; }))
-                return;
-            while (!opened) {
-                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    released = true;
-                    ::close(fd);
-                }
-                changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return opened; });
-            }
-        });
+        FifoRelease release(path);
         app.reopen();
         frmMain& w = *app.window;
         w.tabGestione->setCurrentIndex(1);
         app.clickDepartmentWithArticles();
-        {
-            std::lock_guard lock(mutex);
-            opened = true;
-        }
-        changed.notify_all();
-        watch.join();
-        QVERIFY2(!released, "the window waited on the FIFO");
+        QVERIFY2(!release.finished(), "the window waited on the FIFO");
         QCOMPARE(w.imgNegozio[0]->toolTip(), "vetrina.jpg (non è un'immagine: è una FIFO (named pipe))");
         QCOMPARE(w.imgCategoria[0]->toolTip(), "vetrina.jpg (non è un'immagine: è una FIFO (named pipe))");
     }

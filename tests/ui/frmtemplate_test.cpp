@@ -1,5 +1,6 @@
 #include "platform/sys/ProgramFolder.h"
 #include "store/Ports.h"
+#include "support/FifoRelease.h"
 #include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
 #include "ui/frmTemplate.h"
@@ -13,15 +14,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -97,39 +89,13 @@ private slots:
         const QString folder = orv::sys::programFolder() + "/template/Speciale";
         write(folder + "/modello1.htm", "<html></html>");
         const QString path = folder + "/" + file;
-        QFile::remove(path);
-        if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else
-            QVERIFY(QFile::link("/dev/zero", path));
+        QVERIFY(makeSpecialFile(path, kind));
 
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool shown = false;
-        std::atomic<bool> released{false};
-        std::thread watch([&] {
-            std::unique_lock lock(mutex);
-            if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return shown; }))
-                return;
-            while (!shown) {
-                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    released = true;
-                    ::close(fd);
-                }
-                changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return shown; });
-            }
-        });
+        FifoRelease release(path);
         {
             frmTemplate w;
             w.setCurrent("Speciale");
-            {
-                std::lock_guard lock(mutex);
-                shown = true;
-            }
-            changed.notify_all();
-            watch.join();
-            QVERIFY2(!released, "the chooser waited on the FIFO");
+            QVERIFY2(!release.finished(), "the chooser waited on the FIFO");
             QCOMPARE(w.lstTemplate->currentItem()->text(), "Speciale");
             QVERIFY(w.imgTemplate->pixmap().isNull());
             const QString note = w.txtNote->toPlainText();

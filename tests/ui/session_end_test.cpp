@@ -5,6 +5,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "store/CatalogState.h"
 #include "support/CatalogueFolder.h"
+#include "support/ProgramStarts.h"
 #include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
 #include "ui/DepartmentTreeWidget.h"
@@ -28,28 +29,9 @@
 #include <csignal>
 
 using orv::store::catalogState;
+using namespace program_starts;
 
 namespace {
-
-// Runs act once the window has loaded its catalogue and is active, from the event loop.
-void whenLoaded(frmMain& window, const std::function<void()>& act)
-{
-    QMetaObject::invokeMethod(&window, [&window, act] {
-        if (!window.isVisible() || !window.isLoaded()) {
-            whenLoaded(window, act);
-            return;
-        }
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
-            qWarning("the window did not become active");
-        act();
-    }, Qt::QueuedConnection);
-}
-
-QString catalogue()
-{
-    return orv::sys::programFolder() + "/catalog.mdb";
-}
 
 QString stored(const QString& sql)
 {
@@ -77,14 +59,7 @@ class SessionEndTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { catalogState().AvvioCompletato = false; }
-    void cleanup()
-    {
-        setCatalogueWindowHook({});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            delete w;
-        QVERIFY(!catalogState().dbCatalogo);
-    }
+    void cleanup() { endCase(); }
 
     // A signal (or the window destroyed from outside) with an edit open: the program ends as at
     // its window's close, and catalog.mdb holds what was typed; a value its field refuses is
@@ -121,32 +96,19 @@ private slots:
         bool ended = false;
         setCatalogueWindowHook([&](frmMain& w) {
             whenLoaded(w, [&] {
-                // The department of the first article, clicked as a person clicks it.
-                const QString department = catalogState().dbCatalogo
-                                               ->scalar("SELECT catID FROM articoli ORDER BY ID LIMIT 1")
-                                               .toString();
-                const auto click = [&w](QWidget* target, const QRect& rect) {
-                    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
-                                      target->mapTo(&w, rect.center()));
-                };
+                QString department;
                 if (where != "settings") {
-                    for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
-                        if (DepartmentTreeWidget::idOf(*it) == department) {
-                            w.tvwCategorie->scrollToItem(*it);
-                            click(w.tvwCategorie->viewport(), w.tvwCategorie->visualItemRect(*it));
-                        }
+                    department = showFirstArticle(w);
                     QCOMPARE(catalogState().dataCategorie->value("ID").toString(), department);
                 }
                 w.tabGestione->setCurrentIndex(where == "cell" ? 1 : where == "field" ? 0 : 2);
                 if (where == "cell") {
                     QTableView* grid = w.gridArticoli;
                     QVERIFY(grid->model()->rowCount() > 0);
-                    click(grid->viewport(), grid->visualRect(grid->model()->index(0, 3)));
+                    clickAt(w, grid->viewport(), grid->visualRect(grid->model()->index(0, 3)));
                     query = "SELECT quote(prezzo) FROM articoli WHERE ID="
                             + catalogState().dataArticoli->value("ID").toString();
-                    const QString code = catalogState().dataArticoli->value("codice").toString().trimmed();
-                    owner = (code.isEmpty() ? QString("Articolo senza codice") : "Articolo '" + code + "'") + " ("
-                            + catalogState().dataArticoli->value("titolo").toString().trimmed() + "): ";
+                    owner = articleNamed();
                     grid->setFocus(Qt::MouseFocusReason);
                     for (QChar c : typed)
                         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
@@ -197,16 +159,7 @@ private slots:
 
         // The next start names it, once.
         // The person closes the window once the start has ended (the splash gone).
-        catalogState().AvvioCompletato = false;  // a new process
-        setCatalogueWindowHook([](frmMain& w) {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* splash = qobject_cast<frmAbout*>(top))
-                    QObject::connect(splash, &QObject::destroyed, &w, [&w] {
-                        QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
-                    });
-            whenLoaded(w, [] {});
-        });
-        QCOMPARE(avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR)), ExitNormal);
+        QCOMPARE(startClosedOnceOver(messaggi), ExitNormal);
         QVERIFY2(messaggi.shown().size() == 1, qPrintable(messaggi.texts().join("\n--\n")));
         const QString told = messaggi.last().text;
         QVERIFY2(told.contains(owner + named) && told.contains(orv::sys::programFolder()), qPrintable(told));
@@ -244,17 +197,7 @@ private slots:
         QVERIFY(!safety.hung);
         QVERIFY2(messaggi.shown().isEmpty(), qPrintable(messaggi.texts().join("\n--\n")));
 
-        catalogState().AvvioCompletato = false;  // a new process
-        setCatalogueWindowHook([](frmMain& w) {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* splash = qobject_cast<frmAbout*>(top))
-                    QObject::connect(splash, &QObject::destroyed, &w, [&w] {
-                        QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
-                    });
-            whenLoaded(w, [] {});
-        });
-        QCOMPARE(avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR)), ExitNormal);
-        setCatalogueWindowHook({});
+        QCOMPARE(startClosedOnceOver(messaggi), ExitNormal);
         QVERIFY2(messaggi.shown().size() == 1, qPrintable(messaggi.texts().join("\n--\n")));
         const QString told = messaggi.last().text;
         QVERIFY2(told.contains("Finestra \"Testo e-mail di conferma\", \"Testo e-mail\": " + typed), qPrintable(told));

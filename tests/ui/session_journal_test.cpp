@@ -10,6 +10,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "store/CatalogState.h"
 #include "support/CatalogueFolder.h"
+#include "support/ProgramStarts.h"
 #include "support/ScriptedMessaggi.h"
 #include "support/TestEnv.h"
 #include "ui/DepartmentTreeWidget.h"
@@ -41,17 +42,13 @@
 #include <sys/stat.h>
 
 using orv::store::catalogState;
+using namespace program_starts;
 
 namespace {
 
 constexpr char kChildVariable[] = "ORV_JOURNAL_CHILD";
 // Bound only as a safety net; every wait below is on a file or a process.
 constexpr int kBound = 180000;
-
-QString catalogue()
-{
-    return orv::sys::programFolder() + "/catalog.mdb";
-}
 
 QStringList journals()
 {
@@ -71,31 +68,6 @@ QString journalText()
             text += QString::fromUtf8(file.readAll());
     }
     return text;
-}
-
-void clickAt(frmMain& w, QWidget* target, const QRect& rect)
-{
-    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, target->mapTo(&w, rect.center()));
-}
-
-// The record a value belongs to, as the next start names it.
-QString articleNamed()
-{
-    const QString code = catalogState().dataArticoli->value("codice").toString().trimmed();
-    return (code.isEmpty() ? QString("Articolo senza codice") : "Articolo '" + code + "'") + " ("
-           + catalogState().dataArticoli->value("titolo").toString().trimmed() + "): ";
-}
-
-// The department of the first article, clicked as a person clicks it.
-void showFirstArticle(frmMain& w)
-{
-    const QString department
-        = catalogState().dbCatalogo->scalar("SELECT catID FROM articoli ORDER BY ID LIMIT 1").toString();
-    for (QTreeWidgetItemIterator it(w.tvwCategorie); *it; ++it)
-        if (DepartmentTreeWidget::idOf(*it) == department) {
-            w.tvwCategorie->scrollToItem(*it);
-            clickAt(w, w.tvwCategorie->viewport(), w.tvwCategorie->visualItemRect(*it));
-        }
 }
 
 // Does what a person does for `what` in the loaded window, then calls done with how the next
@@ -175,24 +147,6 @@ void typeInto(frmMain& w, const QString& what, const std::function<void(const QS
     }
 }
 
-// Runs act once the window has loaded its catalogue, from the event loop.
-void whenLoaded(frmMain& window, const std::function<void()>& act)
-{
-    QMetaObject::invokeMethod(&window, [&window, act] {
-        if (!window.isVisible() || !window.isLoaded()) {
-            whenLoaded(window, act);
-            return;
-        }
-        // A headless compositor has no keyboard to give the window; the keys go to the field.
-        if (QGuiApplication::platformName() != "wayland") {
-            window.activateWindow();
-            if (!QTest::qWaitForWindowActive(&window))
-                qWarning("the window did not become active");
-        }
-        act();
-    }, Qt::QueuedConnection);
-}
-
 // The program as a person starts it, typing `what` once loaded and then waiting to be ended:
 // the child side of the test. Prints how the next start must name what was typed.
 int runChild(int argc, char** argv)
@@ -217,18 +171,7 @@ int runChild(int argc, char** argv)
 QStringList nextStart(bool* loaded)
 {
     ScriptedMessaggi messaggi;
-    catalogState().AvvioCompletato = false;  // a new process
-    setCatalogueWindowHook([loaded](frmMain& w) {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* splash = qobject_cast<frmAbout*>(top))
-                QObject::connect(splash, &QObject::destroyed, &w, [&w, loaded] {
-                    *loaded = w.isLoaded();
-                    QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
-                });
-        whenLoaded(w, [] {});
-    });
-    const int code = avviaProgramma(messaggi, QStringLiteral(ORV_SOURCE_DATA_DIR));
-    setCatalogueWindowHook({});
+    const int code = startClosedOnceOver(messaggi, loaded);
     if (code != ExitNormal)
         return {QString("exit %1").arg(code)};
     return messaggi.texts();
@@ -279,14 +222,7 @@ class SessionJournalTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { catalogState().AvvioCompletato = false; }
-    void cleanup()
-    {
-        setCatalogueWindowHook({});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            delete w;
-        QVERIFY(!catalogState().dbCatalogo);
-    }
+    void cleanup() { endCase(); }
 
     // The program ends while a value is being typed, with none of its code run: killed, or its
     // Wayland compositor gone. The next start names the value with its record, opens the

@@ -120,6 +120,18 @@ struct Served {
         if (ready)
             uploadTo(f, server.port());
     }
+    // Sets the shop's address, its scripts folder and its pages folder as the window stores
+    // them, the scripts' addresses with them; answers the site code.
+    QString setAddress(const QString& url, const QString& scripts, const QString& pages = QStringLiteral("negozio")) const
+    {
+        const orv::store::SiteSettings site{url, pages, scripts};
+        const QString code = orv::store::CodiceSito(site, QString());
+        catalogue_folder::sql(f.mdb(), QStringLiteral("UPDATE generale SET URL = '%1', cartella = '%5', "
+                                                      "cartellaCGI = '%2', folderCGI = '%2', "
+                                                      "CGIsearch = '%3/bvsearch%4.pl', CGIordine = '%3/bvorder%4.pl'")
+                                           .arg(url, scripts, orv::store::URLCgi(site), code, pages));
+        return code;
+    }
 };
 
 // The output folders of the catalogue folder, as a new catalogue has them.
@@ -277,23 +289,14 @@ private slots:
         Served s;
         QVERIFY(s.ready);
         QVERIFY(QDir(s.root.path()).mkpath("cgi"));
-        const auto address = [&](const QString& url, const QString& cgi) {
-            const orv::store::SiteSettings site{url, QStringLiteral("negozio"), cgi};
-            const QString code = orv::store::CodiceSito(site, QString());
-            catalogue_folder::sql(s.f.mdb(), QStringLiteral("UPDATE generale SET URL = '%1', cartellaCGI = '%2', "
-                                                            "folderCGI = '%2', CGIsearch = '%3/bvsearch%4.pl', "
-                                                            "CGIordine = '%3/bvorder%4.pl'")
-                                                 .arg(url, cgi, orv::store::URLCgi(site), code));
-            return code;
-        };
         Commands run;
         const auto command = [&](const char* tool) { return run(tool, s.f.catalogue, s.f.program); };
-        const QString first = address(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("cgi-bin"));
+        const QString first = s.setAddress(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("cgi-bin"));
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
         QVERIFY(QFileInfo::exists(s.root.path() + "/cgi-bin/prezzi" + first + ".csv"));
 
-        const QString now = address(QStringLiteral("https://127.0.0.1:9"), QStringLiteral("cgi"));
+        const QString now = s.setAddress(QStringLiteral("https://127.0.0.1:9"), QStringLiteral("cgi"));
         QVERIFY(now != first);
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
@@ -339,25 +342,15 @@ private slots:
         QVERIFY(QFile::link(s.root.path() + "/script", web.filePath("script")));
         WebHost host;
         QVERIFY(host.start(web.path(), s.root.path() + "/cgi-bin", QStringLiteral("ok")));
-        const auto address = [&](const QString& url, const QString& pages, const QString& scripts) {
-            const orv::store::SiteSettings site{url, pages, scripts};
-            const QString code = orv::store::CodiceSito(site, QString());
-            catalogue_folder::sql(s.f.mdb(), QStringLiteral("UPDATE generale SET URL = '%1', cartella = '%5', "
-                                                            "cartellaCGI = '%2', folderCGI = '%2', "
-                                                            "CGIsearch = '%3/bvsearch%4.pl', CGIordine = '%3/bvorder%4.pl'")
-                                                 .arg(url, scripts, orv::store::URLCgi(site), code, pages));
-            return code;
-        };
         Commands run;
         const auto command = [&](const char* tool) { return run(tool, s.f.catalogue, s.f.program); };
-        const QString first = address(QStringLiteral("http://127.0.0.1:%1").arg(host.port), QStringLiteral("negozio"),
-                                      QStringLiteral("cgi-bin"));
+        const QString first = s.setAddress(QStringLiteral("http://127.0.0.1:%1").arg(host.port), QStringLiteral("cgi-bin"));
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         QCOMPARE(command(ORV_UPLOAD_TOOL), QString());
         const QMap<QString, QByteArray> before = tree(s.root.path() + "/cgi-bin");
         QVERIFY(before.contains("prezzi" + first + ".csv"));
 
-        const QString now = address(QStringLiteral("http://localhost:%1").arg(host.port), folder, cgi);
+        const QString now = s.setAddress(QStringLiteral("http://localhost:%1").arg(host.port), cgi, folder);
         QVERIFY(now != first);
         QCOMPARE(command(ORV_BUILD_TOOL), QString());
         const QString failed = command(ORV_UPLOAD_TOOL);
