@@ -285,7 +285,7 @@ QString taggedValueCause(db::Database* db, int number, const QString& descriptio
     };
     try {
         if (!look(QStringLiteral("articoli"), QStringLiteral("[codice]"), QStringLiteral("[titolo]"), QStringLiteral("L'articolo '%1'"))
-            && !look(QStringLiteral("categorie"), QStringLiteral("[ID]"), QStringLiteral("[titolo]"), QStringLiteral("Il reparto '%1'"))
+            && !look(QStringLiteral("categorie"), QStringLiteral("[titolo]"), QStringLiteral("[ID]"), QStringLiteral("Il reparto '%1'"))
             && !look(QStringLiteral("generale"), QStringLiteral("''"), QStringLiteral("''"), QStringLiteral("Le impostazioni del negozio%1")))
             return {};
     } catch (const std::exception&) {
@@ -1311,14 +1311,19 @@ BuildExit Run::exec()
     } catch (...) {
     }
     ctx_.uploads.abandon();
-    if (place)
+    // A page of the site merged again holds the catalogue's values as well as the template's text.
+    const bool mergedPage =
+        place && QDir::cleanPath(place->file).startsWith(QDir::cleanPath(ctx_.siteFolder) + QLatin1Char('/'));
+    const QString tagged = cause.isEmpty() && (!place || mergedPage)
+                               ? taggedValueCause(ctx_.db, number, description)
+                               : QString();
+    if (!tagged.isEmpty())
+        ctx_.messaggi.warning(tagged + mergeFailureLines(ctx_.siteFolder));
+    else if (place)
         ctx_.messaggi.warning(templateFaultText(*place, templateFileOf(ctx_, place->file), ctx_.siteFolder));
     else if (const QString lost = cause.isEmpty() ? lostColumnCause(ctx_, number, description) : QString();
              !lost.isEmpty())
         ctx_.messaggi.warning(lost + mergeFailureLines(ctx_.siteFolder));
-    else if (const QString tagged = cause.isEmpty() ? taggedValueCause(ctx_.db, number, description) : QString();
-             !tagged.isEmpty())
-        ctx_.messaggi.warning(tagged + mergeFailureLines(ctx_.siteFolder));
     else
         ctx_.messaggi.warning(cause.isEmpty() ? runtimeErrorText(number, description, ctx_.siteFolder,
                                                                  number == BuildError::kTextTooLong

@@ -51,7 +51,7 @@ private slots:
             << QStringList{"nel file \"source.new\"", "alla tabella \"articoli\" manca la colonna \"titolo\""};
         QTest::newRow("a department title naming itself")
             << "UPDATE categorie SET titolo = 'Scarpe <<1-titolo>>' " + first.arg("categorie") << "build"
-            << QStringList{"Il reparto '", "(Scarpe <<1-titolo>>): il campo \"titolo\"",
+            << QStringList{"Il reparto 'Scarpe <<1-titolo>>' (", "): il campo \"titolo\"",
                            "contiene il tag del template <<1-titolo>>", "togliere il tag dal campo"};
         QTest::newRow("an article title naming itself")
             << "UPDATE articoli SET titolo = 'Gonna <<2-titolo>>' " + first.arg("articoli") << "build"
@@ -59,7 +59,11 @@ private slots:
                            "contiene il tag del template <<2-titolo>>"};
         QTest::newRow("an English department title naming itself")
             << "UPDATE categorie SET titolo_l2 = 'Shoes <<1-titolo>>' " + first.arg("categorie") << "build"
-            << QStringList{"Il reparto '", "il campo \"titolo\" (lingua 2)", "<<1-titolo>>"};
+            << QStringList{"Il reparto '", "): il campo \"titolo\" (lingua 2)", "<<1-titolo>>"};
+        QTest::newRow("an article description with more tags than a page takes")
+            << "UPDATE articoli SET descrizione = 'Vedi ' || replace(hex(zeroblob(100001)), '00', '<<4-home>> ') "
+                   + first.arg("articoli")
+            << "build" << QStringList{"L'articolo '", "): il campo \"descrizione\"", "contiene più tag del template (<<4-home>>)"};
         // What worked before still does.
         QTest::newRow("block markers in a department title")
             << "UPDATE categorie SET titolo = titolo || ' <BV_START> <BV_END>' " + first.arg("categorie") << ""
