@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QSet>
 #include <QStringView>
 
 #include <array>
@@ -218,31 +219,120 @@ struct TagValue {
     QString text;
 };
 
+// A text rewritten from front to back: what lies before the scan is done (the head, at the
+// front of the buffer), the rest (the tail) sits at the back of the same buffer, a gap between.
+// Replacing a tag then costs the length of its value, not that of all the text after it, and
+// the characters the scan passes are moved once at most.
+class GapText {
+public:
+    explicit GapText(QString& text) : buf_(std::move(text)), tail_(0) {}
+
+    qsizetype size() const { return head_ + buf_.size() - tail_; }
+    qsizetype head() const { return head_; }
+    // The text from the head on.
+    QStringView rest() const { return QStringView(buf_).mid(tail_); }
+
+    // The next n characters of the rest become head.
+    void advance(qsizetype n)
+    {
+        if (head_ != tail_ && n > 0) {
+            char16_t* d = data();
+            std::memmove(d + head_, d + tail_, size_t(n) * sizeof(char16_t));
+        }
+        head_ += n;
+        tail_ += n;
+    }
+    // The next n characters of the rest are dropped.
+    void drop(qsizetype n) { tail_ += n; }
+    // v joins the head (the scan goes on after it).
+    void append(QStringView v)
+    {
+        room(v.size());
+        std::memcpy(data() + head_, v.data(), size_t(v.size()) * sizeof(char16_t));
+        head_ += v.size();
+    }
+    // v goes before the rest (the scan goes through it).
+    void prepend(QStringView v)
+    {
+        room(v.size());
+        tail_ -= v.size();
+        std::memcpy(data() + tail_, v.data(), size_t(v.size()) * sizeof(char16_t));
+    }
+    // The whole text, back in text.
+    void finish(QString& text)
+    {
+        if (head_ != tail_) {
+            advance(buf_.size() - tail_);
+            buf_.truncate(head_);
+        }
+        text = std::move(buf_);
+    }
+
+private:
+    char16_t* data() { return reinterpret_cast<char16_t*>(buf_.data()); }
+    // A gap of at least n characters; a buffer grown doubles, so growing costs little overall.
+    void room(qsizetype n)
+    {
+        if (tail_ - head_ >= n) return;
+        const qsizetype restSize = buf_.size() - tail_;
+        const qsizetype capacity = std::max<qsizetype>(2 * buf_.size(), size() + n + 64);
+        QString grown(capacity, Qt::Uninitialized);
+        char16_t* g = reinterpret_cast<char16_t*>(grown.data());
+        const char16_t* b = reinterpret_cast<const char16_t*>(buf_.constData());
+        std::memcpy(g, b, size_t(head_) * sizeof(char16_t));
+        std::memcpy(g + capacity - restSize, b + tail_, size_t(restSize) * sizeof(char16_t));
+        buf_ = std::move(grown);
+        tail_ = capacity - restSize;
+    }
+
+    QString buf_;
+    qsizetype head_ = 0;
+    qsizetype tail_ = 0;
+};
+
 // One substitution pass of group over text from position from, as the Part tells it: after a
 // value the opener is searched again from the value's second character (from where the value
 // stood when it is empty). inValue: the text is itself a value, where an opener without ">>"
 // is text and not a failure. Texts put in may hold tags of the group, to a limited depth.
 // A name longer than longest is no known tag and stays as written.
+// Positions are those of the text as it stands after the replacements so far, as if each were
+// made in place; the text itself is put together once, in a GapText.
 template <class Resolve>
 bool tagPass(QString& text, qsizetype from, int group, bool inValue, Resolve& resolve, Failure& f,
              int& budget, qsizetype longest)
 {
+    qsizetype p = indexOfOpener(text, group, from);
+    if (p < 0) return true;
+    GapText g(text);
+    // The first opener at or after at (at no earlier than the head).
+    const auto next = [&](qsizetype at) {
+        const qsizetype r = indexOfOpener(g.rest(), group, at - g.head());
+        return r < 0 ? r : r + g.head();
+    };
+    const auto done = [&](bool result) {
+        g.finish(text);
+        return result;
+    };
     std::vector<qsizetype> regions;  // ends of the texts put in that hold the position, innermost last
     qsizetype close = -1;
-    for (qsizetype p = indexOfOpener(text, group, from); p >= 0;) {
+    while (p >= 0) {
         while (!regions.empty() && regions.back() <= p) regions.pop_back();
-        const qsizetype e = closeAfter(text, p + 4, close);
+        if (close < p + 4) {
+            const qsizetype r = g.rest().indexOf(kClose, p + 4 - g.head());
+            close = r < 0 ? r : r + g.head();
+        }
+        const qsizetype e = close;
         if (e < 0) {
-            if (inValue) return true;
+            if (inValue) return done(true);
             f.set(kErrInvalidCall, QStringLiteral("Chiamata di routine o argomento non validi: tag ")
                                        + opener(group) + QStringLiteral(" senza >>"));
-            return false;
+            return done(false);
         }
-        const QStringView name = QStringView(text).mid(p + 4, e - p - 4);
+        const QStringView name = g.rest().mid(p + 4 - g.head(), e - p - 4);
         TagValue v = name.size() > longest ? TagValue{} : resolve(group, name);
-        if (f) return false;
+        if (f) return done(false);
         if (v.kind == TagValue::Keep) {
-            p = indexOfOpener(text, group, p + 1);
+            p = next(p + 1);
             continue;
         }
         const qsizetype end = e + 2, delta = v.text.size() - (end - p);
@@ -252,29 +342,33 @@ bool tagPass(QString& text, qsizetype from, int group, bool inValue, Resolve& re
         if (v.kind == TagValue::Text && !v.text.isEmpty()) {
             if (int(regions.size()) >= kMaxNesting) {
                 tooDeep(f, group, name);
-                return false;
+                return done(false);
             }
             if (--budget < 0) {
                 tooMany(f, group, name);
-                return false;
+                return done(false);
             }
         }
-        text.replace(p, end - p, v.text);
+        g.advance(p - g.head());
+        g.drop(end - p);
         close = -1;
-        if (text.size() > kMaxText) {
+        if (g.size() + v.text.size() > kMaxText) {
             tooLong(f);
-            return false;
+            return done(false);
         }
         if (v.kind == TagValue::Unit) {
-            p = indexOfOpener(text, group, p + v.text.size());
+            g.append(v.text);
+            p = next(p + v.text.size());
         } else if (v.text.isEmpty()) {
-            p = indexOfOpener(text, group, p);
+            p = next(p);
         } else {
+            g.prepend(v.text);
+            g.advance(1);
             regions.push_back(p + v.text.size());
-            p = indexOfOpener(text, group, p + 1);
+            p = next(p + 1);
         }
     }
-    return true;
+    return done(true);
 }
 
 std::optional<QString> lookup(const TagTable& table, int group, QStringView name)
@@ -647,12 +741,14 @@ QStringList unknownTagsOf(const QString& source, const ScratchPages& db, const T
                           const TagTable& personal)
 {
     QStringList unknown;
+    QSet<QString> seen;
     const qsizetype longest = longestName(db, lingua, personal);
+    qsizetype close = -1;
     for (qsizetype p = indexOfOpener(source, 0); p >= 0; p = indexOfOpener(source, p + 2)) {
         const int group = source[p + 2].unicode() - u'0';
         if (group == 3 || group < 1 || group > 5)
             continue;
-        const qsizetype e = source.indexOf(kClose, p + 4);
+        const qsizetype e = closeAfter(source, p + 4, close);
         if (e < 0)
             break;
         const QStringView name = QStringView(source).mid(p + 4, e - p - 4);
@@ -667,8 +763,10 @@ QStringList unknownTagsOf(const QString& source, const ScratchPages& db, const T
         else if (!known)
             known = lookup(group == 4 ? lingua : personal, group, name).has_value();
         const QString tag = source.mid(p, e + kClose.size() - p);
-        if (!known && !unknown.contains(tag))
+        if (!known && !seen.contains(tag)) {
+            seen.insert(tag);
             unknown << tag;
+        }
     }
     return unknown;
 }

@@ -43,6 +43,7 @@
 #include <QLocale>
 #include <QImage>
 #include <QMap>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
@@ -197,6 +198,108 @@ QString hugeValueCause(db::Database* db)
     return QStringLiteral("Una o più pagine supererebbero la dimensione massima di una pagina:\r\n")
            + found.text + QStringLiteral(", che va in ogni pagina che lo mostra.\r\nAccorciare quel valore "
                                          "e ripetere l'operazione.\r\n\r\n");
+}
+
+// A column that the run needed and a database of the catalogue folder has lost (renamed or
+// dropped by another program): the file, the table and the column, and what to do. Empty when
+// the failure is of another kind or the column cannot be placed.
+QString lostColumnCause(const BuildContext& ctx, int number, const QString& description)
+{
+    static const QString scratchMissing = QStringLiteral("Elemento non trovato in questo insieme: ");
+    static const QRegularExpression engineMissing(QStringLiteral("no such column: ([^\\s]+)"));
+    QString column, file;
+    if (number == 3265 && description.startsWith(scratchMissing)) {
+        column = description.mid(scratchMissing.size()).trimmed();
+        file = QStringLiteral("source.new");
+    } else if (const QRegularExpressionMatch m = engineMissing.match(description); number == 3000 && m.hasMatch()) {
+        column = m.captured(1);
+        file = QStringLiteral("catalog.mdb");
+    }
+    if (column.isEmpty())
+        return {};
+    const QString path = QDir(ctx.catalogueFolder).filePath(file);
+    QString table;
+    try {
+        db::Database shipped, own;
+        shipped.open(ctx.programFolder + QStringLiteral("/new/") + file, db::OpenMode::ReadOnly);
+        own.open(path, db::OpenMode::ReadOnly);
+        const auto has = [&column](const QList<db::ColumnInfo>& columns) {
+            return std::any_of(columns.begin(), columns.end(), [&](const db::ColumnInfo& c) {
+                return c.name.compare(column, Qt::CaseInsensitive) == 0;
+            });
+        };
+        for (const QString& t : shipped.tables())
+            if (has(shipped.columns(t)) && !has(own.columns(t))) {
+                table = t;
+                break;
+            }
+    } catch (const std::exception&) {
+    }
+    const QString where = table.isEmpty() ? QString()
+                                          : QStringLiteral("alla tabella \"") + table + QStringLiteral("\" ");
+    return QStringLiteral("Il catalogo non può essere costruito: nel file \"") + file + QStringLiteral("\" (")
+           + QDir::toNativeSeparators(path) + QStringLiteral(") ") + where + QStringLiteral("manca la colonna \"")
+           + column
+           + QStringLiteral("\".\r\nIl file è danneggiato o è stato modificato con un altro programma: ")
+           + (file == QLatin1String("source.new")
+                  ? QStringLiteral("sostituirlo con il file \"source.new\" della cartella new del programma "
+                                   "e ripetere l'operazione.\r\n\r\n")
+                  : QStringLiteral("riprendere una copia integra del catalogo.\r\n\r\n"));
+}
+
+// A text of the catalogue holding the template tag that stopped the merge, too deeply nested
+// or too many times over: the merge puts values in place of the tags that data holds, so the
+// article, department or settings field is at fault, not the template. Empty when no text of the
+// catalogue holds the tag (a language module's or a personal tag's own texts).
+QString taggedValueCause(db::Database* db, int number, const QString& description)
+{
+    if (!db || number != kErrNestingTooDeep)
+        return {};
+    const qsizetype open = description.lastIndexOf(QLatin1String("<<"));
+    const qsizetype close = description.lastIndexOf(QLatin1String(">>"));
+    if (open < 0 || close < open)
+        return {};
+    const QString tag = description.mid(open, close + 2 - open);
+    const bool many = description.startsWith(QLatin1String("Troppi tag da sostituire"));
+    static const QRegularExpression language(QStringLiteral("^(.+)_l([2-4])$"));
+    QString found;
+    const auto look = [&](const QString& table, const QString& key, const QString& title, const QString& who) {
+        for (const db::ColumnInfo& c : db->columns(table)) {
+            const auto rows = db->query(QStringLiteral("SELECT %1, %2 FROM [%3] WHERE instr(lower([%4]), lower(?)) > 0 "
+                                                       "ORDER BY rowid LIMIT 1")
+                                            .arg(key, title, table, c.name),
+                                        {tag})
+                                  .rows;
+            if (rows.isEmpty())
+                continue;
+            const QRegularExpressionMatch m = language.match(c.name);
+            const QString field = m.hasMatch() ? QStringLiteral("il campo \"%1\" (lingua %2)").arg(m.captured(1), m.captured(2))
+                                               : QStringLiteral("il campo \"%1\"").arg(c.name);
+            const QString name = rows.first().value(0).toString().left(40);
+            const QString titled = rows.first().value(1).toString().left(40);
+            found = who.arg(name) + (titled.isEmpty() || key == title ? QString() : QStringLiteral(" (") + titled + u')')
+                    + QStringLiteral(": ") + field;
+            return true;
+        }
+        return false;
+    };
+    try {
+        if (!look(QStringLiteral("articoli"), QStringLiteral("[codice]"), QStringLiteral("[titolo]"), QStringLiteral("L'articolo '%1'"))
+            && !look(QStringLiteral("categorie"), QStringLiteral("[titolo]"), QStringLiteral("[ID]"), QStringLiteral("Il reparto '%1'"))
+            && !look(QStringLiteral("generale"), QStringLiteral("''"), QStringLiteral("''"), QStringLiteral("Le impostazioni del negozio%1")))
+            return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    const QString why =
+        many ? QStringLiteral(" contiene più tag del template (") + tag
+                   + QStringLiteral(") di quanti una pagina ne possa sostituire")
+             : QStringLiteral(" contiene il tag del template ") + tag
+                   + QStringLiteral(", che rimanda a un testo che lo contiene a sua volta: la sostituzione "
+                                    "non finirebbe mai");
+    return QStringLiteral("Il catalogo non può essere costruito.\r\n") + found + why
+           + QStringLiteral(".\r\nNelle pagine un tag del template scritto nei dati del catalogo è sostituito dal "
+                            "suo valore: togliere il tag dal campo e ripetere l'operazione.\r\n\r\n");
 }
 
 QString runtimeErrorText(int number, const QString& description, const QString& site,
@@ -1208,8 +1311,19 @@ BuildExit Run::exec()
     } catch (...) {
     }
     ctx_.uploads.abandon();
-    if (place)
+    // A page of the site merged again holds the catalogue's values as well as the template's text.
+    const bool mergedPage =
+        place && QDir::cleanPath(place->file).startsWith(QDir::cleanPath(ctx_.siteFolder) + QLatin1Char('/'));
+    const QString tagged = cause.isEmpty() && (!place || mergedPage)
+                               ? taggedValueCause(ctx_.db, number, description)
+                               : QString();
+    if (!tagged.isEmpty())
+        ctx_.messaggi.warning(tagged + mergeFailureLines(ctx_.siteFolder));
+    else if (place)
         ctx_.messaggi.warning(templateFaultText(*place, templateFileOf(ctx_, place->file), ctx_.siteFolder));
+    else if (const QString lost = cause.isEmpty() ? lostColumnCause(ctx_, number, description) : QString();
+             !lost.isEmpty())
+        ctx_.messaggi.warning(lost + mergeFailureLines(ctx_.siteFolder));
     else
         ctx_.messaggi.warning(cause.isEmpty() ? runtimeErrorText(number, description, ctx_.siteFolder,
                                                                  number == BuildError::kTextTooLong

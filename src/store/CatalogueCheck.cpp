@@ -162,12 +162,50 @@ bool isCatalogue(orv::db::Database& db)
     return catalogueProblem(db).isEmpty();
 }
 
+QString openingColumnsProblem(orv::db::Database& db)
+{
+    // Read by the opening itself (the department tree, the language names); no upgrade adds them
+    // to a table that has lost them. `lingue` is made whole when it is missing altogether.
+    struct Table {
+        const char* name;
+        bool always;
+        std::initializer_list<const char*> columns;
+    };
+    static const Table read[] = {
+        {"categorie", true, {"titolo"}},
+        {"lingue", false, {"lingua1", "lingua2", "lingua3", "lingua4"}},
+    };
+    for (const Table& t : read) {
+        const QString table = QString::fromLatin1(t.name);
+        const QList<orv::db::ColumnInfo> columns = db.columns(table);
+        if (columns.isEmpty() && !t.always)
+            continue;
+        for (const char* wanted : t.columns) {
+            const QString name = QString::fromLatin1(wanted);
+            if (std::none_of(columns.begin(), columns.end(), [&](const orv::db::ColumnInfo& c) {
+                    return c.name.compare(name, Qt::CaseInsensitive) == 0;
+                }))
+                return QStringLiteral("alla tabella ") + quoted(table) + QStringLiteral(" manca la colonna ")
+                       + quoted(name);
+        }
+    }
+    return {};
+}
+
 void checkCatalogue(orv::db::Database& db)
 {
     const QString problem = catalogueProblem(db);
     if (!problem.isEmpty())
         throw CatalogueRefused(refusedFile(db.path(), QStringLiteral("non è un catalogo di Brenvalo: ")
                                                           + problem + u'.'));
+    const QString missing = openingColumnsProblem(db);
+    if (!missing.isEmpty())
+        throw CatalogueRefused(refusedFile(
+            db.path(), QStringLiteral("non può essere letto: ") + missing
+                           + QStringLiteral(", che Brenvalo legge all'apertura.\nIl catalogo è danneggiato, "
+                                            "oppure è stato creato da una versione di Brenvalo che questa non "
+                                            "conosce o modificato con un altro programma. Il catalogo non è "
+                                            "stato modificato: aprirne una copia integra.")));
     try {
         orderEveryColumn(db);
         db.quickCheck();

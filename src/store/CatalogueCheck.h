@@ -28,7 +28,11 @@ QString catalogueDatabasePath(const QString& folder);
 QString catalogueProblem(orv::db::Database& db);
 bool isCatalogue(orv::db::Database& db);
 
-// isCatalogue and a check of every page (Database::quickCheck). Throws orv::db::Error, of kind
+// A column the opening reads that the catalogue has lost and no upgrade adds again, in Italian
+// ("alla tabella "categorie" manca la colonna "titolo""); empty when there is none.
+QString openingColumnsProblem(orv::db::Database& db);
+
+// isCatalogue, openingColumnsProblem and a check of every page (Database::quickCheck). Throws orv::db::Error, of kind
 // Damaged for a database that is not a catalogue (a CatalogueRefused) or is damaged; a table or
 // index in an ordering of texts ("collation") that the engine does not know is a CatalogueRefused
 // naming it.

@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -106,6 +107,14 @@ void settleTemplate()
     } else if (!ScegliTemplate()) {
         mainWindow().addPageModel(QStringLiteral("modello1"));
     }
+}
+
+// The column the engine or a cursor found missing, as its failure names it; empty otherwise.
+QString missingColumn(const orv::db::Error& e)
+{
+    static const QRegularExpression missing(QStringLiteral("no such column: ([^\\s]+)"));
+    const QRegularExpressionMatch m = missing.match(e.message());
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 // The opening failed for the reason text tells: another catalogue is offered.
@@ -307,10 +316,18 @@ int ApriCatalogo()
             }
             break;
         default:
-            text = unrecovered        ? recovery.problem
-                   : !refusal.isEmpty() ? refusal
-                                        : QStringLiteral("Il database è corrotto, oppure sono stati "
-                                                         "cancellati alcuni file del programma.");
+            text = unrecovered          ? recovery.problem
+                   : !refusal.isEmpty()   ? refusal
+                   : !missingColumn(e).isEmpty()
+                       ? QStringLiteral("Il catalogo non può essere aperto: nel file \"catalog.mdb\" (")
+                             + QDir::toNativeSeparators(catalogueDatabasePath(folder))
+                             + QStringLiteral(") manca la colonna \"") + missingColumn(e)
+                             + QStringLiteral("\", che Brenvalo legge all'apertura.\nIl catalogo è danneggiato, "
+                                              "oppure è stato creato da una versione di Brenvalo che questa non "
+                                              "conosce o modificato con un altro programma: aprirne una copia "
+                                              "integra.")
+                       : QStringLiteral("Il database è corrotto, oppure sono stati "
+                                        "cancellati alcuni file del programma.");
             break;
         }
     } catch (const std::exception&) {

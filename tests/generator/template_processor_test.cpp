@@ -271,6 +271,46 @@ private slots:
         QVERIFY2(deep.errorDescription.startsWith("Troppi livelli di tag annidati"), qPrintable(deep.errorDescription));
     }
 
+    // Thousands of tags, of every kind the passes tell apart (texts that join the text after
+    // them, escaped brackets, openers before a far end, values with tags of their own), merge
+    // to what each piece merges to alone, in the template and in a value.
+    void manyTagsMergeAsEachAlone()
+    {
+        setPage(db, {"titolo=Scarpe", "alias=x<<1-titolo>>", "password=segreta"});
+        const QStringList pieces = {
+            "<<1-titolo>>", "<<4-saluto>>", "<<4-apre>>firma>>", "<<4-amp>>&lt;5-firma>>",
+            "<<5-con_saluto>>", "<<1-alias>>", "<<1-nonexistent>>", "<<1-<<1-<<1-titolo>>",
+            "&lt;&lt;1-titolo&gt;&gt;", "<<4-con_pagina>>", "[<<1-password>>]", "<<5-esc>>",
+            "<<4-<<4-saluto>>", "<<1-/COUNTER/>>", "plain text",
+        };
+        QString joined, expected;
+        {
+            TemplateProcessor tp(db, lingua, personal);
+            for (const QString& piece : pieces) {
+                const MergeResult r = tp.merge(piece, "x.htm", 0);
+                QVERIFY2(r.ok(), qPrintable(piece + ": " + r.errorDescription));
+                joined += piece + " | ";
+                expected += r.text + " | ";
+            }
+        }
+        const int copies = 4000;  // some 60,000 tags
+        TemplateProcessor tp(db, lingua, personal);
+        const MergeResult many = tp.merge(joined.repeated(copies), "x.htm", 0);
+        QVERIFY2(many.ok(), qPrintable(many.errorDescription));
+        QCOMPARE(many.text.size(), expected.size() * copies);
+        QVERIFY(many.text == expected.repeated(copies));
+
+        // The same tags in a page value: merged on its own, after its first character.
+        setPage(db, {"titolo=Scarpe", "alias=x<<1-titolo>>", "password=segreta", "elenco=>" + joined});
+        const QString one = TemplateProcessor(db, lingua, personal).merge("<<1-elenco>>", "x.htm", 0).text;
+        QVERIFY(one.startsWith('>'));
+        setPage(db, {"titolo=Scarpe", "alias=x<<1-titolo>>", "password=segreta",
+                     "elenco=>" + joined.repeated(copies)});
+        const MergeResult value = TemplateProcessor(db, lingua, personal).merge("<<1-elenco>>", "x.htm", 0);
+        QVERIFY2(value.ok(), qPrintable(value.errorDescription));
+        QVERIFY(value.text == ">" + one.mid(1).repeated(copies));
+    }
+
     void selfReferencingPersonalTagsEnd()
     {
         setPage(db, {});

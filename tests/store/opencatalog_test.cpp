@@ -175,8 +175,12 @@ private slots:
         QTest::newRow("no variant sets, refused before the upgrade")
             << QStringLiteral("DROP TABLE opzioni")
             << "non è un catalogo di Brenvalo: manca la tabella \"opzioni\".";
-        QTest::newRow("language table without its columns, refused after the open")
-            << QStringLiteral("DROP TABLE lingue; CREATE TABLE lingue (lingua1 TEXT)") << QString();
+        QTest::newRow("language table without its columns, named before the upgrade")
+            << QStringLiteral("DROP TABLE lingue; CREATE TABLE lingue (lingua1 TEXT)")
+            << "non può essere letto: alla tabella \"lingue\" manca la colonna \"lingua2\", che Brenvalo legge "
+               "all'apertura.\nIl catalogo è danneggiato, oppure è stato creato da una versione di Brenvalo che "
+               "questa non conosce o modificato con un altro programma. Il catalogo non è stato modificato: "
+               "aprirne una copia integra.";
     }
     void failureAfterTheOpenReleasesTheCatalogue()
     {
