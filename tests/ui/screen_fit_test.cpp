@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QFile>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -159,6 +160,23 @@ private slots:
                     QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0,
                              qPrintable(where + scroll->objectName() + " scrolls sideways"));
             grab(&w, QStringLiteral("frmMain-aperta-%1").arg(tab));
+        }
+        // The article's pictures drawn with the screen's own pixels: as many as the frame holds at
+        // its scaling, or as the picture has.
+        w.tabGestione->setCurrentIndex(1);
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QLabel* frame = w.imgArticolo[size_t(i)];
+            const QPixmap shown = frame->pixmap();
+            const QSize own = QImageReader(orv::store::catalogState().CartellaCatalogo + "/work/" + frame->toolTip()).size();
+            QVERIFY2(!shown.isNull() && own.isValid(), qPrintable(frame->toolTip()));
+            const QSize room = frame->contentsRect().size();
+            const QSize pixels = own.scaled((QSizeF(room) * frame->devicePixelRatioF()).toSize(), Qt::KeepAspectRatio).boundedTo(own);
+            QVERIFY2(shown.size() == pixels,
+                     qPrintable(QStringLiteral("%1: %2x%3 pixels for %4x%5").arg(frame->toolTip())
+                                    .arg(shown.width()).arg(shown.height()).arg(pixels.width()).arg(pixels.height())));
+            const QSizeF logical = shown.deviceIndependentSize();
+            QVERIFY2(logical.width() <= room.width() + 0.01 && logical.height() <= room.height() + 0.01, qPrintable(frame->toolTip()));
         }
         // Set and clear of pictures 1, 2 and the small one, and of the department's two.
         for (const auto& [tab, codes] : {std::pair{1, QList<int>{9, 10, 23, 22, 26, 27}},
