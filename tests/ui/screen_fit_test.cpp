@@ -95,8 +95,11 @@ bool takesTab(QWidget* w, QWidget* window)
 void grab(QWidget* window, const QString& name)
 {
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    window->grab().save(QDir::temp().filePath(
-        QStringLiteral("fit-%1x%2-%3.png").arg(screen.width()).arg(screen.height()).arg(name)));
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    window->grab().save(QDir::temp().filePath(QStringLiteral("fit-%1x%2%3-%4.png")
+                                                  .arg(screen.width()).arg(screen.height())
+                                                  .arg(scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale))
+                                                  .arg(name)));
 }
 
 } // namespace
@@ -268,9 +271,9 @@ private slots:
             paint.drawPixmap(w.geometry().topLeft(), w.grab());
             paint.drawPixmap(box->geometry().topLeft(), box->grab());
             paint.end();
-            screen.save(QDir::temp().filePath(QStringLiteral("fit-%1x%2-domanda-%3.png")
+            screen.save(QDir::temp().filePath(QStringLiteral("fit-%1x%2@%3x-domanda-%4.png")
                                                   .arg(w.screen()->size().width()).arg(w.screen()->size().height())
-                                                  .arg(asked.size())));
+                                                  .arg(w.devicePixelRatioF()).arg(asked.size())));
             // No look at the built shop.
             if (QAbstractButton* no = box->button(QMessageBox::No))
                 no->click();
