@@ -105,8 +105,12 @@ private:
             placed.moveLeft(area.left());
         if (placed.top() < area.top())
             placed.moveTop(area.top());
-        if (placed.topLeft() != dialog->frameGeometry().topLeft())
+        if (placed.topLeft() != dialog->frameGeometry().topLeft()) {
             dialog->move(placed.topLeft());
+            // As Qt's own centring: not a place the person chose, so a dialog shown again is
+            // centred again.
+            dialog->setAttribute(Qt::WA_Moved, false);
+        }
     }
 
     static void fit(QWidget* window, bool showing)
