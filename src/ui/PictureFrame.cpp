@@ -9,21 +9,44 @@
 #include <QPalette>
 #include <QPainter>
 
-QPixmap pictureForFrame(const QPixmap& picture, QSize frame)
+#include <algorithm>
+
+namespace {
+
+qreal validRatio(qreal ratio)
+{
+    return ratio >= 1.0 && ratio <= 16.0 ? ratio : 1.0;
+}
+
+} // namespace
+
+QPixmap pictureForFrame(const QPixmap& picture, QSize frame, qreal ratio)
 {
     if (picture.isNull() || frame.isEmpty())
         return {};
     if (picture.width() <= frame.width() && picture.height() <= frame.height())
         return picture;
-    return picture.scaled(frame, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    ratio = validRatio(ratio);
+    const QSize pixels = (QSizeF(frame) * ratio).toSize();
+    if (picture.width() <= pixels.width() && picture.height() <= pixels.height()) {
+        // Already no larger than the screen's pixels of the frame: shown as they are, at the
+        // ratio that fits it.
+        QPixmap shown = picture;
+        shown.setDevicePixelRatio(std::max(qreal(picture.width()) / frame.width(),
+                                           qreal(picture.height()) / frame.height()));
+        return shown;
+    }
+    QPixmap shown = picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    shown.setDevicePixelRatio(ratio);
+    return shown;
 }
 
-QPixmap pictureFileForFrame(const QString& path, QSize frame)
+QPixmap pictureFileForFrame(const QString& path, QSize frame, qreal ratio)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || frame.isEmpty())
         return {};
-    const QImage picture = orv::images::shownPicture(path, nullptr, frame);
-    return picture.isNull() ? QPixmap() : pictureForFrame(QPixmap::fromImage(picture), frame);
+    const QImage picture = orv::images::shownPicture(path, nullptr, (QSizeF(frame) * validRatio(ratio)).toSize());
+    return picture.isNull() ? QPixmap() : pictureForFrame(QPixmap::fromImage(picture), frame, ratio);
 }
 
 QPixmap missingPictureMark(QSize frame)

@@ -557,7 +557,8 @@ void frmMain::showPicture(QLabel* target, const QVariant& file, const QString& c
         return;
     const QString path = editing::percorsoImmagine(name);
     const QSize frame = target->contentsRect().size();
-    const QPixmap picture = pictureFileForFrame(path, frame);
+    // Drawn with the screen's own pixels: sharp at 200 % scaling too.
+    const QPixmap picture = pictureFileForFrame(path, frame, target->devicePixelRatioF());
     if (path.isEmpty() || picture.isNull()) {
         target->setPixmap(missingPictureMark(frame));
         const QString kind = path.isEmpty() ? QString() : fs::specialFileKind(path);
@@ -566,7 +567,7 @@ void frmMain::showPicture(QLabel* target, const QVariant& file, const QString& c
                                        : QStringLiteral(" (non è un'immagine: è %1)").arg(kind)));
         return;
     }
-    target->setPixmap(pictureForFrame(picture, frame));
+    target->setPixmap(picture);
 }
 
 // ---- panes, tree, enabling -------------------------------------------------------------------

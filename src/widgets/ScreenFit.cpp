@@ -60,6 +60,16 @@ protected:
         fit(window, true);
         window->setProperty(kFramePending, window->windowHandle() == nullptr
                                                || window->windowHandle()->frameMargins().isNull());
+        // A dialog nobody placed goes over the middle of its parent's window once it has its
+        // size: where the platform leaves the place to the desktop, or the desktop has not told it
+        // yet, a box would otherwise stay where it was made, in the screen's top-left corner.
+        if (qobject_cast<QDialog*>(window) && window->parentWidget() && !window->testAttribute(Qt::WA_Moved)) {
+            QPointer<QWidget> later(window);
+            QTimer::singleShot(0, window, [later] {
+                if (later && later->isVisible() && !later->testAttribute(Qt::WA_Moved))
+                    centreOnParent(later);
+            });
+        }
         // Once the desktop has framed it, the real frame is known: placed again if it sticks out.
         // The frame comes when the desktop sends it, not always with a move: looked for a while.
         auto* look = new QTimer(window);
@@ -79,6 +89,30 @@ protected:
     }
 
 private:
+    static void centreOnParent(QWidget* dialog)
+    {
+        const QWidget* parent = dialog->parentWidget()->window();
+        const QRect area = availableArea(dialog);
+        if (!parent->isVisible() || parent->isMinimized() || area.isEmpty())
+            return;
+        QRect placed = QRect(QPoint(0, 0), dialog->size()).marginsAdded(frameOf(dialog));
+        placed.moveCenter(parent->frameGeometry().center());
+        if (placed.right() > area.right())
+            placed.moveRight(area.right());
+        if (placed.bottom() > area.bottom())
+            placed.moveBottom(area.bottom());
+        if (placed.left() < area.left())
+            placed.moveLeft(area.left());
+        if (placed.top() < area.top())
+            placed.moveTop(area.top());
+        if (placed.topLeft() != dialog->frameGeometry().topLeft()) {
+            dialog->move(placed.topLeft());
+            // As Qt's own centring: not a place the person chose, so a dialog shown again is
+            // centred again.
+            dialog->setAttribute(Qt::WA_Moved, false);
+        }
+    }
+
     static void fit(QWidget* window, bool showing)
     {
         const QRect area = availableArea(window);

@@ -4,6 +4,8 @@
 #include "support/AllDialogs.h"
 #include "support/FirstStart.h"
 #include "support/ModalKeys.h"
+#include "support/TestEnv.h"
+#include "ui/StartUp.h"
 #include "ui/MessaggiQt.h"
 #include "ui/UnsavedValues.h"
 
@@ -13,9 +15,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QFile>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QButtonGroup>
@@ -90,8 +95,11 @@ bool takesTab(QWidget* w, QWidget* window)
 void grab(QWidget* window, const QString& name)
 {
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    window->grab().save(QDir::temp().filePath(
-        QStringLiteral("fit-%1x%2-%3.png").arg(screen.width()).arg(screen.height()).arg(name)));
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    window->grab().save(QDir::temp().filePath(QStringLiteral("fit-%1x%2%3-%4.png")
+                                                  .arg(screen.width()).arg(screen.height())
+                                                  .arg(scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale))
+                                                  .arg(name)));
 }
 
 } // namespace
@@ -160,6 +168,23 @@ private slots:
                              qPrintable(where + scroll->objectName() + " scrolls sideways"));
             grab(&w, QStringLiteral("frmMain-aperta-%1").arg(tab));
         }
+        // The article's pictures drawn with the screen's own pixels: as many as the frame holds at
+        // its scaling, or as the picture has.
+        w.tabGestione->setCurrentIndex(1);
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QLabel* frame = w.imgArticolo[size_t(i)];
+            const QPixmap shown = frame->pixmap();
+            const QSize own = QImageReader(orv::store::catalogState().CartellaCatalogo + "/work/" + frame->toolTip()).size();
+            QVERIFY2(!shown.isNull() && own.isValid(), qPrintable(frame->toolTip()));
+            const QSize room = frame->contentsRect().size();
+            const QSize pixels = own.scaled((QSizeF(room) * frame->devicePixelRatioF()).toSize(), Qt::KeepAspectRatio).boundedTo(own);
+            QVERIFY2(shown.size() == pixels,
+                     qPrintable(QStringLiteral("%1: %2x%3 pixels for %4x%5").arg(frame->toolTip())
+                                    .arg(shown.width()).arg(shown.height()).arg(pixels.width()).arg(pixels.height())));
+            const QSizeF logical = shown.deviceIndependentSize();
+            QVERIFY2(logical.width() <= room.width() + 0.01 && logical.height() <= room.height() + 0.01, qPrintable(frame->toolTip()));
+        }
         // Set and clear of pictures 1, 2 and the small one, and of the department's two.
         for (const auto& [tab, codes] : {std::pair{1, QList<int>{9, 10, 23, 22, 26, 27}},
                                          std::pair{0, QList<int>{19, 18, 25, 24}}}) {
@@ -206,6 +231,96 @@ private slots:
         QCOMPARE(orv::store::catalogState().CartellaCatalogo, parent.path());
         QCOMPARE(w.frameGeometry(), before);
         grab(&w, QStringLiteral("frmMain-nuovo"));
+    }
+
+    // The build's questions on the program's own boxes: each over the catalogue window, centred
+    // on it, whatever window of the build is in front.
+    void buildQuestionsOverTheWindow()
+    {
+        if (QGuiApplication::primaryScreen()->size().width() < 1366)
+            QSKIP("placed on a 1366x768 screen");
+        TestEnv env;
+        MessaggiQt boxes;
+        QVERIFY(preparaCartellaProgramma(boxes, QStringLiteral(ORV_SOURCE_DATA_DIR)));
+        ProgramWindows program(boxes);
+        frmMain& w = program.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList asked;
+        QString misplaced;
+        QTimer person;
+        person.setInterval(0);
+        connect(&person, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            QApplication::processEvents();
+            asked << box->text();
+            const QPoint off = box->frameGeometry().center() - w.frameGeometry().center();
+            bool over = false;
+            for (QWidget* p = box->parentWidget(); p && !over; p = p->parentWidget())
+                over = p == &w;
+            if (!over || qAbs(off.x()) > 24 || qAbs(off.y()) > 24)
+                misplaced += QStringLiteral("%1: %2 on %3\n").arg(box->text().left(40), text(box->frameGeometry()),
+                                                                  text(w.frameGeometry()));
+            // Both windows as they stand on the screen.
+            QPixmap screen(w.screen()->size());
+            screen.fill(Qt::darkGray);
+            QPainter paint(&screen);
+            paint.drawPixmap(w.geometry().topLeft(), w.grab());
+            paint.drawPixmap(box->geometry().topLeft(), box->grab());
+            paint.end();
+            screen.save(QDir::temp().filePath(QStringLiteral("fit-%1x%2@%3x-domanda-%4.png")
+                                                  .arg(w.screen()->size().width()).arg(w.screen()->size().height())
+                                                  .arg(w.devicePixelRatioF()).arg(asked.size())));
+            // No look at the built shop.
+            if (QAbstractButton* no = box->button(QMessageBox::No))
+                no->click();
+            else
+                box->accept();
+        });
+        person.start();
+        w.imgButton[6]->click();
+        person.stop();
+        QVERIFY2(QFile::exists(orv::store::catalogState().CartellaSito + "/index.htm"), qPrintable(asked.join("\n")));
+        QVERIFY2(!asked.isEmpty() && asked.last().startsWith("Creazione del catalogo terminata"), qPrintable(asked.join("\n")));
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+        w.close();
+    }
+
+    // A box that neither Qt nor the desktop has placed yet as it shows (a desktop that places
+    // windows itself, or one that answers late) goes over the middle of its parent's window.
+    void aBoxNobodyPlacedGoesOverTheWindow()
+    {
+        FirstStart app;
+        frmMain& w = *app.window;
+        class LeftToTheDesktop : public QMessageBox {
+        public:
+            using QMessageBox::QMessageBox;
+
+        protected:
+            void showEvent(QShowEvent* e) override
+            {
+                QMessageBox::showEvent(e);
+                // Where it was made, not placed by anyone.
+                move(w_->screen()->availableGeometry().topLeft());
+                setAttribute(Qt::WA_Moved, false);
+            }
+
+        public:
+            QWidget* w_ = nullptr;
+        } box(QMessageBox::Question, "Brenvalo", "Creazione del catalogo terminata. Vuoi vedere il risultato?",
+              QMessageBox::Yes | QMessageBox::No, &w);
+        box.w_ = &w;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const auto centred = [&] {
+            const QPoint off = box.frameGeometry().center() - w.frameGeometry().center();
+            return qAbs(off.x()) <= 24 && qAbs(off.y()) <= 24;
+        };
+        QVERIFY2(QTest::qWaitFor(centred), qPrintable(text(box.frameGeometry()) + " on " + text(w.frameGeometry())));
+        box.hide();
     }
 
     void everyDialogFits_data() { addDialogRows(); }
