@@ -244,7 +244,7 @@ private slots:
         QVERIFY(preparaCartellaProgramma(boxes, QStringLiteral(ORV_SOURCE_DATA_DIR)));
         ProgramWindows program(boxes);
         frmMain& w = program.window;
-        w.show();
+        w.showWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QStringList asked;
         QString misplaced;
