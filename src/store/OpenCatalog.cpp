@@ -109,12 +109,20 @@ void settleTemplate()
     }
 }
 
-// The column the engine or a cursor found missing, as its failure names it; empty otherwise.
-QString missingColumn(const orv::db::Error& e)
+// The column the engine or a cursor found missing, named with the catalogue's file; empty when
+// the failure names none.
+QString missingColumnText(const QString& folder, const orv::db::Error& e)
 {
     static const QRegularExpression missing(QStringLiteral("no such column: ([^\\s]+)"));
     const QRegularExpressionMatch m = missing.match(e.message());
-    return m.hasMatch() ? m.captured(1) : QString();
+    if (!m.hasMatch())
+        return {};
+    return QStringLiteral("Il catalogo non può essere aperto: nel file \"catalog.mdb\" (")
+           + QDir::toNativeSeparators(catalogueDatabasePath(folder)) + QStringLiteral(") manca la colonna \"")
+           + m.captured(1)
+           + QStringLiteral("\", che Brenvalo legge all'apertura.\nIl catalogo è danneggiato, oppure è stato "
+                            "creato da una versione di Brenvalo che questa non conosce o modificato con un altro "
+                            "programma: aprirne una copia integra.");
 }
 
 // The opening failed for the reason text tells: another catalogue is offered.
@@ -316,18 +324,12 @@ int ApriCatalogo()
             }
             break;
         default:
-            text = unrecovered          ? recovery.problem
-                   : !refusal.isEmpty()   ? refusal
-                   : !missingColumn(e).isEmpty()
-                       ? QStringLiteral("Il catalogo non può essere aperto: nel file \"catalog.mdb\" (")
-                             + QDir::toNativeSeparators(catalogueDatabasePath(folder))
-                             + QStringLiteral(") manca la colonna \"") + missingColumn(e)
-                             + QStringLiteral("\", che Brenvalo legge all'apertura.\nIl catalogo è danneggiato, "
-                                              "oppure è stato creato da una versione di Brenvalo che questa non "
-                                              "conosce o modificato con un altro programma: aprirne una copia "
-                                              "integra.")
-                       : QStringLiteral("Il database è corrotto, oppure sono stati "
-                                        "cancellati alcuni file del programma.");
+            text = unrecovered                               ? recovery.problem
+                   : !refusal.isEmpty()                        ? refusal
+                   : !missingColumnText(folder, e).isEmpty() ? missingColumnText(folder, e)
+                                                               : QStringLiteral("Il database è corrotto, oppure sono "
+                                                                                "stati cancellati alcuni file del "
+                                                                                "programma.");
             break;
         }
     } catch (const std::exception&) {

@@ -101,11 +101,7 @@ void UploadRun::sendShared(std::deque<Shared> files, int maximum)
     for (const StoredUnchecked& f : p.sendAgain) {
         if (makeErr_ || annullato_)
             return;
-        note(QStringLiteral("Il file ") + f.name
-             + QStringLiteral(" non è sul server per intero dopo l'invio: è inviato di nuovo."));
-        checkAtOnce_ = true;
-        sendFile(f.name, f.path, f.azione, f.mtime, f.size, f.state);
-        checkAtOnce_ = false;
+        resendNotWhole(f);
     }
 }
 

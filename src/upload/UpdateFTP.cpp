@@ -936,12 +936,18 @@ void UploadRun::checkStoredSizes()
             continue;
         if (annullato_ || makeErr_)
             return;
-        note(QStringLiteral("Il file ") + f.name
-             + QStringLiteral(" non è sul server per intero dopo l'invio: è inviato di nuovo."));
-        checkAtOnce_ = true;
-        sendFile(f.name, f.path, f.azione, f.mtime, f.size, f.state);
-        checkAtOnce_ = false;
+        resendNotWhole(f);
     }
+}
+
+// A file the server does not hold whole after its store goes again, its size looked at at once.
+void UploadRun::resendNotWhole(const StoredUnchecked& f)
+{
+    note(QStringLiteral("Il file ") + f.name
+         + QStringLiteral(" non è sul server per intero dopo l'invio: è inviato di nuovo."));
+    checkAtOnce_ = true;
+    sendFile(f.name, f.path, f.azione, f.mtime, f.size, f.state);
+    checkAtOnce_ = false;
 }
 
 // RNFR and RNTO of a file stored whole under its temporary name. A server that will not rename

@@ -301,6 +301,7 @@ private:
         QByteArray digest, state;
     };
     std::vector<StoredUnchecked> storedUnchecked_;
+    void resendNotWhole(const StoredUnchecked& f);
     bool checkAtOnce_ = false; // a file sent again after its size was wrong
     // The server renamed no file: pages go under their own names (told once).
     bool renamesNothing_ = false, pagesStraightTold_ = false;

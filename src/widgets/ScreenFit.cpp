@@ -14,6 +14,20 @@ namespace screenfit {
 
 namespace {
 
+// The frame moved as little as it takes to lie inside the area (its top left corner first).
+QRect keptInside(QRect placed, const QRect& area)
+{
+    if (placed.right() > area.right())
+        placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom())
+        placed.moveBottom(area.bottom());
+    if (placed.left() < area.left())
+        placed.moveLeft(area.left());
+    if (placed.top() < area.top())
+        placed.moveTop(area.top());
+    return placed;
+}
+
 // The frame a desktop draws around a window (a pixel more each side: a scaled frame is rounded),
 // until the desktop has drawn it a generous guess of a title bar and borders.
 QMargins frameOf(const QWidget* window)
@@ -97,14 +111,7 @@ private:
             return;
         QRect placed = QRect(QPoint(0, 0), dialog->size()).marginsAdded(frameOf(dialog));
         placed.moveCenter(parent->frameGeometry().center());
-        if (placed.right() > area.right())
-            placed.moveRight(area.right());
-        if (placed.bottom() > area.bottom())
-            placed.moveBottom(area.bottom());
-        if (placed.left() < area.left())
-            placed.moveLeft(area.left());
-        if (placed.top() < area.top())
-            placed.moveTop(area.top());
+        placed = keptInside(placed, area);
         if (placed.topLeft() != dialog->frameGeometry().topLeft()) {
             dialog->move(placed.topLeft());
             // As Qt's own centring: not a place the person chose, so a dialog shown again is
@@ -138,14 +145,7 @@ private:
         // pos() and move() are the frame's corner, geometry() the window's own area.
         QRect placed = QRect(window->geometry().topLeft(), size).marginsAdded(frame);
         // The frame inside the area, moving the window as little as possible.
-        if (placed.right() > area.right())
-            placed.moveRight(area.right());
-        if (placed.bottom() > area.bottom())
-            placed.moveBottom(area.bottom());
-        if (placed.left() < area.left())
-            placed.moveLeft(area.left());
-        if (placed.top() < area.top())
-            placed.moveTop(area.top());
+        placed = keptInside(placed, area);
         // A dialog nobody placed is centred on its parent as it shows, inside the screen.
         const bool placedByQt = showing && qobject_cast<QDialog*>(window) && !window->testAttribute(Qt::WA_Moved);
         if (!placedByQt && placed.topLeft() != window->frameGeometry().topLeft())

@@ -114,6 +114,17 @@ QMap<QString, QByteArray> sentContents(const QString& site)
     return withoutAspScripts(contents(site));
 }
 
+// The files the server holds under their own names with other bytes than the build's (its
+// temporaries apart): none after an upload cut short.
+QStringList cutOnServer(const QMap<QString, QByteArray>& held, const QMap<QString, QByteArray>& built)
+{
+    QStringList cut;
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (!it.key().startsWith(QLatin1String("orvtmp-")) && it.value() != built.value(it.key()))
+            cut << it.key();
+    return cut;
+}
+
 // The first file of the folder whose name ends with one of the extensions.
 QString firstNamed(const QString& folder, const QStringList& extensions)
 {
@@ -1931,9 +1942,7 @@ private slots:
         const QMap<QString, QByteArray> held = contents(s.remote("negozio"));
         QVERIFY(held.size() < built.size());
         // Nothing went after the failure on any connection: no file on the server is cut.
-        for (auto it = held.cbegin(); it != held.cend(); ++it)
-            if (!it.key().startsWith("orvtmp-"))
-                QCOMPARE(it.value(), built.value(it.key()));
+        QCOMPARE(cutOnServer(held, built), QStringList());
 
         QVERIFY(s.upload());
         QCOMPARE(s.f.ui.texts(), QStringList{kEnd});
@@ -1970,9 +1979,7 @@ private slots:
         const QMap<QString, QByteArray> built = sentContents(s.f.site);
         const QMap<QString, QByteArray> held = contents(s.remote("negozio"));
         QVERIFY(held.size() < built.size());
-        for (auto it = held.cbegin(); it != held.cend(); ++it)
-            if (!it.key().startsWith("orvtmp-"))
-                QCOMPARE(it.value(), built.value(it.key()));
+        QCOMPARE(cutOnServer(held, built), QStringList());
         const QString recorded = catalogue_folder::value(
             s.f.catalogue + "/bvftp.mdb", "SELECT group_concat(nome, '|') FROM file WHERE nome LIKE '%/negozio/%'");
         for (const QString& row : recorded.split('|', Qt::SkipEmptyParts))
