@@ -895,251 +895,377 @@ QHash<QString, std::optional<Model>> readModels(const BuildContext& ctx, const F
     return models;
 }
 
-StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& writer)
-{
-    const Fingerprint language = ctx.fingerprints ? languageFingerprint(ctx) : Fingerprint();
-    const QHash<QString, std::optional<Model>> models = readModels(ctx, language);
-    const bool anyList = ctx.settings.elencoFoto || ctx.settings.elencoCodice || ctx.settings.elencoTitolo;
-    PageTable& page = ctx.scratch->categoria;
-    const std::optional<Fingerprint> rows = languageRows(ctx, steps);
+// One department's pages as they are made: what its rows are made from and where they go.
+struct DepartmentMaking {
+    DepartmentMaking(const Record& d, const QString& model) : dep(d), modelName(model) {}
+
+    const Record& dep;
+    const QString modelName;
+    QString pagina;
+    QString articleList;
+    DepartmentInputs in;
+    int n = 0;  // articles
+    int m = 0;  // articles per sub-page
+    int p = 0;  // sub-pages
+    QString titolo, note, descrizione;
+    std::optional<Model> model;
+    // When its rows and pages are as the last build left them.
+    std::optional<Carried> carried;
+    // Where the department's search records, price lines and list entries begin, to be stored.
+    qint64 searchFrom = 0, pricesFrom = 0;
+    qsizetype homeFrom = 0, shopFrom = 0;
+    // Every article with the sub-page it goes on, for the values made ahead; kept until the
+    // department's last row.
+    std::vector<DepartmentPage> places;
+    QStringList paths, firstMerges;  // of the sub-pages
+    int next = 0;                    // the next article to go on a sub-page
+};
+
+// The department pages of a language, one department after the other.
+class LanguageDepartments {
+public:
+    LanguageDepartments(BuildContext& ctx, LanguageSteps& steps, PageWriter& writer)
+        : ctx_(ctx),
+          steps_(steps),
+          writer_(writer),
+          models_(readModels(ctx, ctx.fingerprints ? languageFingerprint(ctx) : Fingerprint())),
+          anyList_(ctx.settings.elencoFoto || ctx.settings.elencoCodice || ctx.settings.elencoTitolo),
+          page_(ctx.scratch->categoria),
+          rows_(languageRows(ctx, steps)),
+          carrying_(carrying(ctx, steps, rows_)),
+          ahead_(ctx, ctx.threads > 1,
+                 [this](int d, const DepartmentInputs& in) { return pageInputs(d, in); })
+    {
+    }
+
+    StepResult makeAll()
+    {
+        for (int d = 0; d < ctx_.departments.size(); ++d) {
+            const StepResult made = make(d);
+            if (made != StepResult::Done)
+                return made;
+        }
+        return StepResult::Done;
+    }
+
+private:
     // The departments' search records and price lines can be copied only from the files the last
     // build left.
-    const QString pricesOld = rows ? steps.orderPricesOldPath(ctx) : QString();
-    const bool carrying = rows && ctx.fingerprints->fileCurrent(steps.searchDataOldPath(ctx))
-                          && (pricesOld.isEmpty() || ctx.fingerprints->fileCurrent(pricesOld));
-    DepartmentsAhead ahead(ctx, ctx.threads > 1,
-                           [&](int d, const DepartmentInputs& in) -> std::optional<Fingerprint> {
-                               if (!rows)
-                                   return std::nullopt;
-                               const Record& dep = ctx.departments.at(d);
-                               const QString name = pageModel(dep.value(QStringLiteral("template")));
-                               const std::optional<Model> model = models.value(name);
-                               if (!model)
-                                   return std::nullopt;
-                               return Digest()
-                                   .add(*rows)
-                                   .add(DepartmentFingerprints::common(model->digest, in.menusDigest))
-                                   .addValues(dep.values())
-                                   .add(in.path + dep.text(QStringLiteral("titolo")) + in.sub)
-                                   .result();
-                           });
+    static bool carrying(BuildContext& ctx, LanguageSteps& steps, const std::optional<Fingerprint>& rows)
+    {
+        const QString pricesOld = rows ? steps.orderPricesOldPath(ctx) : QString();
+        return rows && ctx.fingerprints->fileCurrent(steps.searchDataOldPath(ctx))
+               && (pricesOld.isEmpty() || ctx.fingerprints->fileCurrent(pricesOld));
+    }
 
-    for (int d = 0; d < ctx.departments.size(); ++d) {
-        const Record& dep = ctx.departments.at(d);
-        const QString modelName = pageModel(dep.value(QStringLiteral("template")));
-        if (ctx.cancelPoint())
+    // What the rows of department row d are made from besides its articles; called on any thread.
+    std::optional<Fingerprint> pageInputs(int d, const DepartmentInputs& in) const
+    {
+        if (!rows_)
+            return std::nullopt;
+        const Record& dep = ctx_.departments.at(d);
+        const QString name = pageModel(dep.value(QStringLiteral("template")));
+        const std::optional<Model> model = models_.value(name);
+        if (!model)
+            return std::nullopt;
+        return Digest()
+            .add(*rows_)
+            .add(DepartmentFingerprints::common(model->digest, in.menusDigest))
+            .addValues(dep.values())
+            .add(in.path + dep.text(QStringLiteral("titolo")) + in.sub)
+            .result();
+    }
+
+    StepResult make(int d)
+    {
+        const Record& dep = ctx_.departments.at(d);
+        DepartmentMaking one(dep, pageModel(dep.value(QStringLiteral("template"))));
+        if (ctx_.cancelPoint())
             return StepResult::Cancelled;
+        const StepResult opened = open(d, one);
+        if (opened != StepResult::Done)
+            return opened;
+        // A sub-page whose inputs are those of its page on disk is neither merged nor written.
+        DepartmentFingerprints fingerprints(ctx_.fingerprints, one.model->digest, one.in.menusDigest);
+        placeArticles(d, one);
+        const StepResult rows = makeRows(one, fingerprints);
+        if (rows != StepResult::Done)
+            return rows;
+        const std::optional<PageFingerprints::Department> made = madeDepartment(one);
+        const StepResult written = writePages(one, fingerprints);
+        if (written != StepResult::Done)
+            return written;
+        if (made)
+            ctx_.fingerprints->record(one.paths.first(), *made);
+        ctx_.departmentDone();
+        ahead_.done(std::move(one.in));
+        return StepResult::Done;
+    }
 
-        const QString id = dep.text(QStringLiteral("ID"));
-        const QString pagina = dep.text(QStringLiteral("pagina"));
-        QString articleList;
-        DepartmentInputs in = ahead.take(d);
-        if (in.readError)
-            std::rethrow_exception(in.readError);
-        const std::vector<Record>& articles = in.articles;
-        const int n = in.count;
-        int m = dep.isNull(QStringLiteral("maxarticoli")) ? 0 : int(dep.number(QStringLiteral("maxarticoli")));
-        if (m < 1)
-            m = 200;
-        const int p = subPageCount(n, m);
+    // The department's inputs, its count of sub-pages, its menus and its page model.
+    StepResult open(int d, DepartmentMaking& one)
+    {
+        const Record& dep = one.dep;
+        one.pagina = dep.text(QStringLiteral("pagina"));
+        one.in = ahead_.take(d);
+        if (one.in.readError)
+            std::rethrow_exception(one.in.readError);
+        one.n = one.in.count;
+        one.m = dep.isNull(QStringLiteral("maxarticoli")) ? 0 : int(dep.number(QStringLiteral("maxarticoli")));
+        if (one.m < 1)
+            one.m = 200;
+        one.p = subPageCount(one.n, one.m);
 
-        if (!ahead.menus(d, in))
+        if (!ahead_.menus(d, one.in))
             return StepResult::Cancelled;
-        const QString titolo = in.path + dep.text(QStringLiteral("titolo")) + in.sub;
+        one.titolo = one.in.path + dep.text(QStringLiteral("titolo")) + one.in.sub;
 
-        const std::optional<Model> model = models.value(modelName);
-        if (!model) {
-            ctx.messaggi.warning(missingPageMessage(ctx, modelName));
+        one.model = models_.value(one.modelName);
+        if (!one.model) {
+            ctx_.messaggi.warning(missingPageMessage(ctx_, one.modelName));
             return StepResult::MergeFailed;
         }
+        return StepResult::Done;
+    }
 
-        // A sub-page whose inputs are those of its page on disk is neither merged nor written.
-        DepartmentFingerprints fingerprints(ctx.fingerprints, model->digest, in.menusDigest);
-        const std::optional<Fingerprint>& inputs = in.pageInputs;
-        const std::optional<Carried> carried =
-            carrying && inputs ? carryOver(ctx, steps, *inputs, in.articlesDigest, pagina, p) : std::nullopt;
-        if (!carried)
-            ahead.readArticles(d, in);
-        // Where the department's search records, price lines and list entries begin, to be stored.
-        const qint64 searchFrom = inputs && !carried ? steps.searchDataPosition(ctx) : 0;
-        const qint64 pricesFrom = inputs && !carried ? steps.orderPricesPosition(ctx) : 0;
-        const qsizetype homeFrom = ctx.lang.homeList.size();
-        const qsizetype shopFrom = ctx.lang.shopWindowItems.size();
+    // Whether the department is carried over, and otherwise the sub-page of every article.
+    void placeArticles(int d, DepartmentMaking& one)
+    {
+        const std::optional<Fingerprint>& inputs = one.in.pageInputs;
+        one.carried = carrying_ && inputs
+                          ? carryOver(ctx_, steps_, *inputs, one.in.articlesDigest, one.pagina, one.p)
+                          : std::nullopt;
+        if (!one.carried)
+            ahead_.readArticles(d, one.in);
+        one.searchFrom = inputs && !one.carried ? steps_.searchDataPosition(ctx_) : 0;
+        one.pricesFrom = inputs && !one.carried ? steps_.orderPricesPosition(ctx_) : 0;
+        one.homeFrom = ctx_.lang.homeList.size();
+        one.shopFrom = ctx_.lang.shopWindowItems.size();
 
-        // Every article with the sub-page it goes on, for the values made ahead; kept until the
-        // department's last row.
-        std::vector<DepartmentPage> places;
-        if (!carried) {
-            places.reserve(std::size_t(n));
+        if (!one.carried) {
+            one.places.reserve(std::size_t(one.n));
             QString pageFile, pageAddress;
-            for (int i = 0; i < n; ++i) {
-                if (i % m == 0) {
-                    pageFile = PageFile(pagina, i / m + 1, ctx.lang.suffix);
-                    pageAddress =
-                        ctx.settings.urlSito + QLatin1Char('/') + store::webPathSegment(pageFile);
+            for (int i = 0; i < one.n; ++i) {
+                if (i % one.m == 0) {
+                    pageFile = PageFile(one.pagina, i / one.m + 1, ctx_.lang.suffix);
+                    pageAddress = ctx_.settings.urlSito + QLatin1Char('/') + store::webPathSegment(pageFile);
                 }
-                places.push_back(DepartmentPage{dep, pageFile, pageAddress, m, i % m + 1, articleList});
+                one.places.push_back(
+                    DepartmentPage{one.dep, pageFile, pageAddress, one.m, i % one.m + 1, one.articleList});
             }
         }
         static const std::vector<Record> none;
-        steps.prepareArticles(ctx, places, carried ? none : articles);
+        steps_.prepareArticles(ctx_, one.places, one.carried ? none : one.in.articles);
 
-        const QString note = CampoHTML(dep.value(QStringLiteral("note")));
-        const QString descrizione = CampoHTML(dep.value(QStringLiteral("descrizione")));
-        if (!carried)
-            in.makeValues();
-        std::vector<Deferred>& deferred = in.deferred;
-        const QString& menuValue = in.menuValue;
-        const QString& dropDownValue = in.dropDownValue;
-        // The first merge of the sub-page whose inputs are in the scratch tables.
-        const auto firstMerge = [&](QString& first, const QString& target) {
-            const MergeResult r = ctx.processor->merge(model->text, ctx.poolPath(modelName), -1,
-                                                       TemplateProcessor::Reuse::Keep);
-            // A failure of a page before this one comes first, as with one thread.
-            if (!r.ok()) {
-                const StepResult before = writer.finish();
-                if (before != StepResult::Done)
-                    return before;
-            }
-            const auto text = merged(ctx, r, target);
-            if (!text)
-                return StepResult::MergeFailed;
-            first = *text;
-            return StepResult::Done;
-        };
+        one.note = CampoHTML(one.dep.value(QStringLiteral("note")));
+        one.descrizione = CampoHTML(one.dep.value(QStringLiteral("descrizione")));
+        if (!one.carried)
+            one.in.makeValues();
+    }
 
-        QStringList paths;
-        QStringList firstMerges;
-        int next = 0;
-        for (int k = 1; k <= p; ++k) {
-            if (ctx.cancelPoint())
+    // The first merge of the sub-page whose inputs are in the scratch tables.
+    StepResult firstMerge(const DepartmentMaking& one, QString& first, const QString& target)
+    {
+        const MergeResult r = ctx_.processor->merge(one.model->text, ctx_.poolPath(one.modelName), -1,
+                                                    TemplateProcessor::Reuse::Keep);
+        // A failure of a page before this one comes first, as with one thread.
+        if (!r.ok()) {
+            const StepResult before = writer_.finish();
+            if (before != StepResult::Done)
+                return before;
+        }
+        const auto text = merged(ctx_, r, target);
+        if (!text)
+            return StepResult::MergeFailed;
+        first = *text;
+        return StepResult::Done;
+    }
+
+    // The rows of every sub-page, each merged a first time (or put off) and entered in the
+    // upload list.
+    StepResult makeRows(DepartmentMaking& one, DepartmentFingerprints& fingerprints)
+    {
+        for (int k = 1; k <= one.p; ++k) {
+            if (ctx_.cancelPoint())
                 return StepResult::Cancelled;
             QString nav;
-            if (!navigationLine(ctx, pagina, k, p, nav))
+            if (!navigationLine(ctx_, one.pagina, k, one.p, nav))
                 return StepResult::Cancelled;
-            const QString pageFile = PageFile(pagina, k, ctx.lang.suffix);
-            const QString target = ctx.sitePath(pageFile);
-            paths << target;
-            firstMerges << QString();
-            if (carried) {
-                for (int j = 1; next < n && j <= m; ++j, ++next) {
-                    if (ctx.cancelPoint())
-                        return StepResult::Cancelled;
-                    ctx.articleDone();
-                }
-                const StepResult added = writer.addEntry(NoASPQuery(target));
+            const QString pageFile = PageFile(one.pagina, k, ctx_.lang.suffix);
+            const QString target = ctx_.sitePath(pageFile);
+            one.paths << target;
+            one.firstMerges << QString();
+            if (one.carried) {
+                const StepResult passed = passCarriedArticles(one);
+                if (passed != StepResult::Done)
+                    return passed;
+                const StepResult added = writer_.addEntry(NoASPQuery(target));
                 if (added != StepResult::Done)
                     return added;
                 continue;
             }
-            const QString pageAddress =
-                ctx.settings.urlSito + QLatin1Char('/') + store::webPathSegment(pageFile);
+            const int row = pageRow(one, pageFile, nav);
+            const StepResult articles = articleRows(one, pageFile);
+            if (articles != StepResult::Done)
+                return articles;
 
-            page.clear();
-            const int row = page.addRow();
-            setPageValue(ctx, row, QStringLiteral("sottopagine"), nav);
-            setPageValue(ctx, row, QStringLiteral("titolo"), titolo);
-            setPageValue(ctx, row, QStringLiteral("note"), note);
-            setPageValue(ctx, row, QStringLiteral("descrizione"), descrizione);
-            for (int i = 1; i <= 4; ++i) {
-                QString link;
-                if (i <= ctx.state.NumLingue && i != ctx.lang.number)
-                    link = CreaTagLingua(pageFile, i, ctx.state.NomiLingue[std::size_t(i)],
-                                         ctx.languagesFolder, *ctx.pictures);
-                setPageValue(ctx, row, QStringLiteral("lingua%1").arg(i), link);
-            }
-            if (!dep.isNull(QStringLiteral("immagine0"))) {
-                setPageValue(ctx, row, QStringLiteral("immagine"),
-                             dep.text(QStringLiteral("immagine0")).isEmpty() ? QString() : pictureTag(dep));
-            }
-            setPageValue(ctx, row, QStringLiteral("reparti"), menuValue);
-            setPageValue(ctx, row, QStringLiteral("repartimenu"), dropDownValue);
-
-            ctx.scratch->articoli.clear();
-            for (int j = 1; next < n && j <= m; ++j, ++next) {
-                if (ctx.cancelPoint())
-                    return StepResult::Cancelled;
-                DepartmentPage current{dep, pageFile, pageAddress, m, j, articleList};
-                steps.articleRow(ctx, current, articles[std::size_t(next)]);
-                ctx.articleDone();
-            }
-
-            completeDepartmentRow(ctx, row);
+            completeDepartmentRow(ctx_, row);
             // The first merge stays in memory until the department's list is known.
-            if (!fingerprints.putOff(target, *ctx.scratch)) {
-                const StepResult made = firstMerge(firstMerges.back(), target);
+            if (!fingerprints.putOff(target, *ctx_.scratch)) {
+                const StepResult made = firstMerge(one, one.firstMerges.back(), target);
                 if (made != StepResult::Done)
                     return made;
             }
-            const StepResult added = writer.addEntry(NoASPQuery(target));
+            const StepResult added = writer_.addEntry(NoASPQuery(target));
             if (added != StepResult::Done)
                 return added;
         }
+        return StepResult::Done;
+    }
 
-        std::optional<PageFingerprints::Department> made;
-        if (carried) {
-            made = carried->department;
-            ctx.lang.homeList += made->homeList;
-            ctx.lang.shopWindowItems << made->shopWindowItems;
-        } else if (inputs) {
-            const qint64 searchTo = steps.searchDataPosition(ctx);
-            const qint64 pricesTo = steps.orderPricesPosition(ctx);
-            made = PageFingerprints::Department{*inputs,
-                                                in.articlesDigest,
-                                                p,
-                                                searchFrom,
-                                                searchTo - searchFrom,
-                                                pricesFrom,
-                                                pricesTo - pricesFrom,
-                                                ctx.lang.homeList.mid(homeFrom),
-                                                ctx.lang.shopWindowItems.mid(shopFrom)};
-        }
-
-        std::shared_ptr<SecondMerge> second;
-        if (!carried) {
-            const QString elenco = anyList ? articleList : QString();
-            setPageValue(ctx, page.rowCount() - 1, QStringLiteral("elenco"), elenco);
-            second = std::make_shared<SecondMerge>();
-            second->elenco = elenco;
-            second->deferred = std::move(deferred);
-            second->row = page;
-            second->articleColumns = ctx.scratch->articoli.columns();
-            second->lingua = ctx.lingua;
-            second->personal = ctx.personal;
-            second->settings = ctx.processor->settings();
-            second->encoding = model->encoding;
-        }
-        for (int k = 0; k < paths.size(); ++k) {
-            if (ctx.cancelPoint())
+    // The articles of a carried sub-page, counted as if made.
+    StepResult passCarriedArticles(DepartmentMaking& one)
+    {
+        for (int j = 1; one.next < one.n && j <= one.m; ++j, ++one.next) {
+            if (ctx_.cancelPoint())
                 return StepResult::Cancelled;
-            if (carried) {
-                ctx.fingerprints->record(paths.at(k), carried->pages.at(std::size_t(k)));
+            ctx_.articleDone();
+        }
+        return StepResult::Done;
+    }
+
+    // The page row of a sub-page, its articles apart.
+    int pageRow(const DepartmentMaking& one, const QString& pageFile, const QString& nav)
+    {
+        const Record& dep = one.dep;
+        page_.clear();
+        const int row = page_.addRow();
+        setPageValue(ctx_, row, QStringLiteral("sottopagine"), nav);
+        setPageValue(ctx_, row, QStringLiteral("titolo"), one.titolo);
+        setPageValue(ctx_, row, QStringLiteral("note"), one.note);
+        setPageValue(ctx_, row, QStringLiteral("descrizione"), one.descrizione);
+        for (int i = 1; i <= 4; ++i) {
+            QString link;
+            if (i <= ctx_.state.NumLingue && i != ctx_.lang.number)
+                link = CreaTagLingua(pageFile, i, ctx_.state.NomiLingue[std::size_t(i)], ctx_.languagesFolder,
+                                     *ctx_.pictures);
+            setPageValue(ctx_, row, QStringLiteral("lingua%1").arg(i), link);
+        }
+        if (!dep.isNull(QStringLiteral("immagine0"))) {
+            setPageValue(ctx_, row, QStringLiteral("immagine"),
+                         dep.text(QStringLiteral("immagine0")).isEmpty() ? QString() : pictureTag(dep));
+        }
+        setPageValue(ctx_, row, QStringLiteral("reparti"), one.in.menuValue);
+        setPageValue(ctx_, row, QStringLiteral("repartimenu"), one.in.dropDownValue);
+        return row;
+    }
+
+    // The article rows of a sub-page.
+    StepResult articleRows(DepartmentMaking& one, const QString& pageFile)
+    {
+        const QString pageAddress = ctx_.settings.urlSito + QLatin1Char('/') + store::webPathSegment(pageFile);
+        ctx_.scratch->articoli.clear();
+        for (int j = 1; one.next < one.n && j <= one.m; ++j, ++one.next) {
+            if (ctx_.cancelPoint())
+                return StepResult::Cancelled;
+            DepartmentPage current{one.dep, pageFile, pageAddress, one.m, j, one.articleList};
+            steps_.articleRow(ctx_, current, one.in.articles[std::size_t(one.next)]);
+            ctx_.articleDone();
+        }
+        return StepResult::Done;
+    }
+
+    // What the store keeps of the department, when it keeps it: taken over from the last build
+    // for a carried one, whose home-list and shop-window entries are added here.
+    std::optional<PageFingerprints::Department> madeDepartment(const DepartmentMaking& one)
+    {
+        if (one.carried) {
+            const PageFingerprints::Department& made = one.carried->department;
+            ctx_.lang.homeList += made.homeList;
+            ctx_.lang.shopWindowItems << made.shopWindowItems;
+            return made;
+        }
+        if (!one.in.pageInputs)
+            return std::nullopt;
+        const qint64 searchTo = steps_.searchDataPosition(ctx_);
+        const qint64 pricesTo = steps_.orderPricesPosition(ctx_);
+        return PageFingerprints::Department{*one.in.pageInputs,
+                                            one.in.articlesDigest,
+                                            one.p,
+                                            one.searchFrom,
+                                            searchTo - one.searchFrom,
+                                            one.pricesFrom,
+                                            pricesTo - one.pricesFrom,
+                                            ctx_.lang.homeList.mid(one.homeFrom),
+                                            ctx_.lang.shopWindowItems.mid(one.shopFrom)};
+    }
+
+    // What the second merge of every sub-page takes, the department's list now known.
+    std::shared_ptr<SecondMerge> secondMergeOf(DepartmentMaking& one)
+    {
+        const QString elenco = anyList_ ? one.articleList : QString();
+        setPageValue(ctx_, page_.rowCount() - 1, QStringLiteral("elenco"), elenco);
+        auto second = std::make_shared<SecondMerge>();
+        second->elenco = elenco;
+        second->deferred = std::move(one.in.deferred);
+        second->row = page_;
+        second->articleColumns = ctx_.scratch->articoli.columns();
+        second->lingua = ctx_.lingua;
+        second->personal = ctx_.personal;
+        second->settings = ctx_.processor->settings();
+        second->encoding = one.model->encoding;
+        return second;
+    }
+
+    // Every sub-page merged a second time and written, unless carried over or current.
+    StepResult writePages(DepartmentMaking& one, DepartmentFingerprints& fingerprints)
+    {
+        const std::shared_ptr<SecondMerge> second = one.carried ? nullptr : secondMergeOf(one);
+        for (int k = 0; k < one.paths.size(); ++k) {
+            if (ctx_.cancelPoint())
+                return StepResult::Cancelled;
+            if (one.carried) {
+                ctx_.fingerprints->record(one.paths.at(k), one.carried->pages.at(std::size_t(k)));
                 continue;
             }
-            if (fingerprints.current(k, *ctx.scratch))
+            if (fingerprints.current(k, *ctx_.scratch))
                 continue;
             if (fingerprints.wasPutOff(k)) {
-                const StepResult made =
-                    fingerprints.mergeFirst(k, *ctx.scratch, [&] { return firstMerge(firstMerges[k], paths[k]); });
+                const StepResult made = fingerprints.mergeFirst(
+                    k, *ctx_.scratch, [&] { return firstMerge(one, one.firstMerges[k], one.paths[k]); });
                 if (made != StepResult::Done)
                     return made;
             }
-            const StepResult written = writer.write(
-                paths.at(k),
-                [second, first = firstMerges.at(k), name = paths.at(k) + QStringLiteral("_tmp")](
+            const StepResult written = writer_.write(
+                one.paths.at(k),
+                [second, first = one.firstMerges.at(k), name = one.paths.at(k) + QStringLiteral("_tmp")](
                     std::unique_ptr<PageWriter::ThreadState>& own) {
                     return secondMerge(*second, first, name, own);
                 },
-                model->encoding);
+                one.model->encoding);
             if (written != StepResult::Done)
                 return written;
         }
-        if (made)
-            ctx.fingerprints->record(paths.first(), *made);
-        ctx.departmentDone();
-        ahead.done(std::move(in));
+        return StepResult::Done;
     }
-    return StepResult::Done;
+
+    BuildContext& ctx_;
+    LanguageSteps& steps_;
+    PageWriter& writer_;
+    const QHash<QString, std::optional<Model>> models_;
+    const bool anyList_;
+    PageTable& page_;
+    // What the rows of every department share, when they may be carried over.
+    const std::optional<Fingerprint> rows_;
+    const bool carrying_;
+    // Last: its threads start when it is made, and read the members above.
+    DepartmentsAhead ahead_;
+};
+
+StepResult departmentPages(BuildContext& ctx, LanguageSteps& steps, PageWriter& writer)
+{
+    LanguageDepartments departments(ctx, steps, writer);
+    return departments.makeAll();
 }
 
 }  // namespace

@@ -502,6 +502,26 @@ public:
 
 private:
     struct Beside;
+    // Why the run stopped on a failure, for its message.
+    struct Failure {
+        int number = 0;
+        QString description;
+        QString cause;                                   // why the disk took no more, when it is the disk
+        std::optional<BuildError::TemplatePlace> place;  // when the template's own text is at fault
+    };
+    // The folders and the run's own tables in the context.
+    void setUpFolders();
+    // The settings, the checks and the stand-in count; the exit when the run stops there.
+    std::optional<BuildExit> readCatalogue();
+    // Whether the site is made for a CD (by its template), the personal tags and the prices.
+    void setUpShop();
+    // The languages and the end of the run; throws on a failure.
+    BuildExit makeSite();
+    BuildExit checksRefused(const ChecksRefused& refused);
+    Failure failureOf(const BuildError& e) const;
+    Failure failureOf(const db::Error& e) const;
+    // Closes what the run left open and tells why it stopped.
+    BuildExit reportFailure(const Failure& f);
     // The articles' check, waited for before the run puts its first file of the site in place;
     // throws ChecksRefused when it refused.
     void awaitArticleChecks();
@@ -1166,7 +1186,31 @@ BuildExit Run::endOfRun()
     return BuildExit::Finished;
 }
 
-BuildExit Run::exec()
+// The run reads the whole catalogue many times over: the engine maps the file while it runs.
+class MappedReads {
+public:
+    explicit MappedReads(db::Database* db) : db_(db)
+    {
+        try {
+            db_->query(QStringLiteral("PRAGMA mmap_size = 268435456"));
+        } catch (const std::exception&) {
+        }
+    }
+    ~MappedReads()
+    {
+        try {
+            db_->query(QStringLiteral("PRAGMA mmap_size = 0"));
+        } catch (const std::exception&) {
+        }
+    }
+    MappedReads(const MappedReads&) = delete;
+    MappedReads& operator=(const MappedReads&) = delete;
+
+private:
+    db::Database* db_;
+};
+
+void Run::setUpFolders()
 {
     store::CatalogState& state = ctx_.state;
     ctx_.programFolder = options_.programFolder.isEmpty() ? sys::programFolder() : options_.programFolder;
@@ -1179,9 +1223,12 @@ BuildExit Run::exec()
     ctx_.threads = ctx_.articleThreads = buildThreads();
     ctx_.lingua = &lingua_;
     ctx_.personal = &personal_;
+}
 
+std::optional<BuildExit> Run::readCatalogue()
+{
     try {
-        ctx_.settings = readRunSettings(state);
+        ctx_.settings = readRunSettings(ctx_.state);
         // The articles of a catalogue unchanged since a finished build are as that build read
         // and checked them.
         identity_ = store::dataIdentity(*ctx_.db);
@@ -1194,7 +1241,7 @@ BuildExit Run::exec()
                             articlesBefore_ ? std::optional<qint32>(articlesBefore_->onSite) : std::nullopt)
             || !sourcesAccepted(exit))
             return exit;
-        const int languages = std::min(int(state.NumLingue), db::MaxLanguages);
+        const int languages = std::min(int(ctx_.state.NumLingue), db::MaxLanguages);
         // Counted by the last finished build at the data's identity now: nothing to read.
         std::optional<std::vector<qint64>> known;
         if (articlesBefore_ && articlesBefore_->standIns.size() == std::max(0, languages - 1))
@@ -1205,6 +1252,12 @@ BuildExit Run::exec()
                               "l'operazione."));
         return BuildExit::Refused;
     }
+    return std::nullopt;
+}
+
+void Run::setUpShop()
+{
+    store::CatalogState& state = ctx_.state;
     try {
         ctx_.offline = steps_.isTemplateCD(ctx_.templateFolder);
     } catch (...) {
@@ -1223,89 +1276,78 @@ BuildExit Run::exec()
     ctx_.prices = &prices_;
     ctx_.fingerprints = &*fingerprints_;
     ctx_.searchIndexes = &searchIndexes_;
+}
 
-    // The run reads the whole catalogue many times over: let the engine map the file.
-    struct MappedReads {
-        db::Database* db;
-        explicit MappedReads(db::Database* d) : db(d)
-        {
-            try {
-                db->query(QStringLiteral("PRAGMA mmap_size = 268435456"));
-            } catch (const std::exception&) {
-            }
-        }
-        ~MappedReads()
-        {
-            try {
-                db->query(QStringLiteral("PRAGMA mmap_size = 0"));
-            } catch (const std::exception&) {
-            }
-        }
-    } mapped(ctx_.db);
+BuildExit Run::makeSite()
+{
+    ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath,
+                       store::dataVersion(*ctx_.db));
+    ctx_.port.setProgressRange(0, 1);
+    ctx_.port.setProgressValue(0);
+    // Made ahead while the languages are set up.
+    articleDigests_.emplace(*ctx_.db, buildThreads() > 1 ? std::clamp(buildThreads() / 4, 1, 2) : 0,
+                            articlesBefore_ ? &articlesBefore_->departments : nullptr);
+    ctx_.articleDigests = &*articleDigests_;
+    std::optional<BuildExit> exit = languagesBeside();
+    if (!exit)
+        exit = languagesInTurn();
+    if (*exit == BuildExit::MergeFailed)
+        ctx_.uploads.abandon();
+    if (*exit != BuildExit::Finished)
+        return *exit;
+    return endOfRun();
+}
 
-    int number = 0;
-    QString description;
-    QString cause;  // why the disk took no more, when it is the disk
-    std::optional<BuildError::TemplatePlace> place;  // when the template's own text is at fault
+BuildExit Run::checksRefused(const ChecksRefused& refused)
+{
     try {
-        ctx_.uploads.start(ctx_.catalogueFolder + QStringLiteral("/bvftp.dat"), ctx_.scratchPath,
-                           store::dataVersion(*ctx_.db));
-        ctx_.port.setProgressRange(0, 1);
-        ctx_.port.setProgressValue(0);
-        // Made ahead while the languages are set up.
-        articleDigests_.emplace(*ctx_.db, buildThreads() > 1 ? std::clamp(buildThreads() / 4, 1, 2) : 0,
-                                articlesBefore_ ? &articlesBefore_->departments : nullptr);
-        ctx_.articleDigests = &*articleDigests_;
-        std::optional<BuildExit> exit = languagesBeside();
-        if (!exit)
-            exit = languagesInTurn();
-        if (*exit == BuildExit::MergeFailed)
-            ctx_.uploads.abandon();
-        if (*exit != BuildExit::Finished)
-            return *exit;
-        return endOfRun();
-    } catch (const ChecksRefused& refused) {
-        try {
-            steps_.closeSearchData(ctx_);
-        } catch (...) {
-        }
-        // Before the first file of the site: the previous upload list stays as it was.
-        ctx_.uploads.restorePrevious();
-        refuse(refused.text);
-        return BuildExit::Refused;
-    } catch (const BuildError& e) {
-        number = e.number();
-        description = e.description();
-        if (!e.place().file.isEmpty())
-            place = e.place();
-        // The failed call's own number says why; the folders are looked at only when none is
-        // known, or to name the one whose disk is full or read-only.
-        if (number == kErrFileAccess) {
-            const int error = e.systemError();
-            // A folder of the run gone (a stick pulled out) is named too.
-            cause = error == 0 || error == ENOSPC || error == EDQUOT || error == EROFS || error == ENOENT
-                            || error == ENOTDIR
-                        ? writeTrouble()
-                        : QString();
-            if (cause.isEmpty())
-                cause = mediumCause(error);
-        }
-    } catch (const db::Error& e) {
-        number = e.kind() == db::ErrorKind::NoRecord ? 3021 : 3000;
-        description = e.message();
-        cause = e.mediumReason();
-        if (!cause.isEmpty() || e.kind() == db::ErrorKind::ReadOnly) {
-            const QString trouble = writeTrouble();
-            cause = trouble.isEmpty() ? cause : trouble;
-            description = db::describe(e);
-        }
-    } catch (const std::bad_alloc&) {
-        number = BuildError::kTextTooLong;
-        description = QStringLiteral("Spazio di stringa esaurito");
-    } catch (const std::exception& e) {
-        number = 51;
-        description = QString::fromUtf8(e.what());
+        steps_.closeSearchData(ctx_);
+    } catch (...) {
     }
+    // Before the first file of the site: the previous upload list stays as it was.
+    ctx_.uploads.restorePrevious();
+    refuse(refused.text);
+    return BuildExit::Refused;
+}
+
+Run::Failure Run::failureOf(const BuildError& e) const
+{
+    Failure f;
+    f.number = e.number();
+    f.description = e.description();
+    if (!e.place().file.isEmpty())
+        f.place = e.place();
+    // The failed call's own number says why; the folders are looked at only when none is
+    // known, or to name the one whose disk is full or read-only.
+    if (f.number == kErrFileAccess) {
+        const int error = e.systemError();
+        // A folder of the run gone (a stick pulled out) is named too.
+        f.cause = error == 0 || error == ENOSPC || error == EDQUOT || error == EROFS || error == ENOENT
+                          || error == ENOTDIR
+                      ? writeTrouble()
+                      : QString();
+        if (f.cause.isEmpty())
+            f.cause = mediumCause(error);
+    }
+    return f;
+}
+
+Run::Failure Run::failureOf(const db::Error& e) const
+{
+    Failure f;
+    f.number = e.kind() == db::ErrorKind::NoRecord ? 3021 : 3000;
+    f.description = e.message();
+    f.cause = e.mediumReason();
+    if (!f.cause.isEmpty() || e.kind() == db::ErrorKind::ReadOnly) {
+        const QString trouble = writeTrouble();
+        f.cause = trouble.isEmpty() ? f.cause : trouble;
+        f.description = db::describe(e);
+    }
+    return f;
+}
+
+BuildExit Run::reportFailure(const Failure& f)
+{
     try {
         steps_.closeSearchData(ctx_);
     } catch (...) {
@@ -1313,24 +1355,51 @@ BuildExit Run::exec()
     ctx_.uploads.abandon();
     // A page of the site merged again holds the catalogue's values as well as the template's text.
     const bool mergedPage =
-        place && QDir::cleanPath(place->file).startsWith(QDir::cleanPath(ctx_.siteFolder) + QLatin1Char('/'));
-    const QString tagged = cause.isEmpty() && (!place || mergedPage)
-                               ? taggedValueCause(ctx_.db, number, description)
+        f.place && QDir::cleanPath(f.place->file).startsWith(QDir::cleanPath(ctx_.siteFolder) + QLatin1Char('/'));
+    const QString tagged = f.cause.isEmpty() && (!f.place || mergedPage)
+                               ? taggedValueCause(ctx_.db, f.number, f.description)
                                : QString();
     if (!tagged.isEmpty())
         ctx_.messaggi.warning(tagged + mergeFailureLines(ctx_.siteFolder));
-    else if (place)
-        ctx_.messaggi.warning(templateFaultText(*place, templateFileOf(ctx_, place->file), ctx_.siteFolder));
-    else if (const QString lost = cause.isEmpty() ? lostColumnCause(ctx_, number, description) : QString();
+    else if (f.place)
+        ctx_.messaggi.warning(templateFaultText(*f.place, templateFileOf(ctx_, f.place->file), ctx_.siteFolder));
+    else if (const QString lost = f.cause.isEmpty() ? lostColumnCause(ctx_, f.number, f.description) : QString();
              !lost.isEmpty())
         ctx_.messaggi.warning(lost + mergeFailureLines(ctx_.siteFolder));
     else
-        ctx_.messaggi.warning(cause.isEmpty() ? runtimeErrorText(number, description, ctx_.siteFolder,
-                                                                 number == BuildError::kTextTooLong
-                                                                     ? hugeValueCause(ctx_.db)
-                                                                     : QString())
-                                              : writeFailureText(cause, number, description, ctx_.siteFolder));
+        ctx_.messaggi.warning(f.cause.isEmpty() ? runtimeErrorText(f.number, f.description, ctx_.siteFolder,
+                                                                   f.number == BuildError::kTextTooLong
+                                                                       ? hugeValueCause(ctx_.db)
+                                                                       : QString())
+                                                : writeFailureText(f.cause, f.number, f.description,
+                                                                   ctx_.siteFolder));
     return BuildExit::RuntimeError;
+}
+
+BuildExit Run::exec()
+{
+    setUpFolders();
+    if (const std::optional<BuildExit> refused = readCatalogue())
+        return *refused;
+    setUpShop();
+    const MappedReads mapped(ctx_.db);
+    Failure failure;
+    try {
+        return makeSite();
+    } catch (const ChecksRefused& refused) {
+        return checksRefused(refused);
+    } catch (const BuildError& e) {
+        failure = failureOf(e);
+    } catch (const db::Error& e) {
+        failure = failureOf(e);
+    } catch (const std::bad_alloc&) {
+        failure.number = BuildError::kTextTooLong;
+        failure.description = QStringLiteral("Spazio di stringa esaurito");
+    } catch (const std::exception& e) {
+        failure.number = 51;
+        failure.description = QString::fromUtf8(e.what());
+    }
+    return reportFailure(failure);
 }
 
 }  // namespace

@@ -38,11 +38,6 @@ FLOOR_OF = {room: i for i, rooms in enumerate(FLOORS) for room in rooms}
 
 MAX_LINES = {"ui/frmMain.cpp": 1500}
 MAX_FUNCTION = 150
-# Longer already, each to be split in its own time; no other may grow past the bound.
-LONG_FUNCTIONS_LEFT = {
-    "generator/DepartmentPages.cpp:departmentPages",
-    "generator/MakePages.cpp:Run::exec",
-}
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
 # A call: its name, and the class or namespace it names, when it names one (Class::name, &Class::name).
@@ -191,8 +186,7 @@ def analyse(root, by_file=False):
             if kind == "function" and "end" in t:
                 length = t["end"] - t["line"] + 1
                 name = f"{scope}::{t['name']}" if scope else t["name"]
-                short = "::".join(p for p in name.split("::")[-2:] if not p.startswith("__anon"))
-                if length > MAX_FUNCTION and f"{rel}:{short}" not in LONG_FUNCTIONS_LEFT:
+                if length > MAX_FUNCTION:
                     faults.append(f"{rel}:{t['line']}: {name} has {length} lines, "
                                   f"more than {MAX_FUNCTION}")
 
