@@ -7,7 +7,7 @@ namespace {
 class QuietEditingPort : public EditingPort {
 public:
     bool provides(Service) const override { return false; }
-    std::optional<ChosenPicture> choosePicture(const QString&) override { return {}; }
+    std::optional<ChosenPicture> choosePicture(const QString&, PictureSize) override { return {}; }
     std::optional<QString> editVariantSets(const QString&) override { return {}; }
     void showVariantNames() override {}
     void showSearchWindow() override {}

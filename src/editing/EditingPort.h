@@ -21,6 +21,10 @@ enum class Service {
     Update,          // AggiornaSito and its notices
 };
 
+// Which picture the chooser is called for: the small ones (an article's small picture, a
+// department's button) are fitted to a size of their own.
+enum class PictureSize { Large, Small };
+
 struct ChosenPicture {
     QString name;  // bare file name inside the catalogue's work folder
     int width = 0;
@@ -44,8 +48,9 @@ public:
     // Whether the service is there; a command that needs a missing one is unavailable.
     virtual bool provides(Service service) const = 0;
 
-    // frmImmagine, modal, opening on current (empty for none); nullopt when cancelled.
-    virtual std::optional<ChosenPicture> choosePicture(const QString& current) = 0;
+    // frmImmagine, modal, opening on current (empty for none) and fitting to size's maxima;
+    // nullopt when cancelled.
+    virtual std::optional<ChosenPicture> choosePicture(const QString& current, PictureSize size) = 0;
     // frmOpzioni, modal: txtID is written first (" " for a Null set). Answers the text of lblID
     // when the editor was left with OK, nullopt when cancelled.
     virtual std::optional<QString> editVariantSets(const QString& txtID) = 0;

@@ -62,7 +62,11 @@ bool ModificaImmagine(PictureRecord record, int n)
         return false;
     const QString field = QStringLiteral("immagine%1").arg(n);
     const QString current = cursor->value(field).toString();
-    const std::optional<ChosenPicture> chosen = editingPort().choosePicture(current);
+    // The small picture and the button are shown small in the shop's lists and menus.
+    const bool small = (record == PictureRecord::Article && n == 2)
+                       || (record == PictureRecord::Department && n == 1);
+    const std::optional<ChosenPicture> chosen =
+        editingPort().choosePicture(current, small ? PictureSize::Small : PictureSize::Large);
     if (!chosen || chosen->name.isEmpty())
         return false;
     if (!orv::fs::isPlainFileName(chosen->name)) {

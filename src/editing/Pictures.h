@@ -8,7 +8,8 @@ namespace orv::editing {
 
 enum class PictureRecord { Article, Department, Settings };
 
-// ModificaImmagine: shows the chooser on the field's picture and stores the chosen name with its
+// ModificaImmagine: shows the chooser on the field's picture (fitting an article's small picture
+// and a department's button to the small size) and stores the chosen name with its
 // shown size (imgX<n>, imgY<n>). A cancelled chooser changes nothing; a name that is not a plain
 // file name is refused with a message. False when nothing was stored.
 bool ModificaImmagine(PictureRecord record, int n);

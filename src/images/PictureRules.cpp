@@ -58,13 +58,18 @@ bool validMaximum(int value)
     return value >= kMinMaximum && value <= kMaxMaximum;
 }
 
-int storedMaximum(const QString& text)
+int defaultMaximum(PictureSize size)
+{
+    return size == PictureSize::Small ? kDefaultSmallMaximum : kDefaultMaximum;
+}
+
+int storedMaximum(const QString& text, int fallback)
 {
     if (!vb::isNumeric(text))
-        return kDefaultMaximum;
+        return fallback;
     const double v = vb::val(text.trimmed());
     if (!(v >= kMinMaximum && v <= kMaxMaximum))
-        return kDefaultMaximum;
+        return fallback;
     return int(v);
 }
 

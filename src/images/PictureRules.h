@@ -12,6 +12,17 @@ inline constexpr int kMinMaximum = 5;
 inline constexpr int kMaxMaximum = 4000;
 // Sharp on a phone's screen yet light on its line: a photo's long side fitted to 1200 pixels.
 inline constexpr int kDefaultMaximum = 1200;
+// The small picture of the lists and the shop window, and a department's button: the shipped
+// templates show them at most about 240 CSS pixels wide, so twice that is sharp on a phone and a
+// department page of twenty of them stays light.
+inline constexpr int kDefaultSmallMaximum = 480;
+
+// Which picture the chooser is fitting: each has its own maxima.
+enum class PictureSize {
+    Large,  // an article's pictures 1 and 2, a department's picture, the logos
+    Small,  // an article's small picture, a department's button
+};
+int defaultMaximum(PictureSize size);
 
 struct FittedSize {
     int width = 0;
@@ -24,9 +35,9 @@ struct FittedSize {
 FittedSize fitSize(int width, int height, int maxWidth, int maxHeight);
 // Where a side of the preview starts in a frame side: half the room left, 0 when there is none.
 int centreOffset(int frame, int side);
-// A stored maximum: its whole number, or the default when it is not a number or outside the
+// A stored maximum: its whole number, or fallback when it is not a number or outside the
 // valid range.
-int storedMaximum(const QString& text);
+int storedMaximum(const QString& text, int fallback = kDefaultMaximum);
 // A typed maximum: the whole part of the text's numeric value (an empty text gives 0).
 int typedMaximum(const QString& text);
 bool validMaximum(int value);

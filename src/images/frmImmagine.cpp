@@ -38,6 +38,21 @@ using namespace orv;
 namespace {
 
 const QString kSection = QStringLiteral("LoadImage");
+
+// Fitting on, maximum width, maximum height. The large pictures keep the keys earlier versions
+// wrote, so a saved choice keeps its meaning; the small ones have keys of their own.
+struct FitKeys {
+    QString fit, width, height;
+};
+
+FitKeys fitKeys(images::PictureSize size)
+{
+    if (size == images::PictureSize::Small)
+        return {QStringLiteral("SmallMaxSize"), QStringLiteral("SmallMaxWidth"),
+                QStringLiteral("SmallMaxHeight")};
+    return {QStringLiteral("MaxSize"), QStringLiteral("MaxWidth"), QStringLiteral("MaxHeight")};
+}
+
 const QString kParent = QStringLiteral("..");
 
 QLabel* caption(const QString& text, QWidget* parent)
@@ -64,7 +79,7 @@ void fill(QListWidget* list, const QStringList& names)
 
 }  // namespace
 
-frmImmagine::frmImmagine(QWidget* parent) : QDialog(parent)
+frmImmagine::frmImmagine(QWidget* parent, images::PictureSize size) : QDialog(parent), size_(size)
 {
     setObjectName(QStringLiteral("frmImmagine"));
     setWindowTitle(QStringLiteral("Brenvalo - Scelta immagine"));
@@ -100,7 +115,10 @@ void frmImmagine::buildWindow()
     File = fileList(QStringLiteral("File"), ext);
     cmdDesktop = new QPushButton(QStringLiteral("Desktop"), ext);
     cmdDesktop->setObjectName(QStringLiteral("cmdDesktop"));
-    chkAdatta = new QCheckBox(QStringLiteral("Adatta dimensioni immagine"), ext);
+    chkAdatta = new QCheckBox(size_ == images::PictureSize::Small
+                                  ? QStringLiteral("Adatta dimensioni immagine piccola")
+                                  : QStringLiteral("Adatta dimensioni immagine"),
+                              ext);
     chkAdatta->setObjectName(QStringLiteral("chkAdatta"));
     auto* extLayout = new QGridLayout(ext);
     extLayout->addWidget(caption(QStringLiteral("Unità:"), ext), 0, 0);
@@ -127,7 +145,7 @@ void frmImmagine::buildWindow()
                                              QStringLiteral("Max altezza (pixel):")};
     for (int i = 0; i < 2; ++i) {
         auto& box = txtMax[size_t(i)];
-        box = new QLineEdit(QString::number(images::kDefaultMaximum), ext);
+        box = new QLineEdit(QString::number(images::defaultMaximum(size_)), ext);
         box->setObjectName(QStringLiteral("txtMax_%1").arg(i));
         box->setEnabled(false);
         box->setMaxLength(9);
@@ -250,12 +268,14 @@ void frmImmagine::loadSettings()
     }
     setFolder(start);
     // Fitting is on until the person turns it off: a phone's photo whole is far too heavy for a
-    // shop's page.
-    chkAdatta->setChecked(settings.value(kSection, QStringLiteral("MaxSize"), QStringLiteral("1")).trimmed()
+    // shop's page. The small pictures keep a choice of their own.
+    const FitKeys keys = fitKeys(size_);
+    chkAdatta->setChecked(settings.value(kSection, keys.fit, QStringLiteral("1")).trimmed()
                           == QStringLiteral("1"));
-    const std::array<QString, 2> keys{QStringLiteral("MaxWidth"), QStringLiteral("MaxHeight")};
+    const std::array<QString, 2> maxima{keys.width, keys.height};
     for (size_t i = 0; i < 2; ++i) {
-        lastValid_[i] = QString::number(images::storedMaximum(settings.value(kSection, keys[i])));
+        lastValid_[i] = QString::number(
+            images::storedMaximum(settings.value(kSection, maxima[i]), images::defaultMaximum(size_)));
         txtMax[i]->setText(lastValid_[i]);
         txtMax[i]->setEnabled(chkAdatta->isChecked());
     }
@@ -265,12 +285,10 @@ void frmImmagine::saveSettings()
 {
     sys::SettingsStore settings;
     settings.setValue(kSection, QStringLiteral("Path"), folder_);
-    settings.setValue(kSection, QStringLiteral("MaxSize"),
-                      chkAdatta->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    settings.setValue(kSection, QStringLiteral("MaxWidth"),
-                      QString::number(images::typedMaximum(txtMax[0]->text())));
-    settings.setValue(kSection, QStringLiteral("MaxHeight"),
-                      QString::number(images::typedMaximum(txtMax[1]->text())));
+    const FitKeys keys = fitKeys(size_);
+    settings.setValue(kSection, keys.fit, chkAdatta->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.setValue(kSection, keys.width, QString::number(images::typedMaximum(txtMax[0]->text())));
+    settings.setValue(kSection, keys.height, QString::number(images::typedMaximum(txtMax[1]->text())));
 }
 
 void frmImmagine::setFolder(const QString& folder)

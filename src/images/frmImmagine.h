@@ -3,6 +3,9 @@
 // name, or reduced to the maximum size and written there as a JPEG) or one already in work.
 // Answers the bare name in work, or "" when cancelled or when nothing is to change; the shown
 // size is the picture's as it is stored (the frame shows it whole, made smaller if need be).
+// A small picture (lists, shop window, department buttons) is fitted to its own maxima.
+#include "images/PictureRules.h"
+
 #include <QDialog>
 #include <QImage>
 
@@ -24,13 +27,15 @@ public:
     enum Kind { Nothing = 0, External = 1, Reduced = 2, Internal = 3 };
     static constexpr int kFrame = 281;
 
-    explicit frmImmagine(QWidget* parent = nullptr);
+    explicit frmImmagine(QWidget* parent = nullptr,
+                         orv::images::PictureSize size = orv::images::PictureSize::Large);
 
     // txtParametri: the field's current picture, selected on the internal page.
     void setParametri(const QString& name);
     QString answer() const { return answer_; }
     Kind kind() const { return kind_; }
     QSize shownSize() const;
+    orv::images::PictureSize pictureSize() const { return size_; }
 
     // The external page's folder (the folder list and the file list follow).
     void setFolder(const QString& folder);
@@ -73,6 +78,7 @@ private:
     void accept() override;
     void reject() override;
 
+    orv::images::PictureSize size_;
     QString work_;
     QString folder_;
     QString selectedName_;

@@ -50,9 +50,11 @@ bool MainEditingPort::provides(editing::Service service) const
     return false;
 }
 
-std::optional<editing::ChosenPicture> MainEditingPort::choosePicture(const QString& current)
+std::optional<editing::ChosenPicture> MainEditingPort::choosePicture(const QString& current,
+                                                                    editing::PictureSize size)
 {
-    frmImmagine chooser(&window_);
+    frmImmagine chooser(&window_, size == editing::PictureSize::Small ? images::PictureSize::Small
+                                                                      : images::PictureSize::Large);
     if (!current.isEmpty())
         chooser.setParametri(current);
     chooser.exec();

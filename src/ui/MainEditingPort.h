@@ -22,7 +22,8 @@ public:
     ~MainEditingPort() override;
 
     bool provides(orv::editing::Service service) const override;
-    std::optional<orv::editing::ChosenPicture> choosePicture(const QString& current) override;
+    std::optional<orv::editing::ChosenPicture> choosePicture(const QString& current,
+                                                             orv::editing::PictureSize size) override;
     std::optional<QString> editVariantSets(const QString& txtID) override;
     void showVariantNames() override;
     void showSearchWindow() override;

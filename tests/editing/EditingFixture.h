@@ -27,14 +27,17 @@ public:
     std::set<orv::editing::Service> services;
     QStringList calls;  // "choosePicture:<current>", "runBuild", ...
     QList<std::optional<orv::editing::ChosenPicture>> pictures;
+    QList<orv::editing::PictureSize> pictureSizes;  // what each chooser was called for
     QList<std::optional<QString>> variantAnswers;
     QList<orv::editing::Selection> selections;
     QMap<QString, bool> keys;  // the last state sent for each command key
 
     bool provides(orv::editing::Service s) const override { return services.count(s) > 0; }
-    std::optional<orv::editing::ChosenPicture> choosePicture(const QString& current) override
+    std::optional<orv::editing::ChosenPicture> choosePicture(const QString& current,
+                                                             orv::editing::PictureSize size) override
     {
         calls << "choosePicture:" + current;
+        pictureSizes << size;
         return pictures.isEmpty() ? std::nullopt : pictures.takeFirst();
     }
     std::optional<QString> editVariantSets(const QString& txtID) override

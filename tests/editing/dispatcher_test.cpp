@@ -190,6 +190,31 @@ private slots:
         QCOMPARE(r.rows[0][4].toInt(), 21);
     }
 
+    // Each picture command tells the chooser which picture it is for: the article's small
+    // picture and the department's button are the small ones.
+    void chooserToldWhichPicture_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<PictureSize>("size");
+        QTest::newRow("article picture 1") << 9 << PictureSize::Large;
+        QTest::newRow("article picture 2") << 23 << PictureSize::Large;
+        QTest::newRow("article small picture") << 26 << PictureSize::Small;
+        QTest::newRow("department picture") << 19 << PictureSize::Large;
+        QTest::newRow("department button") << 25 << PictureSize::Small;
+        QTest::newRow("logo") << 29 << PictureSize::Large;
+        QTest::newRow("small logo") << 32 << PictureSize::Large;
+    }
+    void chooserToldWhichPicture()
+    {
+        QFETCH(int, code);
+        QFETCH(PictureSize, size);
+        f->port.services.insert(Service::PictureChooser);
+        f->select(f->B, f->P);
+        EseguiComando(qint16(code));
+        QCOMPARE(f->port.calls.filter("choosePicture").size(), 1);
+        QCOMPARE(f->port.pictureSizes, QList<PictureSize>{size});
+    }
+
     void variantSetChosen()
     {
         f->port.services.insert(Service::VariantEditor);

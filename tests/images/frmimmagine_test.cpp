@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+
 class FrmImmagineTest : public QObject {
     Q_OBJECT
     std::unique_ptr<EditingFixture> f;
@@ -345,6 +347,105 @@ private slots:
         QCOMPARE(QImage(work() + "/telefono_0000.jpg").size(), QSize(1200, 900));
         QCOMPARE(setting("MaxSize"), "1");
         QCOMPARE(setting("MaxWidth"), "1200");
+    }
+
+    // Settings saved by earlier versions keep their meaning for the large pictures; the small
+    // pictures read keys of their own, fitting at 480 pixels until the person changes them.
+    void savedSettingsPerPicture_data()
+    {
+        QTest::addColumn<QStringList>("saved");  // key=value lines of the LoadImage section
+        QTest::addColumn<bool>("largeFit");
+        QTest::addColumn<QSize>("largeMax");
+        QTest::addColumn<bool>("smallFit");
+        QTest::addColumn<QSize>("smallMax");
+        QTest::newRow("nothing saved") << QStringList{} << true << QSize(1200, 1200) << true << QSize(480, 480);
+        QTest::newRow("earlier default: off at 180")
+            << QStringList{"MaxSize=0", "MaxWidth=180", "MaxHeight=180"} << false << QSize(180, 180) << true
+            << QSize(480, 480);
+        QTest::newRow("on at 800 x 600") << QStringList{"MaxSize=1", "MaxWidth=800", "MaxHeight=600"} << true
+                                         << QSize(800, 600) << true << QSize(480, 480);
+        QTest::newRow("maxima out of range or not numbers")
+            << QStringList{"MaxSize=1", "MaxWidth=5000", "MaxHeight=abc"} << true << QSize(1200, 1200) << true
+            << QSize(480, 480);
+        QTest::newRow("small picture's own choice")
+            << QStringList{"MaxSize=0", "MaxWidth=180", "MaxHeight=180", "SmallMaxSize=0", "SmallMaxWidth=300",
+                           "SmallMaxHeight=200"}
+            << false << QSize(180, 180) << false << QSize(300, 200);
+        QTest::newRow("small maxima out of range")
+            << QStringList{"SmallMaxSize=1", "SmallMaxWidth=2", "SmallMaxHeight=9000"} << true
+            << QSize(1200, 1200) << true << QSize(480, 480);
+    }
+    void savedSettingsPerPicture()
+    {
+        QFETCH(QStringList, saved);
+        QFETCH(bool, largeFit);
+        QFETCH(QSize, largeMax);
+        QFETCH(bool, smallFit);
+        QFETCH(QSize, smallMax);
+        for (const QString& line : saved)
+            QVERIFY(orv::sys::saveSetting("Brenvalo", "LoadImage", line.section('=', 0, 0), line.section('=', 1)));
+        const QString file = orv::sys::SettingsStore().fileName();
+        const QByteArray before = testfiles::readFile(file);
+        using orv::images::PictureSize;
+        for (const auto& [size, fit, max, caption] :
+             {std::tuple{PictureSize::Large, largeFit, largeMax, QString("Adatta dimensioni immagine")},
+              std::tuple{PictureSize::Small, smallFit, smallMax, QString("Adatta dimensioni immagine piccola")}}) {
+            frmImmagine w(nullptr, size);
+            QCOMPARE(w.pictureSize(), size);
+            QCOMPARE(w.chkAdatta->text(), caption);
+            QCOMPARE(w.chkAdatta->isChecked(), fit);
+            QCOMPARE(QSize(w.txtMax[0]->text().toInt(), w.txtMax[1]->text().toInt()), max);
+            QCOMPARE(w.txtMax[0]->isEnabled(), fit);
+            w.cmdAnnulla->click();
+        }
+        QCOMPARE(testfiles::readFile(file), before);  // opening and cancelling saves nothing
+    }
+
+    // A phone's photo chosen as a small picture is fitted to the small size; what is saved for
+    // it leaves the large pictures' choice as it was, and the other way round.
+    void aPhonePhotoAsSmallPicture()
+    {
+        for (const char* line : {"MaxSize=0", "MaxWidth=180", "MaxHeight=180"})
+            orv::sys::saveSetting("Brenvalo", "LoadImage", QString(line).section('=', 0, 0),
+                                  QString(line).section('=', 1));
+        QVERIFY(photos::writeLargeJpeg(outside_ + "/Telefono.JPG", 4000, 3000));
+        {
+            frmImmagine w(nullptr, orv::images::PictureSize::Small);
+            click(w.File, "Telefono.JPG");
+            QCOMPARE(w.kind(), frmImmagine::Reduced);
+            w.cmdOK->click();
+            QCOMPARE(w.answer(), "telefono_0000.jpg");
+            QCOMPARE(w.shownSize(), QSize(480, 360));
+            QCOMPARE(QImageReader(work() + "/telefono_0000.jpg").size(), QSize(480, 360));
+        }
+        QCOMPARE(setting("SmallMaxSize"), "1");
+        QCOMPARE(setting("SmallMaxWidth"), "480");
+        QCOMPARE(setting("SmallMaxHeight"), "480");
+        QCOMPARE(setting("MaxSize"), "0");
+        QCOMPARE(setting("MaxWidth"), "180");
+        {
+            // A smaller size typed for the small pictures is theirs only.
+            frmImmagine w(nullptr, orv::images::PictureSize::Small);
+            w.txtMax[0]->setText("300");
+            emit w.txtMax[0]->editingFinished();
+            click(w.File, "Telefono.JPG");
+            w.cmdOK->click();
+            QCOMPARE(w.shownSize(), QSize(300, 225));
+        }
+        QCOMPARE(setting("SmallMaxWidth"), "300");
+        {
+            frmImmagine w(nullptr, orv::images::PictureSize::Large);
+            QVERIFY(!w.chkAdatta->isChecked());
+            QCOMPARE(w.txtMax[0]->text(), "180");
+            click(w.File, "Telefono.JPG");
+            QCOMPARE(w.kind(), frmImmagine::External);
+            w.chkAdatta->setChecked(true);
+            w.cmdOK->click();
+            QCOMPARE(w.shownSize(), QSize(180, 135));
+        }
+        QCOMPARE(setting("MaxSize"), "1");
+        QCOMPARE(setting("SmallMaxWidth"), "300");
+        QCOMPARE(setting("SmallMaxSize"), "1");
     }
 
     // Photos of up to 200 megapixels are shown and taken, fitted or whole, within the reader's

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QImageReader>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -624,6 +625,76 @@ private slots:
         QCOMPARE(app.messaggi.last().defaultButton, orv::sys::Messaggi::Button::No);
         QVERIFY(searched.startsWith("Ricerca terminata"));
         QVERIFY(QFile::exists(catalogState().CartellaCatalogo + "/work/prova_0000.bmp"));
+    }
+
+    // A phone's photo set with a picture's Imposta button is fitted to the size that picture is
+    // shown at: the small picture and the department's button small, the others at 1200; the
+    // maxima saved by earlier versions still hold for the large ones.
+    void phonePhotoFittedToThePictureItIsFor_data()
+    {
+        QTest::addColumn<int>("code");            // the Imposta button's command
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("n");               // immagine<n>
+        QTest::addColumn<QStringList>("saved");  // key=value lines of the LoadImage section
+        QTest::addColumn<QString>("offered");     // the maxima the chooser shows
+        QTest::addColumn<QSize>("stored");
+        const QStringList none;
+        const QStringList offAt180{"MaxSize=0", "MaxWidth=180", "MaxHeight=180"};
+        QTest::newRow("article small picture") << 26 << "articoli" << 2 << none << "480x480" << QSize(480, 360);
+        QTest::newRow("article picture 1") << 9 << "articoli" << 0 << none << "1200x1200" << QSize(1200, 900);
+        QTest::newRow("article picture 2") << 23 << "articoli" << 1 << none << "1200x1200" << QSize(1200, 900);
+        QTest::newRow("department button") << 25 << "categorie" << 1 << none << "480x480" << QSize(480, 360);
+        QTest::newRow("department picture") << 19 << "categorie" << 0 << none << "1200x1200" << QSize(1200, 900);
+        QTest::newRow("small picture, earlier settings off at 180")
+            << 26 << "articoli" << 2 << offAt180 << "480x480" << QSize(480, 360);
+        QTest::newRow("picture 1, earlier settings off at 180")
+            << 9 << "articoli" << 0 << offAt180 << "180x180" << QSize(4000, 3000);
+        QTest::newRow("picture 1, earlier settings on at 800")
+            << 9 << "articoli" << 0 << QStringList{"MaxSize=1", "MaxWidth=800", "MaxHeight=800"} << "800x800"
+            << QSize(800, 600);
+    }
+    void phonePhotoFittedToThePictureItIsFor()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, table);
+        QFETCH(int, n);
+        QFETCH(QStringList, saved);
+        QFETCH(QString, offered);
+        QFETCH(QSize, stored);
+        FirstStart app;
+        for (const QString& line : saved)
+            QVERIFY(orv::sys::saveSetting("Brenvalo", "LoadImage", line.section('=', 0, 0), line.section('=', 1)));
+        frmMain& w = *app.window;
+        w.tabGestione->setCurrentIndex(table == "articoli" ? 1 : 0);
+        const QString cat = app.clickDepartmentWithArticles();
+        const QString id = table == "articoli" ? catalogState().dataArticoli->value("ID").toString() : "'" + cat + "'";
+        const QString outside = app.env.root() + "/foto";
+        QDir().mkpath(outside);
+        QVERIFY(photos::writeLargeJpeg(outside + "/Telefono.jpg", 4000, 3000));
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<frmImmagine*>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            shown = QString("%1x%2").arg(chooser->txtMax[0]->text(), chooser->txtMax[1]->text());
+            // It opens on the picture the field holds, if any: the photo is on the other page.
+            chooser->tabSelezione->setCurrentIndex(0);
+            chooser->setFolder(outside);
+            QListWidgetItem* item = chooser->File->findItems("Telefono.jpg", Qt::MatchExactly).value(0);
+            if (!item)
+                return chooser->cmdAnnulla->click();
+            emit chooser->File->itemClicked(item);
+            chooser->cmdOK->click();
+        });
+        QVERIFY(w.cmdButton[size_t(code)]->isEnabled());
+        w.cmdButton[size_t(code)]->click();
+        QCOMPARE(shown, offered);
+        const QString row = QString("SELECT immagine%1 || ' ' || imgX%1 || 'x' || imgY%1 FROM %2 WHERE ID=%3")
+                                .arg(n).arg(table, id);
+        QCOMPARE(app.stored(row).toString(),
+                 QString("telefono_0000.jpg %1x%2").arg(stored.width()).arg(stored.height()));
+        QCOMPARE(QImageReader(catalogState().CartellaCatalogo + "/work/telefono_0000.jpg").size(), stored);
+        QVERIFY(app.messaggi.shown().isEmpty());
     }
 
     void unreadablePictureKeepsTheChooserOpen_data()
