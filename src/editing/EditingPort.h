@@ -22,7 +22,7 @@ enum class Service {
 };
 
 // Which picture the chooser is called for: the small ones (an article's small picture, a
-// department's button) are fitted to a size of their own.
+// department's button, the small logo) are fitted to a size of their own.
 enum class PictureSize { Large, Small };
 
 struct ChosenPicture {

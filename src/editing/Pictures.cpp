@@ -62,9 +62,10 @@ bool ModificaImmagine(PictureRecord record, int n)
         return false;
     const QString field = QStringLiteral("immagine%1").arg(n);
     const QString current = cursor->value(field).toString();
-    // The small picture and the button are shown small in the shop's lists and menus.
-    const bool small = (record == PictureRecord::Article && n == 2)
-                       || (record == PictureRecord::Department && n == 1);
+    // The small picture, the button and the small logo are shown small in the shop's lists, menus
+    // and page heads.
+    const bool small = (record == PictureRecord::Article && n == 2) || (record == PictureRecord::Department && n == 1)
+                       || (record == PictureRecord::Settings && n == 1);
     const std::optional<ChosenPicture> chosen =
         editingPort().choosePicture(current, small ? PictureSize::Small : PictureSize::Large);
     if (!chosen || chosen->name.isEmpty())

@@ -12,15 +12,15 @@ inline constexpr int kMinMaximum = 5;
 inline constexpr int kMaxMaximum = 4000;
 // Sharp on a phone's screen yet light on its line: a photo's long side fitted to 1200 pixels.
 inline constexpr int kDefaultMaximum = 1200;
-// The small picture of the lists and the shop window, and a department's button: the shipped
+// The small picture of the lists and the shop window, a department's button and the small logo: the shipped
 // templates show them at most about 240 CSS pixels wide, so twice that is sharp on a phone and a
 // department page of twenty of them stays light.
 inline constexpr int kDefaultSmallMaximum = 480;
 
 // Which picture the chooser is fitting: each has its own maxima.
 enum class PictureSize {
-    Large,  // an article's pictures 1 and 2, a department's picture, the logos
-    Small,  // an article's small picture, a department's button
+    Large,  // an article's pictures 1 and 2, a department's picture, the logo
+    Small,  // an article's small picture, a department's button, the small logo
 };
 int defaultMaximum(PictureSize size);
 

@@ -202,7 +202,7 @@ private slots:
         QTest::newRow("department picture") << 19 << PictureSize::Large;
         QTest::newRow("department button") << 25 << PictureSize::Small;
         QTest::newRow("logo") << 29 << PictureSize::Large;
-        QTest::newRow("small logo") << 32 << PictureSize::Large;
+        QTest::newRow("small logo") << 32 << PictureSize::Small;
     }
     void chooserToldWhichPicture()
     {
