@@ -21,10 +21,15 @@
 // round trips a file are the time the delay added over the files sent, in round trips of 100 ms.
 // ORV_BENCH_FTP_SERVERS picks some ("proftpd-plain,vsftpd-tls"; default all six); with
 // --fifty instead the 50,000-article shop's upload after one change (its first upload without
-// the delay first). ORV_BENCH_DELAYS gives the round trips (default "100"; "100,300"). The same
-// site and scripts folders also go by rclone (sync, its defaults: 4 transfers) and lftp (mirror
-// -R, its defaults) through the same proxy, where they are installed (ORV_BENCH_PEERS picks:
-// "rclone,lftp", "none"); for each upload, whether the server then holds every file byte for byte.
+// the delay first); with --fifty-first the 50,000-article shop's first upload (the whole built site
+// into emptied folders) as the demo shop's, without the delay and at each delay, by the program
+// and the peers (ORV_BENCH_PROGRAM=no leaves the program's out, so that another run can do them
+// beside: each run has its own work folder and server; ORV_BENCH_NODELAY=no leaves out the uploads
+// without the delay, whose times the round trips a file then take from another run). ORV_BENCH_DELAYS gives the round trips
+// (default "100"; "100,300"). The same site and scripts folders also go by rclone (sync, its
+// defaults: 4 transfers) and lftp (mirror -R, its defaults) through the same proxy, where they are
+// installed (ORV_BENCH_PEERS picks: "rclone,lftp", "none"); for each upload, whether the server
+// then holds every file byte for byte.
 #include "BenchSupport.h"
 
 #include "platform/db/Database.h"
@@ -448,9 +453,10 @@ struct ServerCase {
 };
 
 // The demo shop's first upload (with fiftySource instead the 50,000-article shop's upload after
-// one change) to each server of ORV_BENCH_FTP_SERVERS, without the delay and with it.
+// one change, or with fiftyFirst its first upload) to each server of ORV_BENCH_FTP_SERVERS,
+// without the delay and with it.
 void serverFigures(const QString& dir, const QString& home, const QString& uploadTool, const QString& uploadHome,
-                   const QString& fiftySource)
+                   const QString& fiftySource, bool fiftyFirst)
 {
     constexpr int kDelayMs = 100;
     // One work folder for each run: a run with --fifty may go beside one without.
@@ -532,39 +538,24 @@ void serverFigures(const QString& dir, const QString& home, const QString& uploa
             return upload(uploadTool, catalogue, uploadHome, env, true);
         };
         const QByteArray key = "servers_" + QByteArray(c.name).replace('-', '_');
-        if (fiftySource.isEmpty()) {
-            const Upload near = timed(demo, 0, emptyBookkeeping);
-            reportUpload((key + "_demo_nodelay").constData(), near);
-            std::printf("%s_demo_nodelay_held: %s / %s\n", key.constData(),
-                        qPrintable(heldAs(demo + QStringLiteral("/online"), root + QStringLiteral("/shop"))),
-                        qPrintable(heldAs(demo + QStringLiteral("/scripts"), root + QStringLiteral("/cgi-bin"))));
-            for (const int ms : delays) {
-                const Upload far = timed(demo, ms, emptyBookkeeping);
-                const QByteArray at = key + "_demo_delay" + QByteArray::number(ms);
-                reportUpload(at.constData(), far);
-                std::printf("%s_round_trips_per_file: %.2f\n", at.constData(), (far.ms - near.ms) / far.files / ms);
-                std::printf("%s_commands: %s\n", at.constData(), qPrintable(far.commands));
-                std::printf("%s_held: %s / %s\n", at.constData(),
-                            qPrintable(heldAs(demo + QStringLiteral("/online"), root + QStringLiteral("/shop"))),
-                            qPrintable(heldAs(demo + QStringLiteral("/scripts"), root + QStringLiteral("/cgi-bin"))));
-                std::fflush(stdout);
-            }
-            // The same folders by the peers, on the same line, into emptied folders.
+        const bool withoutDelay = qEnvironmentVariable("ORV_BENCH_NODELAY") != QLatin1String("no");
+        // The same folders of shop by the peers, on the same line, into emptied folders.
+        const auto byPeers = [&](const QString& shop, const QString& empty, const QByteArray& prefix) {
             for (const QString& peer : peers) {
                 if (!installed(peer)) {
-                    std::printf("%s_%s: skipped, %s is not installed (apt-get install %s)\n", key.constData(),
+                    std::printf("%s_%s: skipped, %s is not installed (apt-get install %s)\n", prefix.constData(),
                                 qPrintable(peer), qPrintable(peer), qPrintable(peer));
                     continue;
                 }
                 double nearMs = 0;
-                for (const int ms : QList<int>{0} + delays) {
+                for (const int ms : (withoutDelay ? QList<int>{0} : QList<int>{}) + delays) {
                     DelayingProxy proxy;
                     const quint16 port = proxy.start(realServer->port(), ms, packets);
-                    emptyServerFolders(root, demo + QStringLiteral("/bvftp.mdb"), emptyBookkeeping);
+                    emptyServerFolders(root, shop + QStringLiteral("/bvftp.mdb"), empty);
                     const QString host = QStringLiteral("127.0.0.1");
                     std::vector<PeerRun> runs;
-                    const QList<std::pair<QString, QString>> folders{{demo + QStringLiteral("/online"), QStringLiteral("shop")},
-                                                                   {demo + QStringLiteral("/scripts"), QStringLiteral("cgi-bin")}};
+                    const QList<std::pair<QString, QString>> folders{{shop + QStringLiteral("/online"), QStringLiteral("shop")},
+                                                                   {shop + QStringLiteral("/scripts"), QStringLiteral("cgi-bin")}};
                     if (peer == QLatin1String("rclone")) {
                         QProcess obscure;
                         obscure.start(QStringLiteral("rclone"), {QStringLiteral("obscure"), realServer->password});
@@ -603,7 +594,7 @@ void serverFigures(const QString& dir, const QString& home, const QString& uploa
                             all.said = r.said;
                         }
                     }
-                    const QByteArray at = key + "_" + peer.toLatin1() + (ms == 0 ? QByteArray("_nodelay")
+                    const QByteArray at = prefix + "_" + peer.toLatin1() + (ms == 0 ? QByteArray("_nodelay")
                                                                              : "_delay" + QByteArray::number(ms));
                     int files = 0;
                     for (const auto& [local, remote] : folders)
@@ -612,15 +603,34 @@ void serverFigures(const QString& dir, const QString& home, const QString& uploa
                     report((at + "_peak_rss").constData(), all.peakMb, "MB");
                     if (ms == 0)
                         nearMs = all.ms;
-                    else
+                    else if (withoutDelay)
                         std::printf("%s_round_trips_per_file: %.2f\n", at.constData(), (all.ms - nearMs) / files / ms);
                     std::printf("%s_held: exit %d, %s / %s%s\n", at.constData(), all.status,
-                                qPrintable(heldAs(demo + QStringLiteral("/online"), root + QStringLiteral("/shop"))),
-                                qPrintable(heldAs(demo + QStringLiteral("/scripts"), root + QStringLiteral("/cgi-bin"))),
+                                qPrintable(heldAs(shop + QStringLiteral("/online"), root + QStringLiteral("/shop"))),
+                                qPrintable(heldAs(shop + QStringLiteral("/scripts"), root + QStringLiteral("/cgi-bin"))),
                                 all.status == 0 ? "" : qPrintable(QStringLiteral(" (") + all.said.simplified().right(300) + ')'));
                     std::fflush(stdout);
                 }
             }
+        };
+        if (fiftySource.isEmpty()) {
+            const Upload near = timed(demo, 0, emptyBookkeeping);
+            reportUpload((key + "_demo_nodelay").constData(), near);
+            std::printf("%s_demo_nodelay_held: %s / %s\n", key.constData(),
+                        qPrintable(heldAs(demo + QStringLiteral("/online"), root + QStringLiteral("/shop"))),
+                        qPrintable(heldAs(demo + QStringLiteral("/scripts"), root + QStringLiteral("/cgi-bin"))));
+            for (const int ms : delays) {
+                const Upload far = timed(demo, ms, emptyBookkeeping);
+                const QByteArray at = key + "_demo_delay" + QByteArray::number(ms);
+                reportUpload(at.constData(), far);
+                std::printf("%s_round_trips_per_file: %.2f\n", at.constData(), (far.ms - near.ms) / far.files / ms);
+                std::printf("%s_commands: %s\n", at.constData(), qPrintable(far.commands));
+                std::printf("%s_held: %s / %s\n", at.constData(),
+                            qPrintable(heldAs(demo + QStringLiteral("/online"), root + QStringLiteral("/shop"))),
+                            qPrintable(heldAs(demo + QStringLiteral("/scripts"), root + QStringLiteral("/cgi-bin"))));
+                std::fflush(stdout);
+            }
+            byPeers(demo, emptyBookkeeping, key);
             // In clear the proxy can read the commands: each 100 ms late, the data and replies not.
             if (!c.tls) {
                 const Upload commands = timed(demo, kDelayMs, emptyBookkeeping, true);
@@ -629,6 +639,33 @@ void serverFigures(const QString& dir, const QString& home, const QString& uploa
                             (commands.ms - near.ms) / commands.files / kDelayMs);
                 std::fflush(stdout);
             }
+        } else if (fiftyFirst) {
+            const QByteArray at = key + "_50k_first";
+            const auto held = [&] {
+                return heldAs(fifty + QStringLiteral("/online"), root + QStringLiteral("/shop")) + QStringLiteral(" / ")
+                       + heldAs(fifty + QStringLiteral("/scripts"), root + QStringLiteral("/cgi-bin"));
+            };
+            if (qEnvironmentVariable("ORV_BENCH_PROGRAM") != QLatin1String("no")) {
+                Upload near;
+                if (withoutDelay) {
+                    near = timed(fifty, 0, fiftyEmpty);
+                    reportUpload((at + "_nodelay").constData(), near);
+                    std::printf("%s_nodelay_held: %s\n", at.constData(), qPrintable(held()));
+                    std::fflush(stdout);
+                }
+                for (const int ms : delays) {
+                    const Upload far = timed(fifty, ms, fiftyEmpty);
+                    const QByteArray atDelay = at + "_delay" + QByteArray::number(ms);
+                    reportUpload(atDelay.constData(), far);
+                    if (withoutDelay)
+                        std::printf("%s_round_trips_per_file: %.2f\n", atDelay.constData(),
+                                    (far.ms - near.ms) / far.files / ms);
+                    std::printf("%s_commands: %s\n", atDelay.constData(), qPrintable(far.commands));
+                    std::printf("%s_held: %s\n", atDelay.constData(), qPrintable(held()));
+                    std::fflush(stdout);
+                }
+            }
+            byPeers(fifty, fiftyEmpty, key + "_50k");
         } else {
             const Upload full = timed(fifty, 0, fiftyEmpty);
             reportUpload((key + "_50k_full_nodelay").constData(), full);
@@ -652,9 +689,10 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     const bool delayedOnly = args.removeAll(QStringLiteral("--delayed")) > 0;
     const bool servers = args.removeAll(QStringLiteral("--servers")) > 0;
-    const bool fifty = args.removeAll(QStringLiteral("--fifty")) > 0;
+    const bool fiftyFirst = args.removeAll(QStringLiteral("--fifty-first")) > 0;
+    const bool fifty = args.removeAll(QStringLiteral("--fifty")) > 0 || fiftyFirst;
     if (!args.isEmpty() && (args.size() != 2 || args[0] != QLatin1String("--tools")))
-        die(QStringLiteral("usage: upload-benchmarks [--delayed | --servers [--fifty]] "
+        die(QStringLiteral("usage: upload-benchmarks [--delayed | --servers [--fifty | --fifty-first]] "
                            "[--tools <bench folder of another build>]"));
     const QString dir = QCoreApplication::applicationDirPath();
     if (servers) {
@@ -670,7 +708,8 @@ int main(int argc, char** argv)
                 die(error);
         }
         const QString tools = args.isEmpty() ? dir : QDir(args[1]).absolutePath();
-        serverFigures(dir, home, tools + QStringLiteral("/upload-catalogue"), args.isEmpty() ? home : QString(), source);
+        serverFigures(dir, home, tools + QStringLiteral("/upload-catalogue"), args.isEmpty() ? home : QString(), source,
+                      fiftyFirst);
         return 0;
     }
     if (delayedOnly) { // the smaller shop needs the program folder, not the large catalogue
