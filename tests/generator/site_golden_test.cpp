@@ -111,8 +111,11 @@ QString buildWithThreads(BuildFixture& f, const QByteArray& threads, RecordingPo
     const BuildThreads count(threads);
     SiteSteps steps;
     const BuildExit exit = f.build(given ? *given : steps, port, expected == BuildExit::Finished);
+    // What a failure under load needs to be told apart: the end, the point and what was said.
     if (exit != expected)
-        qFatal("unexpected end of a build with %s threads", threads.constData());
+        qFatal("unexpected end %d (expected %d) of a build with %s threads, cancel at %d, %d points: %s", int(exit),
+               int(expected), threads.constData(), port.cancelAt, port.points,
+               qPrintable(f.ui.texts().join(QStringLiteral(" | "))));
     return render(f);
 }
 
